@@ -1,0 +1,50 @@
+# Shared helpers. Each area globs its own sources so that adding a file needs no edit of a
+# CMakeLists.txt that another area also touches.
+
+# vuro_glob_sources(<out-var> <dir> [EXCLUDE <regex>...])
+function(vuro_glob_sources out dir)
+  cmake_parse_arguments(ARG "" "" "EXCLUDE" ${ARGN})
+  file(GLOB_RECURSE found CONFIGURE_DEPENDS
+    "${dir}/*.cpp" "${dir}/*.h" "${dir}/*.hpp" "${dir}/*.c")
+  foreach(pattern IN LISTS ARG_EXCLUDE)
+    list(FILTER found EXCLUDE REGEX "${pattern}")
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# vuro_gtest(<name> SOURCES ... LIBS ... [LABELS ...] [TIMEOUT s])
+# A GoogleTest executable registered with ctest (one ctest entry per executable, so
+# fixtures that start servers start once).
+function(vuro_gtest name)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main
+    vuro_test_support)
+  add_test(NAME ${name} COMMAND ${name})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
+    ENVIRONMENT "VURO_SOURCE_DIR=${CMAKE_SOURCE_DIR};VURO_BINARY_DIR=${CMAKE_BINARY_DIR}")
+  if(ARG_LABELS)
+    set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
+  endif()
+endfunction()
+
+# vuro_qtest(<name> SOURCES ... LIBS ... [TIMEOUT s])
+# A Qt Test executable (event loop, QML or a window). Runs under the Xvfb display and the
+# private D-Bus session that `make test` provides.
+function(vuro_qtest name)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt6::Test vuro_test_support)
+  add_test(NAME ${name} COMMAND ${name})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
+    ENVIRONMENT "VURO_SOURCE_DIR=${CMAKE_SOURCE_DIR};VURO_BINARY_DIR=${CMAKE_BINARY_DIR}")
+  if(ARG_LABELS)
+    set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
+  endif()
+endfunction()

@@ -1,0 +1,1 @@
+#include "query_cache/query_cache.h"

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Installs the node packages of every tests/*/peer folder from its committed lock file.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+for dir in tests/*/peer bench/*/peer; do
+  [ -f "$dir/package-lock.json" ] || continue
+  stamp="$dir/node_modules/.vuro-lock-stamp"
+  if [ -f "$stamp" ] && cmp -s "$stamp" "$dir/package-lock.json"; then
+    continue
+  fi
+  echo "peers: npm ci in $dir"
+  (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error)
+  cp "$dir/package-lock.json" "$stamp"
+done
