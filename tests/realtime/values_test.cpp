@@ -140,3 +140,48 @@ TEST(RetryQueue, BacksOffAndResetsAfterAnEmptyPass) {
 }
 
 }  // namespace
+
+#include "realtime/connection.h"
+
+namespace {
+
+struct UrlCase {
+    const char* name;
+    const char* url;  // nullptr: none
+    const char* origin;
+    const char* expected;
+};
+
+class WsUrl : public testing::TestWithParam<UrlCase> {};
+
+TEST_P(WsUrl, TurnsTheBaseIntoAWebSocketUrl) {
+    const auto& c = GetParam();
+    const auto url = c.url ? std::optional<std::string>(c.url) : std::nullopt;
+    EXPECT_EQ(realtime::ws_url("app-key", url, c.origin), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WsUrl,
+    testing::Values(
+        UrlCase{"origin_https", nullptr, "https://vuro.example", "wss://vuro.example/app/app-key?protocol=7&client=vuro-desktop&version=1.0"},
+        UrlCase{"origin_http", nullptr, "http://localhost:8000", "ws://localhost:8000/app/app-key?protocol=7&client=vuro-desktop&version=1.0"},
+        UrlCase{"url_trailing_slashes", "https://ws.example///", "https://o", "wss://ws.example/app/app-key?protocol=7&client=vuro-desktop&version=1.0"},
+        UrlCase{"url_already_wss", "wss://ws.example:6001/", "https://o", "wss://ws.example:6001/app/app-key?protocol=7&client=vuro-desktop&version=1.0"},
+        UrlCase{"first_occurrence_only", "https://a/https://b", "", "wss://a/https://b/app/app-key?protocol=7&client=vuro-desktop&version=1.0"},
+        UrlCase{"http_after_https", "https://a/http://b", "", "wss://a/ws://b/app/app-key?protocol=7&client=vuro-desktop&version=1.0"},
+        UrlCase{"empty_url_is_a_url", "", "https://o", "/app/app-key?protocol=7&client=vuro-desktop&version=1.0"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WsUrl, KeepsTheKeyAsReceived) {
+    EXPECT_EQ(realtime::ws_url("a b/c", std::nullopt, "http://h"), "ws://h/app/a b/c?protocol=7&client=vuro-desktop&version=1.0");
+}
+
+TEST(LookupDelay, DoublesFromTwoSecondsUpTo60) {
+    const std::vector<int> expected = {2, 4, 8, 16, 32, 60, 60, 60};
+    for (std::uint32_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(realtime::lookup_delay(i), std::chrono::seconds(expected[i])) << i;
+    }
+    EXPECT_EQ(realtime::lookup_delay(UINT32_MAX), 60s);
+}
+
+}  // namespace
