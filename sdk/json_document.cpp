@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace sdk {
@@ -108,6 +109,8 @@ struct NullHolder {
     }
 };
 
+}  // namespace
+
 bool has_repeated_key(simdjson::dom::object object) {
     const std::size_t size = object.size();
     if (size < 2) return false;
@@ -128,7 +131,19 @@ bool has_repeated_key(simdjson::dom::object object) {
     return false;
 }
 
-}  // namespace
+std::vector<std::pair<std::string_view, simdjson::dom::element>> unique_members(simdjson::dom::object object) {
+    std::vector<std::pair<std::string_view, simdjson::dom::element>> members;
+    members.reserve(object.size());
+    std::unordered_map<std::string_view, std::size_t> position;
+    for (auto field : object) {
+        auto [it, fresh] = position.emplace(field.key, members.size());
+        if (fresh)
+            members.emplace_back(field.key, field.value);
+        else
+            members[it->second].second = field.value;
+    }
+    return members;
+}
 
 simdjson::dom::element null_element() {
     static const NullHolder holder;

@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include <simdjson.h>
 
@@ -61,5 +63,11 @@ Json element_to_json(simdjson::dom::element element);
 
 // A JSON null element that lives for the whole program.
 simdjson::dom::element null_element();
+
+// Whether an object repeats a key.
+bool has_repeated_key(simdjson::dom::object object);
+// The members of an object in order, a repeated key once, at its first position, with the
+// value of its last occurrence.
+std::vector<std::pair<std::string_view, simdjson::dom::element>> unique_members(simdjson::dom::object object);
 
 }  // namespace sdk
