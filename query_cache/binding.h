@@ -58,10 +58,12 @@ namespace detail {
 // The forwarding work of a binding, on the thread that made it. It is woken by the snapshot
 // channel from any thread through a guard: once the forwarder is stopped or destroyed, no
 // wake-up reaches it, so dropping a binding really ends the forwarding.
-class Forwarder : public QObject {
+class Forwarder {
 public:
     Forwarder();
-    ~Forwarder() override;
+    virtual ~Forwarder();
+    Forwarder(const Forwarder&) = delete;
+    Forwarder& operator=(const Forwarder&) = delete;
 
     bool is_running() const { return running_; }
 
@@ -79,9 +81,11 @@ protected:
 private:
     struct Guard {
         std::mutex lock;
-        Forwarder* target = nullptr;
+        QObject* context = nullptr;    // receives the queued wake-ups, on the forwarder's thread
+        Forwarder* target = nullptr;   // null once the forwarding has stopped
     };
     std::shared_ptr<Guard> guard_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     bool running_ = true;
 };
 

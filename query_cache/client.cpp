@@ -4,7 +4,8 @@ namespace query_cache {
 namespace {
 
 QCoro::Task<> run_fetch(QueryEffect::Fetch fetch, std::weak_ptr<QueryClient> weak_client) {
-    FetchResult result = co_await fetch.fetcher->fetch(fetch.key);
+    auto task = fetch.fetcher->fetch(fetch.key);
+    FetchResult result = co_await std::move(task);
     fetch.fetcher.reset();
     auto client = weak_client.lock();
     if (!client) co_return;  // the client is gone: nobody wants the answer
@@ -19,7 +20,8 @@ QCoro::Task<> run_fetch(QueryEffect::Fetch fetch, std::weak_ptr<QueryClient> wea
 
 QCoro::Task<> run_timer(QueryEffect::Timer timer, std::shared_ptr<QueryRuntime> runtime,
                         std::weak_ptr<QueryClient> weak_client) {
-    co_await runtime->sleep_until(timer.deadline)();
+    LazyTask sleep = runtime->sleep_until(timer.deadline);
+    co_await sleep();
     runtime.reset();
     auto client = weak_client.lock();
     if (!client) co_return;

@@ -11,6 +11,9 @@ namespace query_cache {
 // and errors this way; only the typed layer looks inside.
 class ErasedValue {
 public:
+    // An empty value that holds no type (only as a placeholder before assignment).
+    ErasedValue() : type_(&typeid(void)) {}
+
     template <class T>
     static ErasedValue of(std::shared_ptr<const T> value) {
         return ErasedValue(std::shared_ptr<const void>(std::move(value)), &typeid(T));

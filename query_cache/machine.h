@@ -30,7 +30,7 @@ struct QueryOptions {
     Duration stale_time = Duration::from_secs(2);
     Duration cache_time = Duration::from_secs(300);
     Duration focus_throttle = Duration::from_secs(5);
-    std::optional<Duration> refresh_interval;
+    std::optional<Duration> refresh_interval{};
     bool revalidate_on_focus = true;
     bool revalidate_on_reconnect = true;
     bool operator==(const QueryOptions&) const = default;
@@ -44,49 +44,49 @@ struct QueryEvent {
 
     struct Query {
         QueryMode mode = QueryMode::AllowStale;
-        Fetcher fetcher;
-        DataComparator comparator;
-        QueryKey key;
-        Duration stale_time;
-        Duration cache_time;
+        Fetcher fetcher{};
+        DataComparator comparator{};
+        QueryKey key{};
+        Duration stale_time{};
+        Duration cache_time{};
     };
     struct Subscribe {
-        Fetcher fetcher;
-        DataComparator comparator;
-        QueryKey key;
-        QueryOptions options;
+        Fetcher fetcher{};
+        DataComparator comparator{};
+        QueryKey key{};
+        QueryOptions options{};
     };
     struct Unsubscribe {
         std::uint64_t subscriber_id = 0;
-        QueryKey key;
+        QueryKey key{};
     };
     struct Revalidate {
-        QueryKey key;
+        QueryKey key{};
     };
     struct FetchSucceeded {
         std::uint64_t entry_id = 0;
         std::uint64_t fetch_id = 0;
-        QueryKey key;
-        ErasedValue data;
+        QueryKey key{};
+        ErasedValue data{};
     };
     struct FetchFailed {
         std::uint64_t entry_id = 0;
         std::uint64_t fetch_id = 0;
-        QueryKey key;
-        ErasedValue error;
+        QueryKey key{};
+        ErasedValue error{};
     };
     struct SetData {
-        QueryKey key;
-        ErasedValue data;
+        QueryKey key{};
+        ErasedValue data{};
     };
     struct BeginMutation {
-        std::optional<ErasedValue> data;  // the optimistic value
-        QueryKey key;
+        std::optional<ErasedValue> data{};  // the optimistic value
+        QueryKey key{};
     };
     // The write's own outcome: success with optional data, or failure with an error.
     struct MutationResult {
         bool ok = true;
-        std::optional<ErasedValue> value;  // data on success, the error on failure
+        std::optional<ErasedValue> value{};  // data on success, the error on failure
         static MutationResult success(std::optional<ErasedValue> data = std::nullopt) { return {true, std::move(data)}; }
         static MutationResult failure(ErasedValue error) { return {false, std::move(error)}; }
     };
@@ -94,18 +94,18 @@ struct QueryEvent {
         bool rollback_on_error = true;
         bool set_data = false;
         bool revalidate = false;
-        std::optional<std::uint64_t> token;
-        QueryKey key;
-        MutationResult result;
+        std::optional<std::uint64_t> token{};
+        QueryKey key{};
+        MutationResult result{};
     };
     struct EndMutation {
         bool rollback = false;
         bool revalidate = false;
-        std::optional<std::uint64_t> token;
-        QueryKey key;
+        std::optional<std::uint64_t> token{};
+        QueryKey key{};
     };
     struct InvalidatePrefix {
-        std::vector<KeySegment> prefix;
+        std::vector<KeySegment> prefix{};
     };
     struct RevalidateAll {
         bool reconnect = false;  // false: the window gained focus; true: the network came back
@@ -113,7 +113,7 @@ struct QueryEvent {
     struct TimerFired {
         TimerKind kind = TimerKind::Collect;
         std::uint64_t generation = 0;
-        QueryKey key;
+        QueryKey key{};
     };
 
     using Variant = std::variant<Query, Subscribe, Unsubscribe, Revalidate, FetchSucceeded, FetchFailed, SetData,
@@ -128,21 +128,21 @@ struct QueryEvent {
 
 struct QueryOutcome {
     struct Snapshot {
-        QuerySnapshot snapshot;
+        QuerySnapshot snapshot{};
     };
     struct Pending {
-        SnapshotReceiver receiver;
+        SnapshotReceiver receiver{};
         std::uint64_t fetch_id = 0;
     };
     struct NoFetcher {};
     struct Done {};
     struct Subscribed {
-        SnapshotReceiver receiver;
+        SnapshotReceiver receiver{};
         std::uint64_t subscriber_id = 0;
     };
     struct MutationBegun {
-        std::optional<std::uint64_t> token;
-        QueryKey key;
+        std::optional<std::uint64_t> token{};
+        QueryKey key{};
     };
 
     using Variant = std::variant<Snapshot, Pending, NoFetcher, Done, Subscribed, MutationBegun>;
@@ -161,18 +161,18 @@ struct QueryOutcome {
 
 struct QueryEffect {
     struct Fetch {
-        QueryKey key;
-        Fetcher fetcher;
+        QueryKey key{};
+        Fetcher fetcher{};
         std::uint64_t entry_id = 0;
         std::uint64_t fetch_id = 0;
     };
     struct Publish {
-        QuerySnapshot snapshot;
-        std::shared_ptr<SnapshotSender> sender;
+        QuerySnapshot snapshot{};
+        std::shared_ptr<SnapshotSender> sender{};
     };
     struct Timer {
-        Instant deadline;
-        QueryKey key;
+        Instant deadline{};
+        QueryKey key{};
         std::uint64_t generation = 0;
         TimerKind kind = TimerKind::Collect;
     };
@@ -188,38 +188,38 @@ struct QueryEffect {
 
 struct Transition {
     QueryOutcome outcome;
-    std::vector<QueryEffect> effects;  // Fetch, then collection timers, refresh timers, Publish
+    std::vector<QueryEffect> effects{};  // Fetch, then collection timers, refresh timers, Publish
 };
 
 struct RollbackRecord {
-    std::optional<ErasedValue> data;
-    std::optional<ErasedValue> error;
+    std::optional<ErasedValue> data{};
+    std::optional<ErasedValue> error{};
     std::uint64_t data_seq = 0;
     std::uint64_t token = 0;
-    std::optional<Instant> updated_at;
+    std::optional<Instant> updated_at{};
 };
 
 // One cached key.
 struct QueryEntry {
-    FetchStatus status;
-    std::optional<Instant> updated_at;
-    std::optional<Instant> focus_after;
-    std::unordered_map<std::uint64_t, QueryOptions> subscribers;
+    FetchStatus status{};
+    std::optional<Instant> updated_at{};
+    std::optional<Instant> focus_after{};
+    std::unordered_map<std::uint64_t, QueryOptions> subscribers{};
     std::uint64_t subscriber_count = 0;
-    std::optional<Duration> cache_time;
-    std::optional<RollbackRecord> rollback;
-    std::shared_ptr<SnapshotSender> sender;
+    std::optional<Duration> cache_time{};
+    std::optional<RollbackRecord> rollback{};
+    std::shared_ptr<SnapshotSender> sender{};
     std::uint64_t entry_id = 0;
-    std::optional<ErasedValue> data;
-    std::optional<ErasedValue> error;
+    std::optional<ErasedValue> data{};
+    std::optional<ErasedValue> error{};
     std::uint64_t data_seq = 0;
     std::uint64_t error_seq = 0;
     std::uint64_t seq = 0;
     std::uint64_t pending_mutations = 0;
     std::uint64_t collect_generation = 0;
     std::uint64_t refresh_generation = 0;
-    Fetcher fetcher;
-    DataComparator comparator;
+    Fetcher fetcher{};
+    DataComparator comparator{};
     std::uint64_t version = 0;
     bool invalidated = false;
 

@@ -65,32 +65,46 @@ TypeTag type_tag() {
 
 template <class T, class E>
 QCoro::Task<FetchResult> run_typed(std::shared_ptr<const TypedFetcher<T, E>> fetcher, QueryKey key) {
-    TypedResult<T, E> result = co_await (*fetcher)(key.segments());
+    auto task = (*fetcher)(key.segments());
+    TypedResult<T, E> result = co_await std::move(task);
     if (result.index() == 0) co_return FetchResult::data(ErasedValue::make<T>(std::get<0>(std::move(result))));
     co_return FetchResult::failure(ErasedValue::make<E>(std::get<1>(std::move(result))));
 }
 
-// Awaits the next publication of a receiver on the awaiting thread's event loop. The wake-up
-// goes through a guard, so an awaiter destroyed while suspended is never resumed.
-class ChangeAwaiter {
+// One wait for the next publication of a receiver, resumed on the waiting thread's event
+// loop. The wake-up goes through a guard, so a wait that is destroyed while suspended is never
+// resumed. It lives as a named local of its coroutine; the awaiter handed to co_await is a
+// plain pointer to it, so compilers may copy awaiters freely.
+class ChangeWait {
 public:
-    explicit ChangeAwaiter(SnapshotReceiver& receiver) : receiver_(receiver) {}
-    ChangeAwaiter(const ChangeAwaiter&) = delete;
-    ChangeAwaiter& operator=(const ChangeAwaiter&) = delete;
-    ~ChangeAwaiter();
+    explicit ChangeWait(SnapshotReceiver& receiver) : receiver_(&receiver) {}
+    ChangeWait(const ChangeWait&) = delete;
+    ChangeWait& operator=(const ChangeWait&) = delete;
+    ~ChangeWait();
 
-    bool await_ready() const;
-    bool await_suspend(std::coroutine_handle<> awaiting);
-    bool await_resume();  // true: a newer snapshot (now marked seen); false: the channel closed
+    struct Awaiter {
+        ChangeWait* wait;
+        bool await_ready() const { return wait->ready(); }
+        bool await_suspend(std::coroutine_handle<> awaiting) { return wait->suspend(awaiting); }
+        bool await_resume() const { return wait->resume(); }
+    };
+    Awaiter operator co_await() { return Awaiter{this}; }
 
 private:
+    bool ready() const;
+    bool suspend(std::coroutine_handle<> awaiting);
+    bool resume();  // true: a newer snapshot (now marked seen); false: the channel closed
+
     struct Guard {
         std::mutex lock;
-        QObject* target = nullptr;  // lives on the awaiting thread; null once disarmed
+        QObject* target = nullptr;  // lives on the awaiting thread; queued resumes go to it
+        bool armed = false;         // the coroutine may still be resumed (once)
     };
-    SnapshotReceiver& receiver_;
+    SnapshotReceiver* receiver_;
     std::shared_ptr<Guard> guard_;
 };
+
+QCoro::Task<bool> wait_for_change(SnapshotReceiver* receiver);
 
 }  // namespace detail
 
@@ -127,9 +141,10 @@ public:
     // The newest state, marked seen.
     QueryState<T, E> take_state() { return QueryState<T, E>::from_snapshot(receiver_.borrow_and_update()); }
 
-    // co_await: true once a snapshot newer than the last seen one is published (it is then
-    // seen); false when the channel closed (the client and its entries are gone).
-    detail::ChangeAwaiter changed() { return detail::ChangeAwaiter(receiver_); }
+    // Completes with true once a snapshot newer than the last seen one is published (it is
+    // then seen), with false when the channel closed (the client and its entries are gone).
+    // Runs on the calling thread's event loop; the handle must stay put while it waits.
+    QCoro::Task<bool> changed() { return detail::wait_for_change(&receiver_); }
 
     const QueryKey& key() const { return key_; }
     std::uint64_t subscriber_id() const { return subscriber_id_; }
