@@ -38,6 +38,10 @@ public:
 
     static Error connection(std::string detail) { return Error(Connection{std::move(detail)}); }
     static Error decode(std::string detail) { return Error(Decode{std::move(detail)}); }
+    // The Api error of a non-2xx answer: "message" and "errors" are read from an object body
+    // (a missing or odd-shaped message gives "The server answered with status <status text>.";
+    // an odd-shaped "errors" gives no entries); the body is kept as it is.
+    static Error api(std::uint16_t status, Json body);
 
     bool is_connection() const { return std::holds_alternative<Connection>(value_); }
     bool is_api() const { return std::holds_alternative<Api>(value_); }
@@ -71,5 +75,8 @@ private:
 
 // The standard reason phrase of an HTTP status, or "<unknown status code>".
 std::string_view reason_phrase(std::uint16_t status);
+
+// A status as text: the number, a space and its reason phrase ("404 Not Found").
+std::string status_text(std::uint16_t status);
 
 }  // namespace sdk

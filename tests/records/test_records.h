@@ -1,0 +1,71 @@
+#pragma once
+
+// Records declared the way the API's records are, for the record layer's own tests.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sdk/record.h"
+
+namespace records_test {
+
+struct UserBrief {
+    std::string id;
+    std::string email;
+    std::optional<std::string> display_name;
+    std::optional<std::string> username;
+    std::optional<std::string> avatar_url;
+    bool is_agent = false;
+    std::optional<std::string> color;
+    std::optional<std::string> last_seen_at;
+
+    static constexpr auto json_record = sdk::record("UserBrief",
+        sdk::required("id", &UserBrief::id),
+        sdk::required("email", &UserBrief::email),
+        sdk::optional("display_name", &UserBrief::display_name),
+        sdk::optional("username", &UserBrief::username),
+        sdk::optional("avatar_url", &UserBrief::avatar_url),
+        sdk::required("is_agent", &UserBrief::is_agent),
+        sdk::optional("color", &UserBrief::color),
+        sdk::optional("last_seen_at", &UserBrief::last_seen_at));
+};
+
+struct RunStatus : sdk::StringEnum<RunStatus> {
+    enum Value : std::uint16_t { Queued, Running, Done, Null, Unrecognized };
+    static constexpr std::array<std::string_view, 4> wire_names{"queued", "running", "done", "null"};
+    using StringEnum::StringEnum;
+};
+
+// One member of every kind and presence.
+struct Sample {
+    std::string id;
+    std::int64_t count = 0;
+    std::optional<double> ratio;
+    std::optional<bool> flag;
+    std::optional<sdk::Instant> at;
+    sdk::Json extra;
+    std::optional<std::vector<std::string>> tags;
+    std::optional<UserBrief> user;
+    std::optional<RunStatus> status;
+    std::optional<sdk::MapOrList<std::string>> labels;
+    std::int64_t position = 7;
+    std::vector<UserBrief> people;
+
+    static constexpr auto json_record = sdk::record("Sample",
+        sdk::required("id", &Sample::id),
+        sdk::required("count", &Sample::count),
+        sdk::optional("ratio", &Sample::ratio),
+        sdk::optional("flag", &Sample::flag),
+        sdk::optional("at", &Sample::at),
+        sdk::defaulted("extra", &Sample::extra),
+        sdk::optional("tags", &Sample::tags),
+        sdk::optional("user", &Sample::user),
+        sdk::optional("status", &Sample::status),
+        sdk::optional("labels", &Sample::labels),
+        sdk::defaulted("position", &Sample::position),
+        sdk::defaulted("people", &Sample::people));
+};
+
+}  // namespace records_test
