@@ -5,13 +5,14 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <system_error>
 
 #include <QString>
 #include <QStringDecoder>
+
+#include "prefs.h"
+#include "report.h"
 
 namespace session {
 namespace {
@@ -19,17 +20,8 @@ namespace {
 constexpr std::string_view keyring_user = "api_token";
 constexpr std::string_view keyring_target = "default";
 
-// The operating system's message with its error number, as the failure report shows I/O errors.
-std::string io_error_text(int error_number) {
-    return std::generic_category().message(error_number) + " (os error " +
-           std::to_string(error_number) + ")";
-}
-
-void report_to_stderr(std::string_view action, std::string_view error) {
-    std::string line;
-    line.reserve(action.size() + error.size() + 3);
-    line.append(action).append(": ").append(error).push_back('\n');
-    std::fwrite(line.data(), 1, line.size(), stderr);
+void report_failure(std::string_view action, std::string_view error) {
+    report::report_failure(action, error);
 }
 
 // Writes all of `bytes`, retrying interrupted writes; a write that makes no progress fails.
@@ -96,7 +88,7 @@ std::optional<std::string> trimmed_token(std::string_view bytes) {
 TokenStorage::TokenStorage(std::shared_ptr<Keyring> keyring,
                            std::optional<std::filesystem::path> file, FailureReporter report)
     : keyring_(std::move(keyring)), file_(std::move(file)), report_(std::move(report)) {
-    if (!report_) report_ = report_to_stderr;
+    if (!report_) report_ = report_failure;
 }
 
 std::optional<std::string> TokenStorage::read_token() {
@@ -162,7 +154,7 @@ void TokenStorage::write_file(std::string_view token) {
     std::filesystem::create_directories(file_->parent_path(), ignored);
     int error = replace_file(*file_, token);
     if (error != 0) error = replace_file(*file_, token);  // one more attempt, as a whole
-    if (error != 0) report_("keep the token in a file", io_error_text(error));
+    if (error != 0) report_("keep the token in a file", report::os_error_text(error));
 }
 
 void TokenStorage::remove_file() const {
@@ -170,21 +162,15 @@ void TokenStorage::remove_file() const {
 }
 
 std::optional<std::filesystem::path> token_file() {
-    std::filesystem::path config;
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg != nullptr && xdg[0] == '/') {
-        config = xdg;
-    } else {
-        const char* home = std::getenv("HOME");
-        if (home == nullptr || home[0] == '\0') return std::nullopt;
-        config = std::filesystem::path(home) / ".config";
-    }
-    return config / "vuro" / "token";
+    // The preferences' folder, by the very same rule.
+    auto prefs_file = prefs::path();
+    if (!prefs_file) return std::nullopt;
+    return prefs_file->parent_path() / "token";
 }
 
 TokenStorage default_token_storage() {
     return TokenStorage(std::make_shared<SecretServiceKeyring>(std::string(keyring_service_id())),
-                        token_file(), report_to_stderr);
+                        token_file(), report_failure);
 }
 
 std::optional<std::string> read_token() { return default_token_storage().read_token(); }

@@ -74,8 +74,9 @@ private:
     FailureReporter report_;
 };
 
-// "token" in the folder "vuro" of the configuration directory: XDG_CONFIG_HOME when it is an
-// absolute path, else ".config" in the home directory; nothing without either. Read on every call.
+// "token" beside the preferences file: the folder "vuro" of the configuration directory
+// (XDG_CONFIG_HOME when it is an absolute path, else ".config" in the home directory); nothing
+// without either. Read on every call.
 std::optional<std::filesystem::path> token_file();
 
 // The program's storage: the Secret Service under keyring_service_id(), token_file(), and

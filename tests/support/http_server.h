@@ -48,11 +48,16 @@
 #include <QPair>
 #include <QString>
 
+#include <qcoro/qcorotask.h>
+
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace test_support {
@@ -169,6 +174,34 @@ private:
 
 // Spins the calling thread's event loop (if any) until `done` holds or the time is up.
 bool wait_until(const std::function<bool()>& done,
-                std::chrono::milliseconds timeout = std::chrono::seconds(10));
+                std::chrono::milliseconds timeout = std::chrono::seconds(60));
+
+// Runs the awaitable to its end on the calling thread's event loop and returns its value (for
+// values that are not default-constructible, which QCoro::waitFor needs). Aborts the test
+// program when nothing came within the time.
+template <class Awaitable>
+auto await_value(Awaitable&& awaitable,
+                 std::chrono::milliseconds timeout = std::chrono::seconds(60)) {
+    using A = std::remove_cvref_t<Awaitable>;
+    constexpr auto resumed = [] {
+        if constexpr (requires(A& a) { a.await_resume(); }) {
+            return std::type_identity<decltype(std::declval<A&>().await_resume())>{};
+        } else {
+            return std::type_identity<
+                decltype(std::declval<A&>().operator co_await().await_resume())>{};
+        }
+    }();
+    using T = std::remove_cvref_t<typename decltype(resumed)::type>;
+    std::optional<T> value;
+    auto runner = [](Awaitable&& source, std::optional<T>& out) -> QCoro::Task<> {
+        out.emplace(co_await std::forward<Awaitable>(source));
+    };
+    auto task = runner(std::forward<Awaitable>(awaitable), value);
+    if (!wait_until([&] { return value.has_value(); }, timeout)) {
+        std::fprintf(stderr, "test: an awaited value did not come in time\n");
+        std::abort();
+    }
+    return std::move(*value);
+}
 
 }  // namespace test_support

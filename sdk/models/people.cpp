@@ -1,0 +1,33 @@
+#include "sdk/models/people.h"
+
+#include <QString>
+
+namespace sdk {
+namespace {
+
+// Whitespace in the Unicode sense, as a display name of only no-break spaces is still blank.
+bool has_visible_character(const std::string& text) {
+    const QString decoded = QString::fromUtf8(text.data(), qsizetype(text.size()));
+    for (const QChar c : decoded) {
+        if (!c.isSpace()) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+Result<UserBrief> UserBrief::from_member(const JsonDocument& answer, std::string_view key) {
+    return sdk::from_member<UserBrief>(answer, key);
+}
+
+Result<UserBrief> UserBrief::from_member(Result<JsonDocument> answer, std::string_view key) {
+    return sdk::from_member<UserBrief>(std::move(answer), key);
+}
+
+const std::string& UserBrief::display_label() const {
+    if (display_name && has_visible_character(*display_name)) return *display_name;
+    if (username) return *username;
+    return email;
+}
+
+}  // namespace sdk

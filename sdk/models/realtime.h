@@ -1,0 +1,20 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "sdk/record.h"
+
+namespace sdk {
+
+// Where the realtime server is: the reply of GET /realtime.
+struct RealtimeGetResult {
+    std::string key;                 // the application key; a path segment of the WebSocket URL
+    std::optional<std::string> url;  // base URL of the realtime server; none: the service origin
+
+    static constexpr auto json_record = sdk::record("RealtimeGetResult",
+                                                    sdk::required("key", &RealtimeGetResult::key),
+                                                    sdk::optional("url", &RealtimeGetResult::url));
+};
+
+}  // namespace sdk
