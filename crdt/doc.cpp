@@ -277,6 +277,7 @@ void Internals::remove(Transaction& txn, Item* root) {
         Type* parent = it->parent;
         if (it->countable() && !it->parent_sub) parent->length_ -= it->length;
         it->flags |= Item::Deleted;
+        if (!txn.delete_set_.clients.count(it->client)) txn.delete_order_.push_back(it->client);
         txn.delete_set_.add(it->client, it->clock, it->length);
         add_changed(txn, parent, it->parent_sub);
         if (!it->parent_sub) reset_marker(parent);
@@ -489,6 +490,7 @@ void Internals::finish(Transaction& txn) {
     Doc& doc = *txn.doc_;
     txn.delete_set_.sort_and_merge();
     txn.after_state_ = doc.state_vector();
+    if (!txn.local_) plan_format_cleanup(txn);
     // Drop the content of what this transaction deleted.
     if (doc.gc_) {
         for (const auto& [client, ranges] : txn.delete_set_.clients) {
@@ -563,6 +565,60 @@ void Doc::transact(const std::function<void(Transaction&)>& fn, std::string orig
         auto observers = observers_;
         for (auto& [h, cb] : observers) cb(txn);
     }
+    run_format_cleanup();
+}
+
+void Internals::plan_format_cleanup(Transaction& txn) {
+    Doc& doc = *txn.doc_;
+    bool wanted = false;
+    for (const auto& [type, keys] : txn.changed_)
+        if ((type->ref_ == TypeRef::Text || type->ref_ == TypeRef::XmlText) && type->has_formatting_ && !type->deleted())
+            wanted = true;
+    if (!wanted) return;
+    Doc::FormatCleanup plan;
+    auto add_full = [&](Type* t) {
+        if (std::find(plan.full.begin(), plan.full.end(), t) == plan.full.end()) plan.full.push_back(t);
+    };
+    auto overlapping = [&](ClientId client, Clock from, Clock to, auto&& fn) {
+        auto it = doc.clients_.find(client);
+        if (it == doc.clients_.end() || it->second.empty() || from >= to) return;
+        auto& structs = it->second;
+        for (std::size_t i = find_index(structs, from); i < structs.size() && structs[i]->clock < to; ++i) fn(structs[i]);
+    };
+    // New formatting anywhere in a text asks for a full pass over it.
+    for (const auto& [client, after] : txn.after_state_) {
+        auto b = txn.before_state_.find(client);
+        Clock before = b == txn.before_state_.end() ? 0 : b->second;
+        overlapping(client, before, after, [&](Item* it) {
+            if (!it->is_gc() && !it->deleted() && it->ref == ContentRef::Format) add_full(it->parent);
+        });
+    }
+    // Deletions leave gaps whose formatting may now be pointless.
+    for (ClientId client : txn.delete_order_) {
+        auto ranges = txn.delete_set_.clients.find(client);
+        if (ranges == txn.delete_set_.clients.end()) continue;
+        for (const auto& r : ranges->second)
+            overlapping(client, r.clock, static_cast<Clock>(std::uint64_t(r.clock) + r.length), [&](Item* it) {
+                if (it->is_gc() || !it->parent || !it->parent->has_formatting_) return;
+                Type* parent = it->parent;
+                if (std::find(plan.full.begin(), plan.full.end(), parent) != plan.full.end()) return;
+                if (it->ref == ContentRef::Format) add_full(parent);
+                else plan.gaps.push_back(it->id());
+            });
+    }
+    doc.format_cleanup_ = std::move(plan);
+}
+
+void Doc::run_format_cleanup() {
+    if (!format_cleanup_) return;
+    auto plan = std::move(*format_cleanup_);
+    format_cleanup_.reset();
+    transact([&](Transaction& txn) {
+        for (Id id : plan.gaps)
+            if (Item* it = find_item(id); it && !it->is_gc()) Internals::cleanup_contextless_gap(txn, it);
+        for (Type* t : plan.full)
+            if (!t->deleted()) Internals::cleanup_text_formatting(txn, t);
+    });
 }
 
 int Doc::observe_after_transaction(Observer fn) {

@@ -134,6 +134,7 @@ private:
     StateVector before_state_;
     StateVector after_state_;
     std::vector<Item*> merge_structs_;
+    std::vector<ClientId> delete_order_;  // clients in the order of their first deletion
 };
 
 struct DocOptions {
@@ -206,6 +207,13 @@ private:
     std::vector<std::pair<std::string, std::unique_ptr<Type>>> roots_;
     std::unordered_map<std::string, Type*> root_index_;
     std::vector<std::unique_ptr<Type>> collected_types_;
+    // Formatting left redundant by a remote change, tidied in a transaction of its own.
+    struct FormatCleanup {
+        std::vector<Type*> full;
+        std::vector<Id> gaps;
+    };
+    std::optional<FormatCleanup> format_cleanup_;
+    void run_format_cleanup();
     std::unique_ptr<ParsedUpdate> pending_;
     StateVector pending_missing_;
     DeleteSet pending_ds_;
