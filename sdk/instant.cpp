@@ -120,7 +120,19 @@ Result<Instant, InstantError> Instant::parse(std::string_view text) {
     std::uint32_t nanosecond = 0;
     int offset_minutes = 0;
 
+    // Beyond RFC 3339: a signed year of 4 to 6 digits, the form to_rfc3339 writes for instants
+    // outside the years 0000 to 9999 (which offsets at the ends of that range can reach).
+    int year_sign = 0;
+    if (!in.at_end() && (in.peek() == '+' || in.peek() == '-')) {
+        year_sign = in.peek() == '-' ? -1 : 1;
+        in.advance();
+    }
     VURO_TRY(in.number(4, year));
+    for (int extra = 0; year_sign != 0 && extra < 2 && !in.at_end() && is_digit(in.peek()); ++extra) {
+        year = year * 10 + (in.peek() - '0');
+        in.advance();
+    }
+    if (year_sign < 0) year = -year;
     VURO_TRY(in.literal('-'));
     VURO_TRY(in.number(2, month));
     VURO_TRY(check_range(month, 1, 12));

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <mutex>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -150,17 +151,61 @@ simdjson::dom::element null_element() {
     return holder.root;
 }
 
+namespace {
+
+// Fresh tree buffers cost more than the parse itself (the kernel hands out and zeroes new
+// pages), so the trees of finished documents are kept for the next ones. Bounded in number and
+// size, so a one-off huge body is not kept for good.
+class TreePool {
+public:
+    std::unique_ptr<JsonDocument::Tree> take() {
+        {
+            std::lock_guard lock(mutex_);
+            if (!spare_.empty()) {
+                auto tree = std::move(spare_.back());
+                spare_.pop_back();
+                return tree;
+            }
+        }
+        return std::make_unique<JsonDocument::Tree>();
+    }
+    void give(std::unique_ptr<JsonDocument::Tree> tree) {
+        if (!tree || tree->document.capacity() > max_kept_capacity) return;
+        std::lock_guard lock(mutex_);
+        if (spare_.size() < max_kept) spare_.push_back(std::move(tree));
+    }
+
+private:
+    static constexpr std::size_t max_kept = 4;
+    static constexpr std::size_t max_kept_capacity = 16 * 1024 * 1024;
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<JsonDocument::Tree>> spare_;
+};
+
+TreePool& tree_pool() {
+    static TreePool* pool = new TreePool;  // never destroyed: documents may outlive statics
+    return *pool;
+}
+
+}  // namespace
+
 JsonDocument::JsonDocument() = default;
-JsonDocument::~JsonDocument() = default;
+JsonDocument::~JsonDocument() { tree_pool().give(std::move(tree_)); }
 JsonDocument::JsonDocument(JsonDocument&&) noexcept = default;
-JsonDocument& JsonDocument::operator=(JsonDocument&&) noexcept = default;
+JsonDocument& JsonDocument::operator=(JsonDocument&& other) noexcept {
+    if (this != &other) {
+        tree_pool().give(std::move(tree_));
+        tree_ = std::move(other.tree_);
+    }
+    return *this;
+}
 
 JsonDocument JsonDocument::parse(std::string body) { return parse(std::string_view(body)); }
 
 JsonDocument JsonDocument::parse(std::string_view body) {
     JsonDocument doc;
     if (body.empty()) return doc;
-    auto tree = std::make_unique<Tree>();
+    auto tree = tree_pool().take();
     auto error = parse_tree(tree->document, tree->root, body);
     if (error == simdjson::NUMBER_ERROR) {
         // Either a number beyond the float range (not JSON here) or an integer beyond 64 bits,
@@ -168,7 +213,10 @@ JsonDocument JsonDocument::parse(std::string_view body) {
         std::string widened;
         if (widen_long_integers(body, widened)) error = parse_tree(tree->document, tree->root, widened);
     }
-    if (error) return doc;
+    if (error) {
+        tree_pool().give(std::move(tree));
+        return doc;
+    }
     doc.tree_ = std::move(tree);
     return doc;
 }

@@ -52,8 +52,9 @@ public:
     // The deepest nesting of arrays and objects that parses; one more level gives null.
     static constexpr std::size_t max_depth = 127;
 
+    struct Tree;  // the parsed tree; defined where documents are parsed
+
 private:
-    struct Tree;
     std::unique_ptr<Tree> tree_;
 };
 

@@ -50,9 +50,11 @@
 // ApiClient::send; an Error in it is passed on unchanged):
 //
 //     auto response = co_await client->send("GET", path, std::move(query), std::nullopt);
-//     co_return sdk::from_member<std::vector<Project>>(std::move(response), "projects");
-//     co_return sdk::decode<Project>(std::move(response));        // the whole body
-//     co_return sdk::discard(std::move(response));                 // Result<void>
+//     co_return sdk::from_member<std::vector<Project>>(response, "projects");
+//     co_return sdk::decode<Project>(response);        // the whole body
+//     co_return sdk::discard(response);                 // Result<void>
+//
+// Realtime event data already held as sdk::Json reads the same way: sdk::decode<Task>(data).
 //
 // A failure is Error::Decode holding the reader's text, e.g. "missing field `id`" or
 // "invalid type: null, expected struct UserBrief".
@@ -552,8 +554,8 @@ Result<T> decode(const Json& value) {
 
 // The whole answer of ApiClient::send as a T; its Error is passed on unchanged.
 template <class T>
-Result<T> decode(Result<JsonDocument> response) {
-    if (!response) return Result<T>(std::move(response).error());
+Result<T> decode(const Result<JsonDocument>& response) {
+    if (!response) return Result<T>(response.error());
     return decode<T>(*response);
 }
 
@@ -565,14 +567,14 @@ Result<T> from_member(const JsonDocument& document, std::string_view key) {
 }
 
 template <class T>
-Result<T> from_member(Result<JsonDocument> response, std::string_view key) {
-    if (!response) return Result<T>(std::move(response).error());
+Result<T> from_member(const Result<JsonDocument>& response, std::string_view key) {
+    if (!response) return Result<T>(response.error());
     return decode<T>(response->member(key));
 }
 
 // For calls whose answer is not used: any success (an empty body included) is a success.
-inline Result<void> discard(Result<JsonDocument> response) {
-    if (!response) return Result<void>(std::move(response).error());
+inline Result<void> discard(const Result<JsonDocument>& response) {
+    if (!response) return Result<void>(response.error());
     return Result<void>();
 }
 

@@ -5,6 +5,9 @@
 
 #include "i18n_pack.h"
 
+#include <QByteArray>
+#include <QString>
+
 namespace i18n {
 
 namespace tables {
@@ -186,4 +189,22 @@ std::string translate_plural(std::string_view key, std::int64_t n) {
     return store().translate_plural(current_locale(), key, n);
 }
 
+}  // namespace i18n
+
+namespace i18n {
+
+std::string startup_locale(const std::optional<std::string>& preference, const char* lang) {
+    if (preference) return *preference;
+    if (!lang) return "en";
+    const std::string_view value(lang);
+    // Only the first two bytes matter, but the whole value must be text.
+    const QByteArray bytes(value.data(), qsizetype(value.size()));
+    if (QString::fromUtf8(bytes).toUtf8() != bytes) return "en";
+    return value.substr(0, 2) == "ru" ? "ru" : "en";
+}
+
+}  // namespace i18n
+
+namespace i18n {
+std::string account_locale(std::string_view locale) { return locale == "ru" ? "ru" : "en"; }
 }  // namespace i18n

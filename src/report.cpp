@@ -2,8 +2,14 @@
 
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <utility>
 
+#include "app_info.h"
+
+#include "deep_link.h"
 #include "report_crash.h"
 
 namespace report {
@@ -74,6 +80,53 @@ void report_api_failure(std::string_view action, const TransportError& error) {
         line_and_crash_report(join(action, error.text));
         return;
     }
+}
+
+}  // namespace report
+
+namespace report {
+
+void panic(std::string_view message) {
+    write_line(message);
+    crash::capture_fatal(message, std::chrono::seconds(2));
+    std::_Exit(101);
+}
+
+CrashReporterGuard& CrashReporterGuard::operator=(CrashReporterGuard&& other) noexcept {
+    if (this != &other) {
+        close();
+        active_ = std::exchange(other.active_, false);
+    }
+    return *this;
+}
+
+CrashReporterGuard::~CrashReporterGuard() { close(); }
+
+void CrashReporterGuard::close() {
+    if (!active_) return;
+    active_ = false;
+    crash::stop(std::chrono::seconds(2));
+}
+
+CrashReporterGuard start_crash_reporter() {
+    // A panic ends the process with status 101 whether or not reports are sent.
+    crash::install_panic_hook();
+    const char* env_dsn = std::getenv("SENTRY_DSN");
+    std::string dsn_text;
+    if (env_dsn && deep_link::is_valid_utf8(env_dsn)) dsn_text = env_dsn;
+    else env_dsn = nullptr;  // absent or not text: the built-in endpoint
+    auto dsn = crash::choose_endpoint(env_dsn ? dsn_text.c_str() : nullptr, crash::builtin_dsn());
+    CrashReporterGuard guard;
+    if (!dsn) return guard;
+    crash::Options options;
+    options.dsn = std::move(*dsn);
+    options.release = std::string(app_info::release);
+    const char* environment = std::getenv("SENTRY_ENVIRONMENT");
+    options.environment = environment ? environment : "production";
+    if (auto spool = crash::default_spool()) options.spool = *spool;
+    crash::start(std::move(options));
+    guard.active_ = true;
+    return guard;
 }
 
 }  // namespace report

@@ -66,6 +66,11 @@ inline std::error_code last_os_error() { return {errno, std::generic_category()}
 // Writes one line (text + "\n") to standard error with a single write.
 void write_line(std::string_view text);
 
+// A broken invariant of the program's own: writes the message to standard error, sends it as a
+// fatal crash report (kept on disk and sent at the next start when it cannot go at once) and
+// ends the process with status 101.
+[[noreturn]] void panic(std::string_view message);
+
 // Keeps the crash reporter running; its destruction flushes pending reports (at most 2 s).
 class CrashReporterGuard {
 public:

@@ -50,6 +50,8 @@ INSTANTIATE_TEST_SUITE_P(Accepted, InstantParse, testing::Values(
     ParseCase{"year_zero", "0000-01-01T00:00:00Z", "0000-01-01T00:00:00Z"},
     ParseCase{"before_year_zero", "0000-01-01T00:00:00+01:00", "-0001-12-31T23:00:00Z"},
     ParseCase{"last_year", "9999-12-31T23:59:59-23:59", "+10000-01-01T23:58:59Z"},
+    ParseCase{"written_signed_year", "-0001-12-31T23:00:00Z", "-0001-12-31T23:00:00Z"},
+    ParseCase{"written_long_year", "+10000-01-01T23:58:59Z", "+10000-01-01T23:58:59Z"},
     ParseCase{"before_epoch", "1969-12-31T23:59:59.5Z", "1969-12-31T23:59:59.500Z"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -67,6 +69,7 @@ INSTANTIATE_TEST_SUITE_P(Refused, InstantParse, testing::Values(
     ParseCase{"offset_cut_after_colon", "2024-05-01T10:00:00+03:", nullptr, E::TooShort},
     ParseCase{"utc_word_cut", "2024-05-01T10:00:00UT", nullptr, E::TooShort},
     ParseCase{"bad_separator", "2024-05-01X10:00:00Z", nullptr, E::Invalid},
+    ParseCase{"signed_short_year", "-001-01-01T00:00:00Z", nullptr, E::Invalid},
     ParseCase{"short_year", "24-05-01T10:00:00Z", nullptr, E::Invalid},
     ParseCase{"single_digit_month", "2024-5-01T10:00:00Z", nullptr, E::Invalid},
     ParseCase{"letter_offset", "2024-05-01T10:00:00A", nullptr, E::Invalid},

@@ -160,6 +160,20 @@ TEST(Record, DefaultedFreeValueKeepsWhatIsSent) {
     }
 }
 
+TEST(Record, ReadsRecordsThatNestThemselves) {
+    const auto thread = sdk::decode<records_test::Thread>(
+        sdk::JsonDocument::parse(std::string(R"({"id":"1","replies":[{"id":"2","replies":[["3"]]},{"id":"4"}]})")));
+    ASSERT_TRUE(thread);
+    ASSERT_EQ(thread->replies.size(), 2u);
+    EXPECT_EQ(thread->replies[0].replies.at(0).id, "3");
+    EXPECT_EQ(sdk::to_json(*thread).dump(),
+              R"({"id":"1","replies":[{"id":"2","replies":[{"id":"3","replies":[]}]},{"id":"4","replies":[]}]})");
+    const auto broken = sdk::decode<records_test::Thread>(
+        sdk::JsonDocument::parse(std::string(R"({"id":"1","replies":[{"id":"2","replies":[{"id":3}]}]})")));
+    ASSERT_FALSE(broken);
+    EXPECT_EQ(broken.error().as_decode()->detail, "invalid type: integer `3`, expected a string");
+}
+
 struct ArrayCase {
     const char* name;
     const char* body;
@@ -228,8 +242,8 @@ TEST(FromMember, AbsentMemberReadsAsNull) {
 }
 
 TEST(FromMember, PassesTheCallsErrorOnUnchanged) {
-    sdk::Result<sdk::JsonDocument> failed(sdk::Error::connection("refused"));
-    const auto result = sdk::from_member<UserBrief>(std::move(failed), "user");
+    const sdk::Result<sdk::JsonDocument> failed(sdk::Error::connection("refused"));
+    const auto result = sdk::from_member<UserBrief>(failed, "user");
     ASSERT_FALSE(result);
     ASSERT_TRUE(result.error().is_connection());
     EXPECT_EQ(result.error().as_connection()->detail, "refused");

@@ -68,4 +68,14 @@ struct Sample {
         sdk::defaulted("people", &Sample::people));
 };
 
+// A record that holds a list of itself.
+struct Thread {
+    std::string id;
+    std::vector<Thread> replies;
+
+    static constexpr auto json_record = sdk::record("Thread",
+        sdk::required("id", &Thread::id),
+        sdk::defaulted("replies", &Thread::replies));
+};
+
 }  // namespace records_test

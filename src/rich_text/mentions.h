@@ -1,0 +1,28 @@
+#pragma once
+
+// Mention picking: the "@" query at the caret and the candidates it offers.
+
+#include <string>
+#include <vector>
+
+#include "rich_text/model.h"
+
+namespace rich_text {
+
+// A person or agent that may be mentioned: the owner maps its person records onto this
+// (`label` is the person's display label).
+struct MentionCandidate {
+    std::string id;
+    std::string label;
+    bool is_agent = false;
+    friend bool operator==(const MentionCandidate&, const MentionCandidate&) = default;
+};
+
+constexpr size_t max_mention_query_chars = 30;
+constexpr size_t max_mention_candidates = 8;
+
+// People first, then agents, at most 8 in all; matched by lower-cased label substring.
+std::vector<MentionCandidate> filter_mention_candidates(const std::vector<MentionCandidate>& people,
+                                                        const std::string& query);
+
+}  // namespace rich_text

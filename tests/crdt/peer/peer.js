@@ -1,0 +1,239 @@
+// Reference peer for the shared-document tests: one JSON request per input line, one JSON answer
+// per output line. Byte strings travel in base64.
+'use strict'
+const Y = require('yjs')
+const awarenessProtocol = require('y-protocols/awareness')
+const readline = require('readline')
+
+const docs = new Map()      // id -> { doc, updates: [] }
+const b64 = (u) => Buffer.from(u).toString('base64')
+const bytes = (s) => new Uint8Array(Buffer.from(s || '', 'base64'))
+
+function dumpValue (v) {
+  if (v instanceof Y.AbstractType) return dumpType(v)
+  if (v instanceof Uint8Array) return { bytes: b64(v) }
+  return v === undefined ? null : v
+}
+
+function dumpDelta (t) {
+  return t.toDelta().map(op => {
+    const o = {}
+    if (typeof op.insert === 'string') o.insert = op.insert
+    else if (op.insert instanceof Y.AbstractType) o.insert = dumpType(op.insert)
+    else o.embed = op.insert
+    if (op.attributes) o.attributes = op.attributes
+    return o
+  })
+}
+
+function dumpType (t) {
+  if (t instanceof Y.XmlText) return { delta: dumpDelta(t), attrs: t.getAttributes() }
+  if (t instanceof Y.Text) return { delta: dumpDelta(t) }
+  if (t instanceof Y.XmlElement) {
+    const attrs = {}
+    for (const [k, v] of Object.entries(t.getAttributes())) attrs[k] = dumpValue(v)
+    return { tag: t.nodeName, attrs, children: t.toArray().map(dumpType) }
+  }
+  if (t instanceof Y.XmlFragment) return { children: t.toArray().map(dumpType) }
+  if (t instanceof Y.Map) {
+    const o = {}
+    for (const [k, v] of t.entries()) o[k] = dumpValue(v)
+    return { map: o }
+  }
+  if (t instanceof Y.Array) return { array: t.toArray().map(dumpValue) }
+  return null
+}
+
+function dump (doc) {
+  return {
+    text: dumpType(doc.getText('text')),
+    xml: dumpType(doc.getXmlFragment('xml')),
+    map: dumpType(doc.getMap('map')),
+    arr: dumpType(doc.getArray('arr'))
+  }
+}
+
+// Containers and texts of the XML tree in document order.
+function xmlNodes (frag) {
+  const containers = [frag]
+  const texts = []
+  const walk = (t) => {
+    for (const c of t.toArray()) {
+      if (c instanceof Y.XmlElement) { containers.push(c); walk(c) } else if (c instanceof Y.XmlText) texts.push(c)
+    }
+  }
+  walk(frag)
+  return { containers, texts }
+}
+
+// Snaps an index so that it does not fall inside a surrogate pair of the text's string.
+function snap (text, index) {
+  const s = text.toString()
+  if (index > 0 && index < s.length) {
+    const c = s.charCodeAt(index - 1)
+    if (c >= 0xd800 && c <= 0xdbff) return index - 1
+  }
+  return index
+}
+function snapEnd (text, end) {
+  const s = text.toString()
+  if (end > 0 && end < s.length) {
+    const c = s.charCodeAt(end - 1)
+    if (c >= 0xd800 && c <= 0xdbff) return end + 1
+  }
+  return end
+}
+
+// Embeds and nested types count in a text's length but not in toString(); tests only snap when
+// the text holds plain strings, which is what they write.
+function textOp (t, op) {
+  const len = t.length
+  switch (op.t) {
+    case 'insert': {
+      const i = snap(t, op.a % (len + 1))
+      if (op.attrs) t.insert(i, op.s, op.attrs); else t.insert(i, op.s)
+      break
+    }
+    case 'delete': {
+      if (len === 0) return
+      const i = snap(t, op.a % len)
+      const end = snapEnd(t, Math.min(len, i + 1 + (op.b % 5)))
+      t.delete(i, end - i)
+      break
+    }
+    case 'format': {
+      if (len === 0) return
+      const i = snap(t, op.a % len)
+      const end = snapEnd(t, Math.min(len, i + 1 + (op.b % 6)))
+      t.format(i, end - i, op.attrs)
+      break
+    }
+  }
+}
+
+function apply (doc, op) {
+  switch (op.t) {
+    case 'insert': case 'delete': case 'format':
+      textOp(doc.getText('text'), op); break
+    case 'xml_element': {
+      const { containers } = xmlNodes(doc.getXmlFragment('xml'))
+      const c = containers[op.a % containers.length]
+      const el = new Y.XmlElement(op.s)
+      c.insert(op.b % (c.length + 1), [el])
+      if (op.attrs) for (const [k, v] of Object.entries(op.attrs)) el.setAttribute(k, v)
+      break
+    }
+    case 'xml_text': {
+      const { containers } = xmlNodes(doc.getXmlFragment('xml'))
+      const c = containers[op.a % containers.length]
+      const t = new Y.XmlText()
+      c.insert(op.b % (c.length + 1), [t])
+      if (op.s) t.insert(0, op.s, op.attrs || undefined)
+      break
+    }
+    case 'xml_text_edit': {
+      const { texts } = xmlNodes(doc.getXmlFragment('xml'))
+      if (texts.length === 0) return
+      textOp(texts[op.c % texts.length], op.inner)
+      break
+    }
+    case 'xml_attr': {
+      const { containers } = xmlNodes(doc.getXmlFragment('xml'))
+      if (containers.length < 2) return
+      const el = containers[1 + (op.a % (containers.length - 1))]
+      if (op.v === null) el.removeAttribute(op.s); else el.setAttribute(op.s, op.v)
+      break
+    }
+    case 'xml_delete': {
+      const { containers } = xmlNodes(doc.getXmlFragment('xml'))
+      const c = containers[op.a % containers.length]
+      if (c.length === 0) return
+      const i = op.b % c.length
+      c.delete(i, Math.min(c.length - i, 1 + (op.c % 2)))
+      break
+    }
+    case 'map_set': doc.getMap('map').set(op.s, op.v); break
+    case 'map_delete': doc.getMap('map').delete(op.s); break
+    case 'arr_insert': {
+      const a = doc.getArray('arr')
+      a.insert(op.a % (a.length + 1), op.v)
+      break
+    }
+    case 'arr_delete': {
+      const a = doc.getArray('arr')
+      if (a.length === 0) return
+      const i = op.a % a.length
+      a.delete(i, Math.min(a.length - i, 1 + (op.b % 3)))
+      break
+    }
+    default: throw new Error('unknown op ' + op.t)
+  }
+}
+
+function handle (req) {
+  switch (req.op) {
+    case 'new': {
+      const doc = new Y.Doc()
+      doc.clientID = req.client
+      const entry = { doc, updates: [] }
+      doc.on('update', (u) => entry.updates.push(b64(u)))
+      docs.set(req.id, entry)
+      return {}
+    }
+    case 'edit': {
+      const { doc } = docs.get(req.id)
+      for (const op of req.ops) doc.transact(() => apply(doc, op))
+      return {}
+    }
+    case 'take_updates': {
+      const e = docs.get(req.id)
+      const u = e.updates
+      e.updates = []
+      return { updates: u }
+    }
+    case 'apply': {
+      const { doc } = docs.get(req.id)
+      try { Y.applyUpdate(doc, bytes(req.update), 'remote'); return { ok: true } } catch (e) { return { ok: false, error: String(e) } }
+    }
+    case 'state': return { update: b64(Y.encodeStateAsUpdate(docs.get(req.id).doc, req.sv ? bytes(req.sv) : undefined)) }
+    case 'sv': return { sv: b64(Y.encodeStateVector(docs.get(req.id).doc)) }
+    case 'dump': return { dump: dump(docs.get(req.id).doc) }
+    case 'merge': return { update: b64(Y.mergeUpdates(req.updates.map(bytes))) }
+    case 'diff': return { update: b64(Y.diffUpdate(bytes(req.update), bytes(req.sv))) }
+    case 'sv_from_update': return { sv: b64(Y.encodeStateVectorFromUpdate(bytes(req.update))) }
+    case 'load': {
+      // A fresh document from one update: checks that the bytes decode.
+      const doc = new Y.Doc()
+      Y.applyUpdate(doc, bytes(req.update))
+      return { dump: dump(doc), state: b64(Y.encodeStateAsUpdate(doc)) }
+    }
+    case 'relpos': {
+      const { doc } = docs.get(req.id)
+      const t = doc.getText('text')
+      const rp = Y.createRelativePositionFromTypeIndex(t, req.index, req.assoc)
+      const back = Y.createAbsolutePositionFromRelativePosition(Y.createRelativePositionFromJSON(req.json || Y.relativePositionToJSON(rp)), doc)
+      return { json: Y.relativePositionToJSON(rp), bin: b64(Y.encodeRelativePosition(rp)), index: back ? back.index : null }
+    }
+    case 'awareness': {
+      const doc = new Y.Doc()
+      doc.clientID = req.client
+      const aw = new awarenessProtocol.Awareness(doc)
+      aw.setLocalState(typeof req.state === 'string' ? JSON.parse(req.state) : req.state)
+      if (req.apply) awarenessProtocol.applyAwarenessUpdate(aw, bytes(req.apply), 'remote')
+      const states = {}
+      aw.getStates().forEach((s, c) => { states[c] = s })
+      const out = { update: b64(awarenessProtocol.encodeAwarenessUpdate(aw, [req.client])), states }
+      aw.destroy()
+      doc.destroy()
+      return out
+    }
+    default: throw new Error('unknown request ' + req.op)
+  }
+}
+
+const rl = readline.createInterface({ input: process.stdin })
+rl.on('line', (line) => {
+  let answer
+  try { answer = handle(JSON.parse(line)) } catch (e) { answer = { fatal: String(e && e.stack || e) } }
+  process.stdout.write(JSON.stringify(answer) + '\n')
+})

@@ -1,0 +1,232 @@
+#include "helpers.h"
+
+#include "fake_layout.h"
+#include "kit/keymap.h"
+#include "rich_text/keys.h"
+
+using namespace rich_text;
+using namespace rt_test;
+
+namespace {
+struct ActionEditor : ::testing::Test {
+    EditorCore editor;
+    std::vector<RichEditorEvent> events;
+    ActionEditor() {
+        editor.on_event = [this](RichEditorEvent e) {
+            if (e != RichEditorEvent::Updated) events.push_back(e);
+        };
+    }
+    bool run(const std::string& action) { return editor.run_action("rich_text::" + action); }
+};
+}  // namespace
+
+TEST(KeyBindings, TableHas51BindingsOf48ActionsAndNoKeystrokeTwice) {
+    kit::Keymap keymap;
+    key_bindings::register_rich_text(keymap);
+    EXPECT_EQ(keymap.bindings().size(), 51u);
+    EXPECT_EQ(action_names().size(), 48u);
+    EXPECT_EQ(keymap.bindings_for("rich_text::Redo").size(), 2u);
+    for (const auto& binding : keymap.bindings()) EXPECT_EQ(binding.context, "RichText");
+}
+
+TEST(KeyBindings, KeysReachTheEditorThroughTheKeymap) {
+    kit::Keymap keymap;
+    key_bindings::register_rich_text(keymap);
+    EditorCore editor;
+    editor.document = para("ab|");
+    kit::KeyContext context(key_context);
+    attach_actions(context, editor);
+    // Ctrl+B under a Russian layout: the key is Cyrillic, the physical key is B (evdev 48).
+    const kit::KeyPress ctrl_b{0x0418, Qt::ControlModifier, 48 + 8, QStringLiteral("\u0438")};
+    EXPECT_TRUE(keymap.dispatch(ctrl_b, {&context}));
+    EXPECT_TRUE(editor.document.pending->has_mark("bold"));
+    // Tab outside a list propagates.
+    const kit::KeyPress tab{Qt::Key_Tab, Qt::NoModifier, 23 + 8, {}};
+    EXPECT_FALSE(keymap.dispatch(tab, {&context}));
+    // Ctrl+Shift+8 arrives as "*" with Shift: the physical key decides.
+    const kit::KeyPress bullet{Qt::Key_Asterisk, Qt::ControlModifier | Qt::ShiftModifier, 9 + 8, {}};
+    EXPECT_TRUE(keymap.dispatch(bullet, {&context}));
+    EXPECT_EQ(editor.document.blocks[0].list.size(), 1u);
+}
+
+TEST_F(ActionEditor, CaretMovesWorkInReadOnlyEditorsAndRecordNothing) {
+    editor.document = doc(R"({"content":[{"type":"horizontalRule"},{"type":"paragraph","content":[{"type":"text","text":"ab[c d]e"}]},{"type":"horizontalRule"}]})");
+    editor.editable = false;
+    editor.document.pending = CharInfo{};
+    editor.marked_range = ByteRange{0, 1};
+    run("SelectAll");
+    EXPECT_EQ(editor.document.selection, (Selection{pos(1, 0), pos(2, 0)}));
+    EXPECT_TRUE(editor.marked_range.has_value());
+    EXPECT_FALSE(editor.document.pending.has_value());
+    editor.document.selection = {pos(1, 2), pos(1, 5)};
+    run("MoveLeft");
+    EXPECT_EQ(editor.document.selection, Selection::caret(pos(1, 2)));
+    EXPECT_FALSE(editor.marked_range.has_value());
+    run("SelectWordRight");
+    EXPECT_EQ(editor.document.selection, (Selection{pos(1, 2), pos(1, 3)}));
+    run("MoveToEnd");
+    EXPECT_EQ(editor.document.selection, Selection::caret(pos(2, 0)));
+    run("SelectToStart");
+    EXPECT_EQ(editor.document.selection, (Selection{pos(2, 0), pos(1, 0)}));
+    EXPECT_TRUE(events.empty());
+    EXPECT_TRUE(editor.history.undo_stack().empty());
+}
+
+TEST_F(ActionEditor, EditActionsNeedEditableAndEditing) {
+    editor.document = para("ab|");
+    editor.editing = false;
+    EXPECT_TRUE(run("Backspace"));
+    EXPECT_EQ(editor.document.blocks[0].text, "ab");
+    editor.editing = true;
+    run("Backspace");
+    EXPECT_EQ(editor.document.blocks[0].text, "a");
+    EXPECT_EQ(events, std::vector<RichEditorEvent>{RichEditorEvent::Changed});
+}
+
+TEST_F(ActionEditor, DeleteWordBack) {
+    const std::tuple<const char*, const char*> cases[] = {
+        {"abc def|", "abc "},
+        {"ab[c d]ef", "abef"},
+    };
+    for (const auto& [start, expected] : cases) {
+        editor.document = para(start);
+        run("DeleteWordBack");
+        EXPECT_EQ(texts(editor.document), expected) << start;
+    }
+    editor.document = doc(R"({"content":[{"type":"paragraph","content":[{"type":"text","text":"a"}]},{"type":"paragraph","content":[{"type":"text","text":"|b"}]}]})");
+    run("DeleteWordBack");
+    EXPECT_EQ(texts(editor.document), "ab");
+}
+
+TEST_F(ActionEditor, BlockTypeToggles) {
+    editor.document = para("a|");
+    const std::tuple<const char*, BlockKind, int64_t> steps[] = {
+        {"Heading2", BlockKind::Heading, 2},
+        {"Heading3", BlockKind::Heading, 3},
+        {"Heading3", BlockKind::Paragraph, 2},
+        {"CodeBlock", BlockKind::CodeBlock, 2},
+        {"CodeBlock", BlockKind::Paragraph, 2},
+    };
+    for (const auto& [action, kind, level] : steps) {
+        run(action);
+        EXPECT_EQ(editor.document.blocks[0].kind, kind) << action;
+        EXPECT_EQ(editor.document.blocks[0].heading_level(), level) << action;
+    }
+}
+
+TEST_F(ActionEditor, TabPropagatesOutsideListsAndIsConsumedInThem) {
+    editor.document = doc(R"({"content":[{"type":"blockquote","content":[{"type":"paragraph","content":[{"type":"text","text":"|a"}]}]}]})");
+    EXPECT_FALSE(run("Indent"));
+    editor.document = para("|a");
+    EXPECT_FALSE(run("Outdent"));
+    editor.document = doc(R"({"content":[{"type":"bulletList","content":[{"type":"listItem","content":[{"type":"paragraph","content":[{"type":"text","text":"|a"}]}]}]}]})");
+    EXPECT_TRUE(run("Indent"));  // first item: nothing changes, key consumed
+    EXPECT_TRUE(events.empty());
+    editor.editing = false;
+    EXPECT_FALSE(run("Indent"));
+}
+
+TEST_F(ActionEditor, EscapeLeavesEditingOnlyInViewModeEditors) {
+    EXPECT_FALSE(run("Escape"));
+    editor.has_view_mode = true;
+    EXPECT_TRUE(run("Escape"));
+    EXPECT_FALSE(editor.editing);
+    EXPECT_EQ(events, std::vector<RichEditorEvent>{RichEditorEvent::EditingChanged});
+    editor.editing = true;
+    editor.editing_pinned = true;
+    EXPECT_FALSE(run("Escape"));
+}
+
+TEST_F(ActionEditor, TaskCheckboxWorksInViewMode) {
+    editor.document = doc(R"({"content":[{"type":"taskList","content":[{"type":"taskItem","attrs":{"checked":false},"content":[{"type":"paragraph"},{"type":"paragraph"}]}]}]})");
+    editor.has_view_mode = true;
+    editor.editing = false;
+    editor.toggle_task_check(0);
+    EXPECT_TRUE(editor.document.blocks[0].list[0].checked);
+    EXPECT_EQ(editor.history.undo_stack().size(), 1u);
+    editor.toggle_task_check(1);  // a continuation block starts no item
+    EXPECT_EQ(editor.history.undo_stack().size(), 1u);
+}
+
+TEST_F(ActionEditor, FocusTransitions) {
+    bool dialog = false;
+    bool active = true;
+    editor.dialog_open = [&] { return dialog; };
+    editor.window_active = [&] { return active; };
+    editor.has_focus = [] { return true; };
+    editor.has_view_mode = true;
+    editor.set_focused(true);
+    dialog = true;
+    editor.set_focused(false);
+    EXPECT_TRUE(editor.editing);
+    dialog = false;
+    editor.set_focused(true);
+    active = false;  // switched to another application
+    editor.set_focused(false);
+    EXPECT_TRUE(editor.editing);
+    active = true;
+    editor.set_focused(true);
+    events.clear();
+    editor.set_focused(false);
+    EXPECT_FALSE(editor.editing);
+    EXPECT_EQ(events, (std::vector<RichEditorEvent>{RichEditorEvent::Blur, RichEditorEvent::EditingChanged}));
+}
+
+TEST_F(ActionEditor, VerticalMovesKeepTheColumn) {
+    // Block 0 wraps "abcdefghij" into two rows of 5; block 1 is short; block 2 long again.
+    editor.document = doc(R"({"content":[{"type":"paragraph","content":[{"type":"text","text":"abcdefghij"}]},{"type":"horizontalRule"},{"type":"paragraph","content":[{"type":"text","text":"x"}]},{"type":"paragraph","content":[{"type":"text","text":"klmno"}]}]})");
+    lay_out(editor, 5);
+    editor.document.selection = Selection::caret(pos(0, 8));
+    run("MoveUp");
+    EXPECT_EQ(editor.document.selection, Selection::caret(pos(0, 3)));
+    run("MoveUp");  // first row of the first block
+    EXPECT_EQ(editor.document.selection, Selection::caret(pos(0, 0)));
+    editor.document.selection = Selection::caret(pos(0, 8));
+    run("MoveDown");  // skips the rule, lands on the short line
+    EXPECT_EQ(editor.document.selection, Selection::caret(pos(2, 1)));
+    run("MoveDown");  // remembered column 3
+    EXPECT_EQ(editor.document.selection, Selection::caret(pos(3, 3)));
+    run("MoveLeft");
+    run("MoveUp");  // the caret's own x again: 2 -> short line end
+    EXPECT_EQ(editor.document.selection, Selection::caret(pos(2, 1)));
+    editor.document.selection = Selection::caret(pos(3, 2));
+    run("SelectDown");
+    EXPECT_EQ(editor.document.selection, (Selection{pos(3, 2), pos(3, 5)}));
+    editor.block_layouts.clear();
+    run("MoveUp");
+    EXPECT_EQ(editor.document.selection, Selection::caret(pos(0, 0)));
+}
+
+TEST_F(ActionEditor, LineEdgesFollowVisualRows) {
+    editor.document = para("abcdefghij");
+    lay_out(editor, 4);
+    editor.document.selection = Selection::caret(pos(0, 5));
+    run("MoveLineStart");
+    EXPECT_EQ(editor.document.selection, Selection::caret(pos(0, 4)));
+    run("SelectLineEnd");
+    EXPECT_EQ(editor.document.selection, (Selection{pos(0, 4), pos(0, 8)}));
+    editor.block_layouts.clear();
+    run("MoveLineEnd");
+    EXPECT_EQ(editor.document.selection, Selection::caret(pos(0, 10)));
+    // Placeholder: everything maps to 0.
+    editor.document = para("");
+    lay_out(editor, 4);
+    editor.block_layouts[0]->map.placeholder = true;
+    run("MoveLineEnd");
+    EXPECT_EQ(editor.document.selection, Selection::caret(pos(0, 0)));
+}
+
+TEST_F(ActionEditor, ReplacementFromSharedClearsHistoryAndKeepsAValidSelection) {
+    editor.input_replace(std::nullopt, "abc");
+    const Json incoming = json(R"({"type":"doc","content":[{"type":"paragraph","content":[{"type":"text","text":"new"}]},{"type":"paragraph","content":[{"type":"text","text":"abc"}]},{"type":"horizontalRule"}]})");
+    events.clear();
+    editor.replace_from_shared(incoming, Selection::caret(pos(1, 2)));
+    EXPECT_EQ(editor.document.selection, Selection::caret(pos(1, 2)));
+    EXPECT_EQ(editor.document.blocks.size(), 4u);
+    EXPECT_FALSE(editor.undo());
+    EXPECT_TRUE(events.empty());
+    ASSERT_TRUE(editor.synced_json.has_value());
+    EXPECT_EQ(editor.synced_json->dump(), out(editor.document));
+    editor.replace_from_shared(incoming, Selection::caret(pos(7, 0)));  // stale positions
+    EXPECT_EQ(editor.document.selection, Selection::caret(pos(0, 0)));
+}
