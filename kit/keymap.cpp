@@ -271,6 +271,12 @@ std::vector<const KeyContext*> Keymap::chain_for(QObject* focused) const {
     return chain;
 }
 
+bool Keymap::dispatch_event(QKeyEvent* event, QObject* focused) const {
+    const bool handled = dispatch(KeyPress::from_event(*event), chain_for(focused));
+    event->setAccepted(handled);
+    return handled;
+}
+
 Keymap& Keymap::instance() {
     return Globals::instance().get_or_insert<Keymap>([] { return std::make_shared<Keymap>(); });
 }

@@ -102,6 +102,9 @@ public:
     void attach(QObject* object, KeyContext* context);
     void detach(QObject* object);
     std::vector<const KeyContext*> chain_for(QObject* focused) const;
+    // Dispatches a key press for the focused object (a window's activeFocusItem); accepts the
+    // event when an action handled it and leaves it ignored otherwise, so it propagates.
+    bool dispatch_event(QKeyEvent* event, QObject* focused) const;
 
     // The application's keymap (kept in kit::Globals).
     static Keymap& instance();

@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QMimeData>
 
+#include "i18n.h"
+
 namespace rich_text {
 
 ClipboardEntry ClipboardEntry::plain(std::string text, std::optional<std::string> metadata) {
@@ -85,6 +87,27 @@ std::vector<PictureFile> picture_files(const std::vector<ClipboardEntry>& entrie
         if (entry.kind == ClipboardEntry::Kind::Picture)
             files.push_back({"image-" + stamp + "." + picture_extension(entry.format), entry.bytes});
     return files;
+}
+
+bool paste_images(const std::vector<ClipboardEntry>& entries, const PictureTarget& target, const QDateTime& local_time) {
+    std::vector<PictureFile> files = picture_files(entries, local_time);
+    if (files.empty()) return false;
+    bool allowed = false;
+    if (target.abilities && target.abilities->is_object()) {
+        const auto ability = target.abilities->find("tasks_description");
+        if (ability != target.abilities->end())
+            allowed = (ability->is_boolean() && ability->get<bool>()) || *ability == "all" || *ability == "own";
+    }
+    if (!allowed) {
+        if (target.toast) target.toast(true, i18n::translate("task.paste_not_allowed"));
+        return true;
+    }
+    if (target.toast) {
+        target.toast(false, files.size() == 1 ? i18n::translate("task.pasted_image")
+                                              : i18n::translate_with("task.pasted_images", {{"count", std::to_string(files.size())}}));
+    }
+    if (target.attach_files) target.attach_files(std::move(files));
+    return true;
 }
 
 QMimeData* to_mime_data(const ClipboardItem& item) {

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QDateTime>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -73,6 +74,17 @@ struct PictureFile {
 };
 std::string picture_extension(const std::string& format);
 std::vector<PictureFile> picture_files(const std::vector<ClipboardEntry>& entries, const QDateTime& local_time);
+
+// What pasting pictures into a task description needs of the task panel.
+struct PictureTarget {
+    std::optional<Json> abilities;  // the project's ability record; none allows nothing
+    std::function<void(bool warning, const std::string& text)> toast;
+    std::function<void(std::vector<PictureFile>)> attach_files;  // uploads and attaches to the open task
+};
+
+// Pictures on the clipboard become attachments of the open task when the user may edit its
+// description; otherwise a warning. Returns whether the entries held a picture.
+bool paste_images(const std::vector<ClipboardEntry>& entries, const PictureTarget& target, const QDateTime& local_time);
 
 }  // namespace clipboard
 }  // namespace rich_text

@@ -120,3 +120,23 @@ TEST(Keymap, ChainFollowsObjectParents) {
     QObject other(&window);
     EXPECT_EQ(keymap.chain_for(&other), (std::vector<const KeyContext*>{&outer}));
 }
+
+TEST(Keymap, DispatchEventAcceptsOnlyHandledKeys) {
+    Keymap keymap;
+    ASSERT_TRUE(keymap.bind({{"secondary-b", "bold", "Editor"}}));
+    QObject item;
+    KeyContext context("Editor");
+    int bold = 0;
+    context.on("bold", [&] {
+        ++bold;
+        return Dispatch::Handled;
+    });
+    keymap.attach(&item, &context);
+    QKeyEvent russian(QEvent::KeyPress, 0x0418, Qt::ControlModifier, key_b, 0x6c8, 0, QStringLiteral("\u0438"));
+    EXPECT_TRUE(keymap.dispatch_event(&russian, &item));
+    EXPECT_TRUE(russian.isAccepted());
+    QKeyEvent other(QEvent::KeyPress, Qt::Key_Q, Qt::ControlModifier, 24 + 8, 'q', 0, "q");
+    EXPECT_FALSE(keymap.dispatch_event(&other, &item));
+    EXPECT_FALSE(other.isAccepted());
+    EXPECT_EQ(bold, 1);
+}

@@ -156,3 +156,34 @@ TEST(Clipboard, PictureFileNamesShareOneTime) {
     EXPECT_EQ(files[1].name, files[0].name);
     EXPECT_EQ(files[2].name, "image-20260304-050607.jpg");
 }
+
+TEST(Clipboard, PastedPicturesBecomeAttachmentsWhenAllowed) {
+    struct Case {
+        const char* name;
+        std::optional<Json> abilities;
+        bool warning;
+        size_t attached;
+    };
+    const Case cases[] = {
+        {"own", json(R"({"tasks_description":"own"})"), false, 2},
+        {"true", json(R"({"tasks_description":true})"), false, 2},
+        {"false", json(R"({"tasks_description":false})"), true, 0},
+        {"no abilities", std::nullopt, true, 0},
+    };
+    const std::vector<ClipboardEntry> entries = {ClipboardEntry::picture("png", "a"), ClipboardEntry::picture("gif", "b")};
+    for (const Case& c : cases) {
+        std::vector<std::pair<bool, std::string>> toasts;
+        size_t attached = 0;
+        clipboard::PictureTarget target{c.abilities, [&](bool warning, const std::string& text) { toasts.emplace_back(warning, text); },
+                                        [&](std::vector<clipboard::PictureFile> files) { attached = files.size(); }};
+        EXPECT_TRUE(clipboard::paste_images(entries, target, QDateTime::currentDateTime())) << c.name;
+        ASSERT_EQ(toasts.size(), 1u) << c.name;
+        EXPECT_EQ(toasts[0].first, c.warning) << c.name;
+        EXPECT_EQ(toasts[0].second, c.warning ? "You may not attach files to this task"
+                                              : "The pictures from the clipboard (2) are being attached to the task")
+            << c.name;
+        EXPECT_EQ(attached, c.attached) << c.name;
+    }
+    clipboard::PictureTarget silent{json(R"({"tasks_description":"all"})"), [](bool, const std::string&) { FAIL(); }, {}};
+    EXPECT_FALSE(clipboard::paste_images({ClipboardEntry::plain("text")}, silent, QDateTime::currentDateTime()));
+}

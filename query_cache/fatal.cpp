@@ -1,0 +1,14 @@
+#include "query_cache/fatal.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace query_cache {
+
+void fatal(std::string_view message) {
+    std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
+    std::fflush(stderr);
+    std::_Exit(101);
+}
+
+}  // namespace query_cache

@@ -1,1 +1,0 @@
-#include "query_cache/query_cache.h"

@@ -1,0 +1,115 @@
+#include "query_cache/ui_runtime.h"
+
+#include <chrono>
+#include <climits>
+#include <mutex>
+
+#include <QCoreApplication>
+#include <QThread>
+#include <QTimer>
+#include <qcoro/qcorotimer.h>
+
+namespace query_cache {
+namespace {
+
+std::mutex executor_lock;
+std::shared_ptr<BackgroundExecutor> executor_instance;
+
+void stop_shared_executor() {
+    std::shared_ptr<BackgroundExecutor> executor;
+    {
+        std::lock_guard lock(executor_lock);
+        executor.swap(executor_instance);
+    }
+    // Clients still holding it keep the object; its thread is stopped with the application.
+    if (executor && executor->thread()) {
+        executor->thread()->quit();
+        executor->thread()->wait();
+    }
+}
+
+QCoro::Task<> sleep_until_deadline(Instant deadline, std::shared_ptr<BackgroundExecutor> executor) {
+    for (;;) {
+        const Instant now = BackgroundExecutor::now();
+        if (now >= deadline) co_return;
+        const Duration left = deadline.saturating_since(now);
+        // Whole milliseconds rounded up, capped so that a far deadline waits in several rounds.
+        std::uint64_t ms = left.secs * 1000 + (left.nanos + 999'999) / 1'000'000;
+        ms = std::min<std::uint64_t>(ms, INT_MAX / 2);
+        QTimer timer;
+        timer.setTimerType(Qt::PreciseTimer);  // a coarse timer may fire early
+        timer.setSingleShot(true);
+        timer.start(std::chrono::milliseconds(ms));
+        co_await timer;
+    }
+}
+
+}  // namespace
+
+BackgroundExecutor::BackgroundExecutor() {
+    thread_ = new QThread;
+    thread_->setObjectName(QStringLiteral("vuro-query"));
+    context_ = new QObject;
+    context_->moveToThread(thread_);
+    QObject::connect(thread_, &QThread::finished, context_, &QObject::deleteLater);
+    thread_->start();
+}
+
+BackgroundExecutor::~BackgroundExecutor() {
+    // Stopping from the executor's own thread cannot wait for itself: the thread is then
+    // left to end with the process.
+    if (QThread::currentThread() == thread_) {
+        thread_->quit();
+        return;
+    }
+    thread_->quit();
+    thread_->wait();
+    delete thread_;
+}
+
+std::shared_ptr<BackgroundExecutor> BackgroundExecutor::shared() {
+    std::lock_guard lock(executor_lock);
+    if (!executor_instance) {
+        executor_instance.reset(new BackgroundExecutor);
+        if (QCoreApplication::instance()) qAddPostRoutine(stop_shared_executor);
+    }
+    return executor_instance;
+}
+
+void BackgroundExecutor::post(std::function<void()> job) {
+    QMetaObject::invokeMethod(context_, std::move(job), Qt::QueuedConnection);
+}
+
+Instant BackgroundExecutor::now() {
+    const auto since = std::chrono::steady_clock::now().time_since_epoch();
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(since).count();
+    return Instant{ns / 1'000'000'000, static_cast<std::uint32_t>(ns % 1'000'000'000)};
+}
+
+Instant UiRuntime::now() { return BackgroundExecutor::now(); }
+
+void UiRuntime::spawn(LazyTask task) {
+    // Dropping the QCoro task detaches it: the coroutine runs on to its end.
+    executor_->post([task = std::move(task)] { (void)task(); });
+}
+
+LazyTask UiRuntime::sleep_until(Instant deadline) {
+    return [deadline, executor = executor_] { return sleep_until_deadline(deadline, executor); };
+}
+
+QueryConfig default_query_config() {
+    return QueryConfig{
+        .stale_time = Duration::from_secs(2),
+        .cache_time = Duration::from_secs(300),
+        .focus_throttle = Duration::from_secs(5),
+        .refresh_interval = std::nullopt,
+        .revalidate_on_focus = true,
+        .revalidate_on_reconnect = true,
+    };
+}
+
+std::shared_ptr<QueryClient> QueryClient::new_for_ui() {
+    return create(default_query_config(), std::make_shared<UiRuntime>(BackgroundExecutor::shared()));
+}
+
+}  // namespace query_cache

@@ -1,0 +1,82 @@
+#pragma once
+
+// The activity records: one recorded change of a project and its nested records.
+
+#include <optional>
+#include <string>
+
+#include "sdk/instant.h"
+#include "sdk/json.h"
+#include "sdk/map_or_list.h"
+#include "sdk/models/people.h"
+#include "sdk/record.h"
+
+namespace sdk {
+
+struct ActivityEventProject {
+    std::string id;
+    std::string slug;
+    std::string name;
+    std::optional<std::string> color;
+
+    static constexpr auto json_record = record("ActivityEventProject",
+        required("id", &ActivityEventProject::id),
+        required("slug", &ActivityEventProject::slug),
+        required("name", &ActivityEventProject::name),
+        optional("color", &ActivityEventProject::color));
+};
+
+struct ActivityEventRevertedBy {
+    std::string id;
+    std::string batch_id;
+    std::optional<Instant> created_at;
+    std::optional<UserBrief> actor;
+
+    static constexpr auto json_record = record("ActivityEventRevertedBy",
+        required("id", &ActivityEventRevertedBy::id),
+        required("batch_id", &ActivityEventRevertedBy::batch_id),
+        optional("created_at", &ActivityEventRevertedBy::created_at),
+        optional("actor", &ActivityEventRevertedBy::actor));
+};
+
+// One recorded change; changes made by one user action share a batch id.
+struct ActivityEvent {
+    std::string id;
+    std::string batch_id;
+    std::optional<std::string> reverts_event_id;
+    bool is_revertible = false;
+    std::string verb;
+    std::optional<std::string> field;
+    Json old_value;  // null when absent
+    Json new_value;
+    std::optional<MapOrList<Json>> payload;
+    std::string subject_type;
+    std::string subject_id;
+    std::optional<std::string> subject_label;
+    std::optional<bool> subject_deleted;
+    std::optional<ActivityEventRevertedBy> reverted_by;
+    std::optional<ActivityEventProject> project;
+    std::optional<UserBrief> actor;
+    std::optional<Instant> created_at;
+
+    static constexpr auto json_record = record("ActivityEvent",
+        required("id", &ActivityEvent::id),
+        required("batch_id", &ActivityEvent::batch_id),
+        optional("reverts_event_id", &ActivityEvent::reverts_event_id),
+        required("is_revertible", &ActivityEvent::is_revertible),
+        required("verb", &ActivityEvent::verb),
+        optional("field", &ActivityEvent::field),
+        defaulted("old_value", &ActivityEvent::old_value),
+        defaulted("new_value", &ActivityEvent::new_value),
+        optional("payload", &ActivityEvent::payload),
+        required("subject_type", &ActivityEvent::subject_type),
+        required("subject_id", &ActivityEvent::subject_id),
+        optional("subject_label", &ActivityEvent::subject_label),
+        optional("subject_deleted", &ActivityEvent::subject_deleted),
+        optional("reverted_by", &ActivityEvent::reverted_by),
+        optional("project", &ActivityEvent::project),
+        optional("actor", &ActivityEvent::actor),
+        optional("created_at", &ActivityEvent::created_at));
+};
+
+}  // namespace sdk

@@ -1,0 +1,114 @@
+// The upload flow and the attach step against the local server: register, sign, PUT the bytes
+// to the signed address without the API token, then attach.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "support/http_server.h"
+#include "uploads.h"
+
+using test_support::HttpServer;
+using test_support::RecordedRequest;
+using test_support::Reply;
+
+namespace {
+
+struct UploadServer {
+    HttpServer server;
+    int put_status = 200;
+
+    UploadServer() {
+        server.set_handler([this, origin = server.origin()](const RecordedRequest& request) {
+            if (request.path == "/api/v1/uploads") return Reply::json(201, R"({"upload":{"id":"u1","key":"k1"}})");
+            if (request.path == "/api/v1/uploads/signatures")
+                return Reply::json(200, ("{\"url\":\"" + origin + "/storage/obj?sig=a%2Bb\"}").toUtf8());
+            if (request.path == "/storage/obj") return Reply::empty(put_status);
+            if (request.path.endsWith("/attachments"))
+                return Reply::json(201, R"({"attachment":{"id":"a1","task_id":"t1","kind":"file","filename":"pic.png",)"
+                                        R"("mime":"image/png","size":3,"url":"u"},"cover_url":"c"})");
+            return Reply::empty(404);
+        });
+    }
+    std::shared_ptr<sdk::ApiClient> client() {
+        auto api = sdk::ApiClient::create(server.origin_std() + "/api/v1");
+        api->set_token("secret-token");
+        return api;
+    }
+};
+
+TEST(Uploads, AttachStreamsTheFileToTheSignedAddressWithoutTheToken) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("pic.png"));
+    QByteArray bytes(3 * 1024 * 1024 + 17, '\0');
+    for (qsizetype i = 0; i < bytes.size(); ++i) bytes[i] = char(i * 31 % 251);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    UploadServer fixture;
+    auto result = test_support::await_value(
+        uploads::attach(fixture.client(), "p/1", "t1", uploads::LocalFile{path.toStdString()}));
+    ASSERT_TRUE(result) << result.error().to_string();
+    EXPECT_EQ(result->attachment.id, "a1");
+    EXPECT_EQ(result->cover_url, "c");
+
+    const auto requests = fixture.server.requests();
+    ASSERT_EQ(requests.size(), 4u);
+    EXPECT_EQ(requests[0].body.toStdString(),
+              R"({"kind":"file","filename":"pic.png","size":)" + std::to_string(bytes.size()) + "}");
+    EXPECT_EQ(requests[0].header("authorization"), QByteArray("Bearer secret-token"));
+    EXPECT_EQ(requests[1].body, QByteArray(R"({"key":"k1","method":"PUT"})"));
+
+    const auto& put = requests[2];
+    EXPECT_EQ(put.method, QByteArray("PUT"));
+    EXPECT_EQ(put.target, QByteArray("/storage/obj?sig=a%2Bb"));
+    EXPECT_FALSE(put.has_header("authorization")) << "the signed address never sees the API token";
+    EXPECT_EQ(put.header("content-type"), QByteArray("image/png"));
+    EXPECT_TRUE(put.body == bytes);
+
+    EXPECT_EQ(requests[3].target, QByteArray("/api/v1/p/p%2F1/tasks/t1/attachments"));
+    EXPECT_EQ(requests[3].body, QByteArray(R"({"upload":"u1"})"));
+}
+
+TEST(Uploads, AFailedPutStopsBeforeTheAttachment) {
+    UploadServer fixture;
+    fixture.put_status = 403;
+    auto result = test_support::await_value(uploads::attach(
+        fixture.client(), "p1", "t1", uploads::MemoryFile{"notes.txt", QByteArray("hello")}));
+    ASSERT_FALSE(result);
+    EXPECT_NE(result.error().text.find("403"), std::string::npos) << result.error().text;
+    const auto requests = fixture.server.requests();
+    ASSERT_EQ(requests.size(), 3u) << "no attachment is created for bytes that never arrived";
+    EXPECT_EQ(requests[2].header("content-type"), QByteArray("text/plain"));
+    EXPECT_EQ(requests[2].body, QByteArray("hello"));
+}
+
+TEST(Uploads, AnApiFailureIsWrappedWithItsText) {
+    HttpServer server;
+    server.enqueue(Reply::json(422, R"({"message":"Too big"})"));
+    auto result = test_support::await_value(uploads::upload(
+        sdk::ApiClient::create(server.origin_std() + "/api/v1"), "a.bin", QByteArray("x"), sdk::UploadKind::Image));
+    ASSERT_FALSE(result);
+    ASSERT_TRUE(result.error().error.has_value());
+    EXPECT_EQ(result.error().text, "422 Unprocessable Entity: Too big");
+    EXPECT_EQ(server.request_count(), 1);
+}
+
+TEST(Uploads, PathsThatCannotBeSentFailBeforeAnyRequest) {
+    UploadServer fixture;
+    QTemporaryDir dir;
+    auto no_name = test_support::await_value(
+        uploads::upload_file(fixture.client(), dir.path().toStdString() + "/", sdk::UploadKind::File));
+    ASSERT_FALSE(no_name);
+    EXPECT_EQ(no_name.error().text, "a file name");
+
+    const std::string missing = dir.filePath(QStringLiteral("missing.txt")).toStdString();
+    auto unreadable = test_support::await_value(uploads::upload_file(fixture.client(), missing, sdk::UploadKind::File));
+    ASSERT_FALSE(unreadable);
+    EXPECT_EQ(unreadable.error().text.rfind("read " + missing, 0), 0u) << unreadable.error().text;
+    EXPECT_EQ(fixture.server.request_count(), 0);
+}
+
+}  // namespace
