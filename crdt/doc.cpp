@@ -12,9 +12,11 @@ namespace crdt {
 
 // Items are many and small: allocate them in blocks and recycle them through a free list.
 struct Doc::Pool {
-    static constexpr std::size_t block = 4096;
+    // Blocks grow from small (most documents are small) to a fixed upper size.
+    static constexpr std::size_t max_block = 4096;
     std::vector<std::unique_ptr<Item[]>> blocks;
-    std::size_t used_in_last = block;
+    std::size_t block_size = 0;
+    std::size_t used_in_last = 0;
     Item* free_list = nullptr;  // linked through Item::right
 };
 
@@ -25,8 +27,9 @@ Item* Internals::alloc(Doc& doc) {
         it = p.free_list;
         p.free_list = it->right;
     } else {
-        if (p.used_in_last == Doc::Pool::block) {
-            p.blocks.push_back(std::make_unique<Item[]>(Doc::Pool::block));
+        if (p.used_in_last == p.block_size) {
+            p.block_size = p.block_size == 0 ? 32 : std::min(p.block_size * 2, Doc::Pool::max_block);
+            p.blocks.push_back(std::make_unique<Item[]>(p.block_size));
             p.used_in_last = 0;
         }
         it = &p.blocks.back()[p.used_in_last++];

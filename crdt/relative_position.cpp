@@ -35,13 +35,12 @@ void scope_of(const Type* type, RelativePosition& r) {
 }  // namespace
 
 RelativePosition create_relative_position_from_type_index(const Type* type, std::uint32_t index, std::int64_t assoc) {
+    // The scope is written even when an item pins the position, as peers do.
     RelativePosition r;
     r.assoc = assoc;
+    scope_of(type, r);
     if (assoc < 0) {
-        if (index == 0) {
-            scope_of(type, r);
-            return r;
-        }
+        if (index == 0) return r;
         --index;
     }
     for (const Item* t = type->start(); t; t = t->right) {
@@ -57,7 +56,6 @@ RelativePosition create_relative_position_from_type_index(const Type* type, std:
             return r;
         }
     }
-    scope_of(type, r);
     return r;
 }
 

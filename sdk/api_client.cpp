@@ -115,11 +115,17 @@ void ApiClient::notify_updating() const {
     if (hook) (*hook)();
 }
 
+std::string ApiClient::url_for(const std::string& path, const QueryList& query) const {
+    std::string url = base_url_;
+    url += http::append_query(path, query);
+    return url;
+}
+
 QCoro::Task<Result<JsonDocument>> ApiClient::send(std::string method, std::string path,
                                                   QueryList query, std::optional<Json> body) {
     // Keeps the client alive for the whole call when it is shared (it always is in the program).
     const std::shared_ptr<ApiClient> keep_alive = weak_from_this().lock();
-    const std::string url = base_url_ + http::append_query(std::move(path), query);
+    const std::string url = url_for(path, query);
     std::optional<std::string> payload;
     if (body) payload = body->dump(-1, ' ', false, Json::error_handler_t::replace);
     const bool may_retry = method == "GET" || method == "HEAD";

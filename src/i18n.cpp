@@ -204,3 +204,7 @@ std::string startup_locale(const std::optional<std::string>& preference, const c
 }
 
 }  // namespace i18n
+
+namespace i18n {
+std::string account_locale(std::string_view locale) { return locale == "ru" ? "ru" : "en"; }
+}  // namespace i18n

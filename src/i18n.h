@@ -45,6 +45,9 @@ void set_current_locale(std::string_view locale);
 // The interface language at start-up: the preference when it holds a text (even an empty one),
 // else "ru" when LANG is valid text beginning with "ru" (case-sensitive), else "en".
 std::string startup_locale(const std::optional<std::string>& preference, const char* lang);
+
+// The locale stored in the user's account for a chosen language: "ru" for exactly "ru", else "en".
+std::string account_locale(std::string_view locale);
 std::string current_locale();
 
 // Replaces every "%{name}" whose name is among the arguments; others stay as written. The

@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "i18n.h"
+#include "i18n_qml.h"
 #include "report.h"
 #include "sdk/json.h"
 
@@ -335,6 +337,16 @@ void store_low_vision(bool value) {
 }
 void update(void (*updater)(Prefs&, std::uint32_t), std::uint32_t value) {
     store().change([&](Prefs& p) { updater(p, value); });
+}
+
+}  // namespace prefs
+
+namespace prefs {
+
+void set_language(std::string locale) {
+    set_locale(locale);
+    i18n::set_current_locale(locale);
+    I18n::instance()->notify_changed();
 }
 
 }  // namespace prefs

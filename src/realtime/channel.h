@@ -26,15 +26,13 @@ struct ChannelState {
     QPointer<QObject> notify_context;
     std::function<void()> notify;
 
+    // Posted under the lock: the receiver clears the context under the same lock before its
+    // thread may delete it, so the object is alive while the call is queued.
     void post_notify() {
-        QPointer<QObject> context;
-        std::function<void()> fn;
-        {
-            std::lock_guard lock(mutex);
-            context = notify_context;
-            fn = notify;
+        std::lock_guard lock(mutex);
+        if (notify_context && notify) {
+            QMetaObject::invokeMethod(notify_context.data(), notify, Qt::QueuedConnection);
         }
-        if (context && fn) QMetaObject::invokeMethod(context.data(), std::move(fn), Qt::QueuedConnection);
     }
 };
 
@@ -121,7 +119,7 @@ public:
             std::lock_guard lock(state_->mutex);
             state_->notify_context = context;
             state_->notify = std::move(fn);
-            wake = !state_->queue.empty() || state_->senders == 0;
+            wake = context && (!state_->queue.empty() || state_->senders == 0);
         }
         if (wake) state_->post_notify();
     }

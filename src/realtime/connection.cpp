@@ -27,6 +27,10 @@ QCoro::Task<> connect(ServerLookup lookup, pusher::ChannelAuthorizer authorizer,
     Notifier wake(&context);
     // The hub letting go of this connection (a new session) also ends the lookup loop.
     commands.set_notify(&context, [&wake] { wake.notify(); });
+    struct ForgetContext {
+        pusher::CommandReceiver& commands;
+        ~ForgetContext() { commands.set_notify(nullptr, nullptr); }
+    } forget{commands};
     std::uint32_t failures = 0;
     while (true) {
         auto reply = co_await lookup();
@@ -35,7 +39,6 @@ QCoro::Task<> connect(ServerLookup lookup, pusher::ChannelAuthorizer authorizer,
             const auto url = ws_url(reply->key, reply->url, options.origin ? options.origin() : std::string());
             auto session = std::move(options.session);
             session.clock = options.clock;
-            commands.set_notify(nullptr, nullptr);
             co_await pusher::run(url, std::move(authorizer), std::move(commands), std::move(events), std::move(session));
             co_return;
         }

@@ -4,6 +4,7 @@
 #include <QTest>
 #include <QThread>
 
+#include "realtime/channels.h"
 #include "realtime/hub.h"
 #include "sdk/api_client.h"
 #include "session_harness.h"
@@ -211,6 +212,8 @@ private Q_SLOTS:
         QCOMPARE(fresh->socket_id(), std::optional<std::string>(rig.pusher.socket_id(1)));
     }
 
+    void joins_held_by_models();
+
     void sign_out_and_a_new_token_replace_the_connection() {
         Rig rig;
         rig.use(rig.api);
@@ -238,6 +241,31 @@ private Q_SLOTS:
         QCOMPARE(rig.count<RealtimeEvent::Resynced>(), 0u);
     }
 };
+
+// Two models holding the same task channel: one Subscribe, and one Unsubscribe once both
+// have gone.
+void HubTest::joins_held_by_models() {
+    Rig rig;
+    rig.use(rig.api);
+    QVERIFY(rig.wait_for<RealtimeEvent::Connected>());
+    const auto channel = realtime::task_channel("p1", "t9");
+    QCOMPARE(channel, std::string("presence-projects.p1.tasks.t9"));
+    auto description = std::make_unique<realtime::ChannelJoin>(channel, rig.hub.get());
+    realtime::ChannelJoin editors(channel, rig.hub.get());
+    realtime::ChannelJoin moved = std::move(editors);  // the join moves, it is not doubled
+    QCOMPARE(rig.hub->channels().at(channel), 2u);
+    QVERIFY(spin_until([&] { return rig.pusher.subscriptions(1).contains(channel); }));
+    description.reset();
+    settle();
+    QCOMPARE(rig.frames("pusher:unsubscribe"), 0u);
+    moved.leave();
+    moved.leave();
+    QVERIFY(spin_until([&] { return rig.frames("pusher:unsubscribe") == 1; }));
+    QVERIFY(rig.hub->channels().empty());
+    settle();
+    QCOMPARE(rig.frames("pusher:subscribe"), 1u);
+    QCOMPARE(rig.frames("pusher:unsubscribe"), 1u);
+}
 
 QTEST_GUILESS_MAIN(HubTest)
 #include "hub_test.moc"

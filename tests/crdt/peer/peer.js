@@ -218,7 +218,7 @@ function handle (req) {
       const doc = new Y.Doc()
       doc.clientID = req.client
       const aw = new awarenessProtocol.Awareness(doc)
-      aw.setLocalState(req.state)
+      aw.setLocalState(typeof req.state === 'string' ? JSON.parse(req.state) : req.state)
       if (req.apply) awarenessProtocol.applyAwarenessUpdate(aw, bytes(req.apply), 'remote')
       const states = {}
       aw.getStates().forEach((s, c) => { states[c] = s })
