@@ -115,11 +115,17 @@ void ApiClient::notify_updating() const {
     if (hook) (*hook)();
 }
 
+std::string ApiClient::url_for(const std::string& path, const QueryList& query) const {
+    std::string url = base_url_;
+    url += http::append_query(path, query);
+    return url;
+}
+
 QCoro::Task<Result<JsonDocument>> ApiClient::send(std::string method, std::string path,
                                                   QueryList query, std::optional<Json> body) {
     // Keeps the client alive for the whole call when it is shared (it always is in the program).
     const std::shared_ptr<ApiClient> keep_alive = weak_from_this().lock();
-    const std::string url = base_url_ + http::append_query(std::move(path), query);
+    const std::string url = url_for(path, query);
     std::optional<std::string> payload;
     if (body) payload = body->dump(-1, ' ', false, Json::error_handler_t::replace);
     const bool may_retry = method == "GET" || method == "HEAD";
@@ -159,6 +165,10 @@ QCoro::Task<Result<JsonDocument>> ApiClient::attempt(const std::string& method,
             co_return Error::connection("builder error: the token is not a valid header value");
         }
         request.setRawHeader("Authorization", QByteArray::fromStdString("Bearer " + *token));
+        // Qt hands the request's headers on to a redirect target: the token must not leave
+        // the API's origin that way.
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                             QNetworkRequest::SameOriginRedirectPolicy);
     }
     if (const std::optional<std::string> socket = socket_id()) {
         if (!sendable_header_value(*socket)) {
@@ -242,6 +252,9 @@ QCoro::Task<Result<JsonDocument>> ApiClient::attempt(const std::string& method,
     // The answer's headers came: the hook runs whatever happens to the body.
     check_updating();
     const QNetworkReply::NetworkError failure = answer->error();
+    if (failure == QNetworkReply::InsecureRedirectError) {
+        co_return Error::connection("a redirect to another origin was not followed");
+    }
     if (failure != QNetworkReply::NoError && !is_status_error(failure)) {
         co_return Error::connection("error reading the body: " + answer->errorString().toStdString());
     }

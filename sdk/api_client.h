@@ -77,6 +77,7 @@ private:
     QCoro::Task<Result<JsonDocument>> attempt(const std::string& method, const std::string& url,
                                               const std::optional<std::string>& body);
     void notify_updating() const;
+    std::string url_for(const std::string& path, const QueryList& query) const;
 
     const std::string base_url_;
     const Timing timing_;

@@ -439,6 +439,10 @@ TEST(DecodeTextForReport, CutsQuotedServerStringsTo80Characters) {
 
     // Short texts and texts without a server string stay as they are.
     EXPECT_EQ(sdk::decode_text_for_report(cyrillic.substr(0, 30)), cyrillic.substr(0, 30));
+    const std::string report = sdk::error_text_for_report(sdk::Error::decode(text));
+    EXPECT_EQ(report, "decode: " + cut);
+    EXPECT_EQ(sdk::error_text_for_report(sdk::Error::connection("refused")), "connection: refused");
+
     const std::string long_name = "invalid length 3, expected struct ProjectEnvironmentGetResultRequestWithAVeryLongName with 12 elements";
     EXPECT_EQ(sdk::decode_text_for_report(long_name), long_name);
 }

@@ -176,9 +176,9 @@ private:
 bool wait_until(const std::function<bool()>& done,
                 std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
-// Runs the awaitable to its end on the calling thread's event loop and returns its value (for
-// values that are not default-constructible, which QCoro::waitFor needs). Aborts the test
-// program when nothing came within the time.
+// Runs the awaitable (a QCoro::Task or a bridge::Awaitable, moved in) to its end on the calling
+// thread's event loop and returns its value (QCoro::waitFor needs a default-constructible
+// value; results are not). Aborts the test program when nothing came within the time.
 template <class Awaitable>
 auto await_value(Awaitable&& awaitable,
                  std::chrono::milliseconds timeout = std::chrono::seconds(60)) {
@@ -193,8 +193,8 @@ auto await_value(Awaitable&& awaitable,
     }();
     using T = std::remove_cvref_t<typename decltype(resumed)::type>;
     std::optional<T> value;
-    auto runner = [](Awaitable&& source, std::optional<T>& out) -> QCoro::Task<> {
-        out.emplace(co_await std::forward<Awaitable>(source));
+    auto runner = [](A source, std::optional<T>& out) -> QCoro::Task<> {
+        out.emplace(co_await std::move(source));
     };
     auto task = runner(std::forward<Awaitable>(awaitable), value);
     if (!wait_until([&] { return value.has_value(); }, timeout)) {

@@ -1,0 +1,86 @@
+#include "bridge.h"
+
+#include "report.h"
+
+#include <array>
+#include <atomic>
+
+namespace bridge {
+
+namespace {
+
+struct Runtime {
+    std::array<QThread*, network_thread_count> threads{};
+    std::array<QObject*, network_thread_count> contexts{};
+    std::atomic<unsigned> turn{0};
+
+    Runtime() {
+        for (int i = 0; i < network_thread_count; ++i) {
+            auto* thread = new QThread();
+            // The thread takes its operating-system name from the object name when it starts.
+            thread->setObjectName(QStringLiteral("vuro-network"));
+            auto* context = new QObject();
+            context->moveToThread(thread);
+            thread->start();
+            threads[static_cast<std::size_t>(i)] = thread;
+            contexts[static_cast<std::size_t>(i)] = context;
+        }
+    }
+};
+
+// Built once under the language's one-time initialisation; never shut down: the threads end
+// with the process and work still running then is abandoned.
+Runtime& runtime() {
+    static Runtime* const instance = new Runtime();
+    return *instance;
+}
+
+std::mutex reporter_mutex;
+std::function<void(const std::string&)>& reporter_slot() {
+    static auto* slot = new std::function<void(const std::string&)>();
+    return *slot;
+}
+
+}  // namespace
+
+QThread* network_thread(int index) {
+    return runtime().threads.at(static_cast<std::size_t>(index));
+}
+
+void set_failure_reporter(std::function<void(const std::string& line)> reporter) {
+    std::lock_guard lock(reporter_mutex);
+    reporter_slot() = std::move(reporter);
+}
+
+void report_failure(const std::string& line) {
+    std::function<void(const std::string&)> reporter;
+    {
+        std::lock_guard lock(reporter_mutex);
+        reporter = reporter_slot();
+    }
+    if (reporter) {
+        reporter(line);
+    } else {
+        report::report_failure("run a network task", line);
+    }
+}
+
+namespace detail {
+
+QObject* next_network_context() {
+    Runtime& rt = runtime();
+    const unsigned turn = rt.turn.fetch_add(1, std::memory_order_relaxed);
+    return rt.contexts[turn % network_thread_count];
+}
+
+QObject* thread_context() {
+    // One per thread that awaits a bridged call; kept for the thread's whole life.
+    thread_local QObject* context = nullptr;
+    if (context == nullptr || context->thread() != QThread::currentThread()) {
+        context = new QObject();
+    }
+    return context;
+}
+
+}  // namespace detail
+}  // namespace bridge
