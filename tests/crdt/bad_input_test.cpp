@@ -170,7 +170,7 @@ TEST(BadInput, DeeplyNestedTypesDoNotExhaustTheStack) {
     auto frag = doc.get_xml_fragment("x");
     doc.transact([&](Transaction& txn) {
         XmlFragment parent = frag;
-        for (int i = 0; i < 20000; ++i) parent = parent.insert_element(txn, 0, "d");
+        for (int i = 0; i < 200000; ++i) parent = parent.insert_element(txn, 0, "d");
     });
     Doc copy(DocOptions{.client_id = 2});
     ASSERT_TRUE(copy.apply_update(doc.encode_state_as_update()));
