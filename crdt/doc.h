@@ -292,6 +292,7 @@ public:
     std::optional<Value> get_attribute(const std::string& name) const;
     // Present attributes in the order their names were first set.
     std::vector<std::pair<std::string, Value>> attributes() const;
+    std::vector<std::pair<std::string, Value>> get_attributes() const { return attributes(); }
 };
 
 class Map : public TypeHandle {
@@ -320,6 +321,15 @@ public:
 // JSON text of any shared type, in the form a peer's toJSON gives (strings for texts, XML
 // strings for XML types).
 std::string type_to_json(const Type* t);
+
+// The document-level calls under their usual free-function names.
+inline Result<Ok> apply_update(Doc& doc, const Bytes& update, std::string origin = "remote") {
+    return doc.apply_update(update, std::move(origin));
+}
+inline Bytes encode_state_as_update(const Doc& doc, const Bytes& state_vector = {}) {
+    return doc.encode_state_as_update(state_vector);
+}
+inline Bytes encode_state_vector(const Doc& doc) { return doc.encode_state_vector(); }
 
 // Free functions on update bytes, without a document.
 Result<Bytes> merge_updates(const std::vector<Bytes>& updates);
