@@ -180,7 +180,9 @@ public:
 
     Bytes encode_state_vector() const;
     StateVector state_vector() const;
-    // Everything the document holds (pending structs included) beyond `state_vector`.
+    // Everything the document holds (pending structs included) beyond `state_vector`. A
+    // malformed state vector (say, from a peer) gives no bytes at all: check peers' vectors with
+    // try_encode_state_as_update, which reports it.
     Bytes encode_state_as_update(const Bytes& state_vector = {}) const;
     Result<Bytes> try_encode_state_as_update(const Bytes& state_vector) const;
     DeleteSet delete_set() const;

@@ -145,7 +145,6 @@ Payload slice_payload(const Payload& p, ContentRef ref, Clock offset, Clock leng
                 p);
         }
     }
-    (void)length;
 }
 
 Payload split_payload(Payload& p, ContentRef ref, Clock offset) {

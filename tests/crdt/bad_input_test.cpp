@@ -82,6 +82,10 @@ TEST(BadInput, MalformedUpdatesAreRefusedAndChangeNothing) {
         EXPECT_FALSE(encode_state_vector_from_update(c.bytes)) << c.name;
         EXPECT_FALSE(diff_update(c.bytes, Bytes{0})) << c.name;
     }
+    // A peer's malformed state vector is reported, not answered with a partial update.
+    EXPECT_FALSE(f.doc.try_encode_state_as_update(Bytes{0x02, 0x05}));
+    EXPECT_TRUE(f.doc.encode_state_as_update(Bytes{0x02, 0x05}).empty());
+    EXPECT_EQ(*f.doc.try_encode_state_as_update(Bytes{0x00}), f.doc.encode_state_as_update());
     // Every strict prefix of a real update is truncated.
     Bytes full = f.doc.encode_state_as_update();
     Doc fresh(DocOptions{.client_id = 1});
