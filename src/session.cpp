@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include <QDesktopServices>
+#include <QJSEngine>
 #include <QPointer>
 #include <QStringDecoder>
 #include <QThreadPool>
@@ -161,6 +162,12 @@ Session* Session::global() {
     return global ? global->session.get() : nullptr;
 }
 
+Session* Session::create(QQmlEngine*, QJSEngine*) {
+    Session* session = global();
+    if (session != nullptr) QJSEngine::setObjectOwnership(session, QJSEngine::CppOwnership);
+    return session;
+}
+
 Session::Session(std::shared_ptr<ApiClient> client, std::string base_url, Services services,
                  QObject* parent)
     : QObject(parent),
@@ -198,6 +205,11 @@ bool Session::failed() const {
 QString Session::user_code() const {
     const auto* waiting = state_.get<SessionState::WaitingForDevice>();
     return waiting ? QString::fromStdString(waiting->user_code) : QString();
+}
+
+QString Session::user_label() const {
+    const auto* in = state_.get<SessionState::SignedIn>();
+    return in ? QString::fromStdString(in->user.display_label()) : QString();
 }
 
 bool Session::busy() const {

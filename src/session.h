@@ -21,12 +21,15 @@
 #include <QObject>
 #include <QString>
 #include <QUrl>
+#include <QtQml/qqmlregistration.h>
 
 #include <QCoro/QCoroTask>
 
 #include "sdk/device_auth.h"
 #include "sdk/models/people.h"
 
+class QJSEngine;
+class QQmlEngine;
 class QThreadPool;
 
 namespace sdk {
@@ -69,13 +72,19 @@ struct SessionState {
     const S* get() const { return std::get_if<S>(&value); }
 };
 
+// In QML the singleton Session (once this header is part of the app's QML module):
+//   Kit.Button { busy: Session.busy; onClicked: Session.sign_in() }
+//   Text { visible: Session.failed; text: I18n.t("auth.failed", I18n.locale) }
 class Session final : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
     Q_PROPERTY(State state READ state_kind NOTIFY changed)
     Q_PROPERTY(bool failed READ failed NOTIFY changed)
     Q_PROPERTY(QString user_code READ user_code NOTIFY changed)
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
     Q_PROPERTY(bool signed_in READ signed_in NOTIFY changed)
+    Q_PROPERTY(QString user_label READ user_label NOTIFY changed)
 
 public:
     enum class State { Restoring, SignedOut, WaitingForDevice, SignedIn };
@@ -112,6 +121,8 @@ public:
     static Session* init(Services services = Services::real());
     // The installed session, or nullptr before init().
     static Session* global();
+    // The QML singleton: the installed session, owned by C++.
+    static Session* create(QQmlEngine*, QJSEngine*);
 
     // Does not start the restore: init() does, or the caller with restore().
     Session(std::shared_ptr<sdk::ApiClient> client, std::string base_url, Services services,
@@ -140,6 +151,8 @@ public:
     // The sign-in button cannot be pressed: a restore runs or the code waits for the browser.
     bool busy() const;
     bool signed_in() const { return state_.is<SessionState::SignedIn>(); }
+    // The signed-in user's display label, empty when nobody is signed in.
+    QString user_label() const;
 
 Q_SIGNALS:
     void changed();

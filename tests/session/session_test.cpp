@@ -206,6 +206,7 @@ private Q_SLOTS:
         QTRY_COMPARE(s.state_kind(), Session::State::SignedIn);
         QCOMPARE(s.user()->id, std::string("u1"));
         QCOMPARE(s.user_id(), std::optional<std::string>("u1"));
+        QCOMPARE(s.user_label(), QString("Ada"));
         const auto request = server->request(0);
         QCOMPARE(request.method, QByteArray("GET"));
         QCOMPARE(request.path, QByteArray("/api/v1/user/me"));
@@ -585,6 +586,7 @@ private Q_SLOTS:
         Session* s = Session::init(services());
         qunsetenv("VURO_API_URL");
         QCOMPARE(Session::global(), s);
+        QCOMPARE(Session::create(nullptr, nullptr), s);
         QCOMPARE(s->api()->base_url(), base());
         QCOMPARE(s->state_kind(), Session::State::Restoring);
         QTRY_VERIFY(s->signed_in());
