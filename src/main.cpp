@@ -124,10 +124,17 @@ int main(int argc, char* argv[]) {
         const QRect area = screen->availableGeometry();
         window->setPosition(area.center() - QPoint(window->width() / 2, window->height() / 2));
     }
-    if (qEnvironmentVariableIsSet("VURO_BENCH_FIRST_FRAME")) {
-        QObject::connect(window, &QQuickWindow::frameSwapped, &app, [] {
-            std::printf("vuro: first frame\n");
-            std::fflush(stdout);
+    // For the start-up benchmark and launch tests: say when the first frame is on screen, and
+    // end there when asked.
+    const bool print_first_frame = qEnvironmentVariableIsSet("VURO_BENCH_FIRST_FRAME");
+    const bool exit_after_first_frame = qEnvironmentVariableIsSet("VURO_EXIT_AFTER_FIRST_FRAME");
+    if (print_first_frame || exit_after_first_frame) {
+        QObject::connect(window, &QQuickWindow::frameSwapped, &app, [print_first_frame, exit_after_first_frame] {
+            if (print_first_frame) {
+                std::printf("vuro: first frame\n");
+                std::fflush(stdout);
+            }
+            if (exit_after_first_frame) QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
         }, Qt::SingleShotConnection);
     }
     window->show();
