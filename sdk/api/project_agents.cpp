@@ -20,7 +20,7 @@ QCoro::Task<Result<ProjectAgentsOptionsResult>> options(std::shared_ptr<ApiClien
 
 QCoro::Task<Result<MapOrList<Json>>> update(std::shared_ptr<ApiClient> client, std::string project,
                                             std::string agent, SaveAgentRequest request) {
-    auto answer = co_await client->send("PATCH", api::path("/p/{}/agents/{}", project, agent), {}, to_json(request));
+    auto answer = co_await client->send("PATCH", api::path("/p/{}/agents/{}", project, agent), QueryList(), to_json(request));
     co_return from_member<MapOrList<Json>>(answer, "agent");
 }
 

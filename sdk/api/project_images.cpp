@@ -10,7 +10,7 @@ QCoro::Task<Result<Project>> set(std::shared_ptr<ApiClient> client, std::string 
                                  std::string upload_id) {
     UpdateProjectImageRequest request{.image = std::move(upload_id)};
     auto answer =
-        co_await client->send("POST", api::path("/p/{}/images/{}", project, kind), {}, to_json(request));
+        co_await client->send("POST", api::path("/p/{}/images/{}", project, kind), QueryList(), to_json(request));
     co_return from_member<Project>(answer, "project");
 }
 

@@ -13,7 +13,7 @@ QCoro::Task<Result<ProjectPreferencesGetResult>> get(std::shared_ptr<ApiClient> 
 QCoro::Task<Result<ProjectPreferencesGetResult>> update(std::shared_ptr<ApiClient> client, std::string project,
                                                         UpdateProjectPreferencesRequest request) {
     co_return decode<ProjectPreferencesGetResult>(
-        co_await client->send("PATCH", api::path("/p/{}/preferences", project), {}, to_json(request)));
+        co_await client->send("PATCH", api::path("/p/{}/preferences", project), QueryList(), to_json(request)));
 }
 
 }  // namespace sdk::project_preferences

@@ -21,7 +21,7 @@ QCoro::Task<Result<ProjectRepositoryGetResult>> generate_key(std::shared_ptr<Api
 QCoro::Task<Result<ProjectRepositoryGetResult>> update_remote(std::shared_ptr<ApiClient> client, std::string project,
                                                               UpdateRepositoryRemoteRequest request) {
     co_return decode<ProjectRepositoryGetResult>(
-        co_await client->send("PATCH", api::path("/p/{}/repository/remote", project), {}, to_json(request)));
+        co_await client->send("PATCH", api::path("/p/{}/repository/remote", project), QueryList(), to_json(request)));
 }
 
 QCoro::Task<Result<ProjectRepositoryGetResult>> remove(std::shared_ptr<ApiClient> client, std::string project) {

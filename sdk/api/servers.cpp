@@ -20,14 +20,14 @@ QCoro::Task<Result<std::vector<SshServer>>> list(std::shared_ptr<ApiClient> clie
 
 QCoro::Task<Result<SshServer>> create(std::shared_ptr<ApiClient> client, std::string project,
                                       SaveServerRequest request) {
-    auto answer = co_await client->send("POST", api::path("/p/{}/servers", project), {}, to_json(request));
+    auto answer = co_await client->send("POST", api::path("/p/{}/servers", project), QueryList(), to_json(request));
     co_return SshServer::from_member(answer, "server");
 }
 
 QCoro::Task<Result<SshServer>> update(std::shared_ptr<ApiClient> client, std::string project, std::string server,
                                       SaveServerRequest request) {
     auto answer =
-        co_await client->send("PATCH", api::path("/p/{}/servers/{}", project, server), {}, to_json(request));
+        co_await client->send("PATCH", api::path("/p/{}/servers/{}", project, server), QueryList(), to_json(request));
     co_return SshServer::from_member(answer, "server");
 }
 

@@ -12,12 +12,12 @@ QCoro::Task<Result<SettingsProfileShowResult>> profile_show(std::shared_ptr<ApiC
 QCoro::Task<Result<SettingsProfileShowResult>> update_profile(std::shared_ptr<ApiClient> client,
                                                               ProfileUpdateRequest request) {
     co_return decode<SettingsProfileShowResult>(
-        co_await client->send("PATCH", "/settings/profile", {}, to_json(request)));
+        co_await client->send("PATCH", "/settings/profile", QueryList(), to_json(request)));
 }
 
 QCoro::Task<Result<std::optional<std::string>>> update_avatar(std::shared_ptr<ApiClient> client, std::string avatar) {
     UpdateAvatarRequest request{.avatar = std::move(avatar)};
-    auto answer = co_await client->send("POST", "/settings/avatar", {}, to_json(request));
+    auto answer = co_await client->send("POST", "/settings/avatar", QueryList(), to_json(request));
     co_return from_member<std::optional<std::string>>(answer, "avatar_url");
 }
 
@@ -28,19 +28,19 @@ QCoro::Task<Result<Json>> delete_avatar(std::shared_ptr<ApiClient> client) {
 
 QCoro::Task<Result<SettingsEmailUpdateResult>> update_email(std::shared_ptr<ApiClient> client,
                                                             UpdateEmailRequest request) {
-    auto answer = co_await client->send("PUT", "/settings/email", {}, to_json(request));
+    auto answer = co_await client->send("PUT", "/settings/email", QueryList(), to_json(request));
     co_return from_member<SettingsEmailUpdateResult>(answer, "status");
 }
 
 QCoro::Task<Result<SettingsPasswordUpdateResult>> update_password(std::shared_ptr<ApiClient> client,
                                                                   UpdatePasswordRequest request) {
-    auto answer = co_await client->send("PUT", "/settings/password", {}, to_json(request));
+    auto answer = co_await client->send("PUT", "/settings/password", QueryList(), to_json(request));
     co_return from_member<SettingsPasswordUpdateResult>(answer, "status");
 }
 
 QCoro::Task<Result<SettingsUsernameUpdateResult>> update_username(std::shared_ptr<ApiClient> client,
                                                                   UsernameChange request) {
-    auto answer = co_await client->send("PUT", "/settings/username", {}, to_json(request));
+    auto answer = co_await client->send("PUT", "/settings/username", QueryList(), to_json(request));
     co_return from_member<SettingsUsernameUpdateResult>(answer, "status");
 }
 
@@ -51,7 +51,7 @@ QCoro::Task<Result<void>> cancel_pending_change(std::shared_ptr<ApiClient> clien
 QCoro::Task<Result<SettingsAccountShowResult>> update_account(std::shared_ptr<ApiClient> client,
                                                               AccountSettingsUpdate request) {
     co_return decode<SettingsAccountShowResult>(
-        co_await client->send("PATCH", "/settings/account", {}, to_json(request)));
+        co_await client->send("PATCH", "/settings/account", QueryList(), to_json(request)));
 }
 
 QCoro::Task<Result<std::vector<SettingsTokensIndexResult>>> list_tokens(std::shared_ptr<ApiClient> client) {
@@ -71,7 +71,7 @@ QCoro::Task<Result<SettingsNotificationsShowResult>> notifications_show(std::sha
 QCoro::Task<Result<SettingsNotificationsShowResult>> update_notifications(std::shared_ptr<ApiClient> client,
                                                                           UpdateNotificationsRequest request) {
     co_return decode<SettingsNotificationsShowResult>(
-        co_await client->send("PATCH", "/settings/notifications", {}, to_json(request)));
+        co_await client->send("PATCH", "/settings/notifications", QueryList(), to_json(request)));
 }
 
 QCoro::Task<Result<SettingsBillingShowResult>> billing_show(std::shared_ptr<ApiClient> client,
@@ -91,7 +91,7 @@ QCoro::Task<Result<SettingsAiIndexResult>> ai_index(std::shared_ptr<ApiClient> c
 
 QCoro::Task<Result<AiConnection>> create_ai_connection(std::shared_ptr<ApiClient> client,
                                                        CreateAiConnectionRequest request) {
-    auto answer = co_await client->send("POST", "/settings/ai", {}, to_json(request));
+    auto answer = co_await client->send("POST", "/settings/ai", QueryList(), to_json(request));
     co_return AiConnection::from_member(answer, "connection");
 }
 

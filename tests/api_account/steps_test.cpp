@@ -214,3 +214,24 @@ TEST_F(Pictures, ProjectBackgroundGivesTheChangedProject) {
 }
 
 }  // namespace
+
+namespace {
+
+// Only the GETs of the family are retried by the client; a check is sent once whatever comes.
+TEST(Retries, AListIsRetriedACheckIsNot) {
+    HttpServer server;
+    server.enqueue(Reply::json(503, "{}"));
+    server.enqueue(Reply::json(200, R"({"connections":[],"providers":[]})"));
+    auto list = test_support::await_value(settings::ai_index(client_of(server)));
+    ASSERT_TRUE(list) << list.error().to_string();
+    EXPECT_EQ(server.request_count(), 2);
+
+    server.reset();
+    server.enqueue(Reply::json(503, "{}"));
+    auto check = test_support::await_value(settings::check_ai_connection(client_of(server), "c1"));
+    ASSERT_FALSE(check);
+    EXPECT_EQ(check.error().status(), 503);
+    EXPECT_EQ(server.request_count(), 1);
+}
+
+}  // namespace
