@@ -324,6 +324,7 @@ Result<Ok> Doc::apply_update(const std::uint8_t* data, std::size_t size, std::st
         auto observers = observers_;
         for (auto& [h, cb] : observers) cb(txn);
     }
+    run_format_cleanup();
     return Ok{};
 }
 

@@ -90,12 +90,10 @@ Result<AwarenessChanges> Awareness::apply_update(const Bytes& update, std::int64
         } else {
             state = d.state_json;
         }
-        bool changed_state = !known || it->second.state != state;
         entries_[d.client] = Entry{clock, state, now_ms};
         if (!known && !null_state) changes.added.push_back(d.client);
         else if (known && null_state) changes.removed.push_back(d.client);
         else if (!null_state) changes.updated.push_back(d.client);
-        (void)changed_state;
     }
     return changes;
 }

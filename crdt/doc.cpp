@@ -266,70 +266,84 @@ void Internals::integrate(Transaction& txn, Item* it) {
     if ((parent->item_ && parent->item_->deleted()) || (sub && it->right)) remove(txn, it);
 }
 
-void Internals::remove(Transaction& txn, Item* it) {
-    if (it->deleted()) return;
-    Type* parent = it->parent;
-    if (it->countable() && !it->parent_sub) parent->length_ -= it->length;
-    it->flags |= Item::Deleted;
-    txn.delete_set_.add(it->client, it->clock, it->length);
-    add_changed(txn, parent, it->parent_sub);
-    if (!it->parent_sub) reset_marker(parent);
-    if (it->ref == ContentRef::Type) {
-        Type* t = it->type();
-        auto before = [&](Item* x) {
-            auto b = txn.before_state_.find(x->client);
-            return x->clock < (b == txn.before_state_.end() ? 0 : b->second);
-        };
-        for (Item* c = t->start_; c; c = c->right) {
-            if (!c->deleted()) remove(txn, c);
-            else if (before(c)) txn.merge_structs_.push_back(c);
-        }
-        for (const std::string* k : t->map_order_) {
-            Item* c = t->map_[*k];
+// Deleting a type deletes everything inside it, depth first in document order. An explicit
+// stack keeps deeply nested content from exhausting the call stack.
+void Internals::remove(Transaction& txn, Item* root) {
+    auto before = [&](Item* x) {
+        auto b = txn.before_state_.find(x->client);
+        return x->clock < (b == txn.before_state_.end() ? 0 : b->second);
+    };
+    auto mark = [&](Item* it) -> Type* {
+        Type* parent = it->parent;
+        if (it->countable() && !it->parent_sub) parent->length_ -= it->length;
+        it->flags |= Item::Deleted;
+        if (!txn.delete_set_.clients.count(it->client)) txn.delete_order_.push_back(it->client);
+        txn.delete_set_.add(it->client, it->clock, it->length);
+        add_changed(txn, parent, it->parent_sub);
+        if (!it->parent_sub) reset_marker(parent);
+        return it->ref == ContentRef::Type ? it->type() : nullptr;
+    };
+    struct Frame {
+        Type* type;
+        Item* next;
+        std::size_t key;
+    };
+    if (root->deleted()) return;
+    std::vector<Frame> stack;
+    if (Type* t = mark(root)) stack.push_back({t, t->start_, 0});
+    while (!stack.empty()) {
+        Frame& f = stack.back();
+        Item* c;
+        if (f.next) {
+            c = f.next;
+            f.next = c->right;
+        } else if (f.key < f.type->map_order_.size()) {
+            c = f.type->map_[*f.type->map_order_[f.key++]];
             if (!c) continue;
-            if (!c->deleted()) remove(txn, c);
-            else if (before(c)) txn.merge_structs_.push_back(c);
+        } else {
+            txn.changed_.erase(f.type);
+            stack.pop_back();
+            continue;
         }
-        txn.changed_.erase(t);
+        if (!c->deleted()) {
+            if (Type* t = mark(c)) stack.push_back({t, t->start_, 0});
+        } else if (before(c)) {
+            txn.merge_structs_.push_back(c);
+        }
     }
 }
 
-void Internals::gc(Doc& doc, Item* it, bool parent_gced) {
-    if (it->ref == ContentRef::Type) {
-        Type* t = it->type();
-        for (Item* c = t->start_; c;) {
-            Item* next = c->right;
-            gc(doc, c, true);
-            c = next;
+void Internals::gc(Doc& doc, Item* root, bool root_parent_gced) {
+    std::vector<std::pair<Item*, bool>> work{{root, root_parent_gced}};
+    while (!work.empty()) {
+        auto [it, parent_gced] = work.back();
+        work.pop_back();
+        if (it->ref == ContentRef::Type) {
+            Type* t = it->type();
+            for (Item* c = t->start_; c; c = c->right) work.emplace_back(c, true);
+            t->start_ = nullptr;
+            for (const std::string* k : t->map_order_)
+                for (Item* c = t->map_[*k]; c; c = c->left) work.emplace_back(c, true);
+            for (auto& kv : t->map_) kv.second = nullptr;
+            reset_marker(t);
+            // The type object outlives its content: callers may still hold handles to it.
+            t->collected_ = true;
+            t->length_ = 0;
+            doc.collected_types_.push_back(std::move(std::get<TypeContent>(*it->payload).type));
         }
-        t->start_ = nullptr;
-        for (const std::string* k : t->map_order_) {
-            for (Item* c = t->map_[*k]; c;) {
-                Item* prev = c->left;
-                gc(doc, c, true);
-                c = prev;
-            }
-        }
-        for (auto& kv : t->map_) kv.second = nullptr;
-        reset_marker(t);
-    }
-    if (parent_gced) {
-        // Becomes a plain garbage-collected range in the store.
-        auto& structs = doc.clients_[it->client];
-        std::size_t idx = find_index(structs, it->clock);
         delete it->payload;
         it->payload = nullptr;
-        it->ref = ContentRef::Gc;
-        it->flags = Item::Deleted;
-        it->left = it->right = nullptr;
-        it->parent = nullptr;
-        it->parent_sub = nullptr;
-        (void)idx;
-    } else {
-        delete it->payload;
-        it->payload = nullptr;
-        it->ref = ContentRef::Deleted;
-        it->flags &= static_cast<std::uint8_t>(~Item::Countable);
+        if (parent_gced) {
+            // Becomes a plain garbage-collected range in the store.
+            it->ref = ContentRef::Gc;
+            it->flags = Item::Deleted;
+            it->left = it->right = nullptr;
+            it->parent = nullptr;
+            it->parent_sub = nullptr;
+        } else {
+            it->ref = ContentRef::Deleted;
+            it->flags &= static_cast<std::uint8_t>(~Item::Countable);
+        }
     }
 }
 
@@ -476,6 +490,7 @@ void Internals::finish(Transaction& txn) {
     Doc& doc = *txn.doc_;
     txn.delete_set_.sort_and_merge();
     txn.after_state_ = doc.state_vector();
+    if (!txn.local_) plan_format_cleanup(txn);
     // Drop the content of what this transaction deleted.
     if (doc.gc_) {
         for (const auto& [client, ranges] : txn.delete_set_.clients) {
@@ -550,6 +565,60 @@ void Doc::transact(const std::function<void(Transaction&)>& fn, std::string orig
         auto observers = observers_;
         for (auto& [h, cb] : observers) cb(txn);
     }
+    run_format_cleanup();
+}
+
+void Internals::plan_format_cleanup(Transaction& txn) {
+    Doc& doc = *txn.doc_;
+    bool wanted = false;
+    for (const auto& [type, keys] : txn.changed_)
+        if ((type->ref_ == TypeRef::Text || type->ref_ == TypeRef::XmlText) && type->has_formatting_ && !type->deleted())
+            wanted = true;
+    if (!wanted) return;
+    Doc::FormatCleanup plan;
+    auto add_full = [&](Type* t) {
+        if (std::find(plan.full.begin(), plan.full.end(), t) == plan.full.end()) plan.full.push_back(t);
+    };
+    auto overlapping = [&](ClientId client, Clock from, Clock to, auto&& fn) {
+        auto it = doc.clients_.find(client);
+        if (it == doc.clients_.end() || it->second.empty() || from >= to) return;
+        auto& structs = it->second;
+        for (std::size_t i = find_index(structs, from); i < structs.size() && structs[i]->clock < to; ++i) fn(structs[i]);
+    };
+    // New formatting anywhere in a text asks for a full pass over it.
+    for (const auto& [client, after] : txn.after_state_) {
+        auto b = txn.before_state_.find(client);
+        Clock before = b == txn.before_state_.end() ? 0 : b->second;
+        overlapping(client, before, after, [&](Item* it) {
+            if (!it->is_gc() && !it->deleted() && it->ref == ContentRef::Format) add_full(it->parent);
+        });
+    }
+    // Deletions leave gaps whose formatting may now be pointless.
+    for (ClientId client : txn.delete_order_) {
+        auto ranges = txn.delete_set_.clients.find(client);
+        if (ranges == txn.delete_set_.clients.end()) continue;
+        for (const auto& r : ranges->second)
+            overlapping(client, r.clock, static_cast<Clock>(std::uint64_t(r.clock) + r.length), [&](Item* it) {
+                if (it->is_gc() || !it->parent || !it->parent->has_formatting_) return;
+                Type* parent = it->parent;
+                if (std::find(plan.full.begin(), plan.full.end(), parent) != plan.full.end()) return;
+                if (it->ref == ContentRef::Format) add_full(parent);
+                else plan.gaps.push_back(it->id());
+            });
+    }
+    doc.format_cleanup_ = std::move(plan);
+}
+
+void Doc::run_format_cleanup() {
+    if (!format_cleanup_) return;
+    auto plan = std::move(*format_cleanup_);
+    format_cleanup_.reset();
+    transact([&](Transaction& txn) {
+        for (Id id : plan.gaps)
+            if (Item* it = find_item(id); it && !it->is_gc()) Internals::cleanup_contextless_gap(txn, it);
+        for (Type* t : plan.full)
+            if (!t->deleted()) Internals::cleanup_text_formatting(txn, t);
+    });
 }
 
 int Doc::observe_after_transaction(Observer fn) {

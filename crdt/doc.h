@@ -69,14 +69,15 @@ public:
     TypeRef kind() const { return ref_; }
     Doc* doc() const { return doc_; }
     // Item that holds this type inside its parent; null for a root.
-    Item* item() const { return item_; }
+    Item* item() const { return collected_ ? nullptr : item_; }
     // Name of a root type; tag of an XML element.
     const std::string& name() const { return name_; }
-    Type* parent() const { return item_ ? item_->parent : nullptr; }
+    Type* parent() const { return item_ && !collected_ ? item_->parent : nullptr; }
     // Number of countable units in the list part (UTF-16 code units for text).
     std::uint32_t length() const { return length_; }
     Item* start() const { return start_; }
-    bool deleted() const { return item_ && item_->deleted(); }
+    // A deleted type stays valid to ask (handles may outlive its content), but holds nothing.
+    bool deleted() const { return collected_ || (item_ && item_->deleted()); }
     bool has_formatting() const { return has_formatting_; }
 
     // Current value of a map entry (null when absent or deleted).
@@ -97,6 +98,7 @@ private:
     std::unordered_map<std::string, Item*> map_;
     std::vector<const std::string*> map_order_;
     bool has_formatting_ = false;
+    bool collected_ = false;  // its item was garbage-collected; kept alive for stale handles
     // Last position found by index: the item starting at `marker_index_`.
     Item* marker_item_ = nullptr;
     std::uint32_t marker_index_ = 0;
@@ -132,6 +134,7 @@ private:
     StateVector before_state_;
     StateVector after_state_;
     std::vector<Item*> merge_structs_;
+    std::vector<ClientId> delete_order_;  // clients in the order of their first deletion
 };
 
 struct DocOptions {
@@ -177,7 +180,9 @@ public:
 
     Bytes encode_state_vector() const;
     StateVector state_vector() const;
-    // Everything the document holds (pending structs included) beyond `state_vector`.
+    // Everything the document holds (pending structs included) beyond `state_vector`. A
+    // malformed state vector (say, from a peer) gives no bytes at all: check peers' vectors with
+    // try_encode_state_as_update, which reports it.
     Bytes encode_state_as_update(const Bytes& state_vector = {}) const;
     Result<Bytes> try_encode_state_as_update(const Bytes& state_vector) const;
     DeleteSet delete_set() const;
@@ -203,6 +208,14 @@ private:
     std::unordered_map<ClientId, std::vector<Item*>> clients_;
     std::vector<std::pair<std::string, std::unique_ptr<Type>>> roots_;
     std::unordered_map<std::string, Type*> root_index_;
+    std::vector<std::unique_ptr<Type>> collected_types_;
+    // Formatting left redundant by a remote change, tidied in a transaction of its own.
+    struct FormatCleanup {
+        std::vector<Type*> full;
+        std::vector<Id> gaps;
+    };
+    std::optional<FormatCleanup> format_cleanup_;
+    void run_format_cleanup();
     std::unique_ptr<ParsedUpdate> pending_;
     StateVector pending_missing_;
     DeleteSet pending_ds_;
@@ -281,6 +294,7 @@ public:
     std::optional<Value> get_attribute(const std::string& name) const;
     // Present attributes in the order their names were first set.
     std::vector<std::pair<std::string, Value>> attributes() const;
+    std::vector<std::pair<std::string, Value>> get_attributes() const { return attributes(); }
 };
 
 class Map : public TypeHandle {
@@ -309,6 +323,15 @@ public:
 // JSON text of any shared type, in the form a peer's toJSON gives (strings for texts, XML
 // strings for XML types).
 std::string type_to_json(const Type* t);
+
+// The document-level calls under their usual free-function names.
+inline Result<Ok> apply_update(Doc& doc, const Bytes& update, std::string origin = "remote") {
+    return doc.apply_update(update, std::move(origin));
+}
+inline Bytes encode_state_as_update(const Doc& doc, const Bytes& state_vector = {}) {
+    return doc.encode_state_as_update(state_vector);
+}
+inline Bytes encode_state_vector(const Doc& doc) { return doc.encode_state_vector(); }
 
 // Free functions on update bytes, without a document.
 Result<Bytes> merge_updates(const std::vector<Bytes>& updates);

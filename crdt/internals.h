@@ -36,6 +36,11 @@ struct Internals {
     static const std::string* map_key(Type* t, const std::string& key);
     static Type* root(Doc& doc, const std::string& name);
 
+    // --- formatting cleanup after remote changes
+    static void plan_format_cleanup(Transaction& txn);
+    static void cleanup_contextless_gap(Transaction& txn, Item* item);
+    static void cleanup_text_formatting(Transaction& txn, Type* text);
+
     // --- list positions
     struct ListPosition {
         Item* left = nullptr;

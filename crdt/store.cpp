@@ -145,7 +145,6 @@ Payload slice_payload(const Payload& p, ContentRef ref, Clock offset, Clock leng
                 p);
         }
     }
-    (void)length;
 }
 
 Payload split_payload(Payload& p, ContentRef ref, Clock offset) {
@@ -499,6 +498,47 @@ DeleteSet merge_delete_sets(const std::vector<const DeleteSet*>& sets) {
     return out;
 }
 
+// Order of the cursors: clients descending, then clocks ascending. Structs of one client at one
+// clock compare as "less" both ways when their kinds differ; the outcome then depends on the
+// sorting algorithm, so this follows the one peers run (a leading run, reversed when
+// descending, then binary insertion; exact below 64 cursors, which merges never come near).
+int compare_cursors(const Cursor* a, const Cursor* b) {
+    const auto* x = a->curr();
+    const auto* y = b->curr();
+    if (x->client == y->client) {
+        if (x->clock == y->clock) {
+            if (x->kind == y->kind) return 0;
+            return x->kind == ParsedStruct::Skip ? 1 : -1;
+        }
+        return x->clock < y->clock ? -1 : 1;
+    }
+    return y->client < x->client ? -1 : 1;
+}
+
+void sort_like_peer(std::vector<Cursor*>& v) {
+    std::size_t n = v.size();
+    if (n < 2) return;
+    std::size_t run = 2;
+    bool descending = compare_cursors(v[1], v[0]) < 0;
+    for (std::size_t i = 2; i < n; ++i) {
+        int order = compare_cursors(v[i], v[i - 1]);
+        if (descending ? order >= 0 : order < 0) break;
+        ++run;
+    }
+    if (descending) std::reverse(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(run));
+    for (std::size_t start = run; start < n; ++start) {
+        Cursor* pivot = v[start];
+        std::size_t left = 0, right = start;
+        while (left < right) {
+            std::size_t mid = left + ((right - left) >> 1);
+            if (compare_cursors(pivot, v[mid]) < 0) right = mid;
+            else left = mid + 1;
+        }
+        for (std::size_t p = start; p > left; --p) v[p] = v[p - 1];
+        v[left] = pivot;
+    }
+}
+
 }  // namespace
 
 Bytes merge_parsed_updates(const std::vector<const ParsedUpdate*>& updates) {
@@ -518,14 +558,7 @@ Bytes merge_parsed_updates(const std::vector<const ParsedUpdate*>& updates) {
     std::optional<ParsedStruct> write;
     while (true) {
         std::erase_if(active, [](Cursor* c) { return c->curr() == nullptr; });
-        std::stable_sort(active.begin(), active.end(), [](Cursor* a, Cursor* b) {
-            const auto* x = a->curr();
-            const auto* y = b->curr();
-            if (x->client != y->client) return x->client > y->client;
-            if (x->clock != y->clock) return x->clock < y->clock;
-            bool xs = x->kind == ParsedStruct::Skip, ys = y->kind == ParsedStruct::Skip;
-            return !xs && ys;
-        });
+        sort_like_peer(active);
         if (active.empty()) break;
         Cursor& c = *active[0];
         ClientId client = c.curr()->client;

@@ -285,6 +285,38 @@ void map_set_item(Transaction& txn, Type* t, const std::string& key, ContentRef 
 
 }  // namespace
 
+// ---- formatting cleanup ---------------------------------------------------------------------
+
+void Internals::cleanup_contextless_gap(Transaction& txn, Item* item) {
+    while (item && item->right && (item->right->deleted() || !item->right->countable())) item = item->right;
+    std::vector<std::string> seen;
+    // Walking back through the gap, an earlier format of a key already set later is redundant.
+    while (item && (item->deleted() || !item->countable())) {
+        if (!item->deleted() && item->ref == ContentRef::Format) {
+            const std::string& key = item->format().key;
+            if (std::find(seen.begin(), seen.end(), key) != seen.end()) remove(txn, item);
+            else seen.push_back(key);
+        }
+        item = item->left;
+    }
+}
+
+void Internals::cleanup_text_formatting(Transaction& txn, Type* text) {
+    Item* start = text->start_;
+    Attributes start_attrs;
+    Attributes current;
+    for (Item* end = text->start_; end; end = end->right) {
+        if (end->deleted()) continue;
+        if (end->ref == ContentRef::Format) {
+            apply_format(current, end->format());
+        } else {
+            cleanup_formatting_gap(txn, start, end, start_attrs, current);
+            start_attrs = current;
+            start = end;
+        }
+    }
+}
+
 // ---- list positions -------------------------------------------------------------------------
 
 Internals::ListPosition Internals::find_list_position(Transaction& txn, Type* t, std::uint32_t index) {

@@ -132,6 +132,23 @@ std::string Keystroke::to_string() const {
     return out + key;
 }
 
+std::string Keystroke::display_text() const {
+    std::string out;
+    if (modifiers & Qt::ControlModifier) out += "Ctrl+";
+    if (modifiers & Qt::AltModifier) out += "Alt+";
+    if (modifiers & Qt::MetaModifier) out += "Super+";
+    if (modifiers & Qt::ShiftModifier) out += "Shift+";
+    static const std::map<std::string, std::string> names = {
+        {"enter", "Enter"}, {"escape", "Esc"},   {"backspace", "Backspace"}, {"delete", "Delete"},
+        {"tab", "Tab"},     {"space", "Space"},  {"left", "\u2190"},          {"up", "\u2191"},
+        {"right", "\u2192"}, {"down", "\u2193"}, {"home", "Home"},           {"end", "End"},
+        {"pageup", "PgUp"}, {"pagedown", "PgDn"}, {"insert", "Ins"},
+    };
+    if (const auto it = names.find(key); it != names.end()) return out + it->second;
+    if (key.size() > 1 && key[0] == 'f') return out + "F" + key.substr(1);
+    return out + QString::fromStdString(key).toUpper().toStdString();
+}
+
 KeyPress KeyPress::from_event(const QKeyEvent& event) {
     return KeyPress{event.key(), event.modifiers(), event.nativeScanCode(), event.text()};
 }
@@ -249,9 +266,13 @@ bool Keymap::dispatch(const KeyPress& press, const std::vector<const KeyContext*
     return false;
 }
 
+Keymap::Keymap() : guard_(std::make_unique<QObject>()) {}
+
+Keymap::~Keymap() = default;
+
 void Keymap::attach(QObject* object, KeyContext* context) {
     attached_[object] = context;
-    QObject::connect(object, &QObject::destroyed, [this, object] { attached_.erase(object); });
+    QObject::connect(object, &QObject::destroyed, guard_.get(), [this, object] { attached_.erase(object); });
 }
 
 void Keymap::detach(QObject* object) { attached_.erase(object); }

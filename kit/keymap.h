@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,6 +34,8 @@ struct Keystroke {
     static std::optional<Keystroke> parse(std::string_view text);
     // The canonical text ("ctrl-shift-z").
     std::string to_string() const;
+    // The text a key hint shows on Linux: "Ctrl+Shift+Z", "Enter", "Esc", "Ctrl+=".
+    std::string display_text() const;
     friend bool operator==(const Keystroke&, const Keystroke&) = default;
 };
 
@@ -79,6 +82,11 @@ private:
 
 class Keymap {
 public:
+    Keymap();
+    ~Keymap();
+    Keymap(const Keymap&) = delete;
+    Keymap& operator=(const Keymap&) = delete;
+
     // Adds bindings; a binding of the same keystroke and context replaces the earlier one.
     // Returns false (adding nothing) when any keystroke text does not parse.
     bool bind(const std::vector<std::tuple<std::string, std::string, std::string>>& bindings);
@@ -113,6 +121,7 @@ private:
     std::vector<KeyBinding> bindings_;
     std::map<std::string, KeyContext::Listener> global_;
     std::map<QObject*, KeyContext*> attached_;
+    std::unique_ptr<QObject> guard_;  // ends the destroyed-connections with the keymap
 };
 
 }  // namespace kit

@@ -165,6 +165,10 @@ QCoro::Task<Result<JsonDocument>> ApiClient::attempt(const std::string& method,
             co_return Error::connection("builder error: the token is not a valid header value");
         }
         request.setRawHeader("Authorization", QByteArray::fromStdString("Bearer " + *token));
+        // Qt hands the request's headers on to a redirect target: the token must not leave
+        // the API's origin that way.
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                             QNetworkRequest::SameOriginRedirectPolicy);
     }
     if (const std::optional<std::string> socket = socket_id()) {
         if (!sendable_header_value(*socket)) {
@@ -248,6 +252,9 @@ QCoro::Task<Result<JsonDocument>> ApiClient::attempt(const std::string& method,
     // The answer's headers came: the hook runs whatever happens to the body.
     check_updating();
     const QNetworkReply::NetworkError failure = answer->error();
+    if (failure == QNetworkReply::InsecureRedirectError) {
+        co_return Error::connection("a redirect to another origin was not followed");
+    }
     if (failure != QNetworkReply::NoError && !is_status_error(failure)) {
         co_return Error::connection("error reading the body: " + answer->errorString().toStdString());
     }

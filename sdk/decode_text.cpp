@@ -178,4 +178,9 @@ std::string decode_text_for_report(std::string_view text, std::size_t max_chars)
     return out;
 }
 
+std::string error_text_for_report(const Error& error) {
+    if (const auto* decode = error.as_decode()) return "decode: " + decode_text_for_report(decode->detail);
+    return error.to_string();
+}
+
 }  // namespace sdk

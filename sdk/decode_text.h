@@ -7,6 +7,8 @@
 
 #include <simdjson.h>
 
+#include "sdk/error.h"
+
 namespace sdk {
 
 // The texts of record decoding failures. The expected-texts are the record reader's ("a string",
@@ -40,5 +42,9 @@ inline constexpr std::string_view map_or_list_text =
 // most max_chars characters. Other texts are returned unchanged. Never cuts inside a UTF-8
 // sequence or an escape.
 std::string decode_text_for_report(std::string_view text, std::size_t max_chars = 80);
+
+// An error's text as it may go to the crash reporter: Error::to_string, with the decode text of
+// an Error::Decode cut by decode_text_for_report.
+std::string error_text_for_report(const Error& error);
 
 }  // namespace sdk

@@ -93,8 +93,20 @@ bool widen_long_integers(std::string_view body, std::string& out) {
     return changed;
 }
 
+// The parser keeps scratch buffers sized by the largest body it has read; bodies beyond this are
+// read by a parser of their own, so one huge answer does not stay in memory for good.
+constexpr std::size_t max_body_for_kept_parser = 16 * 1024 * 1024;
+
 simdjson::error_code parse_tree(simdjson::dom::document& document, simdjson::dom::element& root,
                                 std::string_view text) {
+    if (text.size() > max_body_for_kept_parser) {
+        simdjson::dom::parser parser;
+        if (auto error = parser.allocate(text.size(), JsonDocument::max_depth)) return error;
+        auto result = parser.parse_into_document(document, text.data(), text.size(), true);
+        if (result.error()) return result.error();
+        root = result.value_unsafe();
+        return simdjson::SUCCESS;
+    }
     auto result = thread_parser().parse_into_document(document, text.data(), text.size(), true);
     if (result.error()) return result.error();
     root = result.value_unsafe();

@@ -162,7 +162,12 @@ concept Record = requires { T::json_record; };
 // returns true, or puts the failure text into `error` and returns false.
 
 template <class T>
-struct JsonCodec;
+struct JsonCodec {
+    static_assert(sizeof(T) == 0,
+                  "no JSON codec for this member type: use std::string, std::int64_t, double, bool, sdk::Instant, "
+                  "sdk::Json, std::vector, sdk::MapOrList, std::optional, a string enumeration or a record, "
+                  "or specialise sdk::JsonCodec");
+};
 
 template <>
 struct JsonCodec<std::string> {

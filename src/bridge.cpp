@@ -2,6 +2,8 @@
 
 #include "report.h"
 
+#include <QThreadPool>
+
 #include <array>
 #include <atomic>
 
@@ -42,6 +44,16 @@ std::function<void(const std::string&)>& reporter_slot() {
 }
 
 }  // namespace
+
+QThreadPool* blocking_pool() {
+    static QThreadPool* const pool = [] {
+        auto* made = new QThreadPool();
+        // Qt names a pool's threads after the pool.
+        made->setObjectName(QStringLiteral("vuro-network"));
+        return made;
+    }();
+    return pool;
+}
 
 QThread* network_thread(int index) {
     return runtime().threads.at(static_cast<std::size_t>(index));

@@ -43,6 +43,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QThread>
+#include <QThreadPool>
 
 #include <coroutine>
 #include <exception>
@@ -67,6 +68,10 @@ namespace bridge {
 // build them once.
 QThread* network_thread(int index);
 inline constexpr int network_thread_count = 2;
+
+// The pool for blocking work of network tasks (file operations of downloads), so that the
+// network threads never block. Its threads are named "vuro-network" too. Built on first use.
+QThreadPool* blocking_pool();
 
 // Where the bridge's own failure lines go (a network task that threw or ended without a
 // value): report::report_failure with the action "run a network task" unless replaced (tests

@@ -46,8 +46,7 @@ void Profiler::finish(const Span& span) {
     Entry& entry = it->second;
     entry.count += 1;
     if (entry.total.count() > std::chrono::nanoseconds::max().count() - elapsed.count()) {
-        report::write_line("overflow when adding durations");
-        std::abort();
+        report::panic("overflow when adding durations");
     }
     entry.total += elapsed;
     if (elapsed > entry.max) entry.max = elapsed;

@@ -55,6 +55,10 @@ struct TransportError {
     std::string text;
 };
 
+// The kind of a QNetworkReply error, for the HTTP core (an error raised by our own time-out timer
+// is a Timeout whatever Qt calls it; pass `timed_out`).
+TransportError::Kind transport_kind(int qt_network_error, bool timed_out = false);
+
 // Connect, Timeout and Send failures happen whenever the network is down: line only.
 // Status and Other failures: line and crash report.
 void report_api_failure(std::string_view action, const TransportError& error);

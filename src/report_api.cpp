@@ -20,3 +20,42 @@ void report_api_error(std::string_view action, const sdk::Error& error) {
 }
 
 }  // namespace report
+
+#include <QNetworkReply>
+
+namespace report {
+
+TransportError::Kind transport_kind(int qt_network_error, bool timed_out) {
+    using E = QNetworkReply::NetworkError;
+    using K = TransportError::Kind;
+    if (timed_out) return K::Timeout;
+    switch (static_cast<E>(qt_network_error)) {
+    case E::ConnectionRefusedError:
+    case E::HostNotFoundError:
+    case E::SslHandshakeFailedError:
+    case E::NetworkSessionFailedError:
+    case E::TemporaryNetworkFailureError:
+    case E::UnknownNetworkError:
+    case E::ProxyConnectionRefusedError:
+    case E::ProxyNotFoundError:
+    case E::ProxyConnectionClosedError:
+    case E::ProxyTimeoutError:
+    case E::ProxyAuthenticationRequiredError:
+    case E::UnknownProxyError:
+        return K::Connect;
+    case E::TimeoutError:
+        return K::Timeout;
+    case E::RemoteHostClosedError:
+    case E::OperationCanceledError:
+        return K::Send;
+    default:
+        break;
+    }
+    const int code = qt_network_error;
+    // Qt's content errors (201-299) and server errors (401-499) stand for an answer whose status
+    // was turned into an error.
+    if ((code >= 201 && code <= 299) || (code >= 401 && code <= 499)) return K::Status;
+    return K::Other;
+}
+
+}  // namespace report

@@ -74,6 +74,8 @@ struct State {
     bool stopping = false;
 };
 
+constexpr std::size_t max_queued = 100;
+
 std::mutex client_lock;
 std::shared_ptr<State> client;  // the running client, or null
 
@@ -125,6 +127,8 @@ void enqueue(const std::shared_ptr<State>& state, Item item) {
     {
         std::lock_guard guard(state->lock);
         if (state->stopping) return;
+        // While the service cannot be reached, a burst of failures must not pile up without end.
+        if (state->queue.size() >= max_queued && !item.spool_file) return;
         state->queue.push_back(std::move(item));
     }
     state->changed.notify_all();

@@ -158,7 +158,13 @@ int main(int argc, char** argv) {
     std::string text = loaded->get_text("text").to_string();
 
     // The reference implementation, on the same trace.
-    std::string cmd = "node --expose-gc " + root + "/bench/crdt/peer/bench.js " + trace_path + " " + std::to_string(reps);
+    std::string update_path = "/tmp/vuro_bench_crdt_update.bin";
+    {
+        std::ofstream f(update_path, std::ios::binary);
+        f.write(reinterpret_cast<const char*>(update.data()), static_cast<std::streamsize>(update.size()));
+    }
+    std::string cmd = "node --expose-gc " + root + "/bench/crdt/peer/bench.js " + trace_path + " " + std::to_string(reps) +
+                      " " + update_path;
     std::string out;
     if (FILE* p = popen(cmd.c_str(), "r")) {
         char buf[65536];
@@ -167,6 +173,7 @@ int main(int argc, char** argv) {
         pclose(p);
     }
     std::remove(trace_path.c_str());
+    std::remove(update_path.c_str());
 
     std::printf("trace: %zu operations (%zu inserts, %zu deletes), final length %u, update %zu bytes\n", ops.size(),
                 inserts, ops.size() - inserts, loaded->get_text("text").length(), update.size());
@@ -190,7 +197,8 @@ int main(int argc, char** argv) {
     std::printf("%-28s %11.2f ms %11.2f ms %9.2fx\n", "load state into fresh doc", load_ms, y_load, y_load / load_ms);
     std::printf("%-28s %11.0f kB %11.0f kB %9.2fx less\n", "memory held by loaded doc", held / 1024.0, y_held / 1024.0,
                 y_held / std::max(1.0, double(held)));
-    std::printf("same final text: %s; update sizes %zu / %zu bytes\n", our_text == y_text ? "yes" : "NO", update.size(),
-                y_update);
-    return our_text == y_text ? 0 : 1;
+    bool same_update = field(out, "sameUpdate") == "true";
+    std::printf("same final text: %s; byte-identical whole-state update: %s (%zu / %zu bytes)\n",
+                our_text == y_text ? "yes" : "NO", same_update ? "yes" : "NO", update.size(), y_update);
+    return our_text == y_text && same_update ? 0 : 1;
 }

@@ -37,6 +37,48 @@ double ms_since(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+
+// Runs `count` events of the mixed workload; one in `invalidate_every` is an invalidation of one
+// key's prefix (0: none). Returns the milliseconds taken.
+double run_mixed(QueryClient& client, NullRuntime& runtime, std::vector<Subscriber>& subscribers, const Fetcher& fetcher,
+                 int count, int invalidate_every, std::uint64_t seed) {
+    std::mt19937_64 rng(seed);
+    const auto data = ErasedValue::make(std::string("payload"));
+    const auto key_count = subscribers.size();
+    const auto start = Clock::now();
+    for (int i = 0; i < count; ++i) {
+        runtime.clock.nanos = static_cast<std::uint32_t>(i % 1'000'000'000);
+        if (i % 1000 == 999) runtime.clock.secs += 1;
+        auto& s = subscribers[rng() % key_count];
+        const auto roll = rng() % 100;
+        if (invalidate_every != 0 && i % invalidate_every == 0) {
+            // Invalidation walks the whole table.
+            client.dispatch(QueryEvent::InvalidatePrefix{s.key.segments()});
+        } else if (roll < 40) {
+            // Answer the outstanding fetch when there is one, else ask for a new one.
+            const auto snapshot = s.receiver.borrow_and_update();
+            if (snapshot.status.is_fetching()) {
+                const std::uint64_t entry_id = client.inspect([&](const QueryMachine& m) { return m.find(s.key)->entry_id; });
+                client.dispatch(QueryEvent::FetchSucceeded{entry_id, *snapshot.status.fetch_id, s.key, data});
+            } else {
+                client.dispatch(QueryEvent::Revalidate{s.key});
+            }
+        } else if (roll < 60) {
+            // A second reader comes and goes.
+            auto outcome = client.dispatch(QueryEvent::Subscribe{fetcher, nullptr, s.key, {}});
+            const auto id = outcome.get<QueryOutcome::Subscribed>()->subscriber_id;
+            client.dispatch(QueryEvent::Unsubscribe{id, s.key});
+        } else if (roll < 75) {
+            client.dispatch(QueryEvent::SetData{s.key, data});
+        } else if (roll < 85) {
+            client.dispatch(QueryEvent::Revalidate{s.key});
+        } else {
+            client.dispatch(QueryEvent::TimerFired{TimerKind::Collect, 0, s.key});  // a void timer
+        }
+    }
+    return ms_since(start);
+}
+
 }  // namespace
 
 int main() {
@@ -58,42 +100,9 @@ int main() {
     }
     const double setup_ms = ms_since(setup_start);
 
-    std::mt19937_64 rng(7);
-    const auto data = ErasedValue::make(std::string("payload"));
-    int invalidations = 0;
-    const auto start = Clock::now();
-    for (int i = 0; i < event_count; ++i) {
-        runtime->clock.nanos = static_cast<std::uint32_t>(i % 1'000'000'000);
-        if (i % 1000 == 999) runtime->clock.secs += 1;
-        auto& s = subscribers[rng() % key_count];
-        const auto roll = rng() % 100;
-        if (roll < 40) {
-            // Answer the outstanding fetch when there is one, else ask for a new one.
-            const auto snapshot = s.receiver.borrow_and_update();
-            if (snapshot.status.is_fetching()) {
-                const std::uint64_t entry_id = client->inspect([&](const QueryMachine& m) { return m.find(s.key)->entry_id; });
-                client->dispatch(QueryEvent::FetchSucceeded{entry_id, *snapshot.status.fetch_id, s.key, data});
-            } else {
-                client->dispatch(QueryEvent::Revalidate{s.key});
-            }
-        } else if (roll < 60) {
-            // A second reader comes and goes.
-            auto outcome = client->dispatch(QueryEvent::Subscribe{fetcher, nullptr, s.key, {}});
-            const auto id = outcome.get<QueryOutcome::Subscribed>()->subscriber_id;
-            client->dispatch(QueryEvent::Unsubscribe{id, s.key});
-        } else if (roll < 75) {
-            client->dispatch(QueryEvent::SetData{s.key, data});
-        } else if (roll < 85) {
-            client->dispatch(QueryEvent::Revalidate{s.key});
-        } else if (roll < 99) {
-            client->dispatch(QueryEvent::TimerFired{TimerKind::Collect, 0, s.key});  // a void timer
-        } else {
-            // Invalidation walks the whole table: 1 event in 100.
-            client->dispatch(QueryEvent::InvalidatePrefix{s.key.segments()});
-            ++invalidations;
-        }
-    }
-    const double total_ms = ms_since(start);
+    const double plain_ms = run_mixed(*client, *runtime, subscribers, fetcher, event_count, 0, 7);
+    const double mixed_ms = run_mixed(*client, *runtime, subscribers, fetcher, event_count, 100, 8);
+    std::mt19937_64 rng(9);
 
     // Invalidation alone, as it is the one event whose cost grows with the table.
     constexpr int invalidate_rounds = 1000;
@@ -105,8 +114,10 @@ int main() {
 
     std::printf("query cache: %d subscribed keys\n", key_count);
     std::printf("  subscribe all keys:        %8.2f ms (%.3f us per key)\n", setup_ms, setup_ms * 1000 / key_count);
-    std::printf("  %d mixed events:       %8.2f ms (%d invalidations)\n", event_count, total_ms, invalidations);
-    std::printf("  per 1,000 mixed events:    %8.3f ms (one frame is 16 ms)\n", total_ms * 1000 / event_count);
+    std::printf("  %d events, no invalidation:   %8.2f ms = %6.3f ms per 1,000 (one frame is 16 ms)\n", event_count,
+                plain_ms, plain_ms * 1000 / event_count);
+    std::printf("  %d events, 1%% invalidations: %8.2f ms = %6.3f ms per 1,000\n", event_count, mixed_ms,
+                mixed_ms * 1000 / event_count);
     std::printf("  per 1,000 invalidations:   %8.3f ms (each walks all %d keys)\n", inv_ms * 1000 / invalidate_rounds,
                 key_count);
     return 0;

@@ -22,31 +22,6 @@ pusher::ChannelAuthorizer channel_authorizer(AuthorizerConfig config) {
     };
 }
 
-namespace {
-
-TransportError::Kind transport_kind(QNetworkReply::NetworkError error) {
-    switch (error) {
-    case QNetworkReply::ConnectionRefusedError:
-    case QNetworkReply::HostNotFoundError:
-    case QNetworkReply::SslHandshakeFailedError:
-    case QNetworkReply::NetworkSessionFailedError:
-    case QNetworkReply::TemporaryNetworkFailureError:
-    case QNetworkReply::UnknownNetworkError:
-    case QNetworkReply::ProxyConnectionRefusedError:
-    case QNetworkReply::ProxyNotFoundError:
-        return TransportError::Kind::Connect;
-    case QNetworkReply::TimeoutError:
-    case QNetworkReply::OperationCanceledError:
-    case QNetworkReply::ProxyTimeoutError:
-        return TransportError::Kind::Timeout;
-    case QNetworkReply::RemoteHostClosedError:
-        return TransportError::Kind::Send;
-    default:
-        return TransportError::Kind::Other;
-    }
-}
-
-}  // namespace
 
 QCoro::Task<pusher::AuthResult> authorize_channel(std::string origin, std::string socket_id, std::string channel,
                                                   std::optional<std::string> token, std::shared_ptr<Clock> clock,
@@ -83,7 +58,7 @@ QCoro::Task<pusher::AuthResult> authorize_channel(std::string origin, std::strin
     }
     const auto status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {
-        co_return fail(transport_kind(reply->error()),
+        co_return fail(report::transport_kind(reply->error()),
                        "error sending request for url (" + url + "): " + reply->errorString().toStdString(), true);
     }
     const int code = status.toInt();

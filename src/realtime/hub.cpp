@@ -1,9 +1,6 @@
 #include "realtime/hub.h"
 
-#if __has_include("bridge.h")
 #include "bridge.h"
-#define VURO_HAS_BRIDGE 1
-#endif
 #include "kit/globals.h"
 #include "realtime/authorization.h"
 #include "sdk/api/realtime.h"
@@ -22,9 +19,7 @@ std::string service_origin(const sdk::ApiClient& api) {
 Realtime::Realtime(Options options, QObject* parent) : QObject(parent), options_(std::move(options)) {
     if (!options_.clock) options_.clock = Clock::system();
     if (!options_.spawn) {
-#ifdef VURO_HAS_BRIDGE
         options_.spawn = [](std::function<QCoro::Task<>()> make) { bridge::spawn_detached(std::move(make)); };
-#endif
     }
     if (!options_.lookup) {
         options_.lookup = [](std::shared_ptr<sdk::ApiClient> api) { return sdk::realtime::get(std::move(api)); };

@@ -76,6 +76,21 @@ void EditorCore::replace_from_shared(const Json& json, const std::optional<Selec
     redraw();
 }
 
+void EditorCore::replace_from_shared(const Json& json, const std::optional<RelativeSelection>& relative, crdt::Doc& ydoc,
+                                     const SelectionResolver& resolve) {
+    if (!relative || !resolve) {
+        replace_from_shared(json, std::optional<Selection>());
+        return;
+    }
+    const RichDocument next = RichDocument::ensure_trailing_paragraph(RichDocument::from_json(json));
+    replace_from_shared(json, resolve(ydoc, next, *relative));
+}
+
+void EditorCore::load_from_shared(const Json& json, const std::optional<RelativeSelection>& relative, bool loaded_before,
+                                  crdt::Doc& ydoc, const SelectionResolver& resolve) {
+    replace_from_shared(json, loaded_before ? relative : std::nullopt, ydoc, resolve);
+}
+
 TextPosition EditorCore::document_start() const { return {document.first_text_block().value_or(0), 0}; }
 
 TextPosition EditorCore::document_end() const {

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "crdt/relative_position.h"
 #include "rich_text/clipboard.h"
 #include "rich_text/history.h"
 #include "rich_text/layout.h"
@@ -44,6 +45,13 @@ struct Utf16Selection {
 // UTF-16 <-> UTF-8 offsets within one text (see input.cpp for the rules at odd offsets).
 size_t utf16_from_byte(std::string_view text, size_t byte_offset);
 size_t byte_from_utf16(std::string_view text, size_t utf16_offset);
+
+// The user's selection in the shared description as Yjs relative positions (anchor, head).
+using RelativeSelection = std::pair<crdt::RelativePosition, crdt::RelativePosition>;
+// Resolves a relative selection in the Yjs document against a block list
+// (`cursors::relative_to_selection` of the collaborative binding); none when either end fails.
+using SelectionResolver =
+    std::function<std::optional<Selection>(crdt::Doc& ydoc, const RichDocument& document, const RelativeSelection& relative)>;
 
 // Only these schemes are opened from a document: links come from other people's texts.
 bool is_openable_link(const std::string& href);
@@ -86,6 +94,14 @@ public:
 
     // Content.
     void set_content(const std::optional<Json>& json, const std::string& markdown);
+    // Replaces the whole document from the shared description: no Changed event, history
+    // cleared, the selection carried over when the relative positions resolve.
+    void replace_from_shared(const Json& json, const std::optional<RelativeSelection>& relative, crdt::Doc& ydoc,
+                             const SelectionResolver& resolve);
+    // As replace_from_shared; the selection is carried over only on a reload (loaded_before).
+    void load_from_shared(const Json& json, const std::optional<RelativeSelection>& relative, bool loaded_before,
+                          crdt::Doc& ydoc, const SelectionResolver& resolve);
+    // The replacement itself, with the selection already resolved (or none).
     void replace_from_shared(const Json& json, const std::optional<Selection>& resolved_selection);
     void after_change();
 

@@ -31,6 +31,13 @@ void RichDocument::insert_mention(const std::string& id, const std::string& labe
     insert_styled("\xEF\xBF\xBC ", {CharInfo::mention(id, label), space_style});
 }
 
+std::vector<MentionCandidate> MentionCandidate::from(const std::vector<sdk::UserBrief>& people) {
+    std::vector<MentionCandidate> out;
+    out.reserve(people.size());
+    for (const sdk::UserBrief& person : people) out.push_back(from(person));
+    return out;
+}
+
 std::vector<MentionCandidate> filter_mention_candidates(const std::vector<MentionCandidate>& people,
                                                         const std::string& query) {
     const std::string q = unicode::to_lower(query);

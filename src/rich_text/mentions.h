@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "rich_text/model.h"
+#include "sdk/models/people.h"
 
 namespace rich_text {
 
@@ -15,6 +16,9 @@ struct MentionCandidate {
     std::string id;
     std::string label;
     bool is_agent = false;
+
+    static MentionCandidate from(const sdk::UserBrief& person) { return {person.id, person.display_label(), person.is_agent}; }
+    static std::vector<MentionCandidate> from(const std::vector<sdk::UserBrief>& people);
     friend bool operator==(const MentionCandidate&, const MentionCandidate&) = default;
 };
 

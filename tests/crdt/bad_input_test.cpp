@@ -82,6 +82,10 @@ TEST(BadInput, MalformedUpdatesAreRefusedAndChangeNothing) {
         EXPECT_FALSE(encode_state_vector_from_update(c.bytes)) << c.name;
         EXPECT_FALSE(diff_update(c.bytes, Bytes{0})) << c.name;
     }
+    // A peer's malformed state vector is reported, not answered with a partial update.
+    EXPECT_FALSE(f.doc.try_encode_state_as_update(Bytes{0x02, 0x05}));
+    EXPECT_TRUE(f.doc.encode_state_as_update(Bytes{0x02, 0x05}).empty());
+    EXPECT_EQ(*f.doc.try_encode_state_as_update(Bytes{0x00}), f.doc.encode_state_as_update());
     // Every strict prefix of a real update is truncated.
     Bytes full = f.doc.encode_state_as_update();
     Doc fresh(DocOptions{.client_id = 1});
@@ -170,7 +174,7 @@ TEST(BadInput, DeeplyNestedTypesDoNotExhaustTheStack) {
     auto frag = doc.get_xml_fragment("x");
     doc.transact([&](Transaction& txn) {
         XmlFragment parent = frag;
-        for (int i = 0; i < 20000; ++i) parent = parent.insert_element(txn, 0, "d");
+        for (int i = 0; i < 200000; ++i) parent = parent.insert_element(txn, 0, "d");
     });
     Doc copy(DocOptions{.client_id = 2});
     ASSERT_TRUE(copy.apply_update(doc.encode_state_as_update()));

@@ -163,7 +163,7 @@ TEST_P(Differential, ConcurrentEditsConvergeByteForByte) {
     Bytes first_state = net.state(parts[0]);
     Bytes first_sv = net.sv(parts[0]);
     for (std::size_t i = 1; i < parts.size(); ++i) {
-        EXPECT_EQ(net.dump(parts[i]), first_dump) << "content of participant " << i;
+        EXPECT_EQ(net.dump(parts[i]).dump(), first_dump.dump()) << "content of participant " << i;
         EXPECT_EQ(net.sv(parts[i]), first_sv) << "state vector of participant " << i;
         EXPECT_EQ(net.state(parts[i]), first_state) << "state of participant " << i;
     }
@@ -244,7 +244,7 @@ TEST_P(Differential, MergeDiffAndStateVectorOfUpdatesMatchThePeer) {
         auto merged = merge_updates(subset);
         ASSERT_TRUE(merged) << merged.error().message;
         Bytes expected = base64_decode(peer().call({{"op", "merge"}, {"updates", encoded}})["update"]);
-        EXPECT_EQ(*merged, expected) << "merge of " << n << " updates, trial " << trial;
+        EXPECT_EQ(base64_encode(*merged), base64_encode(expected)) << "merge of " << n << " updates, trial " << trial << ": " << encoded.dump();
 
         auto sv = encode_state_vector_from_update(*merged);
         ASSERT_TRUE(sv);
@@ -258,6 +258,6 @@ TEST_P(Differential, MergeDiffAndStateVectorOfUpdatesMatchThePeer) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, Differential, ::testing::Values(1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u));
+INSTANTIATE_TEST_SUITE_P(Seeds, Differential, ::testing::Range(1u, 41u));
 
 }  // namespace

@@ -272,9 +272,15 @@ TEST(Xml, ElementsAttributesAndSerialisation) {
     EXPECT_FALSE(h.get_attribute("id"));
     EXPECT_EQ(h.attributes().size(), 1u);
     EXPECT_EQ(frag.to_string(), "<heading level=\"3\"><bold>Title</bold></heading><paragraph>body</paragraph>");
+    XmlText title(h.children().at(0));
     doc.transact([&](Transaction& txn) { frag.remove_range(txn, 0, 1); });
     EXPECT_EQ(frag.length(), 1u);
     EXPECT_EQ(frag.to_string(), "<paragraph>body</paragraph>");
+    // Handles to collected content stay safe to ask.
+    EXPECT_TRUE(title.raw()->deleted());
+    EXPECT_EQ(title.length(), 0u);
+    EXPECT_EQ(title.to_string(), "");
+    EXPECT_TRUE(h.children().empty());
 }
 
 TEST(MapAndArray, ValuesAndOverwrites) {

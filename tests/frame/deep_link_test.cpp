@@ -196,7 +196,10 @@ TEST_F(InstanceSocket, OnlyTheSameUserIsServed) {
         ::close(fd);
         int status = 0;
         ::waitpid(child, &status, 0);
-        EXPECT_EQ(WEXITSTATUS(status), 0);
+        // The other user may see its connection closed before its write ends: only the
+        // same user's launch must succeed.
+        if (uid == ::geteuid()) EXPECT_EQ(WEXITSTATUS(status), 0);
+        else EXPECT_NE(WEXITSTATUS(status), 3) << "the child could not become another user";
     }
     ::close(listener);
     EXPECT_EQ(receiver.try_receive(), board("same"));

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 
 #include <QCoreApplication>
+#include <QNetworkReply>
 
 #include <chrono>
 #include <cstdlib>
@@ -298,6 +299,18 @@ TEST(PanicHook, UnsentCrashesWaitOnDiskForTheNextStart) {
     }
     EXPECT_EQ(values, (std::set<std::string>{"fatal signal SIGSEGV (11)", "uncaught exception: the network runtime"}));
     EXPECT_TRUE(scratch.spooled().empty());
+}
+
+TEST(ReportTransport, QtErrorsMapToKinds) {
+    using K = report::TransportError::Kind;
+    EXPECT_EQ(report::transport_kind(QNetworkReply::ConnectionRefusedError), K::Connect);
+    EXPECT_EQ(report::transport_kind(QNetworkReply::HostNotFoundError), K::Connect);
+    EXPECT_EQ(report::transport_kind(QNetworkReply::TimeoutError), K::Timeout);
+    EXPECT_EQ(report::transport_kind(QNetworkReply::OperationCanceledError, true), K::Timeout);
+    EXPECT_EQ(report::transport_kind(QNetworkReply::RemoteHostClosedError), K::Send);
+    EXPECT_EQ(report::transport_kind(QNetworkReply::ContentNotFoundError), K::Status);
+    EXPECT_EQ(report::transport_kind(QNetworkReply::InternalServerError), K::Status);
+    EXPECT_EQ(report::transport_kind(QNetworkReply::ProtocolInvalidOperationError), K::Other);
 }
 
 // The local HTTP server runs an event loop of its own, which needs an application object.

@@ -102,6 +102,29 @@ private Q_SLOTS:
         QCOMPARE(server.connection_count(), 1);  // one kept-alive connection served all three
     }
 
+    void keeps_the_token_on_the_api_origin() {
+        HttpServer other;
+        other.set_handler([](const auto&) { return Reply::json(200, "{}"); });
+        HttpServer server;
+        server.enqueue(Reply::empty(302).with_header(
+            "Location", (server.origin() + "/api/v1/moved").toUtf8()));
+        server.enqueue(Reply::json(200, R"({"moved":true})"));
+        server.enqueue(Reply::empty(307).with_header("Location", (other.origin() + "/steal").toUtf8()));
+        auto client = ApiClient::create(server.origin_std() + "/api/v1");
+        client->set_token("secret-token");
+
+        auto moved = send(client, "GET", "/old");
+        QVERIFY(moved.has_value());
+        QVERIFY(moved->to_json() == Json::parse(R"({"moved":true})"));
+        QCOMPARE(server.request(1).target, QByteArray("/api/v1/moved"));
+        QCOMPARE(server.request(1).header("authorization"), std::optional<QByteArray>("Bearer secret-token"));
+
+        auto away = send(client, "POST", "/elsewhere");
+        QVERIFY(away.error().is_connection());
+        QTest::qWait(100);
+        for (const auto& request : other.requests()) QVERIFY(!request.has_header("authorization"));
+    }
+
     void puts_the_query_list_on_the_wire() {
         HttpServer server;
         server.set_handler([](const auto&) { return Reply::json(200, "[]"); });

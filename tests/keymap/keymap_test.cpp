@@ -36,6 +36,10 @@ TEST(Keystroke, Parses) {
         EXPECT_EQ(parsed->modifiers, modifiers) << text;
         EXPECT_EQ(parsed->key, key) << text;
     }
+    const std::pair<const char*, const char*> hints[] = {
+        {"secondary-shift-z", "Ctrl+Shift+Z"}, {"enter", "Enter"}, {"escape", "Esc"}, {"secondary-=", "Ctrl+="}, {"ctrl-left", "Ctrl+\u2190"},
+    };
+    for (const auto& [text, hint] : hints) EXPECT_EQ(Keystroke::parse(text)->display_text(), hint) << text;
     EXPECT_FALSE(Keystroke::parse("hyper-a"));
     EXPECT_FALSE(Keystroke::parse(""));
     EXPECT_FALSE(Keystroke::parse("ctrl-"));

@@ -334,6 +334,20 @@ TEST(QueryMachine, RollbackRestoresDataErrorAndTime) {
                                       .result = QueryEvent::MutationResult::failure(text_value("write failed"))});
     EXPECT_EQ(h.data(projects), "kept");
     EXPECT_EQ(h.error(projects), "write failed");
+
+    // EndMutation with rollback restores as well.
+    begun = h.send(QueryEvent::BeginMutation{text_value("ended"), projects});
+    h.send(QueryEvent::EndMutation{.rollback = true, .token = begun.get<QueryOutcome::MutationBegun>()->token, .key = projects});
+    EXPECT_EQ(h.data(projects), "kept");
+
+    // Data written after the optimistic update is never overwritten by its rollback.
+    begun = h.send(QueryEvent::BeginMutation{text_value("optimistic"), projects});
+    h.send(QueryEvent::SetData{projects, text_value("newer")});
+    h.send(QueryEvent::SettleMutation{.token = begun.get<QueryOutcome::MutationBegun>()->token,
+                                      .key = projects,
+                                      .result = QueryEvent::MutationResult::failure(text_value("late failure"))});
+    EXPECT_EQ(h.data(projects), "newer");
+    EXPECT_EQ(h.entry(projects).pending_mutations, 0u);
 }
 
 TEST(QueryMachine, InvalidationWithPendingMutationFetchesWhenTheLastSettles) {

@@ -6,6 +6,7 @@
 
 #include "realtime/channels.h"
 #include "realtime/hub.h"
+#include "kit/globals.h"
 #include "sdk/api_client.h"
 #include "session_harness.h"
 #include "support/http_server.h"
@@ -213,6 +214,7 @@ private Q_SLOTS:
     }
 
     void joins_held_by_models();
+    void global_hub_on_the_network_runtime();
 
     void sign_out_and_a_new_token_replace_the_connection() {
         Rig rig;
@@ -265,6 +267,38 @@ void HubTest::joins_held_by_models() {
     settle();
     QCOMPARE(rig.frames("pusher:subscribe"), 1u);
     QCOMPARE(rig.frames("pusher:unsubscribe"), 1u);
+}
+
+// The app's hub on the real network runtime: created once, one connection for the session.
+void HubTest::global_hub_on_the_network_runtime() {
+    PusherServer pusher;
+    QVERIFY(pusher.listen());
+    HttpServer http;
+    serve(http, pusher, {"good"});
+    auto api = sdk::ApiClient::create(http.origin_std() + "/api/v1");
+    api->set_token("good");
+    auto& hub = Realtime::global();
+    std::vector<RealtimeEvent> seen;
+    bool on_ui_thread = true;
+    QObject receiver;
+    QObject::connect(&hub, &Realtime::event, &receiver, [&](const RealtimeEvent& e) {
+        seen.push_back(e);
+        on_ui_thread = on_ui_thread && QThread::currentThread() == QCoreApplication::instance()->thread();
+    });
+    QCOMPARE(&Realtime::global(api), &hub);
+    QCOMPARE(&Realtime::global(api), &hub);
+    realtime::subscribe_deploys();
+    QVERIFY(spin_until([&] { return pusher.subscriptions(1).contains("deploys"); }));
+    QVERIFY(!seen.empty());
+    QCOMPARE(seen.front(), RealtimeEvent(RealtimeEvent::Connected{pusher.socket_id(1)}));
+    QCOMPARE(api->socket_id(), std::optional<std::string>(pusher.socket_id(1)));
+    pusher.trigger("deploys", "DeployStarted", sdk::Json::object());
+    QVERIFY(spin_until([&] { return seen.back().is<RealtimeEvent::Message>(); }));
+    QVERIFY(on_ui_thread);
+    QCOMPARE(pusher.connections_accepted(), 1);
+    QCOMPARE(http.request_count(), 1);
+    kit::Globals::instance().remove<Realtime>();
+    QVERIFY(spin_until([&] { return pusher.open_connections() == 0; }));
 }
 
 QTEST_GUILESS_MAIN(HubTest)

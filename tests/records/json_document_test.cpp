@@ -52,6 +52,16 @@ TEST(JsonDocument, AcceptsNesting127Deep) {
     EXPECT_TRUE(doc.to_json().is_array());
 }
 
+TEST(JsonDocument, ReadsBodiesBeyondTheKeptParsersSize) {
+    // Over 16 MB: read by a parser of its own, with the same nesting limit.
+    std::string body = "[\"" + std::string(17 * 1024 * 1024, 'x') + "\"," + nested(20) + "]";
+    const auto doc = sdk::JsonDocument::parse(body);
+    ASSERT_FALSE(doc.is_null());
+    EXPECT_EQ(doc.to_json()[0].get_ref<const std::string&>().size(), 17u * 1024 * 1024);
+    body = "[\"" + std::string(17 * 1024 * 1024, 'x') + "\"," + nested(127) + "]";
+    EXPECT_TRUE(sdk::JsonDocument::parse(body).is_null());
+}
+
 TEST(JsonDocument, ReadsIntegersBeyond64BitsAsFloats) {
     const auto doc = sdk::JsonDocument::parse(
         R"({"big":18446744073709551616,"neg":-9223372036854775809,"s":"18446744073709551616","max":18446744073709551615,"min":-9223372036854775808})");

@@ -217,6 +217,12 @@ TEST(FromMember, AbsentMemberReadsAsNull) {
     ASSERT_TRUE(user);
     EXPECT_EQ(user->id, "u");
     EXPECT_TRUE(sdk::from_member<std::vector<UserBrief>>(doc, "list"));
+    // Plain values and free JSON values come out of members the same way.
+    const auto raw = sdk::from_member<sdk::Json>(doc, "user");
+    ASSERT_TRUE(raw);
+    EXPECT_EQ(raw->dump(), R"({"id":"u","email":"e","is_agent":false})");
+    EXPECT_TRUE(sdk::from_member<sdk::Json>(doc, "absent")->is_null());
+    EXPECT_EQ(sdk::from_member<std::int64_t>(doc, "user").error().as_decode()->detail, "invalid type: map, expected i64");
 
     struct Case {
         const char* body;
@@ -439,6 +445,10 @@ TEST(DecodeTextForReport, CutsQuotedServerStringsTo80Characters) {
 
     // Short texts and texts without a server string stay as they are.
     EXPECT_EQ(sdk::decode_text_for_report(cyrillic.substr(0, 30)), cyrillic.substr(0, 30));
+    const std::string report = sdk::error_text_for_report(sdk::Error::decode(text));
+    EXPECT_EQ(report, "decode: " + cut);
+    EXPECT_EQ(sdk::error_text_for_report(sdk::Error::connection("refused")), "connection: refused");
+
     const std::string long_name = "invalid length 3, expected struct ProjectEnvironmentGetResultRequestWithAVeryLongName with 12 elements";
     EXPECT_EQ(sdk::decode_text_for_report(long_name), long_name);
 }

@@ -230,3 +230,29 @@ TEST_F(ActionEditor, ReplacementFromSharedClearsHistoryAndKeepsAValidSelection) 
     editor.replace_from_shared(incoming, Selection::caret(pos(7, 0)));  // stale positions
     EXPECT_EQ(editor.document.selection, Selection::caret(pos(0, 0)));
 }
+
+TEST_F(ActionEditor, LoadFromSharedCarriesTheSelectionOnlyOnAReload) {
+    crdt::Doc ydoc;
+    const Json incoming = json(R"({"type":"doc","content":[{"type":"paragraph","content":[{"type":"text","text":"new"}]},{"type":"paragraph","content":[{"type":"text","text":"abc"}]}]})");
+    const RelativeSelection relative{crdt::RelativePosition{std::nullopt, "default", std::nullopt, 0},
+                                     crdt::RelativePosition{std::nullopt, "default", std::nullopt, 1}};
+    int resolved = 0;
+    const SelectionResolver resolve = [&](crdt::Doc& doc, const RichDocument& document, const RelativeSelection& r) -> std::optional<Selection> {
+        ++resolved;
+        EXPECT_EQ(&doc, &ydoc);
+        EXPECT_EQ(r, relative);
+        EXPECT_EQ(document.blocks.size(), 2u);  // resolved against the new blocks
+        return Selection{pos(1, 1), pos(1, 3)};
+    };
+    editor.document.pending = CharInfo{};
+    editor.load_from_shared(incoming, relative, false, ydoc, resolve);
+    EXPECT_EQ(resolved, 0);
+    EXPECT_EQ(editor.document.selection, Selection::caret(pos(0, 0)));
+    editor.load_from_shared(incoming, relative, true, ydoc, resolve);
+    EXPECT_EQ(resolved, 1);
+    EXPECT_EQ(editor.document.selection, (Selection{pos(1, 1), pos(1, 3)}));
+    EXPECT_FALSE(editor.document.pending.has_value());
+    const SelectionResolver unresolved = [](crdt::Doc&, const RichDocument&, const RelativeSelection&) { return std::optional<Selection>(); };
+    editor.replace_from_shared(incoming, relative, ydoc, unresolved);
+    EXPECT_EQ(editor.document.selection, Selection::caret(pos(0, 0)));
+}

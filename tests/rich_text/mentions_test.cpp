@@ -111,3 +111,12 @@ TEST_F(MentionEditor, StartMentionFromToolbar) {
     EXPECT_EQ(editor.document.blocks[0].text, "a @ @");
     EXPECT_FALSE(editor.mention_dismissed.has_value());
 }
+
+TEST(Mentions, CandidatesUseTheDisplayLabel) {
+    sdk::UserBrief blank_name{"u1", "ann@x.y", std::string("  "), std::string("asmith")};
+    sdk::UserBrief no_username{"u2", "bob@x.y", std::nullopt, std::nullopt};
+    const auto candidates = MentionCandidate::from(std::vector<sdk::UserBrief>{blank_name, no_username});
+    EXPECT_EQ(candidates[0].label, "asmith");
+    EXPECT_EQ(candidates[1].label, "bob@x.y");
+    EXPECT_EQ(filter_mention_candidates(candidates, "smi").size(), 1u);
+}

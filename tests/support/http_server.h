@@ -37,7 +37,12 @@
 //   EXPECT_EQ(server.request(1).header("accept"), "application/json");
 //
 // The waits spin the calling thread's event loop (when it has one) while they wait, so answers
-// that the code under test delivers to that thread keep flowing.
+// that the code under test delivers to that thread keep flowing. await_value() runs a
+// QCoro::Task or a bridge awaitable to its end the same way and returns its value:
+//   auto result = test_support::await_value(client->send("GET", "/projects"));
+//
+// Note: Qt's HTTP client silently sends a request again when a kept-alive connection is closed
+// before any answer byte (Reply::drop()); count requests with that in mind.
 //
 // BlackHole: a port on 127.0.0.1 whose connection attempts are never completed (its accept
 // queue is kept full), for connect time-outs without any outside host.

@@ -44,4 +44,6 @@ const held = process.memoryUsage().heapUsed - before
 const length = loaded.getText('text').length
 const text = loaded.getText('text').toString()
 loaded = null
-console.log(JSON.stringify({ editMs, encodeMs, loadMs, heldBytes: held, updateBytes: update.length, length, text }))
+// Byte-for-byte comparison with the update the other implementation encoded, when given.
+const sameUpdate = process.argv[4] ? Buffer.from(update).equals(fs.readFileSync(process.argv[4])) : null
+console.log(JSON.stringify({ editMs, encodeMs, loadMs, heldBytes: held, updateBytes: update.length, sameUpdate, length, text }))

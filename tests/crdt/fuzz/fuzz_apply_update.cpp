@@ -19,6 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     crdt::Doc copy(crdt::DocOptions{.client_id = 8});
     if (!copy.apply_update(after)) std::abort();
-    if (copy.encode_state_vector() != doc.encode_state_vector()) std::abort();
+    // Pending structs that overlap known clocks are sliced when the state is encoded, as
+    // peers slice them, and may then integrate on the other side; compare only without them.
+    if (!doc.has_pending() && copy.encode_state_vector() != doc.encode_state_vector()) std::abort();
     return 0;
 }

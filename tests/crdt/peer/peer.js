@@ -66,9 +66,15 @@ function xmlNodes (frag) {
   return { containers, texts }
 }
 
+// The text as one string, an embed or nested type counting as one character (toString() of an
+// XML text would give markup).
+function plain (text) {
+  return text.toDelta().map(op => typeof op.insert === 'string' ? op.insert : ' ').join('')
+}
+
 // Snaps an index so that it does not fall inside a surrogate pair of the text's string.
 function snap (text, index) {
-  const s = text.toString()
+  const s = plain(text)
   if (index > 0 && index < s.length) {
     const c = s.charCodeAt(index - 1)
     if (c >= 0xd800 && c <= 0xdbff) return index - 1
@@ -76,7 +82,7 @@ function snap (text, index) {
   return index
 }
 function snapEnd (text, end) {
-  const s = text.toString()
+  const s = plain(text)
   if (end > 0 && end < s.length) {
     const c = s.charCodeAt(end - 1)
     if (c >= 0xd800 && c <= 0xdbff) return end + 1
@@ -84,8 +90,6 @@ function snapEnd (text, end) {
   return end
 }
 
-// Embeds and nested types count in a text's length but not in toString(); tests only snap when
-// the text holds plain strings, which is what they write.
 function textOp (t, op) {
   const len = t.length
   switch (op.t) {
