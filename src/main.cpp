@@ -4,12 +4,23 @@
 #include <QEvent>
 #include <QFileOpenEvent>
 #include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QScreen>
+
+#include <cstdio>
 
 #include <cstdlib>
 #include <optional>
 #include <string>
 
 #include "app_info.h"
+#include "appearance.h"
+#include "qml_plugins.h"
+#include "realtime/hub.h"
+#include "root.h"
+#include "session.h"
+#include "updating.h"
 #include "deep_link.h"
 #include "desktop_entry.h"
 #include "i18n.h"
@@ -82,14 +93,54 @@ int main(int argc, char* argv[]) {
     OpenUrls open_urls(link_sender);
     app.installEventFilter(&open_urls);
 
-    // The launch step belongs here: the component kit, appearance::init, the rich-text key
-    // bindings, Session::init, the picture HTTP client, ServerStatus::install, the self-update,
-    // and the main window whose AppRoot takes `startup_link` and `link_receiver`. Until the
-    // window exists there is no event loop to run, and start-up ends here.
-    (void)startup_link;
-    (void)link_receiver;
+    // The launch step: appearance (fonts, themes, scale keys), the session and its restore, the
+    // server status, then the main window whose root takes the start-up link and the channel.
+    appearance::init();
+    session::Session* session = session::Session::init();
+    updating::ServerStatus* server_status = updating::ServerStatus::install(session->api());
+
+    // The realtime connection follows the signed-in user.
+    QObject::connect(session, &session::Session::changed, &app, [session, was_signed_in = false]() mutable {
+        if (session->signed_in() == was_signed_in) return;
+        was_signed_in = session->signed_in();
+        if (was_signed_in)
+            realtime::Realtime::global(session->api());
+        else
+            realtime::Realtime::global().set_session(nullptr);
+    });
+
+    root::AppRoot app_root(session, server_status, std::move(startup_link), std::move(link_receiver));
+    QQmlApplicationEngine engine;
+    qml_plugins::prepare(engine);
+    engine.setInitialProperties({{QStringLiteral("root_model"), QVariant::fromValue(&app_root)}});
+    engine.load(qml_plugins::view_url("MainWindow"));
+    if (engine.rootObjects().isEmpty()) {
+        crash_reporter.close();
+        return 1;
+    }
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    root::install_window_input(window);
+    if (const QScreen* screen = window->screen()) {
+        const QRect area = screen->availableGeometry();
+        window->setPosition(area.center() - QPoint(window->width() / 2, window->height() / 2));
+    }
+    // For the start-up benchmark and launch tests: say when the first frame is on screen, and
+    // end there when asked.
+    const bool print_first_frame = qEnvironmentVariableIsSet("VURO_BENCH_FIRST_FRAME");
+    const bool exit_after_first_frame = qEnvironmentVariableIsSet("VURO_EXIT_AFTER_FIRST_FRAME");
+    if (print_first_frame || exit_after_first_frame) {
+        QObject::connect(window, &QQuickWindow::frameSwapped, &app, [print_first_frame, exit_after_first_frame] {
+            if (print_first_frame) {
+                std::printf("vuro: first frame\n");
+                std::fflush(stdout);
+            }
+            if (exit_after_first_frame) QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+        }, Qt::SingleShotConnection);
+    }
+    window->show();
+    const int status = app.exec();
 
     // 9. After the loop: flush the crash reports.
     crash_reporter.close();
-    return 0;
+    return status;
 }

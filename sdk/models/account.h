@@ -1,6 +1,8 @@
 #pragma once
 
-// Records of the signed-in user's account: its API tokens (the sessions list and the sign-out).
+// Records of the signed-in user's account: the profile page and its changes, the API tokens (the
+// sessions list and the sign-out), the appearance settings kept by the service and the
+// notification settings.
 
 #include <cstdint>
 #include <optional>
@@ -8,11 +10,142 @@
 #include <string_view>
 #include <vector>
 
+#include "sdk/enums.h"
 #include "sdk/json_document.h"
+#include "sdk/map_or_list.h"
 #include "sdk/record.h"
 #include "sdk/result.h"
 
 namespace sdk {
+
+// ---------------------------------------------------------------------------------------------
+// Profile
+
+struct SettingsProfileShowResultProfile {
+    std::optional<std::string> display_name;
+    std::optional<std::string> username;
+    std::optional<std::string> bio;
+    std::optional<std::string> color;  // presence and cursor colour
+    std::string email;
+    std::optional<std::string> avatar_url;
+
+    using R = SettingsProfileShowResultProfile;
+    static constexpr auto json_record = sdk::record("SettingsProfileShowResultProfile",
+        sdk::optional("display_name", &R::display_name),
+        sdk::optional("username", &R::username),
+        sdk::optional("bio", &R::bio),
+        sdk::optional("color", &R::color),
+        sdk::required("email", &R::email),
+        sdk::optional("avatar_url", &R::avatar_url));
+    bool operator==(const R&) const = default;
+};
+
+// A change of the account that waits for the user's confirmation.
+struct SettingsProfileShowResultPendingChange {
+    std::string type;  // "email", "password", "username"; also the key that cancels it
+    std::optional<std::string> value;
+    std::optional<std::string> expires_at;  // the service's text, not parsed
+
+    using R = SettingsProfileShowResultPendingChange;
+    static constexpr auto json_record = sdk::record("SettingsProfileShowResultPendingChange",
+        sdk::required("type", &R::type),
+        sdk::optional("value", &R::value),
+        sdk::optional("expires_at", &R::expires_at));
+    bool operator==(const R&) const = default;
+};
+
+struct SettingsProfileShowResult {
+    SettingsProfileShowResultProfile profile;
+    std::vector<SettingsProfileShowResultPendingChange> pending_changes;
+    bool email_confirmation = false;
+    bool has_password = false;
+    std::vector<std::string> colors;
+
+    using R = SettingsProfileShowResult;
+    static constexpr auto json_record = sdk::record("SettingsProfileShowResult",
+        sdk::required("profile", &R::profile),
+        sdk::required("pending_changes", &R::pending_changes),
+        sdk::required("email_confirmation", &R::email_confirmation),
+        sdk::required("has_password", &R::has_password),
+        sdk::required("colors", &R::colors));
+    bool operator==(const R&) const = default;
+};
+
+// The outcome of an e-mail, password or username change (the answer's member "status").
+struct SettingsEmailUpdateResult : StringEnum<SettingsEmailUpdateResult> {
+    enum Value : std::uint16_t { Changed, ChangeConfirmationSent, Unrecognized };
+    static constexpr std::array<std::string_view, 2> wire_names{"changed", "change-confirmation-sent"};
+    using StringEnum::StringEnum;
+};
+struct SettingsPasswordUpdateResult : StringEnum<SettingsPasswordUpdateResult> {
+    enum Value : std::uint16_t { Changed, ChangeConfirmationSent, Unrecognized };
+    static constexpr std::array<std::string_view, 2> wire_names{"changed", "change-confirmation-sent"};
+    using StringEnum::StringEnum;
+};
+struct SettingsUsernameUpdateResult : StringEnum<SettingsUsernameUpdateResult> {
+    enum Value : std::uint16_t { Changed, ChangeConfirmationSent, Unrecognized };
+    static constexpr std::array<std::string_view, 2> wire_names{"changed", "change-confirmation-sent"};
+    using StringEnum::StringEnum;
+};
+
+// Body of PUT /settings/email.
+struct UpdateEmailRequest {
+    std::optional<std::string> current_password;
+    std::string email;
+
+    using R = UpdateEmailRequest;
+    static constexpr auto json_record = sdk::record("UpdateEmailRequest",
+        sdk::optional("current_password", &R::current_password),
+        sdk::required("email", &R::email));
+};
+
+// Body of PUT /settings/password.
+struct UpdatePasswordRequest {
+    std::optional<std::string> current_password;
+    std::string password;
+    std::string password_confirmation;
+
+    using R = UpdatePasswordRequest;
+    static constexpr auto json_record = sdk::record("UpdatePasswordRequest",
+        sdk::optional("current_password", &R::current_password),
+        sdk::required("password", &R::password),
+        sdk::required("password_confirmation", &R::password_confirmation));
+};
+
+// Body of POST /settings/avatar: the id of the upload just made.
+struct UpdateAvatarRequest {
+    std::string avatar;
+
+    static constexpr auto json_record = sdk::record("UpdateAvatarRequest",
+        sdk::required("avatar", &UpdateAvatarRequest::avatar));
+};
+
+// Body of PATCH /settings/profile.
+struct ProfileUpdateRequest {
+    std::string display_name;
+    std::optional<std::string> bio;
+    std::optional<std::string> color;
+
+    using R = ProfileUpdateRequest;
+    static constexpr auto json_record = sdk::record("ProfileUpdateRequest",
+        sdk::required("display_name", &R::display_name),
+        sdk::optional("bio", &R::bio),
+        sdk::optional("color", &R::color));
+};
+
+// Body of PUT /settings/username.
+struct UsernameChange {
+    std::optional<std::string> current_password;
+    std::string username;
+
+    using R = UsernameChange;
+    static constexpr auto json_record = sdk::record("UsernameChange",
+        sdk::optional("current_password", &R::current_password),
+        sdk::required("username", &R::username));
+};
+
+// ---------------------------------------------------------------------------------------------
+// Tokens and appearance
 
 // One API token of the account, an element of the answer to GET /settings/tokens.
 struct SettingsTokensIndexResult {
@@ -36,6 +169,117 @@ struct SettingsTokensIndexResult {
                                                                            std::string_view key);
 
     bool operator==(const SettingsTokensIndexResult&) const = default;
+};
+
+// The appearance settings the service keeps for the account (answer of PATCH /settings/account).
+struct SettingsAccountShowResult {
+    std::optional<std::string> locale;
+    std::string theme;
+    MapOrList<std::string> locales;
+
+    using R = SettingsAccountShowResult;
+    static constexpr auto json_record = sdk::record("SettingsAccountShowResult",
+        sdk::optional("locale", &R::locale),
+        sdk::required("theme", &R::theme),
+        sdk::required("locales", &R::locales));
+    bool operator==(const R&) const = default;
+};
+
+struct AccountTheme : StringEnum<AccountTheme> {
+    enum Value : std::uint16_t { Light, Dark, System, Unrecognized };
+    static constexpr std::array<std::string_view, 3> wire_names{"light", "dark", "system"};
+    using StringEnum::StringEnum;
+};
+
+struct AccountLocale : StringEnum<AccountLocale> {
+    enum Value : std::uint16_t { Ru, En, Unrecognized };
+    static constexpr std::array<std::string_view, 2> wire_names{"ru", "en"};
+    using StringEnum::StringEnum;
+};
+
+// Body of PATCH /settings/account; the theme and language choices each send one member.
+struct AccountSettingsUpdate {
+    std::optional<AccountTheme> theme;
+    std::optional<std::string> color_scheme;
+    std::optional<AccountLocale> locale;
+
+    using R = AccountSettingsUpdate;
+    static constexpr auto json_record = sdk::record("AccountSettingsUpdate",
+        sdk::optional("theme", &R::theme),
+        sdk::optional("color_scheme", &R::color_scheme),
+        sdk::optional("locale", &R::locale));
+};
+
+// ---------------------------------------------------------------------------------------------
+// Notifications
+
+// The kinds of events a user can be notified about.
+struct NotificationEvent : StringEnum<NotificationEvent> {
+    enum Value : std::uint16_t {
+        Assigned,
+        Mentioned,
+        Commented,
+        TaskStarted,
+        TaskOverdue,
+        TaskCompleted,
+        AgentFinished,
+        Automation,
+        TicketReceived,
+        TicketAssigned,
+        TicketReplied,
+        Unrecognized
+    };
+    static constexpr std::array<std::string_view, 11> wire_names{
+        "assigned",       "mentioned",       "commented",      "task_started",
+        "task_overdue",   "task_completed",  "agent_finished", "automation",
+        "ticket_received", "ticket_assigned", "ticket_replied"};
+    using StringEnum::StringEnum;
+
+    // The value of a wire name; a name it does not know keeps that name (and is sent back so).
+    static NotificationEvent from_name(std::string_view name) { return from_wire(name); }
+};
+
+struct SettingsNotificationsShowResultChannels {
+    bool desktop = false;
+    bool mobile = false;
+    bool email = false;
+
+    using R = SettingsNotificationsShowResultChannels;
+    static constexpr auto json_record = sdk::record("SettingsNotificationsShowResultChannels",
+        sdk::required("desktop", &R::desktop),
+        sdk::required("mobile", &R::mobile),
+        sdk::required("email", &R::email));
+    bool operator==(const R&) const = default;
+};
+
+struct SettingsNotificationsShowResult {
+    SettingsNotificationsShowResultChannels channels;
+    std::vector<std::string> events;         // wire names of the events switched on
+    std::vector<std::string> event_options;  // wire names that can be chosen
+    std::string email;                       // where e-mail notifications go
+
+    using R = SettingsNotificationsShowResult;
+    static constexpr auto json_record = sdk::record("SettingsNotificationsShowResult",
+        sdk::required("channels", &R::channels),
+        sdk::required("events", &R::events),
+        sdk::required("event_options", &R::event_options),
+        sdk::required("email", &R::email));
+    bool operator==(const R&) const = default;
+};
+
+// Body of PATCH /settings/notifications: only what one change touches.
+struct UpdateNotificationsRequest {
+    std::optional<bool> notify_desktop;
+    std::optional<bool> notify_mobile;
+    std::optional<bool> notify_email;
+    std::optional<std::vector<NotificationEvent>> notification_events;
+
+    using R = UpdateNotificationsRequest;
+    static constexpr auto json_record = sdk::record("UpdateNotificationsRequest",
+        sdk::optional("notify_desktop", &R::notify_desktop),
+        sdk::optional("notify_mobile", &R::notify_mobile),
+        sdk::optional("notify_email", &R::notify_email),
+        sdk::optional("notification_events", &R::notification_events));
 };
 
 }  // namespace sdk

@@ -49,7 +49,7 @@ protected:
     // Runs the program with the argument (none when empty) in a private environment.
     int run(const std::optional<std::string>& argument) {
         const fs::path program = fs::path(std::getenv("VURO_BINARY_DIR")) / "vuro";
-        std::string command = "env -u APPIMAGE SENTRY_DSN= QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR='" +
+        std::string command = "env -u APPIMAGE SENTRY_DSN= QT_QPA_PLATFORM=offscreen VURO_EXIT_AFTER_FIRST_FRAME=1 VURO_API_URL=http://127.0.0.1:9 XDG_RUNTIME_DIR='" +
                               (dir_ / "runtime").string() + "' XDG_CONFIG_HOME='" + (dir_ / "config").string() +
                               "' XDG_CACHE_HOME='" + (dir_ / "cache").string() + "' '" + program.string() + "'";
         if (argument) command += " $'" + *argument + "' extra-ignored";

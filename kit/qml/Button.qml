@@ -1,0 +1,55 @@
+import QtQuick
+import Vuro.Kit
+
+// A button: default or emphasised; busy shows that work is under way and cannot be pressed.
+Rectangle {
+    id: button
+    property string text
+    property bool emphasised: false
+    property bool busy: false
+    readonly property bool pressable: enabled && !busy
+    signal clicked()
+
+    implicitWidth: label.implicitWidth + Theme.text_size * 2
+    implicitHeight: Theme.text_size * 2.5
+    radius: Theme.radius
+    opacity: pressable ? 1 : 0.6
+    color: {
+        const hovered = area.containsMouse && button.pressable
+        if (button.emphasised)
+            return Theme.color(hovered ? "primary.hover.background" : "primary.background", Theme.revision)
+        return Theme.color(hovered ? "accent.background" : "background", Theme.revision)
+    }
+    border.width: emphasised ? 0 : 1
+    border.color: Theme.color("border", Theme.revision)
+
+    Row {
+        anchors.centerIn: parent
+        spacing: Theme.text_size * 0.5
+        Spinner {
+            objectName: button.objectName + "-busy"
+            visible: button.busy
+            size: label.font.pixelSize
+            tint: label.color
+            anchors.verticalCenter: parent.verticalCenter
+        }
+        Label {
+            id: label
+            text: button.text
+            rem: 0.875
+            font.weight: Font.Medium
+            wrapMode: Text.NoWrap
+            color: Theme.color(button.emphasised ? "primary.foreground" : "foreground", Theme.revision)
+            anchors.verticalCenter: parent.verticalCenter
+        }
+    }
+
+    MouseArea {
+        id: area
+        anchors.fill: parent
+        hoverEnabled: true
+        enabled: button.pressable
+        cursorShape: Qt.PointingHandCursor
+        onClicked: button.clicked()
+    }
+}

@@ -1,0 +1,211 @@
+#include "kit/theme.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusReply>
+#include <QDBusVariant>
+#include <QQmlEngine>
+
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <charconv>
+#include <set>
+
+namespace kit {
+namespace {
+
+struct Shades {
+    std::string_view family;
+    std::array<std::string_view, 11> hex;  // 50, 100, 200 … 900, 950
+};
+
+// The standard palette.
+constexpr std::array<Shades, 7> palette{{
+    {"neutral", {"#fafafa", "#f5f5f5", "#e5e5e5", "#d4d4d4", "#a3a3a3", "#737373", "#525252", "#404040", "#262626", "#171717", "#0a0a0a"}},
+    {"red", {"#fef2f2", "#fee2e2", "#fecaca", "#fca5a5", "#f87171", "#ef4444", "#dc2626", "#b91c1c", "#991b1b", "#7f1d1d", "#450a0a"}},
+    {"green", {"#f0fdf4", "#dcfce7", "#bbf7d0", "#86efac", "#4ade80", "#22c55e", "#16a34a", "#15803d", "#166534", "#14532d", "#052e16"}},
+    {"cyan", {"#ecfeff", "#cffafe", "#a5f3fc", "#67e8f9", "#22d3ee", "#06b6d4", "#0891b2", "#0e7490", "#155e75", "#164e63", "#083344"}},
+    {"blue", {"#eff6ff", "#dbeafe", "#bfdbfe", "#93c5fd", "#60a5fa", "#3b82f6", "#2563eb", "#1d4ed8", "#1e40af", "#1e3a8a", "#172554"}},
+    {"yellow", {"#fefce8", "#fef9c3", "#fef08a", "#fde047", "#facc15", "#eab308", "#ca8a04", "#a16207", "#854d0e", "#713f12", "#422006"}},
+    {"purple", {"#faf5ff", "#f3e8ff", "#e9d5ff", "#d8b4fe", "#c084fc", "#a855f7", "#9333ea", "#7e22ce", "#6b21a8", "#581c87", "#3b0764"}},
+}};
+
+std::optional<int> parse_int(std::string_view text) {
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+    return value;
+}
+
+std::optional<QColor> hex_color(std::string_view text) {
+    if (text.size() != 7 && text.size() != 9) return std::nullopt;
+    for (char c : text.substr(1))
+        if (!std::isxdigit(static_cast<unsigned char>(c))) return std::nullopt;
+    auto byte = [&](std::size_t at) { return std::stoi(std::string(text.substr(at, 2)), nullptr, 16); };
+    return QColor(byte(1), byte(3), byte(5), text.size() == 9 ? byte(7) : 255);
+}
+
+std::optional<QColor> palette_color(std::string_view name) {
+    if (name == "white") return QColor(255, 255, 255);
+    if (name == "black") return QColor(0, 0, 0);
+    const auto dash = name.rfind('-');
+    if (dash == std::string_view::npos) return std::nullopt;
+    const auto shade = parse_int(name.substr(dash + 1));
+    if (!shade) return std::nullopt;
+    static constexpr std::array<int, 11> shades{50, 100, 200, 300, 400, 500, 600, 700, 800, 900, 950};
+    for (const auto& family : palette) {
+        if (family.family != name.substr(0, dash)) continue;
+        for (std::size_t i = 0; i < shades.size(); ++i)
+            if (shades[i] == *shade) return hex_color(family.hex[i]);
+    }
+    return std::nullopt;
+}
+
+// Text and border keys that low-vision mode draws in pure black or white, with their opacity.
+const std::map<std::string, double, std::less<>>& high_contrast_keys() {
+    static const std::map<std::string, double, std::less<>> keys{
+        {"foreground", 1.0}, {"accent.foreground", 1.0}, {"popover.foreground", 1.0},
+        {"group_box.foreground", 1.0}, {"description_list_label.foreground", 1.0},
+        {"muted.foreground", 0.82}, {"border", 0.7}, {"input.border", 0.55}, {"sidebar.border", 0.55}};
+    return keys;
+}
+
+}  // namespace
+
+std::optional<QColor> parse_color(std::string_view text) {
+    if (text.empty()) return std::nullopt;
+    if (text.front() == '#') return hex_color(text);
+    const auto slash = text.find('/');
+    if (slash == std::string_view::npos) return palette_color(text);
+    auto color = palette_color(text.substr(0, slash));
+    const auto percent = parse_int(text.substr(slash + 1));
+    if (!color || !percent || *percent < 0 || *percent > 100) return std::nullopt;
+    color->setAlphaF(*percent / 100.0);
+    return color;
+}
+
+Theme& Theme::instance() {
+    static Theme* theme = new Theme;  // lives for the process, like the engine's singletons
+    return *theme;
+}
+
+Theme* Theme::create(QQmlEngine*, QJSEngine*) {
+    QQmlEngine::setObjectOwnership(&instance(), QQmlEngine::CppOwnership);
+    return &instance();
+}
+
+bool Theme::load_theme_set(std::string_view json) {
+    const auto doc = nlohmann::json::parse(json, nullptr, false);
+    if (doc.is_discarded() || !doc.is_object() || !doc.contains("themes") || !doc["themes"].is_array())
+        return false;
+    std::map<std::string, ThemeColors> loaded;
+    for (const auto& theme : doc["themes"]) {
+        if (!theme.is_object() || !theme.value("name", nlohmann::json()).is_string() ||
+            !theme.value("colors", nlohmann::json()).is_object())
+            return false;
+        ThemeColors colors;
+        colors.name = theme["name"].get<std::string>();
+        colors.dark = theme.value("mode", std::string()) == "dark";
+        for (const auto& [key, value] : theme["colors"].items()) {
+            if (!value.is_string()) return false;
+            const auto color = parse_color(value.get<std::string>());
+            if (!color) return false;
+            colors.colors[key] = *color;
+        }
+        loaded[colors.name] = std::move(colors);
+    }
+    for (auto& [name, theme] : loaded) themes_[name] = std::move(theme);
+    bump();
+    return true;
+}
+
+const ThemeColors* Theme::find(const std::string& name) const {
+    const auto found = themes_.find(name);
+    return found == themes_.end() ? nullptr : &found->second;
+}
+
+void Theme::use_themes(const std::string& light, const std::string& dark) {
+    if (find(light)) light_ = light;
+    if (find(dark)) dark_ = dark;
+    bump();
+}
+
+void Theme::set_mode(Mode mode) {
+    mode_ = mode;
+    bump();
+}
+
+void Theme::set_desktop_dark(bool dark) {
+    desktop_dark_ = dark;
+    bump();
+}
+
+bool Theme::dark() const {
+    return mode_ == Mode::Dark || (mode_ == Mode::System && desktop_dark_);
+}
+
+void Theme::set_scale(double scale) {
+    scale_ = scale;
+    bump();
+}
+
+void Theme::set_low_vision(bool on) {
+    low_vision_ = on;
+    bump();
+}
+
+void Theme::set_fonts(QString family, QString mono_family) {
+    font_family_ = std::move(family);
+    mono_family_ = std::move(mono_family);
+    bump();
+}
+
+void Theme::bump() {
+    ++revision_;
+    Q_EMIT changed();
+}
+
+QColor Theme::color(const QString& key, const QVariant&) const {
+    const std::string name = key.toStdString();
+    if (low_vision_) {
+        const auto& keys = high_contrast_keys();
+        if (const auto found = keys.find(name); found != keys.end()) {
+            QColor contrast = dark() ? QColor(255, 255, 255) : QColor(0, 0, 0);
+            contrast.setAlphaF(found->second);
+            return contrast;
+        }
+    }
+    if (const auto* theme = find(dark() ? dark_ : light_)) {
+        if (const auto found = theme->colors.find(name); found != theme->colors.end()) return found->second;
+    }
+    if (const auto direct = parse_color(name)) return *direct;
+    return QColor(Qt::transparent);
+}
+
+QColor Theme::with_opacity(const QString& key, double opacity, const QVariant& depends_on) const {
+    QColor base = color(key, depends_on);
+    base.setAlphaF(base.alphaF() * opacity);
+    return base;
+}
+
+bool desktop_prefers_dark() {
+    auto bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) return false;
+    auto call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.portal.Desktop"),
+        QStringLiteral("/org/freedesktop/portal/desktop"), QStringLiteral("org.freedesktop.portal.Settings"),
+        QStringLiteral("Read"));
+    call << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme");
+    // A short wait: without a portal the bus answers at once, and start-up must not hang on it.
+    const QDBusMessage reply = bus.call(call, QDBus::Block, 300);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return false;
+    QVariant value = reply.arguments().first();
+    // Read wraps the value in a variant, sometimes twice.
+    for (int depth = 0; depth < 3 && value.canConvert<QDBusVariant>(); ++depth)
+        value = value.value<QDBusVariant>().variant();
+    bool ok = false;
+    const uint scheme = value.toUInt(&ok);
+    return ok && scheme == 1;
+}
+
+}  // namespace kit

@@ -1,0 +1,128 @@
+#pragma once
+
+// The account's billing as the service reports it: prices, the subscription, the wallet and a
+// payment. Only read. Money counts hundredths of the currency unit; dates stay the service's text.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sdk/enums.h"
+#include "sdk/record.h"
+
+namespace sdk {
+
+struct WalletEntryKind : StringEnum<WalletEntryKind> {
+    enum Value : std::uint16_t { TopUp, Gift, SubscriptionCharge, GiftedAccess, Refund, Chargeback, Unrecognized };
+    static constexpr std::array<std::string_view, 6> wire_names{
+        "top_up", "gift", "subscription_charge", "gifted_access", "refund", "chargeback"};
+    using StringEnum::StringEnum;
+};
+
+// "canceled" with one l; "cancelled" is not a status the service sends.
+struct PaymentStatus : StringEnum<PaymentStatus> {
+    enum Value : std::uint16_t { Created, Processing, Paid, Canceled, Expired, Refunded, Chargeback, Unrecognized };
+    static constexpr std::array<std::string_view, 7> wire_names{
+        "created", "processing", "paid", "canceled", "expired", "refunded", "chargeback"};
+    using StringEnum::StringEnum;
+};
+
+struct SettingsBillingShowResultPrice {
+    std::int64_t seats = 0;
+    std::int64_t base = 0;
+    std::int64_t member = 0;
+    std::int64_t total = 0;
+    std::string currency;
+
+    using R = SettingsBillingShowResultPrice;
+    static constexpr auto json_record = sdk::record("SettingsBillingShowResultPrice",
+        sdk::required("seats", &R::seats),
+        sdk::required("base", &R::base),
+        sdk::required("member", &R::member),
+        sdk::required("total", &R::total),
+        sdk::required("currency", &R::currency));
+    bool operator==(const R&) const = default;
+};
+
+struct SettingsBillingShowResultSubscription {
+    std::string paid_until;
+    std::int64_t seats = 0;
+    bool active = false;
+
+    using R = SettingsBillingShowResultSubscription;
+    static constexpr auto json_record = sdk::record("SettingsBillingShowResultSubscription",
+        sdk::required("paid_until", &R::paid_until),
+        sdk::required("seats", &R::seats),
+        sdk::required("active", &R::active));
+    bool operator==(const R&) const = default;
+};
+
+struct WalletEntry {
+    std::string id;
+    WalletEntryKind kind;
+    std::int64_t amount = 0;
+    std::int64_t balance_after = 0;
+    std::optional<std::string> covers_until;
+    std::optional<std::string> note;
+    std::optional<std::string> created_at;
+
+    using R = WalletEntry;
+    static constexpr auto json_record = sdk::record("WalletEntry",
+        sdk::required("id", &R::id),
+        sdk::required("kind", &R::kind),
+        sdk::required("amount", &R::amount),
+        sdk::required("balance_after", &R::balance_after),
+        sdk::optional("covers_until", &R::covers_until),
+        sdk::optional("note", &R::note),
+        sdk::optional("created_at", &R::created_at));
+    bool operator==(const R&) const = default;
+};
+
+struct Payment {
+    std::string id;
+    PaymentStatus status;
+    std::int64_t price = 0;
+    std::int64_t amount = 0;
+    std::string currency;
+    std::int64_t seats = 0;
+    std::optional<std::string> pay_url;
+    std::optional<std::string> paid_at;
+    std::optional<std::string> created_at;
+
+    using R = Payment;
+    static constexpr auto json_record = sdk::record("Payment",
+        sdk::required("id", &R::id),
+        sdk::required("status", &R::status),
+        sdk::required("price", &R::price),
+        sdk::required("amount", &R::amount),
+        sdk::required("currency", &R::currency),
+        sdk::required("seats", &R::seats),
+        sdk::optional("pay_url", &R::pay_url),
+        sdk::optional("paid_at", &R::paid_at),
+        sdk::optional("created_at", &R::created_at));
+    bool operator==(const R&) const = default;
+};
+
+struct SettingsBillingShowResult {
+    SettingsBillingShowResultPrice price;
+    bool can_pay = false;
+    bool can_pay_from_wallet = false;
+    std::optional<SettingsBillingShowResultSubscription> subscription;
+    std::int64_t balance = 0;
+    std::vector<WalletEntry> entries;
+    std::optional<Payment> payment;
+
+    using R = SettingsBillingShowResult;
+    static constexpr auto json_record = sdk::record("SettingsBillingShowResult",
+        sdk::required("price", &R::price),
+        sdk::required("can_pay", &R::can_pay),
+        sdk::required("can_pay_from_wallet", &R::can_pay_from_wallet),
+        sdk::optional("subscription", &R::subscription),
+        sdk::required("balance", &R::balance),
+        sdk::required("entries", &R::entries),
+        sdk::optional("payment", &R::payment));
+    bool operator==(const R&) const = default;
+};
+
+}  // namespace sdk

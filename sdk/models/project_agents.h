@@ -1,0 +1,120 @@
+#pragma once
+
+// A project's AI agents: the list (free JSON objects read by pointer), the choices for setting one
+// up, and the body that saves an agent's settings.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sdk/enums.h"
+#include "sdk/json.h"
+#include "sdk/map_or_list.h"
+#include "sdk/models/ai_connections.h"
+#include "sdk/record.h"
+
+namespace sdk {
+
+// How deeply an agent thinks; no value at all is the default effort.
+struct AgentEffort : StringEnum<AgentEffort> {
+    enum Value : std::uint16_t { Low, Medium, High, Xhigh, Max, Unrecognized };
+    static constexpr std::array<std::string_view, 5> wire_names{"low", "medium", "high", "xhigh", "max"};
+    using StringEnum::StringEnum;
+};
+
+// A built-in capability beyond reading, searching and editing files.
+struct AgentBuiltinTool : StringEnum<AgentBuiltinTool> {
+    enum Value : std::uint16_t { Bash, Web, Subagents, Todos, Unrecognized };
+    static constexpr std::array<std::string_view, 4> wire_names{"bash", "web", "subagents", "todos"};
+    using StringEnum::StringEnum;
+};
+
+struct ProjectAgentsListResult {
+    std::vector<MapOrList<Json>> agents;   // one object per agent, all its members
+    std::vector<MapOrList<Json>> members;
+    bool can_manage = false;
+
+    using R = ProjectAgentsListResult;
+    static constexpr auto json_record = sdk::record("ProjectAgentsListResult",
+        sdk::required("agents", &R::agents),
+        sdk::required("members", &R::members),
+        sdk::required("can_manage", &R::can_manage));
+};
+
+struct ProjectAgentsOptionsResultToolchain {
+    std::string value;
+    std::string label;
+    std::string default_version;
+
+    using R = ProjectAgentsOptionsResultToolchain;
+    static constexpr auto json_record = sdk::record("ProjectAgentsOptionsResultToolchain",
+        sdk::required("value", &R::value),
+        sdk::required("label", &R::label),
+        sdk::required("default_version", &R::default_version));
+    bool operator==(const R&) const = default;
+};
+
+struct ProjectAgentsOptionsResult {
+    std::vector<AiConnection> connections;
+    std::vector<std::string> colors;
+    std::vector<ProjectAgentsOptionsResultToolchain> toolchains;
+    std::vector<std::string> builtin_tools;  // wire values of AgentBuiltinTool, kept as sent
+    bool repository_connected = false;
+
+    using R = ProjectAgentsOptionsResult;
+    static constexpr auto json_record = sdk::record("ProjectAgentsOptionsResult",
+        sdk::required("connections", &R::connections),
+        sdk::required("colors", &R::colors),
+        sdk::required("toolchains", &R::toolchains),
+        sdk::required("builtin_tools", &R::builtin_tools),
+        sdk::required("repository_connected", &R::repository_connected));
+};
+
+struct AgentToolchain {
+    std::string tool;
+    std::string version;
+
+    using R = AgentToolchain;
+    static constexpr auto json_record = sdk::record("AgentToolchain",
+        sdk::required("tool", &R::tool),
+        sdk::required("version", &R::version));
+};
+
+// Body of PATCH /p/{project}/agents/{agent}. An empty list is sent as []; only an absent one is
+// left out.
+struct SaveAgentRequest {
+    std::string name;
+    std::optional<std::string> username;
+    std::string color;
+    std::string ai_connection_id;
+    std::optional<std::string> model;
+    std::optional<AgentEffort> effort;
+    std::optional<bool> wake_after_vacation;
+    std::optional<std::int64_t> max_turns;
+    std::optional<std::string> instructions;
+    std::optional<std::vector<AgentToolchain>> toolchains;
+    std::optional<std::string> setup_script;
+    std::optional<bool> stop_on_setup_failure;
+    std::optional<std::vector<std::string>> writable_paths;
+    std::optional<std::vector<AgentBuiltinTool>> builtin_tools;
+
+    using R = SaveAgentRequest;
+    static constexpr auto json_record = sdk::record("SaveAgentRequest",
+        sdk::required("name", &R::name),
+        sdk::optional("username", &R::username),
+        sdk::required("color", &R::color),
+        sdk::required("ai_connection_id", &R::ai_connection_id),
+        sdk::optional("model", &R::model),
+        sdk::optional("effort", &R::effort),
+        sdk::optional("wake_after_vacation", &R::wake_after_vacation),
+        sdk::optional("max_turns", &R::max_turns),
+        sdk::optional("instructions", &R::instructions),
+        sdk::optional("toolchains", &R::toolchains),
+        sdk::optional("setup_script", &R::setup_script),
+        sdk::optional("stop_on_setup_failure", &R::stop_on_setup_failure),
+        sdk::optional("writable_paths", &R::writable_paths),
+        sdk::optional("builtin_tools", &R::builtin_tools));
+};
+
+}  // namespace sdk

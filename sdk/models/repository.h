@@ -1,0 +1,73 @@
+#pragma once
+
+// The code repository connected to a project, what the project may connect, and the body that
+// changes the remote.
+
+#include <optional>
+#include <string>
+
+#include "sdk/instant.h"
+#include "sdk/record.h"
+
+namespace sdk {
+
+struct ProjectRepository {
+    std::string id;
+    std::optional<std::string> full_name;
+    std::optional<std::string> default_branch;
+    std::optional<bool> is_private;
+    std::optional<std::string> html_url;
+    std::optional<std::string> clone_url;
+    std::optional<std::string> ssh_public_key;
+    std::optional<std::string> git_author_name;
+    std::optional<std::string> git_author_email;
+    std::optional<Instant> connected_at;
+
+    using R = ProjectRepository;
+    static constexpr auto json_record = sdk::record("ProjectRepository",
+        sdk::required("id", &R::id),
+        sdk::optional("full_name", &R::full_name),
+        sdk::optional("default_branch", &R::default_branch),
+        sdk::optional("is_private", &R::is_private),
+        sdk::optional("html_url", &R::html_url),
+        sdk::optional("clone_url", &R::clone_url),
+        sdk::optional("ssh_public_key", &R::ssh_public_key),
+        sdk::optional("git_author_name", &R::git_author_name),
+        sdk::optional("git_author_email", &R::git_author_email),
+        sdk::optional("connected_at", &R::connected_at));
+    bool operator==(const R&) const = default;
+};
+
+struct ProjectRepositoryGetResult {
+    std::optional<ProjectRepository> repository;  // none when nothing is connected
+    bool github_configured = false;
+    bool can_connect = false;
+    bool can_connect_github = false;
+    bool can_connect_ssh = false;
+
+    using R = ProjectRepositoryGetResult;
+    static constexpr auto json_record = sdk::record("ProjectRepositoryGetResult",
+        sdk::optional("repository", &R::repository),
+        sdk::required("github_configured", &R::github_configured),
+        sdk::required("can_connect", &R::can_connect),
+        sdk::required("can_connect_github", &R::can_connect_github),
+        sdk::required("can_connect_ssh", &R::can_connect_ssh));
+    bool operator==(const R&) const = default;
+};
+
+// Body of PATCH /p/{project}/repository/remote.
+struct UpdateRepositoryRemoteRequest {
+    std::string clone_url;
+    std::optional<std::string> default_branch;
+    std::optional<std::string> git_author_name;
+    std::optional<std::string> git_author_email;
+
+    using R = UpdateRepositoryRemoteRequest;
+    static constexpr auto json_record = sdk::record("UpdateRepositoryRemoteRequest",
+        sdk::required("clone_url", &R::clone_url),
+        sdk::optional("default_branch", &R::default_branch),
+        sdk::optional("git_author_name", &R::git_author_name),
+        sdk::optional("git_author_email", &R::git_author_email));
+};
+
+}  // namespace sdk

@@ -1,0 +1,109 @@
+#include "appearance.h"
+
+#include <QFile>
+#include <QFontDatabase>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "assets.h"
+#include "kit/keymap.h"
+#include "kit/theme.h"
+#include "prefs.h"
+
+namespace {
+float current_scale = 1.0f;
+bool current_low_vision = false;
+
+[[noreturn]] void stop(const char* what) {
+    std::fprintf(stderr, "vuro: could not load %s\n", what);
+    std::abort();
+}
+}  // namespace
+
+float ui::scale() { return current_scale; }
+bool ui::low_vision() { return current_low_vision; }
+
+namespace appearance {
+
+float scale_for(std::uint32_t interface_scale, bool low_vision) {
+    float s = static_cast<float>(interface_scale) / 100.0f;
+    if (low_vision) s *= 1.25f;
+    return std::clamp(s, 0.5f, 3.0f);
+}
+
+std::uint32_t step_up(std::uint32_t percent) {
+    for (auto step : scale_steps)
+        if (step > percent) return step;
+    return percent;
+}
+
+std::uint32_t step_down(std::uint32_t percent) {
+    for (auto it = std::rbegin(scale_steps); it != std::rend(scale_steps); ++it)
+        if (*it < percent) return *it;
+    return percent;
+}
+
+void init() {
+    for (const QString& file : assets::font_files())
+        if (QFontDatabase::addApplicationFont(file) < 0) stop("the bundled fonts");
+
+    QFile themes(QStringLiteral(":/vuro/kit/themes/vuro.json"));
+    if (!themes.open(QIODevice::ReadOnly)) stop("the Vuro theme");
+    auto& theme = kit::Theme::instance();
+    if (!theme.load_theme_set(themes.readAll().toStdString())) stop("the Vuro theme");
+    theme.use_themes("Vuro Light", "Vuro Dark");
+    theme.set_fonts(QStringLiteral("Onest"), QStringLiteral("JetBrains Mono"));
+    theme.set_desktop_dark(kit::desktop_prefers_dark());
+
+    apply_prefs(prefs::current().theme);
+
+    auto& keymap = kit::Keymap::instance();
+    keymap.bind({{"secondary-=", "vuro::ScaleUp", ""},
+                 {"secondary-+", "vuro::ScaleUp", ""},
+                 {"secondary--", "vuro::ScaleDown", ""},
+                 {"secondary-0", "vuro::ScaleReset", ""}});
+    keymap.on_global("vuro::ScaleUp", [] { scale_up(); return kit::Dispatch::Handled; });
+    keymap.on_global("vuro::ScaleDown", [] { scale_down(); return kit::Dispatch::Handled; });
+    keymap.on_global("vuro::ScaleReset", [] { scale_reset(); return kit::Dispatch::Handled; });
+}
+
+void apply_prefs(const std::string& theme_name) {
+    auto& theme = kit::Theme::instance();
+    theme.set_mode(theme_name == "dark"    ? kit::Theme::Mode::Dark
+                   : theme_name == "light" ? kit::Theme::Mode::Light
+                                           : kit::Theme::Mode::System);
+    const prefs::Prefs current = prefs::current();
+    current_scale = scale_for(current.interface_scale, current.is_low_vision);
+    current_low_vision = current.is_low_vision;
+    theme.set_scale(current_scale);
+    theme.set_low_vision(current_low_vision);
+}
+
+void toggle_theme() {
+    const std::string next = kit::Theme::instance().dark() ? "light" : "dark";
+    prefs::store_theme(next);
+    apply_prefs(next);
+}
+
+void set_interface_scale(std::uint32_t percent) {
+    prefs::store_interface_scale(percent);
+    apply_prefs(prefs::current().theme);
+}
+
+void set_low_vision(bool on) {
+    prefs::store_low_vision(on);
+    apply_prefs(prefs::current().theme);
+}
+
+void set_theme(const std::string& theme) {
+    prefs::store_theme(theme);
+    apply_prefs(theme);
+}
+
+void scale_up() { set_interface_scale(step_up(prefs::current().interface_scale)); }
+void scale_down() { set_interface_scale(step_down(prefs::current().interface_scale)); }
+void scale_reset() { set_interface_scale(100); }
+
+}  // namespace appearance

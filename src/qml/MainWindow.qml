@@ -1,0 +1,31 @@
+import QtQuick
+import QtQuick.Window
+import Vuro.Kit as Kit
+import Vuro.App
+
+Window {
+    id: window
+    required property AppRoot root_model
+    objectName: "main-window"
+    title: "Vuro"
+    width: 1400
+    height: 900
+    minimumWidth: 720
+    minimumHeight: 480
+    color: Kit.Theme.color("background", Kit.Theme.revision)
+
+    Kit.WindowRoot {
+        anchors.fill: parent
+        title: "Vuro"
+        RootView {
+            anchors.fill: parent
+            root_model: window.root_model
+        }
+    }
+    Loader {
+        objectName: "zen-layer"
+        anchors.fill: parent
+        active: ZenLayer.view !== null
+        sourceComponent: ZenLayer.view
+    }
+}

@@ -1,0 +1,14 @@
+import QtQuick
+import Vuro.Kit as Kit
+import Vuro.App
+
+// The signed-in shell; its main area stays empty until the shell's views are built.
+Rectangle {
+    required property Shell model
+    objectName: "shell"
+    color: Kit.Theme.color("background", Kit.Theme.revision)
+    Item {
+        objectName: "shell-main-area"
+        anchors.fill: parent
+    }
+}

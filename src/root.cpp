@@ -1,0 +1,138 @@
+#include "root.h"
+
+#include <QKeyEvent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include "kit/keymap.h"
+
+#include "session.h"
+#include "shell/shell.h"
+#include "sign_in.h"
+#include "updating.h"
+
+namespace root {
+namespace {
+std::chrono::steady_clock::time_point last_input = std::chrono::steady_clock::now();
+}
+
+std::chrono::steady_clock::time_point last_input_instant() { return last_input; }
+void stamp_input() { last_input = std::chrono::steady_clock::now(); }
+
+AppRoot::AppRoot(session::Session* session, updating::ServerStatus* status, std::optional<DeepLink> startup_link,
+                 std::optional<deep_link::LinkReceiver> links, QObject* parent)
+    : QObject(parent),
+      session_(session),
+      status_(status),
+      pending_link_(std::move(startup_link)),
+      links_(std::move(links)),
+      sign_in_(new sign_in::SignIn(session, this)) {
+    if (session_) connect(session_, &session::Session::changed, this, &AppRoot::update);
+    if (status_) connect(status_, &updating::ServerStatus::changed, this, &AppRoot::update);
+    if (links_) {
+        links_->set_notify(this, [this] {
+            while (auto link = links_->try_receive()) receive_link(std::move(*link));
+        });
+    }
+    update();
+}
+
+AppRoot::~AppRoot() = default;
+
+void AppRoot::receive_link(DeepLink link) {
+    pending_link_ = std::move(link);
+    update();
+}
+
+void AppRoot::update() {
+    const bool signed_in = session_ && session_->signed_in();
+    const bool server_updating = status_ && status_->updating();
+    auto make_shell = [this] {
+        if (shell_) return;
+        shell_ = new shell::Shell(this);
+        QQmlEngine::setObjectOwnership(shell_, QQmlEngine::CppOwnership);
+        Q_EMIT shell_created(shell_);
+    };
+    if (signed_in && pending_link_) {
+        make_shell();
+        shell_->open_link(*pending_link_);
+        pending_link_.reset();
+    }
+    Page page;
+    if (server_updating) {
+        if (!updating_page_) updating_page_ = new updating::UpdatingPage(status_, this);
+        page = Page::Updating;
+    } else {
+        if (updating_page_) updating_page_->deleteLater();
+        updating_page_ = nullptr;
+        if (!signed_in) {
+            if (shell_) shell_->deleteLater();
+            shell_ = nullptr;
+            page = Page::SignIn;
+        } else {
+            make_shell();
+            page = Page::Shell;
+        }
+    }
+    page_ = page;
+    Q_EMIT changed();
+}
+
+ZenLayer* ZenLayer::global() {
+    static ZenLayer* layer = new ZenLayer;
+    return layer;
+}
+
+ZenLayer* ZenLayer::create(QQmlEngine*, QJSEngine*) {
+    QQmlEngine::setObjectOwnership(global(), QQmlEngine::CppOwnership);
+    return global();
+}
+
+void ZenLayer::open(QQmlComponent* view) {
+    view_ = view;
+    Q_EMIT changed();
+}
+
+void ZenLayer::close() {
+    view_ = nullptr;
+    Q_EMIT changed();
+}
+
+
+namespace {
+// Sees every key press before the views do (the keymap's global actions) and every pointer
+// event over the window (the last input instant).
+class WindowInput final : public QObject {
+public:
+    explicit WindowInput(QQuickWindow* window) : QObject(window), window_(window) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            stamp_input();
+            if (kit::Keymap::instance().dispatch_event(static_cast<QKeyEvent*>(event), window_->activeFocusItem()))
+                return true;
+            break;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+            stamp_input();
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QQuickWindow* window_;
+};
+}  // namespace
+
+void install_window_input(QQuickWindow* window) {
+    window->installEventFilter(new WindowInput(window));
+}
+
+}  // namespace root

@@ -1,0 +1,100 @@
+#pragma once
+
+// The root view's model: which page fills the window (the updating page while the service is
+// being updated, the sign-in page while nobody is signed in, else the shell), the newest deep
+// link until a user is signed in, the ZenLayer overlay, and the instant of the last input.
+
+#include <QObject>
+#include <QPointer>
+#include <QQmlComponent>
+#include <QtQml/qqmlregistration.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+#include "deep_link.h"
+
+class QQuickWindow;
+
+#include "shell/shell.h"
+#include "sign_in.h"
+#include "updating.h"
+
+namespace session {
+class Session;
+}
+
+namespace root {
+
+// The user's last pointer or keyboard input in the main window (monotonic clock, UI thread).
+std::chrono::steady_clock::time_point last_input_instant();
+void stamp_input();
+// Routes the window's key presses through the keymap and stamps the last input instant.
+void install_window_input(QQuickWindow* window);
+
+class AppRoot final : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made at launch")
+    Q_PROPERTY(Page page READ page NOTIFY changed)
+    Q_PROPERTY(sign_in::SignIn* sign_in READ sign_in CONSTANT)
+    Q_PROPERTY(updating::UpdatingPage* updating_page READ updating_page NOTIFY changed)
+    Q_PROPERTY(shell::Shell* shell READ shell NOTIFY changed)
+
+public:
+    enum class Page { SignIn, Updating, Shell };
+    Q_ENUM(Page)
+
+    AppRoot(session::Session* session, updating::ServerStatus* status, std::optional<DeepLink> startup_link,
+            std::optional<deep_link::LinkReceiver> links, QObject* parent = nullptr);
+    ~AppRoot() override;
+
+    Page page() const { return page_; }
+    sign_in::SignIn* sign_in() const { return sign_in_; }
+    updating::UpdatingPage* updating_page() const { return updating_page_; }
+    shell::Shell* shell() const { return shell_; }
+    const std::optional<DeepLink>& pending_link() const { return pending_link_; }
+
+    // Takes a link from the channel: it replaces an older pending one.
+    void receive_link(DeepLink link);
+
+Q_SIGNALS:
+    void changed();
+    // Emitted with each new shell (a fresh one per sign-in).
+    void shell_created(shell::Shell* shell);
+
+private:
+    void update();
+
+    QPointer<session::Session> session_;
+    QPointer<updating::ServerStatus> status_;
+    std::optional<DeepLink> pending_link_;
+    std::optional<deep_link::LinkReceiver> links_;
+    sign_in::SignIn* sign_in_;
+    updating::UpdatingPage* updating_page_ = nullptr;
+    shell::Shell* shell_ = nullptr;
+    Page page_ = Page::SignIn;
+};
+
+// An app-wide overlay over every page (the distraction-free task mode, the attachment viewer).
+class ZenLayer final : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(QQmlComponent* view READ view NOTIFY changed)
+public:
+    static ZenLayer* global();
+    static ZenLayer* create(QQmlEngine*, QJSEngine*);
+    QQmlComponent* view() const { return view_; }
+    Q_INVOKABLE void open(QQmlComponent* view);
+    Q_INVOKABLE void close();
+Q_SIGNALS:
+    void changed();
+
+private:
+    ZenLayer() = default;
+    QPointer<QQmlComponent> view_;
+};
+
+}  // namespace root

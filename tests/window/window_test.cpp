@@ -1,0 +1,394 @@
+// The kit's theme and the appearance rules without a window, then the main window's pages in a
+// real window: found by objectName and driven with the mouse and the keyboard against the local
+// server.
+
+#include <QDir>
+#include <QFile>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+
+#include "appearance.h"
+#include "kit/theme.h"
+#include "prefs.h"
+#include "qml_plugins.h"
+#include "root.h"
+#include "sdk/api_client.h"
+#include "session.h"
+#include "tests/support/http_server.h"
+#include "updating.h"
+
+Q_DECLARE_METATYPE(std::optional<QColor>)
+
+using namespace std::chrono_literals;
+using session::Session;
+using test_support::HttpServer;
+using test_support::Reply;
+
+namespace {
+
+constexpr const char* user_json =
+    R"({"id":"u1","email":"ada@example.com","display_name":"Ada Lovelace","username":"ada","is_agent":false})";
+constexpr const char* device_code =
+    R"({"device_code":"dev-1","user_code":"WDJB-MJHT","verification_uri":"https://vuro.test/device",)"
+    R"("verification_uri_complete":"https://vuro.test/device?code=WDJB-MJHT","expires_in":600,"interval":1})";
+
+// The preferences live in a folder of the test's own; set before the first access.
+QTemporaryDir& config_dir() {
+    static QTemporaryDir dir;
+    return dir;
+}
+
+}  // namespace
+
+class WindowTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<HttpServer> server;
+    std::optional<std::string> stored_token;
+    std::unique_ptr<Session> session;
+    std::unique_ptr<updating::ServerStatus> status;
+    std::unique_ptr<root::AppRoot> app_root;
+    std::unique_ptr<QQmlApplicationEngine> engine;
+    QQuickWindow* window = nullptr;
+
+    Session::Services services() {
+        Session::Services s;
+        s.read_token = [this] { return stored_token; };
+        s.keep_token = [this](std::string token) { stored_token = token; };
+        s.forget_token = [this] { stored_token.reset(); };
+        s.wait = [](std::chrono::milliseconds) -> QCoro::Task<void> { co_return; };
+        s.poll_timing.now = [] { return std::chrono::steady_clock::now(); };
+        s.poll_timing.sleep = [](std::chrono::milliseconds) -> QCoro::Task<void> { co_return; };
+        s.open_url = [](const QUrl&) { return std::optional<std::string>(); };
+        s.report = [](std::string_view, const sdk::Error&) {};
+        s.report_text = [](std::string_view, std::string_view) {};
+        s.make_client = [](const std::string& base_url) {
+            sdk::ApiClient::Timing timing;
+            timing.first_retry_wait = 1ms;
+            return sdk::ApiClient::create(base_url, timing);
+        };
+        return s;
+    }
+
+    std::string base() const { return server->origin_std() + "/api/v1"; }
+
+    // The window on a fresh session (Restoring until the test restores it).
+    void open_window(std::optional<DeepLink> startup_link = {}) {
+        auto s = services();
+        auto client = s.make_client(base());
+        session = std::make_unique<Session>(client, base(), std::move(s));
+        const std::string origin = server->origin_std();
+        status = std::make_unique<updating::ServerStatus>([origin] { return origin; });
+        status->set_retry_waits(20ms, 80ms);
+        app_root = std::make_unique<root::AppRoot>(session.get(), status.get(), std::move(startup_link), std::nullopt);
+        engine = std::make_unique<QQmlApplicationEngine>();
+        qml_plugins::prepare(*engine);
+        engine->setInitialProperties({{QStringLiteral("root_model"), QVariant::fromValue(app_root.get())}});
+        engine->load(qml_plugins::view_url("MainWindow"));
+        QVERIFY(!engine->rootObjects().isEmpty());
+        window = qobject_cast<QQuickWindow*>(engine->rootObjects().first());
+        QVERIFY(window);
+        root::install_window_input(window);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+    }
+
+    // Loaders parent their pages visually only, so the search walks the visual tree.
+    static QQuickItem* find_in(QQuickItem* item, const QString& name) {
+        if (item->objectName() == name) return item;
+        for (QQuickItem* child : item->childItems())
+            if (auto* found = find_in(child, name)) return found;
+        return nullptr;
+    }
+    template <class T = QQuickItem>
+    T* find(const char* name) {
+        return find_in(window->contentItem(), QString::fromLatin1(name));
+    }
+    bool shown(const char* name) {
+        auto* item = find(name);
+        return item && item->isVisible();
+    }
+    void click(const char* name) {
+        auto* item = find(name);
+        QVERIFY2(item, name);
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    }
+    QString text_of(const char* name) {
+        auto* item = find<QObject>(name);
+        return item ? item->property("text").toString() : QString();
+    }
+    int count(const QByteArray& method, const QByteArray& path) const {
+        int n = 0;
+        for (const auto& r : server->requests()) n += r.method == method && r.path == path;
+        return n;
+    }
+    nlohmann::json desktop_json() {
+        QFile file(config_dir().path() + "/vuro/desktop.json");
+        if (!file.open(QIODevice::ReadOnly)) return {};
+        return nlohmann::json::parse(file.readAll().toStdString(), nullptr, false);
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(config_dir().isValid());
+        qputenv("XDG_CONFIG_HOME", config_dir().path().toUtf8());
+        appearance::init();
+    }
+
+    void init() {
+        server = std::make_unique<HttpServer>();
+        stored_token.reset();
+    }
+
+    void cleanup() {
+        engine.reset();
+        window = nullptr;
+        app_root.reset();
+        status.reset();
+        session.reset();
+        server.reset();
+        appearance::set_theme("light");
+        appearance::set_interface_scale(100);
+    }
+
+    // ---- the theme and the scale, no window -------------------------------------------------
+
+    void colour_texts_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<std::optional<QColor>>("expected");
+        QTest::newRow("six digits") << "#2C56E0" << std::optional(QColor(0x2C, 0x56, 0xE0));
+        QTest::newRow("eight digits") << "#2C56E01A" << std::optional(QColor(0x2C, 0x56, 0xE0, 0x1A));
+        QTest::newRow("palette") << "green-600" << std::optional(QColor(0x16, 0xa3, 0x4a));
+        QTest::newRow("palette with opacity") << "neutral-200/60" << std::optional(QColor::fromRgbF(0xe5 / 255.0, 0xe5 / 255.0, 0xe5 / 255.0, 0.6));
+        QTest::newRow("white") << "white" << std::optional(QColor(255, 255, 255));
+        QTest::newRow("three digits") << "#FFF" << std::optional<QColor>();
+        QTest::newRow("not hex") << "#GGGGGG" << std::optional<QColor>();
+        QTest::newRow("no such shade") << "green-650" << std::optional<QColor>();
+        QTest::newRow("no such family") << "teal-500" << std::optional<QColor>();
+        QTest::newRow("opacity above 100") << "neutral-200/160" << std::optional<QColor>();
+        QTest::newRow("opacity not a number") << "neutral-200/x" << std::optional<QColor>();
+    }
+    void colour_texts() {
+        QFETCH(QString, text);
+        QFETCH(std::optional<QColor>, expected);
+        const auto colour = kit::parse_color(text.toStdString());
+        QCOMPARE(colour.has_value(), expected.has_value());
+        if (colour) QCOMPARE(colour->rgba(), expected->rgba());
+    }
+
+    void theme_set_gives_both_modes() {
+        auto& theme = kit::Theme::instance();
+        appearance::set_theme("light");
+        QCOMPARE(theme.color("background"), QColor("#FBFBFC"));
+        QCOMPARE(theme.color("chart.grid").alphaF(), QColor::fromRgbF(0, 0, 0, 0.6).alphaF());
+        appearance::set_theme("dark");
+        QVERIFY(theme.dark());
+        QCOMPARE(theme.color("background"), QColor("#1B1E25"));
+        QCOMPARE(theme.color("no.such.key"), QColor(Qt::transparent));
+        // Low vision: text in pure white on dark, the muted text at 0.82; leaving it restores.
+        appearance::set_low_vision(true);
+        QCOMPARE(theme.color("foreground"), QColor(255, 255, 255));
+        QVERIFY(qAbs(theme.color("muted.foreground").alphaF() - 0.82) < 0.01);
+        QCOMPARE(theme.animation_ms(), 0);
+        appearance::set_low_vision(false);
+        QCOMPARE(theme.color("foreground"), QColor("#ECEEF3"));
+        // A broken set changes nothing.
+        QVERIFY(!theme.load_theme_set(R"({"themes":[{"name":"Vuro Dark","colors":{"background":"nope"}}]})"));
+        QCOMPARE(theme.color("background"), QColor("#1B1E25"));
+    }
+
+    void scale_rules_data() {
+        QTest::addColumn<uint>("percent");
+        QTest::addColumn<bool>("low_vision");
+        QTest::addColumn<double>("scale");
+        QTest::newRow("100") << 100u << false << 1.0;
+        QTest::newRow("100 low vision") << 100u << true << 1.25;
+        QTest::newRow("175 low vision") << 175u << true << 2.1875;
+        QTest::newRow("250 low vision capped") << 250u << true << 3.0;
+        QTest::newRow("40 floored") << 40u << false << 0.5;
+        QTest::newRow("0 floored") << 0u << false << 0.5;
+    }
+    void scale_rules() {
+        QFETCH(uint, percent);
+        QFETCH(bool, low_vision);
+        QFETCH(double, scale);
+        QCOMPARE(double(appearance::scale_for(percent, low_vision)), scale);
+    }
+
+    void scale_steps_data() {
+        QTest::addColumn<uint>("from");
+        QTest::addColumn<uint>("up");
+        QTest::addColumn<uint>("down");
+        QTest::newRow("100") << 100u << 110u << 90u;
+        QTest::newRow("between steps") << 112u << 125u << 110u;
+        QTest::newRow("top") << 175u << 175u << 150u;
+        QTest::newRow("above top") << 200u << 200u << 175u;
+        QTest::newRow("bottom") << 90u << 100u << 90u;
+        QTest::newRow("below bottom") << 85u << 90u << 85u;
+    }
+    void scale_steps() {
+        QFETCH(uint, from);
+        QFETCH(uint, up);
+        QFETCH(uint, down);
+        QCOMPARE(appearance::step_up(from), up);
+        QCOMPARE(appearance::step_down(from), down);
+    }
+
+    // ---- the pages in a window ----------------------------------------------------------------
+
+    // Restoring, then signed out, then the button starts the device code: the status line and the
+    // button follow the session.
+    void sign_in_page_follows_the_session() {
+        server->set_handler([](const test_support::RecordedRequest& r) {
+            if (r.path == "/api/v1/auth/device/code") return Reply::json(200, device_code);
+            return Reply::json(400, R"({"error":"authorization_pending"})");
+        });
+        open_window();
+        QVERIFY(shown("sign-in-page"));
+        QCOMPARE(find("sign-in")->property("busy").toBool(), true);
+        QCOMPARE(text_of("status"), QStringLiteral("Signing in…"));
+        QCOMPARE(text_of("title-bar-title"), QStringLiteral("Vuro"));
+
+        session->restore();  // no stored token: signed out
+        QTRY_COMPARE(session->state_kind(), Session::State::SignedOut);
+        QCOMPARE(find("sign-in")->property("busy").toBool(), false);
+        QVERIFY(!shown("status"));
+
+        click("sign-in");
+        QTRY_COMPARE(session->state_kind(), Session::State::WaitingForDevice);
+        QCOMPARE(count("POST", "/api/v1/auth/device/code"), 1);
+        QVERIFY(text_of("status").endsWith(QStringLiteral("Code: WDJB-MJHT")));
+        QCOMPARE(find("sign-in")->property("busy").toBool(), true);
+        click("sign-in");  // busy: a second press does nothing
+        QTest::qWait(50);
+        QCOMPARE(count("POST", "/api/v1/auth/device/code"), 1);
+    }
+
+    void refused_sign_in_shows_the_failure() {
+        server->set_handler([](const test_support::RecordedRequest& r) {
+            if (r.path == "/api/v1/auth/device/code") return Reply::json(200, device_code);
+            return Reply::json(400, R"({"error":"access_denied"})");
+        });
+        open_window();
+        session->restore();
+        QTRY_COMPARE(session->state_kind(), Session::State::SignedOut);
+        click("sign-in");
+        QTRY_VERIFY(session->failed());
+        QCOMPARE(text_of("status"), QStringLiteral("Could not sign in. Please try again."));
+        QCOMPARE(find("sign-in")->property("busy").toBool(), false);
+    }
+
+    void scale_keys_store_the_preference() {
+        open_window();
+        window->requestActivate();
+        QTest::keyClick(window, Qt::Key_Equal, Qt::ControlModifier);
+        QCOMPARE(prefs::current().interface_scale, 110u);
+        QCOMPARE(kit::Theme::instance().text_size(), 16 * 1.1f);
+        QTRY_COMPARE(desktop_json().value("interface_scale", 0), 110);
+        QTest::keyClick(window, Qt::Key_Minus, Qt::ControlModifier);
+        QCOMPARE(prefs::current().interface_scale, 100u);
+        QTest::keyClick(window, Qt::Key_Equal, Qt::ControlModifier);
+        QTest::keyClick(window, Qt::Key_0, Qt::ControlModifier);
+        QCOMPARE(prefs::current().interface_scale, 100u);
+        QTRY_COMPARE(desktop_json().value("interface_scale", 0), 100);
+    }
+
+    // A signed-in user gets the shell, which takes the link that waited; the updating page
+    // replaces it while the service is updated and checks again by itself until /up answers.
+    void pages_follow_sign_in_and_server_status() {
+        int polls = 0;
+        server->set_handler([this, &polls](const test_support::RecordedRequest& r) {
+            if (r.path == "/api/v1/auth/device/code") return Reply::json(200, device_code);
+            if (r.path == "/api/v1/auth/device/token")
+                return ++polls < 2 ? Reply::json(400, R"({"error":"authorization_pending"})")
+                                   : Reply::json(200, QByteArray(R"({"access_token":"tok_1","user":)") + user_json + "}");
+            if (r.path == "/up") return Reply::json(up_ok ? 200 : 503, "{}");
+            return Reply::json(404, "{}");
+        });
+        const auto link = deep_link::parse("vuro://p/apollo/board");
+        QVERIFY(link);
+        open_window(link);
+        session->restore();
+        QTRY_COMPARE(session->state_kind(), Session::State::SignedOut);
+        QVERIFY(app_root->pending_link());
+        click("sign-in");
+        QTRY_COMPARE(app_root->page(), root::AppRoot::Page::Shell);
+        QTRY_VERIFY(shown("shell"));
+        QVERIFY(!app_root->pending_link());
+        QCOMPARE(app_root->shell()->last_link(), link);
+
+        // Twenty answers with the header notify once.
+        QSignalSpy notes(status.get(), &updating::ServerStatus::changed);
+        for (int i = 0; i < 20; ++i) status->enter();
+        QCOMPARE(notes.count(), 1);
+        QTRY_VERIFY(shown("updating-page"));
+        QVERIFY(shown("check-now"));
+        // The page asks at once, then again by itself after 503s, without any press.
+        QTRY_VERIFY(count("GET", "/up") >= 3);
+        QVERIFY(status->updating());
+        up_ok = true;
+        QTRY_VERIFY(!status->updating());
+        QTRY_VERIFY(shown("shell"));
+        const int asked = count("GET", "/up");
+        QTest::qWait(200);
+        QCOMPARE(count("GET", "/up"), asked);  // back: no more checks
+    }
+
+    void check_now_asks_again() {
+        server->set_handler([](const test_support::RecordedRequest&) { return Reply::json(503, "{}"); });
+        open_window();
+        status->set_retry_waits(60s, 60s);
+        status->enter();
+        QTRY_VERIFY(shown("updating-page"));
+        QTRY_COMPARE(count("GET", "/up"), 1);
+        click("check-now");
+        QTRY_COMPARE(count("GET", "/up"), 2);
+        QVERIFY(status->updating());
+        QVERIFY(!server->requests().back().has_header("authorization"));
+    }
+
+    // Pictures of the two pages, light and dark, at scales 100 and 150, for a person to look at.
+    void screenshots() {
+        server->set_handler([](const test_support::RecordedRequest&) { return Reply::json(503, "{}"); });
+        open_window();
+        session->restore();
+        QTRY_COMPARE(session->state_kind(), Session::State::SignedOut);
+        status->set_retry_waits(60s, 60s);
+        QDir().mkpath(QStringLiteral("/tmp/vuro-shots"));
+        for (const char* page : {"sign-in", "updating"}) {
+            if (QByteArray(page) == "updating") {
+                status->enter();
+                QTRY_VERIFY(shown("updating-page"));
+            }
+            for (const char* theme : {"light", "dark"}) {
+                for (uint scale : {100u, 150u}) {
+                    appearance::set_theme(theme);
+                    appearance::set_interface_scale(scale);
+                    QTest::qWait(100);
+                    const QImage image = window->grabWindow();
+                    QVERIFY(!image.isNull());
+                    const QString path = QStringLiteral("/tmp/vuro-shots/%1-%2-%3.png").arg(page, theme).arg(scale);
+                    QVERIFY(image.save(path));
+                    // The page's background is the theme's own.
+                    QCOMPARE(image.pixelColor(5, image.height() - 5).rgb(),
+                             kit::Theme::instance().color("background").rgb());
+                }
+            }
+        }
+    }
+
+private:
+    std::atomic_bool up_ok = false;  // read on the server's thread
+};
+
+QTEST_MAIN(WindowTest)
+#include "window_test.moc"
