@@ -12,14 +12,20 @@ function(vuro_glob_sources out dir)
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
-# vuro_gtest(<name> SOURCES ... LIBS ... [LABELS ...] [TIMEOUT s])
+# vuro_gtest(<name> [QT_APP] SOURCES ... LIBS ... [LABELS ...] [TIMEOUT s])
 # A GoogleTest executable registered with ctest (one ctest entry per executable, so
-# fixtures that start servers start once).
+# fixtures that start servers start once). QT_APP gives it a main that creates a
+# QCoreApplication first, for code that runs on an event loop.
 function(vuro_gtest name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main
-    vuro_test_support)
+  cmake_parse_arguments(ARG "QT_APP" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(ARG_QT_APP)
+    add_executable(${name} ${ARG_SOURCES} ${CMAKE_SOURCE_DIR}/tests/gtest_qt_main.cpp)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock vuro_test_support)
+  else()
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main
+      vuro_test_support)
+  endif()
   add_test(NAME ${name} COMMAND ${name})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <QCoro/QCoroTask>
@@ -14,5 +15,9 @@ namespace sdk::projects {
 // GET /projects: the signed-in user's projects (member "projects"). A GET: the client retries
 // it on connection failures and on 429, 502, 503 and 504.
 QCoro::Task<Result<std::vector<Project>>> list(std::shared_ptr<ApiClient> client);
+QCoro::Task<Result<Project>> create(std::shared_ptr<ApiClient> client, CreateProjectRequest request);
+QCoro::Task<Result<Project>> get(std::shared_ptr<ApiClient> client, std::string project);
+QCoro::Task<Result<Project>> update(std::shared_ptr<ApiClient> client, std::string project, ProjectUpdate update);
+QCoro::Task<Result<void>> delete_(std::shared_ptr<ApiClient> client, std::string project);
 
 }  // namespace sdk::projects

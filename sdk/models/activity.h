@@ -1,14 +1,17 @@
 #pragma once
 
-// The activity records: one recorded change of a project and its nested records.
+// The activity records: one recorded change of a project, a page of the activity feed, and the
+// request and result of undoing changes.
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "sdk/instant.h"
 #include "sdk/json.h"
 #include "sdk/map_or_list.h"
 #include "sdk/models/people.h"
+#include "sdk/models/tasks.h"
 #include "sdk/record.h"
 
 namespace sdk {
@@ -77,6 +80,57 @@ struct ActivityEvent {
         optional("project", &ActivityEvent::project),
         optional("actor", &ActivityEvent::actor),
         optional("created_at", &ActivityEvent::created_at));
+};
+
+struct ActivityListResult {
+    std::vector<ActivityEvent> events;
+    std::optional<std::string> next_cursor;  // none on the last page
+
+    static constexpr auto json_record = record("ActivityListResult",
+        required("events", &ActivityListResult::events),
+        optional("next_cursor", &ActivityListResult::next_cursor));
+};
+
+// The feed's actor filter; "null" is a four-letter value of its own.
+struct ActivityActor : StringEnum<ActivityActor> {
+    enum Value : std::uint16_t { People, Agents, Null, Unrecognized };
+    static constexpr std::array<std::string_view, 3> wire_names{"people", "agents", "null"};
+    using StringEnum::StringEnum;
+};
+
+struct RevertRequest {
+    std::optional<bool> force;
+    std::optional<bool> dry_run;
+    std::optional<std::string> comment;
+
+    static constexpr auto json_record = record("RevertRequest",
+        optional("force", &RevertRequest::force),
+        optional("dry_run", &RevertRequest::dry_run),
+        optional("comment", &RevertRequest::comment));
+};
+
+struct ActivityBatchesRevertResultSkipped {
+    std::string event_id;
+    std::string reason;  // the service's code, kept as text
+
+    static constexpr auto json_record = record("ActivityBatchesRevertResultSkipped",
+        required("event_id", &ActivityBatchesRevertResultSkipped::event_id),
+        required("reason", &ActivityBatchesRevertResultSkipped::reason));
+};
+
+struct ActivityBatchesRevertResult {
+    std::optional<std::string> batch_id;
+    std::vector<std::string> reverted;
+    std::vector<ActivityBatchesRevertResultSkipped> skipped;
+    std::vector<Task> tasks;
+    std::vector<std::string> deleted_task_ids;
+
+    static constexpr auto json_record = record("ActivityBatchesRevertResult",
+        optional("batch_id", &ActivityBatchesRevertResult::batch_id),
+        required("reverted", &ActivityBatchesRevertResult::reverted),
+        required("skipped", &ActivityBatchesRevertResult::skipped),
+        required("tasks", &ActivityBatchesRevertResult::tasks),
+        required("deleted_task_ids", &ActivityBatchesRevertResult::deleted_task_ids));
 };
 
 }  // namespace sdk

@@ -59,4 +59,58 @@ struct Column {
         required("task_move_retry_after", &Column::task_move_retry_after));
 };
 
+struct ColumnsTaskMoveDestroyResult {
+    ColumnTaskMove task_move;
+    std::int64_t task_move_retry_after = 0;
+
+    static constexpr auto json_record = record("ColumnsTaskMoveDestroyResult",
+        required("task_move", &ColumnsTaskMoveDestroyResult::task_move),
+        required("task_move_retry_after", &ColumnsTaskMoveDestroyResult::task_move_retry_after));
+};
+
+// The body of creating a column: what is not set is left out.
+struct SaveColumnRequest {
+    std::string name;
+    std::optional<std::string> description;
+    std::optional<std::string> color;
+    std::optional<bool> is_done;
+
+    static constexpr auto json_record = record("SaveColumnRequest",
+        required("name", &SaveColumnRequest::name),
+        optional("description", &SaveColumnRequest::description),
+        optional("color", &SaveColumnRequest::color),
+        optional("is_done", &SaveColumnRequest::is_done));
+};
+
+// The body of changing a column: always all four keys, a cleared description or colour as null.
+struct UpdateColumnRequest {
+    std::string name;
+    std::optional<std::string> description;
+    std::optional<std::string> color;
+    bool is_done = false;
+
+    static constexpr auto json_record = record("UpdateColumnRequest",
+        required("name", &UpdateColumnRequest::name),
+        optional_or_null("description", &UpdateColumnRequest::description),
+        optional_or_null("color", &UpdateColumnRequest::color),
+        required("is_done", &UpdateColumnRequest::is_done));
+};
+
+// Where a moved column now stands: the column before it and the one after it.
+struct MoveColumnRequest {
+    std::optional<std::string> before_id;
+    std::optional<std::string> after_id;
+
+    static constexpr auto json_record = record("MoveColumnRequest",
+        optional("before_id", &MoveColumnRequest::before_id),
+        optional("after_id", &MoveColumnRequest::after_id));
+};
+
+struct MoveColumnTasksRequest {
+    std::string target_column_id;
+
+    static constexpr auto json_record = record("MoveColumnTasksRequest",
+        required("target_column_id", &MoveColumnTasksRequest::target_column_id));
+};
+
 }  // namespace sdk

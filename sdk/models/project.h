@@ -71,4 +71,40 @@ struct Project {
         optional("updated_at", &Project::updated_at));
 };
 
+// The body of creating a project: what is not set is left out.
+struct CreateProjectRequest {
+    std::string slug;
+    std::string name;
+    std::optional<std::string> description;
+    std::optional<std::string> color;
+    std::optional<std::string> avatar;
+    std::optional<std::string> background;
+
+    static constexpr auto json_record = record("CreateProjectRequest",
+        required("slug", &CreateProjectRequest::slug),
+        required("name", &CreateProjectRequest::name),
+        optional("description", &CreateProjectRequest::description),
+        optional("color", &CreateProjectRequest::color),
+        optional("avatar", &CreateProjectRequest::avatar),
+        optional("background", &CreateProjectRequest::background));
+};
+
+// The body of changing a project: exactly the keys the caller changes, never null.
+struct ProjectUpdate {
+    std::optional<std::string> name;
+    std::optional<std::string> description;
+    std::optional<std::string> color;
+    std::optional<std::string> agent_instructions;
+    std::optional<bool> public_link;
+    std::optional<bool> disable_tests;
+
+    static constexpr auto json_record = record("ProjectUpdate",
+        optional("name", &ProjectUpdate::name),
+        optional("description", &ProjectUpdate::description),
+        optional("color", &ProjectUpdate::color),
+        optional("agent_instructions", &ProjectUpdate::agent_instructions),
+        optional("public_link", &ProjectUpdate::public_link),
+        optional("disable_tests", &ProjectUpdate::disable_tests));
+};
+
 }  // namespace sdk

@@ -14,6 +14,7 @@
 #include "sdk/api/task_types.h"
 #include "sdk/api/tasks.h"
 #include "sdk/api/uploads.h"
+#include "support/endpoint_case.h"
 #include "support/http_server.h"
 
 using namespace sdk;
@@ -22,40 +23,9 @@ using test_support::Reply;
 
 namespace {
 
-// What a call gave: the error text, or a short description of the value it decoded.
-struct Outcome {
-    bool ok = false;
-    std::string text;
-};
-
-template <class T>
-Outcome outcome(const Result<T>& result, const std::function<std::string(const T&)>& describe) {
-    if (!result) return {false, result.error().to_string()};
-    return {true, describe(*result)};
-}
-
-Outcome outcome(const Result<void>& result) {
-    if (!result) return {false, result.error().to_string()};
-    return {true, ""};
-}
-
-using Call = std::function<Outcome(std::shared_ptr<ApiClient>)>;
-
-template <class Awaitable>
-auto run(Awaitable&& task) {
-    return test_support::await_value(std::forward<Awaitable>(task));
-}
-
-struct EndpointCase {
-    const char* name;
-    Call call;
-    Reply reply;
-    std::string method;
-    std::string target;       // path and query after /api/v1
-    std::string body;         // exact bytes sent; empty: no body
-    bool ok;
-    std::string outcome;      // the value's description, or a part of the error text
-};
+using test_support::EndpointCase;
+using test_support::outcome;
+using test_support::run;
 
 std::string ids(const std::vector<Task>& tasks) {
     std::string out;
@@ -386,24 +356,7 @@ std::vector<EndpointCase> cases() {
 class Endpoint : public testing::TestWithParam<EndpointCase> {};
 
 TEST_P(Endpoint, SendsTheRequestAndReadsTheAnswer) {
-    const auto& c = GetParam();
-    HttpServer server;
-    server.enqueue(c.reply);
-    auto client = ApiClient::create(server.origin_std() + "/api/v1");
-    const Outcome got = c.call(client);
-
-    ASSERT_EQ(server.request_count(), 1) << "each endpoint sends exactly one request";
-    const auto request = server.request(0);
-    EXPECT_EQ(request.method.toStdString(), c.method);
-    EXPECT_EQ(request.target.toStdString(), "/api/v1" + c.target);
-    EXPECT_EQ(request.body.toStdString(), c.body);
-    EXPECT_EQ(request.has_header("content-type"), !c.body.empty());
-    EXPECT_EQ(got.ok, c.ok) << got.text;
-    if (c.ok) {
-        EXPECT_EQ(got.text, c.outcome);
-    } else {
-        EXPECT_NE(got.text.find(c.outcome), std::string::npos) << got.text;
-    }
+    test_support::check_endpoint(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(TasksFamily, Endpoint, testing::ValuesIn(cases()),

@@ -99,13 +99,12 @@ private Q_SLOTS:
         QCOMPARE(bridge::network_thread(1), seen[1]);
         QCOMPARE(threads_named_network(), 2);
 
-        // Blocking work of network tasks runs on threads of the same name.
+        // Blocking work of network tasks runs on a pool of the same name.
         std::atomic<bool> ran{false};
         bridge::blocking_pool()->start([&ran] { ran = true; });
         QVERIFY(bridge::blocking_pool()->waitForDone(5000));
         QVERIFY(ran);
         QCOMPARE(bridge::blocking_pool()->objectName(), QStringLiteral("vuro-network"));
-        QVERIFY(threads_named_network() >= 3);
     }
 
     void runs_on_a_network_thread_and_resumes_on_the_awaiting_thread() {

@@ -1,0 +1,17 @@
+#include "sdk/api/project_members.h"
+
+#include "sdk/api/path.h"
+#include "sdk/record.h"
+
+namespace sdk::project_members {
+
+QCoro::Task<Result<std::vector<ProjectMember>>> list(std::shared_ptr<ApiClient> client, std::string project) {
+    auto answer = co_await client->send("GET", api::path("/p/{}/members", project));
+    co_return from_member<std::vector<ProjectMember>>(std::move(answer), "members");
+}
+
+QCoro::Task<Result<void>> delete_(std::shared_ptr<ApiClient> client, std::string project, std::string member) {
+    co_return discard(co_await client->send("DELETE", api::path("/p/{}/members/{}", project, member)));
+}
+
+}  // namespace sdk::project_members

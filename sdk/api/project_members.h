@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QCoro/QCoroTask>
+
+#include "sdk/api_client.h"
+#include "sdk/models/project_team.h"
+#include "sdk/result.h"
+
+namespace sdk::project_members {
+
+QCoro::Task<Result<std::vector<ProjectMember>>> list(std::shared_ptr<ApiClient> client, std::string project);
+// Removes a membership (the "membership_id" of a member of the team listing).
+QCoro::Task<Result<void>> delete_(std::shared_ptr<ApiClient> client, std::string project, std::string member);
+
+}  // namespace sdk::project_members

@@ -1,0 +1,126 @@
+#pragma once
+
+// Invitations to a project: creating one, and reading and accepting one by its token.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "sdk/enums.h"
+#include "sdk/instant.h"
+#include "sdk/models/people.h"
+#include "sdk/record.h"
+
+namespace sdk {
+
+struct ProjectInviteRoleData {
+    std::int64_t id = 0;
+    std::string name;
+    std::optional<std::string> color;
+    std::optional<std::string> icon;
+
+    static constexpr auto json_record = record("ProjectInviteRoleData",
+        required("id", &ProjectInviteRoleData::id),
+        required("name", &ProjectInviteRoleData::name),
+        optional("color", &ProjectInviteRoleData::color),
+        optional("icon", &ProjectInviteRoleData::icon));
+};
+
+struct ProjectInvite {
+    std::string id;
+    std::string token;
+    std::string url;  // the complete link, as the service builds it
+    std::optional<std::string> email;
+    std::optional<std::int64_t> role_id;
+    std::optional<std::string> role;
+    std::optional<ProjectInviteRoleData> role_data;
+    std::optional<UserBrief> invited_by;
+    std::optional<Instant> expires_at;
+    std::optional<Instant> accepted_at;
+    std::optional<Instant> created_at;
+
+    static constexpr auto json_record = record("ProjectInvite",
+        required("id", &ProjectInvite::id),
+        required("token", &ProjectInvite::token),
+        required("url", &ProjectInvite::url),
+        optional("email", &ProjectInvite::email),
+        optional("role_id", &ProjectInvite::role_id),
+        optional("role", &ProjectInvite::role),
+        optional("role_data", &ProjectInvite::role_data),
+        optional("invited_by", &ProjectInvite::invited_by),
+        optional("expires_at", &ProjectInvite::expires_at),
+        optional("accepted_at", &ProjectInvite::accepted_at),
+        optional("created_at", &ProjectInvite::created_at));
+};
+
+struct CreateInviteRequest {
+    std::optional<std::string> email;
+    std::optional<std::int64_t> expires_in_minutes;
+    std::optional<std::int64_t> role_id;
+    std::optional<std::string> role;
+
+    static constexpr auto json_record = record("CreateInviteRequest",
+        optional("email", &CreateInviteRequest::email),
+        optional("expires_in_minutes", &CreateInviteRequest::expires_in_minutes),
+        optional("role_id", &CreateInviteRequest::role_id),
+        optional("role", &CreateInviteRequest::role));
+};
+
+struct InvitesGetResultStatus : StringEnum<InvitesGetResultStatus> {
+    enum Value : std::uint16_t { Valid, Expired, Used, WrongRecipient, AlreadyMember, Invalid, Unrecognized };
+    static constexpr std::array<std::string_view, 6> wire_names{"valid", "expired", "used", "wrong_recipient",
+                                                                "already_member", "invalid"};
+    using StringEnum::StringEnum;
+};
+
+struct InvitesGetResultProject {
+    std::string name;
+    std::string slug;
+    std::optional<std::string> description;
+    std::optional<std::string> color;
+    std::int64_t members_count = 0;
+
+    static constexpr auto json_record = record("InvitesGetResultProject",
+        required("name", &InvitesGetResultProject::name),
+        required("slug", &InvitesGetResultProject::slug),
+        optional("description", &InvitesGetResultProject::description),
+        optional("color", &InvitesGetResultProject::color),
+        required("members_count", &InvitesGetResultProject::members_count));
+};
+
+struct InvitesGetResultInvitedBy {
+    std::string name;
+    std::optional<std::string> avatar_url;
+    std::optional<std::string> color;
+
+    static constexpr auto json_record = record("InvitesGetResultInvitedBy",
+        required("name", &InvitesGetResultInvitedBy::name),
+        optional("avatar_url", &InvitesGetResultInvitedBy::avatar_url),
+        optional("color", &InvitesGetResultInvitedBy::color));
+};
+
+struct InvitesGetResult {
+    InvitesGetResultStatus status;
+    std::optional<InvitesGetResultProject> project;
+    std::optional<InvitesGetResultInvitedBy> invited_by;
+    std::optional<std::string> email;
+
+    static constexpr auto json_record = record("InvitesGetResult",
+        required("status", &InvitesGetResult::status),
+        optional("project", &InvitesGetResult::project),
+        optional("invited_by", &InvitesGetResult::invited_by),
+        optional("email", &InvitesGetResult::email));
+};
+
+struct InvitesAcceptResult {
+    std::string id;
+    std::string slug;
+    std::string name;
+
+    static constexpr auto json_record = record("InvitesAcceptResult",
+        required("id", &InvitesAcceptResult::id),
+        required("slug", &InvitesAcceptResult::slug),
+        required("name", &InvitesAcceptResult::name));
+};
+
+}  // namespace sdk

@@ -1,0 +1,62 @@
+#pragma once
+
+// Project membership: the members of a project and the members page's team listing.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sdk/instant.h"
+#include "sdk/json.h"
+#include "sdk/map_or_list.h"
+#include "sdk/models/people.h"
+#include "sdk/record.h"
+
+namespace sdk {
+
+struct ProjectMember {
+    std::string id;       // the membership's id
+    std::string user_id;
+    std::string role;
+    std::optional<UserBrief> user;
+    std::optional<Instant> joined_at;
+
+    static constexpr auto json_record = record("ProjectMember",
+        required("id", &ProjectMember::id),
+        required("user_id", &ProjectMember::user_id),
+        required("role", &ProjectMember::role),
+        optional("user", &ProjectMember::user),
+        optional("joined_at", &ProjectMember::joined_at));
+};
+
+struct ProjectTeamListResultRole {
+    std::int64_t id = 0;  // role ids are numbers
+    std::string name;
+    std::optional<std::string> color;
+    std::optional<std::string> icon;
+    std::optional<std::string> system_key;
+
+    static constexpr auto json_record = record("ProjectTeamListResultRole",
+        required("id", &ProjectTeamListResultRole::id),
+        required("name", &ProjectTeamListResultRole::name),
+        optional("color", &ProjectTeamListResultRole::color),
+        optional("icon", &ProjectTeamListResultRole::icon),
+        optional("system_key", &ProjectTeamListResultRole::system_key));
+};
+
+struct ProjectTeamListResult {
+    // One map per member: the person's UserBrief members plus "role" and "membership_id".
+    std::vector<MapOrList<Json>> members;
+    std::vector<ProjectTeamListResultRole> roles;
+    bool can_manage = false;
+    bool can_manage_roles = false;
+
+    static constexpr auto json_record = record("ProjectTeamListResult",
+        required("members", &ProjectTeamListResult::members),
+        required("roles", &ProjectTeamListResult::roles),
+        required("can_manage", &ProjectTeamListResult::can_manage),
+        required("can_manage_roles", &ProjectTeamListResult::can_manage_roles));
+};
+
+}  // namespace sdk
