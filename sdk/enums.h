@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -50,16 +51,17 @@ public:
             }
         }
         out.index_ = static_cast<std::uint16_t>(D::wire_names.size());
-        out.unknown_.assign(text);
+        out.unknown_.emplace(text);
         return out;
     }
 
     auto value() const { return static_cast<typename D::Value>(index_); }
     bool is_unrecognized() const { return index_ == D::wire_names.size(); }
     // The string that is written: the value's wire string, or for Unrecognized the string it
-    // was read from.
+    // was read from (the word "Unrecognized" only for a value the program set itself).
     std::string_view wire() const {
-        return is_unrecognized() ? std::string_view(unknown_) : D::wire_names[index_];
+        if (!is_unrecognized()) return D::wire_names[index_];
+        return unknown_ ? std::string_view(*unknown_) : std::string_view("Unrecognized");
     }
 
     template <class V>
@@ -71,7 +73,7 @@ public:
 
 private:
     std::uint16_t index_ = 0;
-    std::string unknown_;  // only for Unrecognized
+    std::optional<std::string> unknown_;  // only for an Unrecognized value that was read
 };
 
 template <class T>

@@ -291,6 +291,12 @@ TEST(StringEnum, ReadsWireStringsAndKeepsUnknownOnes) {
     EXPECT_EQ(required_null.error().as_decode()->detail, "invalid type: null, expected string or map");
 }
 
+TEST(StringEnum, AnUnrecognizedValueSetInCodeIsWrittenAsTheWord) {
+    const RunStatus set_here = RunStatus::Unrecognized;
+    EXPECT_EQ(sdk::to_json(set_here).dump(), "\"Unrecognized\"");
+    EXPECT_EQ(sdk::to_json(RunStatus::from_wire("")).dump(), "\"\"") << "an empty string read stays empty";
+}
+
 TEST(StringEnum, ComparesByValueAndKeptString) {
     const RunStatus a = RunStatus::from_wire("paused");
     EXPECT_TRUE(a.is_unrecognized());
