@@ -13,27 +13,14 @@
 #include "sdk/models/project_team.h"
 #include "sdk/models/roles.h"
 #include "sdk/record.h"
+#include "support/decode_case.h"
 
 using namespace sdk;
 
 namespace {
 
-struct DecodeCase {
-    const char* name;
-    std::function<Result<std::string>(const Json&)> read;
-    std::string json;
-    bool ok;
-    std::string expected;  // the description, or a part of the error text
-};
-
-template <class T>
-std::function<Result<std::string>(const Json&)> reading(std::function<std::string(const T&)> describe) {
-    return [describe](const Json& json) -> Result<std::string> {
-        auto value = decode<T>(json);
-        if (!value) return value.error();
-        return describe(*value);
-    };
-}
+using test_support::DecodeCase;
+using test_support::reading;
 
 const auto project_id = reading<Project>([](const Project& p) { return p.id; });
 const auto role_id = reading<ProjectRole>([](const ProjectRole& r) { return std::to_string(r.id); });
@@ -117,15 +104,7 @@ std::vector<DecodeCase> cases() {
 class ProjectsRecord : public testing::TestWithParam<DecodeCase> {};
 
 TEST_P(ProjectsRecord, Reads) {
-    const auto& c = GetParam();
-    const auto got = c.read(Json::parse(c.json));
-    ASSERT_EQ(got.has_value(), c.ok) << (got ? *got : got.error().to_string());
-    if (c.ok) {
-        EXPECT_EQ(*got, c.expected);
-    } else {
-        EXPECT_TRUE(got.error().is_decode());
-        EXPECT_NE(got.error().to_string().find(c.expected), std::string::npos) << got.error().to_string();
-    }
+    test_support::check_decode(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ProjectsRecord, testing::ValuesIn(cases()),

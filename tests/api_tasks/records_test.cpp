@@ -9,27 +9,14 @@
 #include "sdk/api/uploads.h"
 #include "sdk/models/tasks.h"
 #include "sdk/record.h"
+#include "support/decode_case.h"
 
 using namespace sdk;
 
 namespace {
 
-struct DecodeCase {
-    const char* name;
-    std::function<Result<std::string>(const Json&)> read;  // the value read, described
-    std::string json;
-    bool ok;
-    std::string expected;  // the description, or a part of the error text
-};
-
-template <class T>
-std::function<Result<std::string>(const Json&)> reading(std::function<std::string(const T&)> describe) {
-    return [describe](const Json& json) -> Result<std::string> {
-        auto value = decode<T>(json);
-        if (!value) return value.error();
-        return describe(*value);
-    };
-}
+using test_support::DecodeCase;
+using test_support::reading;
 
 std::string task_array(int elements) {
     // id, title, body, body_doc, excerpt, column_id, then optional members up to rank (22) and
@@ -166,14 +153,7 @@ std::vector<DecodeCase> cases() {
 class TasksRecord : public testing::TestWithParam<DecodeCase> {};
 
 TEST_P(TasksRecord, Reads) {
-    const auto& c = GetParam();
-    const auto got = c.read(Json::parse(c.json));
-    ASSERT_EQ(got.has_value(), c.ok) << (got ? *got : got.error().to_string());
-    if (c.ok) EXPECT_EQ(*got, c.expected);
-    else {
-        EXPECT_TRUE(got.error().is_decode());
-        EXPECT_NE(got.error().to_string().find(c.expected), std::string::npos) << got.error().to_string();
-    }
+    test_support::check_decode(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, TasksRecord, testing::ValuesIn(cases()),
