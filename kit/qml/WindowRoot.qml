@@ -20,4 +20,36 @@ Rectangle {
         clip: true
         anchors { left: parent.left; right: parent.right; top: title_bar.bottom; bottom: parent.bottom }
     }
+
+    Column {
+        objectName: "toasts"
+        anchors { right: parent.right; bottom: parent.bottom; margins: Theme.text_size }
+        spacing: Theme.text_size * 0.5
+        Repeater {
+            model: Toasts
+            delegate: Rectangle {
+                required property int toast_id
+                required property string text
+                required property string action_label
+                objectName: "toast-" + toast_id
+                width: toast_row.implicitWidth + Theme.text_size * 1.5
+                height: toast_row.implicitHeight + Theme.text_size
+                radius: Theme.radius
+                color: Theme.color("popover.background", Theme.revision)
+                border.color: Theme.color("border", Theme.revision)
+                Row {
+                    id: toast_row
+                    anchors.centerIn: parent
+                    spacing: Theme.text_size * 0.75
+                    Label { text: parent.parent.text; rem: 0.875; wrapMode: Text.NoWrap; anchors.verticalCenter: parent.verticalCenter }
+                    Button {
+                        objectName: "toast-action-" + parent.parent.toast_id
+                        visible: parent.parent.action_label.length > 0
+                        text: parent.parent.action_label
+                        onClicked: Toasts.run_action(parent.parent.toast_id)
+                    }
+                }
+            }
+        }
+    }
 }

@@ -16,6 +16,7 @@
 #include <atomic>
 
 #include "appearance.h"
+#include "kit/layers.h"
 #include "kit/theme.h"
 #include "prefs.h"
 #include "qml_plugins.h"
@@ -354,6 +355,36 @@ private Q_SLOTS:
         QTRY_COMPARE(count("GET", "/up"), 2);
         QVERIFY(status->updating());
         QVERIFY(!server->requests().back().has_header("authorization"));
+    }
+
+    // A toast's action runs once from its button and takes the toast away; a plain one stays.
+    void toasts_and_dialog_count() {
+        open_window();
+        auto& toasts = kit::Toasts::instance();
+        int runs = 0;
+        const int plain = toasts.show(kit::Toasts::Kind::Info, QStringLiteral("Saved"));
+        const int with_action = toasts.show(kit::Toasts::Kind::Error, QStringLiteral("Could not save"),
+                                            QStringLiteral("Retry"), [&runs] { ++runs; });
+        const QByteArray action_button = "toast-action-" + QByteArray::number(with_action);
+        QTRY_VERIFY(shown(action_button.constData()));
+        QVERIFY(!shown(("toast-action-" + QByteArray::number(plain)).constData()));
+        QTest::qWait(100);  // the toast column settles at the window's corner
+        click(action_button.constData());
+        QCOMPARE(runs, 1);
+        QTRY_VERIFY(!find(("toast-" + QByteArray::number(with_action)).constData()));
+        toasts.run_action(with_action);  // gone: nothing runs again
+        QCOMPARE(runs, 1);
+        QCOMPARE(toasts.rowCount(), 1);
+        toasts.dismiss(plain);
+        QCOMPARE(toasts.rowCount(), 0);
+
+        toasts.dialog_opened();
+        toasts.dialog_opened();
+        toasts.dialog_closed();
+        QCOMPARE(toasts.dialog_count(), 1);
+        toasts.dialog_closed();
+        toasts.dialog_closed();  // unmatched
+        QCOMPARE(toasts.dialog_count(), 0);
     }
 
     // Pictures of the two pages, light and dark, at scales 100 and 150, for a person to look at.
