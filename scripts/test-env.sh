@@ -34,15 +34,24 @@ export XDG_RUNTIME_DIR="$scratch/runtime"
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 export XDG_DATA_HOME="$scratch/data"
 mkdir -p "$XDG_DATA_HOME/keyrings"
-# A non-empty password creates the "login" collection unlocked, with no prompt.
-eval "$(printf 'vuro-test' | gnome-keyring-daemon --unlock --components=secrets 2>/dev/null)" || true
+# The daemon is started the way a desktop login starts it: --login reads the password and
+# creates (or unlocks) the "login" collection, --start then brings up the Secret Service on the
+# bus. Nothing may ask the bus for the service before that, or D-Bus would activate a second,
+# locked daemon that can only prompt.
+printf 'vuro-test' | gnome-keyring-daemon --daemonize --login >/dev/null 2>&1 || true
+eval "$(gnome-keyring-daemon --start --components=secrets 2>/dev/null)" || true
 keyring_pid="${GNOME_KEYRING_PID:-}"
-# The login collection must exist and be unlocked before a client stores anything.
-for _ in $(seq 1 50); do
-  dbus-send --session --print-reply --dest=org.freedesktop.secrets /org/freedesktop/secrets \
-    org.freedesktop.DBus.Peer.Ping >/dev/null 2>&1 && break
+for _ in $(seq 1 100); do
+  dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q 'boolean true' && break
   sleep 0.1
 done
+# Prove that a secret can be stored without a prompt before any test relies on it.
+if ! printf 'probe' | timeout 10 secret-tool store --label='vuro test probe' vuro-test-probe 1 >/dev/null 2>&1; then
+  echo "test-env: the Secret Service cannot store a secret" >&2
+else
+  secret-tool clear vuro-test-probe 1 >/dev/null 2>&1 || true
+fi
 
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-xcb}"
 export LIBGL_ALWAYS_SOFTWARE=1
