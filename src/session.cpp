@@ -18,6 +18,8 @@
 #include "report.h"
 #include "sdk/api_client.h"
 #include "sdk/http.h"
+#include "sdk/api/settings.h"
+#include "sdk/api/user.h"
 #include "sdk/models/account.h"
 #include "token_store.h"
 
@@ -37,34 +39,21 @@ std::string without_trailing_slashes(std::string text) {
     return text;
 }
 
-// GET /user/me: the user the client's token belongs to.
-QCoro::Task<Result<sdk::UserBrief>> fetch_me(std::shared_ptr<ApiClient> client) {
-    auto call = client->send("GET", "/user/me", sdk::QueryList{}, std::nullopt);
-    auto answer = co_await std::move(call);
-    if (!answer) co_return std::move(answer).error();
-    co_return sdk::UserBrief::from_member(std::move(*answer), "user");
-}
-
 bool is_unauthorized(const Error& error) { return error.status() == std::uint16_t(401); }
 
 // Runs on the network runtime with a client of its own that holds the token being signed out:
 // lists the account's tokens and revokes the first one marked current.
 QCoro::Task<void> revoke_token(std::shared_ptr<ApiClient> client,
                                std::function<void(std::string_view, const Error&)> report) {
-    auto listing = client->send("GET", "/settings/tokens", sdk::QueryList{}, std::nullopt);
-    auto answer = co_await std::move(listing);
-    Result<std::vector<sdk::SettingsTokensIndexResult>> tokens =
-        answer ? sdk::SettingsTokensIndexResult::list_from_member(std::move(*answer), "tokens")
-               : Result<std::vector<sdk::SettingsTokensIndexResult>>(std::move(answer).error());
+    auto listing = sdk::settings::list_tokens(client);
+    auto tokens = co_await std::move(listing);
     if (!tokens) {
         if (!is_unauthorized(tokens.error())) report("revoke the token", tokens.error());
         co_return;
     }
     for (const auto& token : *tokens) {
         if (!token.is_current) continue;
-        auto revoking = client->send(
-            "DELETE", "/settings/tokens/" + sdk::http::encode_path_segment(std::to_string(token.id)),
-            sdk::QueryList{}, std::nullopt);
+        auto revoking = sdk::settings::revoke_token(client, token.id);
         auto revoked = co_await std::move(revoking);
         if (!revoked && !is_unauthorized(revoked.error())) report("revoke the token", revoked.error());
         co_return;
@@ -287,7 +276,7 @@ QCoro::Task<void> Session::restore_task(std::uint64_t flow) {
 
     std::optional<Result<sdk::UserBrief>> result;
     for (std::size_t attempt = 0;; ++attempt) {
-        auto check = bridge::spawn_network([client] { return fetch_me(client); });
+        auto check = bridge::spawn_network(&sdk::user::me, client);
         result.emplace(co_await std::move(check));
         if (!bridge::alive(self) || !self->current(flow)) co_return;
         if (*result || is_unauthorized(result->error()) || attempt == restore_delays.size()) break;
