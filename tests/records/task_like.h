@@ -10,30 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "sdk/models/people.h"
 #include "sdk/record.h"
 
 namespace records_test {
 
-struct LikeUser {
-    std::string id;
-    std::string email;
-    std::optional<std::string> display_name;
-    std::optional<std::string> username;
-    std::optional<std::string> avatar_url;
-    bool is_agent = false;
-    std::optional<std::string> color;
-    std::optional<std::string> last_seen_at;
-
-    static constexpr auto json_record = sdk::record("UserBrief",
-        sdk::required("id", &LikeUser::id),
-        sdk::required("email", &LikeUser::email),
-        sdk::optional("display_name", &LikeUser::display_name),
-        sdk::optional("username", &LikeUser::username),
-        sdk::optional("avatar_url", &LikeUser::avatar_url),
-        sdk::required("is_agent", &LikeUser::is_agent),
-        sdk::optional("color", &LikeUser::color),
-        sdk::optional("last_seen_at", &LikeUser::last_seen_at));
-};
+using LikeUser = sdk::UserBrief;
 
 struct LikeColumnKind : sdk::StringEnum<LikeColumnKind> {
     enum Value : std::uint16_t { Backlog, Active, Done, Unrecognized };

@@ -7,30 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "sdk/models/people.h"
 #include "sdk/record.h"
 
 namespace records_test {
 
-struct UserBrief {
-    std::string id;
-    std::string email;
-    std::optional<std::string> display_name;
-    std::optional<std::string> username;
-    std::optional<std::string> avatar_url;
-    bool is_agent = false;
-    std::optional<std::string> color;
-    std::optional<std::string> last_seen_at;
-
-    static constexpr auto json_record = sdk::record("UserBrief",
-        sdk::required("id", &UserBrief::id),
-        sdk::required("email", &UserBrief::email),
-        sdk::optional("display_name", &UserBrief::display_name),
-        sdk::optional("username", &UserBrief::username),
-        sdk::optional("avatar_url", &UserBrief::avatar_url),
-        sdk::required("is_agent", &UserBrief::is_agent),
-        sdk::optional("color", &UserBrief::color),
-        sdk::optional("last_seen_at", &UserBrief::last_seen_at));
-};
+// The person record of the API serves as the nested record of these fixtures.
+using UserBrief = sdk::UserBrief;
 
 struct RunStatus : sdk::StringEnum<RunStatus> {
     enum Value : std::uint16_t { Queued, Running, Done, Null, Unrecognized };
