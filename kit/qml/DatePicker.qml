@@ -12,7 +12,7 @@ FocusScope {
     property DatePickerModel model: DatePickerModel {}
     // The interface locale ("en", "ru"); empty leaves the model's own.
     property string locale
-    readonly property real cell_size: 34 * Theme.scale
+    readonly property real cell_size: 36 * Theme.scale
     signal picked(string date)
 
     implicitWidth: cell_size * 7
@@ -137,9 +137,20 @@ FocusScope {
                     width: picker.width / 7
                     height: picker.cell_size
 
+                    // The keyboard's cursor: a ring around the day, clear of its fill so that
+                    // it shows on the selected day too.
+                    Rectangle {
+                        objectName: cell.objectName + "-cursor"
+                        anchors.fill: parent
+                        visible: cell.cursor && picker.activeFocus
+                        radius: Theme.radius * 0.8 + 2 * Theme.scale
+                        color: "transparent"
+                        border.width: 1.5 * Theme.scale
+                        border.color: Theme.color("ring", Theme.revision)
+                    }
                     Rectangle {
                         anchors.fill: parent
-                        anchors.margins: 2 * Theme.scale
+                        anchors.margins: 3 * Theme.scale
                         radius: Theme.radius * 0.8
                         opacity: cell.disabled ? 0.35 : 1
                         color: {
@@ -149,10 +160,8 @@ FocusScope {
                                 return Theme.color("accent.background", Theme.revision)
                             return "transparent"
                         }
-                        border.width: cell.cursor && picker.activeFocus ? 2 * Theme.scale
-                                      : cell.today && !cell.selected ? 1 : 0
-                        border.color: Theme.color(cell.cursor && picker.activeFocus ? "ring" : "primary.background",
-                                                  Theme.revision)
+                        border.width: cell.today && !cell.selected ? 1 : 0
+                        border.color: Theme.color("primary.background", Theme.revision)
                         Label {
                             anchors.centerIn: parent
                             text: cell.day

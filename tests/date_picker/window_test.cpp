@@ -236,6 +236,13 @@ private Q_SLOTS:
         model->set_selected(QDate(2026, 12, 22));
         for (const char* mode : {"light", "dark"}) {
             appearance::set_theme(mode);
+            if (QByteArray(mode) == "dark") {
+                // The other look: Russian names and the keyboard's cursor ring on the selection.
+                find("picker")->setProperty("locale", "ru");
+                QVERIFY(!find("date-picker-day-2026-12-22-cursor")->isVisible());
+                find("picker")->forceActiveFocus();
+                QTRY_VERIFY(find("date-picker-day-2026-12-22-cursor")->isVisible());
+            }
             QTest::qWait(100);
             const QImage shot = window->grabWindow();
             QVERIFY(shot.save(QStringLiteral("/tmp/date_picker_%1.png").arg(mode)));
