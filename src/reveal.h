@@ -30,6 +30,9 @@ class Reveal : public QQuickItem {
     Q_CLASSINFO("DefaultProperty", "child")
 
 public:
+    // Not measured yet (empty), or the child's natural height in logical pixels.
+    using Measured = std::optional<float>;
+
     explicit Reveal(QQuickItem* parent = nullptr);
 
     QQuickItem* child() const { return child_; }
@@ -61,7 +64,7 @@ private:
     QMetaObject::Connection parent_width_;
     float progress_ = 0;
     // The latest measurement, and the one this frame's height is laid out with.
-    std::optional<float> measured_;
-    std::optional<float> laid_out_;
+    Measured measured_;
+    Measured laid_out_;
     bool next_frame_asked_ = false;
 };
