@@ -8,9 +8,12 @@
 #include <cstdlib>
 
 #include "assets.h"
+#include "images.h"
 #include "kit/keymap.h"
 #include "kit/theme.h"
 #include "prefs.h"
+#include "session.h"
+#include "settings/account_save.h"
 
 namespace {
 float current_scale = 1.0f;
@@ -100,7 +103,29 @@ void set_low_vision(bool on) {
 void set_theme(const std::string& theme) {
     prefs::store_theme(theme);
     apply_prefs(theme);
+    // The choice follows the account to the user's other devices; anything but light or dark is
+    // the desktop's preference there as well.
+    if (const session::Session* session = session::Session::global()) {
+        sdk::AccountSettingsUpdate update;
+        update.theme = theme == "light"  ? sdk::AccountTheme::Light
+                       : theme == "dark" ? sdk::AccountTheme::Dark
+                                         : sdk::AccountTheme::System;
+        general::save_account_settings_in_order(session->api(), std::move(update));
+    }
 }
+
+std::array<QColor, 4> palette(bool dark) {
+    auto hsl = [](double h, double s, double l) { return QColor::fromHslF(float(h / 360), float(s / 100), float(l / 100)); };
+    if (dark) return {hsl(220, 15, 15.7), hsl(218.6, 14.3, 19.2), hsl(25.0, 100, 66.1), hsl(151.7, 66.4, 58.0)};
+    return {hsl(216, 21.7, 95.5), hsl(0, 0, 100), hsl(24.7, 87.1, 45.5), hsl(152.4, 72.9, 33.3)};
+}
+
+QColor Appearance::palette_color(int index, bool dark) const {
+    if (index < 0 || index > 3) return Qt::transparent;
+    return palette(dark)[size_t(index)];
+}
+
+QString Appearance::mascot(const QString& kind, bool dark) const { return images::themed_image_path(kind, dark); }
 
 void scale_up() { set_interface_scale(step_up(prefs::current().interface_scale)); }
 void scale_down() { set_interface_scale(step_down(prefs::current().interface_scale)); }

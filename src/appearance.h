@@ -6,6 +6,11 @@
 //   appearance::init();                  at launch, after the kit and before the main window
 //   appearance::set_interface_scale(110); stores the preference and applies it
 
+#include <QColor>
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -39,6 +44,22 @@ void toggle_theme();
 void set_interface_scale(std::uint32_t percent);
 void set_low_vision(bool on);
 void set_theme(const std::string& theme);
+
+// The program's four fixed colours for a mode: a tinted background, a card surface, an orange
+// accent and a green accent.
+std::array<QColor, 4> palette(bool dark);
+
+// What QML reads of the appearance: the fixed palette and the mascot pictures.
+class Appearance final : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    // 0 tinted background, 1 card surface, 2 orange accent, 3 green accent.
+    Q_INVOKABLE QColor palette_color(int index, bool dark) const;
+    // "qrc:" address of a mascot picture kind, the dark variant in the dark theme.
+    Q_INVOKABLE QString mascot(const QString& kind, bool dark) const;
+};
 
 void scale_up();
 void scale_down();

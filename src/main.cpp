@@ -16,6 +16,7 @@
 
 #include "app_info.h"
 #include "appearance.h"
+#include "images.h"
 #include "qml_plugins.h"
 #include "realtime/hub.h"
 #include "root.h"
@@ -97,6 +98,7 @@ int main(int argc, char* argv[]) {
     // server status, then the main window whose root takes the start-up link and the channel.
     appearance::init();
     session::Session* session = session::Session::init();
+    app::install_http_client(session->api());
     updating::ServerStatus* server_status = updating::ServerStatus::install(session->api());
 
     // The realtime connection follows the signed-in user.

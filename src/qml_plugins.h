@@ -8,14 +8,18 @@
 #include <QUrl>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include "images.h"
+
 Q_IMPORT_QML_PLUGIN(Vuro_KitPlugin)
 Q_IMPORT_QML_PLUGIN(Vuro_AppPlugin)
 
 namespace qml_plugins {
 
 // The modules' files sit under qrc:/qt/qml, which the engine of Qt 6.4 does not search itself.
+// Pictures by address go through the program's picture client.
 inline void prepare(QQmlEngine& engine) {
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    app::install_pictures(engine);
 }
 
 // The address of a view of the module Vuro.App by its file name ("SignInView").

@@ -6,6 +6,7 @@
 #include <QQuickWindow>
 
 #include "kit/keymap.h"
+#include "profile.h"
 
 #include "session.h"
 #include "shell/shell.h"
@@ -46,6 +47,7 @@ void AppRoot::receive_link(DeepLink link) {
 }
 
 void AppRoot::update() {
+    profile::ScopedSpan span("root");
     const bool signed_in = session_ && session_->signed_in();
     const bool server_updating = status_ && status_->updating();
     auto make_shell = [this] {

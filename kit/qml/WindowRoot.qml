@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import Vuro.Kit
 
 // The root of a window: the title bar, the content, then the layers above it.
@@ -50,6 +51,27 @@ Rectangle {
                     }
                 }
             }
+        }
+    }
+
+    // The window draws its own frame: its edges and corners resize it.
+    Repeater {
+        model: root.Window.window !== null && root.Window.window.visibility === Window.Windowed ? 8 : 0
+        MouseArea {
+            required property int index
+            readonly property int grip: 6
+            readonly property int edges: [Qt.LeftEdge, Qt.RightEdge, Qt.TopEdge, Qt.BottomEdge,
+                                          Qt.LeftEdge | Qt.TopEdge, Qt.RightEdge | Qt.TopEdge,
+                                          Qt.LeftEdge | Qt.BottomEdge, Qt.RightEdge | Qt.BottomEdge][index]
+            x: (edges & Qt.RightEdge) ? root.width - grip : 0
+            y: (edges & Qt.BottomEdge) ? root.height - grip : 0
+            width: (edges & (Qt.LeftEdge | Qt.RightEdge)) ? grip : root.width
+            height: (edges & (Qt.TopEdge | Qt.BottomEdge)) ? grip : root.height
+            z: 1000
+            cursorShape: edges === (Qt.LeftEdge | Qt.TopEdge) || edges === (Qt.RightEdge | Qt.BottomEdge) ? Qt.SizeFDiagCursor
+                       : edges === (Qt.RightEdge | Qt.TopEdge) || edges === (Qt.LeftEdge | Qt.BottomEdge) ? Qt.SizeBDiagCursor
+                       : (edges & (Qt.LeftEdge | Qt.RightEdge)) ? Qt.SizeHorCursor : Qt.SizeVerCursor
+            onPressed: root.Window.window.startSystemResize(edges)
         }
     }
 }

@@ -8,6 +8,8 @@ Window {
     required property AppRoot root_model
     objectName: "main-window"
     title: "Vuro"
+    // The kit draws the title bar, the window controls and the resize edges.
+    flags: Qt.Window | Qt.FramelessWindowHint
     width: 1400
     height: 900
     minimumWidth: 720

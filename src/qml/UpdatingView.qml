@@ -81,13 +81,17 @@ Rectangle {
             clip: true
             color: Kit.Theme.color("muted.background", Kit.Theme.revision)
             Rectangle {
+                objectName: "progress-slide"
                 property real t: 0
                 width: 90 * page.s
                 height: parent.height
                 radius: 2
-                x: (330 * t - 90) * page.s
+                x: ViewSteps.sliding_bar_left(t, page.s)
                 color: Kit.Theme.color("primary.background", Kit.Theme.revision)
-                NumberAnimation on t { from: 0; to: 1; duration: 1600; loops: Animation.Infinite }
+                NumberAnimation on t {
+                    from: 0; to: 1; duration: ViewSteps.progress_slide_ms
+                    loops: Animation.Infinite
+                }
             }
         }
         Row {

@@ -88,6 +88,14 @@ std::string to_lower(std::string_view text) {
     return out;
 }
 
+std::string to_upper(std::string_view text) {
+    auto value = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    value.toUpper(icu::Locale::getRoot());
+    std::string out;
+    value.toUTF8String(out);
+    return out;
+}
+
 bool starts_with_white_space(std::string_view text) { return !text.empty() && is_white_space(decode_at(text, 0)); }
 
 bool ends_with_white_space(std::string_view text) {

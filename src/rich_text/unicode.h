@@ -29,6 +29,8 @@ bool is_numeric(char32_t c);
 bool is_alphanumeric(char32_t c);
 // Full lower-case mapping.
 std::string to_lower(std::string_view text);
+// Full upper-case mapping ("ß" becomes "SS").
+std::string to_upper(std::string_view text);
 // Whether `text` begins or ends with a White_Space character.
 bool starts_with_white_space(std::string_view text);
 bool ends_with_white_space(std::string_view text);

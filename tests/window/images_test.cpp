@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "avatar.h"
 #include "images.h"
 #include "tests/support/http_server.h"
 
@@ -52,16 +53,75 @@ private Q_SLOTS:
     void initials_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("two words") << "ada lovelace" << "AL";
-        QTest::newRow("three words") << "Ada King Lovelace" << "AK";
+        QTest::newRow("three words, extra spaces") << "  anna   maria  lopez" << "AM";
         QTest::newRow("one word") << "ada" << "A";
         QTest::newRow("cyrillic") << "анна каренина" << "АК";
-        QTest::newRow("empty") << "  " << "?";
+        QTest::newRow("tab and no-break space") << "ada\tkarl\u00A0b" << "AK";
+        QTest::newRow("full case mapping") << QString::fromUtf8("ßen ölf") << QString::fromUtf8("SSÖ");
+        QTest::newRow("first character, whatever it is") << "(ada) lovelace" << "(L";
+        QTest::newRow("supplementary plane") << QString::fromUtf8("\U0001D49C b") << QString::fromUtf8("\U0001D49CB");
+        QTest::newRow("no words") << "  " << "";
     }
     void initials() {
         QFETCH(QString, name);
         QFETCH(QString, expected);
-        QCOMPARE(images::initials(name), expected);
+        QCOMPARE(QString::fromStdString(avatar::initials(name.toStdString())), expected);
+    }
+
+    void user_colours_data() {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("colour");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("own colour") << "1" << "#C2185B" << "#c2185b";
+        QTest::newRow("own colour, lower case") << "1" << "#c2185b" << "#c2185b";
+        QTest::newRow("no hash") << "1" << "C2185B" << "#0097b2";
+        QTest::newRow("five digits") << "42" << "#C2185" << "#1565c0";
+        QTest::newRow("not hex") << "abc" << "#C2185G" << "#ff6d00";
+        QTest::newRow("none, empty id") << "" << "" << "#7c4dff";
+        QTest::newRow("none, id outside the BMP") << QString::fromUtf8("\U0001F600") << "" << "#2e7d32";
+    }
+    void user_colours() {
+        QFETCH(QString, id);
+        QFETCH(QString, colour);
+        QFETCH(QString, expected);
+        sdk::UserBrief user;
+        user.id = id.toStdString();
+        if (!colour.isEmpty()) user.color = colour.toStdString();
+        const QColor got = avatar::user_color(user);
+        QCOMPARE(got.name(), expected);
+        QCOMPARE(got.alphaF(), 1.0f);
+    }
+
+    void user_avatar_takes_the_user() {
+        sdk::UserBrief agent;
+        agent.id = "a1";
+        agent.email = "bot@example.com";
+        agent.display_name = "  ";
+        agent.username = "review bot";
+        agent.avatar_url = "http://127.0.0.1:1/api/v1/avatars/a1.png";
+        agent.is_agent = true;
+        const auto shown = avatar::user_avatar(agent, 24);
+        QCOMPARE(shown.name, QStringLiteral("review bot"));
+        QCOMPARE(shown.initials_text(), QStringLiteral("RB"));
+        QCOMPARE(shown.radius(), 0.3 * 24);
+        QVERIFY(!shown.ring);
+        QVERIFY(shown.picture_source().startsWith("image://picture/0.3/http%3A%2F%2F127.0.0.1"));
+        agent.is_agent = false;
+        agent.avatar_url.reset();
+        const auto person = avatar::user_avatar(agent, 32);
+        QCOMPARE(person.radius(), 16.0);
+        QVERIFY(person.picture_source().isEmpty());
+    }
+
+    void rounded_pictures_are_cut_at_the_corners() {
+        QImage wide(40, 20, QImage::Format_RGB32);
+        wide.fill(Qt::red);
+        const QImage circle = images::rounded(wide, QSize(16, 16), 0.5);
+        QCOMPARE(circle.size(), QSize(16, 16));
+        QCOMPARE(qAlpha(circle.pixel(0, 0)), 0);
+        QCOMPARE(qAlpha(circle.pixel(15, 15)), 0);
+        QCOMPARE(circle.pixelColor(8, 8), QColor(Qt::red));
+        QCOMPARE(qAlpha(images::rounded(wide, QSize(16, 16), 0).pixel(0, 0)), 255);
     }
 
     void only_a_2xx_picture_is_shown_data() {

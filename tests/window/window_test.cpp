@@ -2,6 +2,7 @@
 // real window: found by objectName and driven with the mouse and the keyboard against the local
 // server.
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QQmlApplicationEngine>
@@ -16,6 +17,10 @@
 #include <atomic>
 
 #include "appearance.h"
+#include "avatar.h"
+#include "images.h"
+#include "kit/globals.h"
+#include "token_store.h"
 #include "kit/layers.h"
 #include "kit/theme.h"
 #include "prefs.h"
@@ -79,11 +84,21 @@ class WindowTest : public QObject {
         return s;
     }
 
+    static QByteArray png_bytes() {
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return bytes;
+    }
+
     std::string base() const { return server->origin_std() + "/api/v1"; }
 
     // The window on a fresh session (Restoring until the test restores it).
-    void open_window(std::optional<DeepLink> startup_link = {}) {
-        auto s = services();
+    void open_window(std::optional<DeepLink> startup_link = {}, std::optional<Session::Services> given = {}) {
+        auto s = given ? std::move(*given) : services();
         auto client = s.make_client(base());
         session = std::make_unique<Session>(client, base(), std::move(s));
         const std::string origin = server->origin_std();
@@ -385,6 +400,123 @@ private Q_SLOTS:
         toasts.dialog_closed();
         toasts.dialog_closed();  // unmatched
         QCOMPARE(toasts.dialog_count(), 0);
+    }
+
+    // A token the keyring kept from an earlier run signs the user in without any page between.
+    void keyring_session_shows_the_shell() {
+        session::keep_token("tok_keyring");
+        QCOMPARE(session::read_token(), std::optional<std::string>("tok_keyring"));
+        server->set_handler([](const test_support::RecordedRequest& r) {
+            if (r.path == "/api/v1/user/me" && r.header("authorization").value_or("") == "Bearer tok_keyring")
+                return Reply::json(200, QByteArray(R"({"user":)") + user_json + "}");
+            return Reply::json(401, "{}");
+        });
+        // The real token storage, as the program uses it.
+        auto s = services();
+        s.read_token = [] { return session::read_token(); };
+        s.keep_token = [](std::string token) { session::keep_token(token); };
+        s.forget_token = [] { session::forget_token(); };
+        open_window(std::nullopt, std::move(s));
+        session->restore();
+        QTRY_COMPARE(session->state_kind(), Session::State::SignedIn);
+        QTRY_VERIFY(shown("shell"));
+        QVERIFY(!shown("sign-in-page"));
+        session::forget_token();
+        QCOMPARE(session::read_token(), std::nullopt);
+    }
+
+    // The theme choice of the settings goes to the account; the rail's switch stays local.
+    void theme_choice_is_sent_to_the_account_data() {
+        QTest::addColumn<QString>("choice");
+        QTest::addColumn<QString>("sent");
+        QTest::newRow("light") << "light" << "light";
+        QTest::newRow("dark") << "dark" << "dark";
+        QTest::newRow("system") << "system" << "system";
+        QTest::newRow("anything else") << "sepia" << "system";
+    }
+    void theme_choice_is_sent_to_the_account() {
+        QFETCH(QString, choice);
+        QFETCH(QString, sent);
+        server->set_handler([](const test_support::RecordedRequest&) {
+            return Reply::json(200, R"({"theme":"light","locale":"en","locales":["en","ru"]})");
+        });
+        auto s = services();
+        auto client = s.make_client(base());
+        client->set_token("tok_1");
+        auto global = std::make_shared<Session>(client, base(), std::move(s));
+        kit::Globals::instance().set(std::make_shared<session::GlobalSession>(session::GlobalSession{global}));
+        appearance::set_theme(choice.toStdString());
+        QTRY_COMPARE(count("PATCH", "/api/v1/settings/account"), 1);
+        const auto body = nlohmann::json::parse(server->request(0).body.toStdString());
+        QCOMPARE(QString::fromStdString(body.dump()), QStringLiteral(R"({"theme":"%1"})").arg(sent));
+        QCOMPARE(QString::fromStdString(prefs::current().theme), choice);
+
+        appearance::toggle_theme();
+        QTest::qWait(100);
+        QCOMPARE(count("PATCH", "/api/v1/settings/account"), 1);
+        kit::Globals::instance().remove<session::GlobalSession>();
+    }
+
+    // An avatar shows its picture only when the answer is a picture; otherwise the initials on
+    // the person's colour. The token goes only to the API.
+    void avatars_show_the_picture_or_the_initials_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("picture");
+        QTest::addColumn<bool>("token");
+        QTest::newRow("picture under the API") << "/api/v1/avatars/u1.png" << true << true;
+        QTest::newRow("picture elsewhere on the service") << "/storage/u1.png" << true << false;
+        QTest::newRow("404 page under the API") << "/api/v1/avatars/missing.png" << false << true;
+        QTest::newRow("no address") << "" << false << false;
+    }
+    void avatars_show_the_picture_or_the_initials() {
+        QFETCH(QString, path);
+        QFETCH(bool, picture);
+        QFETCH(bool, token);
+        server->set_handler([](const test_support::RecordedRequest& r) {
+            if (r.path.endsWith("u1.png")) return Reply::text(200, png_bytes(), "image/png");
+            return Reply::text(404, "<html>not here</html>", "text/html");
+        });
+        auto client = sdk::ApiClient::create(base());
+        client->set_token("tok_pic");
+        app::install_http_client(client);
+
+        sdk::UserBrief user;
+        user.id = "u1";
+        user.email = "ada@example.com";
+        user.display_name = "ada lovelace";
+        if (!path.isEmpty()) user.avatar_url = (server->origin() + path).toStdString();
+        QQuickWindow host;
+        host.resize(100, 100);
+        QQmlEngine qml;
+        qml_plugins::prepare(qml);
+        QQmlComponent component(&qml);
+        component.setData("import QtQuick\nimport Vuro.App\nPersonAvatar {}", QUrl());
+        std::unique_ptr<QObject> made(component.createWithInitialProperties(
+            {{QStringLiteral("avatar"), QVariant::fromValue(avatar::user_avatar(user, 32))}}));
+        QVERIFY2(made, qPrintable(component.errorString()));
+        auto* item = qobject_cast<QQuickItem*>(made.get());
+        item->setParentItem(host.contentItem());
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        auto* initials = item->findChild<QQuickItem*>(QStringLiteral("avatar-initials"));
+        auto* shown_picture = item->findChild<QQuickItem*>(QStringLiteral("avatar-picture"));
+        if (picture) {
+            QTRY_VERIFY(shown_picture->isVisible());
+            QVERIFY(!initials->isVisible());
+            const QImage frame = host.grabWindow();
+            QCOMPARE(frame.pixelColor(16, 16), QColor(Qt::red));
+            QVERIFY(frame.pixelColor(1, 1) != QColor(Qt::red));  // a circle: the corner is cut
+        } else {
+            QTRY_VERIFY(initials->isVisible());
+            QVERIFY(!shown_picture->isVisible());
+            QCOMPARE(item->findChild<QQuickItem*>(QStringLiteral("avatar-initials"))->childItems().first()->property("text").toString(),
+                     QStringLiteral("AL"));
+        }
+        if (!path.isEmpty()) {
+            QTRY_COMPARE(server->request_count(), 1);
+            QCOMPARE(server->request(0).header("authorization").has_value(), token);
+        }
+        app::install_http_client(nullptr);
     }
 
     // Pictures of the two pages, light and dark, at scales 100 and 150, for a person to look at.

@@ -1,0 +1,41 @@
+import QtQuick
+import Vuro.Kit as Kit
+import Vuro.App
+
+// What a list or page shows when it has nothing: the mascot of the kind, a title and the
+// caller's body (the default property).
+Column {
+    id: root
+    // error_server, error_lost, error_forbidden, error_offline or empty_done
+    property string kind: "empty_done"
+    property string title
+    property bool compact: false
+    default property alias body: body_slot.data
+    readonly property real s: Kit.Theme.scale
+    spacing: (compact ? 6 : 12) * s
+    topPadding: 12 * s
+    bottomPadding: 12 * s
+
+    MascotPicture {
+        objectName: "empty-state-mascot"
+        anchors.horizontalCenter: parent.horizontalCenter
+        kind: root.kind
+        base: root.compact ? 112 : 180
+    }
+    Kit.Label {
+        objectName: "empty-state-title"
+        anchors.horizontalCenter: parent.horizontalCenter
+        text: root.title
+        font.pixelSize: (root.compact ? 14 : 18) * root.s
+        font.weight: Font.DemiBold
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.NoWrap
+    }
+    Item {
+        id: body_slot
+        objectName: "empty-state-body"
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: childrenRect.width
+        height: childrenRect.height
+    }
+}
