@@ -1,0 +1,70 @@
+import QtQuick
+import QtQuick.Templates as T
+import Vuro.Kit
+
+// The kit's tooltip: a small label below `target` (by default the item it is declared in),
+// shown once the pointer has rested on the target for `delay` ms, hidden when the pointer leaves
+// or presses it, and kept inside the window. Nothing shows while `text` is empty.
+//
+//   Button { Tooltip { text: I18n.t("common.delete", I18n.locale) } }
+//
+// A text the caller keeps (a copy, or a text shared with other views) is bound the same way:
+// Tooltip { text: column.name }.
+Item {
+    id: tooltip
+    property Item target: parent
+    property string text
+    property alias delay: intent.open_delay
+    readonly property bool shown: popup.visible
+    // The popup's label, for tests and screenshots.
+    readonly property alias label: label
+
+    width: 0
+    height: 0
+
+    HoverIntent {
+        id: intent
+        target: tooltip.target
+        open_delay: 500
+        close_delay: 0
+        enabled: tooltip.text.length > 0 && tooltip.target !== null && tooltip.target.enabled
+    }
+
+    T.Popup {
+        id: popup
+        parent: tooltip.target
+        visible: intent.open
+        closePolicy: T.Popup.NoAutoClose
+        focus: false
+        modal: false
+        margins: Theme.text_size * 0.25
+        padding: 0
+        topPadding: Theme.text_size * 0.25
+        bottomPadding: Theme.text_size * 0.25
+        leftPadding: Theme.text_size * 0.5
+        rightPadding: Theme.text_size * 0.5
+        // Long texts wrap at about 20 rem instead of running across the window.
+        implicitWidth: Math.min(implicitContentWidth, Theme.text_size * 20) + leftPadding + rightPadding
+        implicitHeight: implicitContentHeight + topPadding + bottomPadding
+        readonly property point placed: intent.open
+            ? intent.place(width, height, Theme.text_size * 0.375, Theme.text_size * 0.25, true)
+            : Qt.point(0, 0)
+        x: placed.x
+        y: placed.y
+
+        contentItem: Label {
+            id: label
+            objectName: tooltip.objectName.length > 0 ? tooltip.objectName + "-label" : ""
+            text: tooltip.text
+            rem: 0.8125
+            color: Theme.color("popover.foreground", Theme.revision)
+            wrapMode: Text.Wrap
+        }
+        background: Rectangle {
+            radius: Theme.radius * 0.6
+            color: Theme.color("popover.background", Theme.revision)
+            border.width: 1
+            border.color: Theme.color("border", Theme.revision)
+        }
+    }
+}

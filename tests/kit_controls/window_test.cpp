@@ -1,0 +1,346 @@
+// The kit's controls in a real window: typing into the text inputs, the multi-line input growing
+// to its maximum, scrolling, the icon provider behind Icon, the tooltip and the hover card
+// following the mouse, and a screenshot of the scene in both themes.
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <memory>
+
+#include "appearance.h"
+#include "kit/icons.h"
+#include "kit/theme.h"
+#include "qml_plugins.h"
+
+namespace {
+
+// The preferences live in a folder of the test's own; set before the first access.
+QTemporaryDir& config_dir() {
+    static QTemporaryDir dir;
+    return dir;
+}
+
+constexpr const char* scene = R"(
+import QtQuick
+import Vuro.Kit as Kit
+
+Window {
+    width: 560
+    height: 420
+    color: Kit.Theme.color("background", Kit.Theme.revision)
+
+    Column {
+        x: 16; y: 16
+        spacing: 12
+        width: 300
+
+        Kit.TextInput { objectName: "name"; width: parent.width; placeholder: "Column name" }
+        Kit.TextInput { objectName: "short"; width: parent.width; maximum_length: 3 }
+        Kit.TextInput { objectName: "secret"; width: parent.width; password: true; text: "hunter2" }
+        Kit.TextInput { objectName: "off"; width: parent.width; enabled: false; text: "fixed" }
+        Kit.MultiLineInput { objectName: "notes"; width: parent.width; placeholder: "Describe the task"; maximum_rows: 4 }
+        Row {
+            spacing: 12
+            Kit.Button {
+                objectName: "delete"
+                text: "Delete"
+                Kit.Tooltip { objectName: "delete-tip"; text: "Remove the filter from the board"; delay: 150 }
+            }
+            Kit.Icon { objectName: "trash"; name: "trash"; width: 24; height: 24; color: "#d03020" }
+            Kit.Icon { objectName: "check"; name: "icons/circle-check.svg"; width: 24; height: 24 }
+            Rectangle {
+                objectName: "chip"
+                width: 80; height: 28; radius: 14
+                color: Kit.Theme.color("accent.background", Kit.Theme.revision)
+                Kit.Label { anchors.centerIn: parent; text: "Agent"; rem: 0.8125 }
+                Kit.HoverCard {
+                    objectName: "chip-card"
+                    open_delay: 100
+                    close_delay: 200
+                    Kit.Label { objectName: "chip-card-text"; text: "Working on three tasks"; rem: 0.875; wrapMode: Text.NoWrap }
+                }
+            }
+        }
+    }
+
+    Kit.ScrollArea {
+        objectName: "scroll"
+        x: 340; y: 16
+        width: 200; height: 200
+        Column {
+            width: 200
+            Repeater {
+                model: 40
+                Kit.Label { required property int index; text: "Row " + index; height: 25 }
+            }
+        }
+    }
+}
+)";
+
+}  // namespace
+
+class KitControlsWindowTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QQmlEngine> engine;
+    std::unique_ptr<QQuickWindow> window;
+
+    static QQuickItem* find_in(QQuickItem* item, const QString& name) {
+        if (item->objectName() == name) return item;
+        for (QQuickItem* child : item->childItems())
+            if (auto* found = find_in(child, name)) return found;
+        return nullptr;
+    }
+    QQuickItem* find(const char* name) {
+        // Popups live in the window's overlay, a child of the content item's parent.
+        return find_in(window->contentItem()->parentItem() ? window->contentItem()->parentItem() : window->contentItem(),
+                       QString::fromLatin1(name));
+    }
+    QPoint centre_of(QQuickItem* item) {
+        return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    }
+    QRectF scene_rect(QQuickItem* item) {
+        return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    }
+    // Qt Test types whole strings into widgets only; a window gets them key by key.
+    void type(const char* text) {
+        for (const char* c = text; *c; ++c) QTest::keyClick(window.get(), *c);
+    }
+    void focus(const char* name) {
+        QQuickItem* item = find(name);
+        QVERIFY2(item, name);
+        QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, centre_of(item));
+        QTRY_VERIFY(item->hasActiveFocus());
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(config_dir().isValid());
+        qputenv("XDG_CONFIG_HOME", config_dir().path().toUtf8());
+        appearance::init();
+        appearance::set_theme("light");
+    }
+
+    void init() {
+        engine = std::make_unique<QQmlEngine>();
+        qml_plugins::prepare(*engine);
+        kit::install_image_providers(*engine);
+        QQmlComponent component(engine.get());
+        component.setData(scene, QUrl());
+        window.reset(qobject_cast<QQuickWindow*>(component.create()));
+        QVERIFY2(window, qPrintable(component.errorString()));
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+    void cleanup() {
+        window.reset();
+        engine.reset();
+        appearance::set_theme("light");
+    }
+
+    void typing_edits_and_enter_accepts() {
+        focus("name");
+        QObject* name = find("name");
+        QSignalSpy edited(name, SIGNAL(edited()));
+        QSignalSpy accepted(name, SIGNAL(accepted()));
+        QVERIFY(find("name-placeholder")->isVisible());
+        type("Backlog");
+        QCOMPARE(name->property("text").toString(), QStringLiteral("Backlog"));
+        QCOMPARE(edited.count(), 7);
+        QVERIFY(!find("name-placeholder")->isVisible());
+        QTest::keyClick(window.get(), Qt::Key_Return);
+        QCOMPARE(accepted.count(), 1);
+        // Text set by the owner is not an edit by the user.
+        name->setProperty("text", QStringLiteral("  Done "));
+        QCOMPARE(edited.count(), 7);
+        QCOMPARE(name->property("trimmed_text").toString(), QStringLiteral("Done"));
+        // Select all and type over it: the editing keys are the field's own.
+        QTest::keyClick(window.get(), Qt::Key_A, Qt::ControlModifier);
+        type("X");
+        QCOMPARE(name->property("text").toString(), QStringLiteral("X"));
+        QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(name->property("text").toString(), QStringLiteral("  Done "));
+    }
+
+    void length_cap_masking_and_disabled() {
+        focus("short");
+        type("abcdef");
+        QCOMPARE(find("short")->property("text").toString(), QStringLiteral("abc"));
+
+        QObject* secret = find("secret");
+        QCOMPARE(secret->property("text").toString(), QStringLiteral("hunter2"));
+        const QString shown = secret->property("displayText").toString();
+        QCOMPARE(shown.size(), 7);
+        QVERIFY(!shown.contains(u'h'));
+
+        QQuickItem* off = find("off");
+        QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, centre_of(off));
+        QVERIFY(!off->hasActiveFocus());
+        type("zz");
+        QCOMPARE(off->property("text").toString(), QStringLiteral("fixed"));
+    }
+
+    void multi_line_grows_then_scrolls() {
+        focus("notes");
+        QQuickItem* notes = find("notes");
+        QQuickItem* flick = find("notes-flickable");
+        QSignalSpy edited(notes, SIGNAL(edited()));
+        const qreal maximum = notes->property("maximum_height").toReal();
+        const qreal one_line = notes->height();
+        QVERIFY(one_line > 0 && one_line < maximum);
+
+        type("First");
+        QCOMPARE(notes->height(), one_line);
+        QVERIFY(edited.count() >= 5);
+        QTest::keyClick(window.get(), Qt::Key_Return);
+        type("Second");
+        QTRY_VERIFY(notes->height() > one_line);
+        const qreal two_lines = notes->height();
+        QVERIFY(two_lines < maximum);
+        // Below its maximum everything shows: nothing to scroll.
+        QCOMPARE(flick->property("contentHeight").toReal(), flick->height());
+        for (int line = 0; line < 8; ++line) {
+            QTest::keyClick(window.get(), Qt::Key_Return);
+            type("More");
+        }
+        QTRY_COMPARE(notes->height(), maximum);
+        // The rest scrolls, and the cursor on the last line stays in view.
+        QVERIFY(flick->property("contentHeight").toReal() > flick->height());
+        QTRY_VERIFY(flick->property("contentY").toReal() > 0);
+        QCOMPARE(notes->property("text").toString().count(u'\n'), 9);
+
+        // A long line wraps instead of running out of the field.
+        notes->setProperty("text", QString(200, u'w').replace(u'w', QStringLiteral("word ")));
+        QTRY_COMPARE(notes->height(), maximum);
+        QVERIFY(flick->property("contentWidth").toReal() <= flick->width());
+    }
+
+    void scroll_area_scrolls() {
+        QQuickItem* area = find("scroll");
+        QVERIFY(area);
+        QCOMPARE(area->property("content_height").toReal(), 1000.0);
+        QCOMPARE(area->property("max_y").toReal(), 800.0);
+        QVERIFY(find("scroll-vbar")->isVisible());
+        QVERIFY(!find("scroll-hbar")->isVisible());
+
+        struct Case { qreal to; qreal expected; };
+        for (const Case c : {Case{300, 300}, Case{5000, 800}, Case{-20, 0}}) {
+            QMetaObject::invokeMethod(area, "scroll_to", Q_ARG(QVariant, c.to));
+            QCOMPARE(area->property("content_y").toReal(), c.expected);
+        }
+        // Least movement to show a range: down to its bottom, back up to its top.
+        QMetaObject::invokeMethod(area, "ensure_visible", Q_ARG(QVariant, 500), Q_ARG(QVariant, 525));
+        QCOMPARE(area->property("content_y").toReal(), 325.0);
+        QMetaObject::invokeMethod(area, "ensure_visible", Q_ARG(QVariant, 400), Q_ARG(QVariant, 425));
+        QCOMPARE(area->property("content_y").toReal(), 325.0);
+        QMetaObject::invokeMethod(area, "ensure_visible", Q_ARG(QVariant, 100), Q_ARG(QVariant, 125));
+        QCOMPARE(area->property("content_y").toReal(), 100.0);
+
+        // A wheel turn downwards scrolls the content up.
+        QMetaObject::invokeMethod(area, "scroll_to", Q_ARG(QVariant, 0));
+        const QPointF at = centre_of(area);
+        QWheelEvent wheel(at, window->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(window.get(), &wheel);
+        QTRY_VERIFY(area->property("content_y").toReal() > 0);
+    }
+
+    void icons_are_drawn_in_their_colour() {
+        QQuickItem* trash = find("trash");
+        QQuickItem* check = find("check");
+        QTRY_COMPARE(trash->property("status").toInt(), 1);  // Image.Ready
+        QTRY_COMPARE(check->property("status").toInt(), 1);
+        QCOMPARE(trash->property("source_size").toSize(), QSize(24, 24));
+        const QImage shot = window->grabWindow();
+        const QRect box = scene_rect(trash).toRect();
+        int red = 0;
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x)
+                red += shot.pixelColor(x, y).rgb() == QColor("#d03020").rgb();
+        QVERIFY2(red > 20, qPrintable(QString::number(red)));
+        // The default colour is the theme's text colour.
+        QCOMPARE(check->property("color").value<QColor>(), kit::Theme::instance().color("foreground"));
+    }
+
+    void tooltip_follows_the_mouse() {
+        QQuickItem* button = find("delete");
+        QObject* tip = find("delete-tip");
+        QVERIFY(button && tip);
+        QTest::mouseMove(window.get(), centre_of(button));
+        QVERIFY(!tip->property("shown").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(tip->property("shown").toBool(), 3000);
+        // Below the button, inside the window, in the tooltip's text size.
+        auto* label = qvariant_cast<QQuickItem*>(tip->property("label"));
+        const QRectF label_box = scene_rect(label);
+        QVERIFY(label_box.top() >= scene_rect(button).bottom());
+        QVERIFY(QRectF(0, 0, window->width(), window->height()).contains(label_box));
+        QCOMPARE(label->property("font").value<QFont>().pixelSize(), qRound(16 * 0.8125));
+
+        QTest::mouseMove(window.get(), QPoint(5, window->height() - 5));
+        QVERIFY(!tip->property("shown").toBool());
+
+        // A press hides it and it stays hidden while the pointer rests there.
+        QTest::mouseMove(window.get(), centre_of(button));
+        QTRY_VERIFY_WITH_TIMEOUT(tip->property("shown").toBool(), 3000);
+        QTest::mousePress(window.get(), Qt::LeftButton, Qt::NoModifier, centre_of(button));
+        QVERIFY(!tip->property("shown").toBool());
+        QTest::mouseRelease(window.get(), Qt::LeftButton, Qt::NoModifier, centre_of(button));
+        QTest::qWait(400);
+        QVERIFY(!tip->property("shown").toBool());
+    }
+
+    void hover_card_stays_open_on_the_way_into_it() {
+        QQuickItem* chip = find("chip");
+        QObject* card = find("chip-card");
+        QTest::mouseMove(window.get(), centre_of(chip));
+        QTRY_VERIFY_WITH_TIMEOUT(card->property("open").toBool(), 3000);
+        QQuickItem* text = find("chip-card-text");
+        QVERIFY(text && text->isVisible());
+        QVERIFY(scene_rect(text).top() > scene_rect(chip).bottom());
+
+        // Across the gap and into the card: longer than the close delay, still open.
+        QTest::mouseMove(window.get(), centre_of(chip) + QPoint(0, int(chip->height())));
+        QTest::mouseMove(window.get(), centre_of(text));
+        QTest::qWait(400);
+        QVERIFY(card->property("open").toBool());
+
+        // Out of both: it closes after its delay.
+        QTest::mouseMove(window.get(), QPoint(5, window->height() - 5));
+        QVERIFY(card->property("open").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(!card->property("open").toBool(), 3000);
+    }
+
+    void screenshots_in_both_themes() {
+        focus("name");
+        type("Backlog");
+        find("notes")->setProperty("text", QStringLiteral("A first line\nand a second one"));
+        QTest::mouseMove(window.get(), centre_of(find("delete")));
+        QObject* tip = find("delete-tip");
+        QTRY_VERIFY_WITH_TIMEOUT(tip->property("shown").toBool(), 3000);
+        // The hover card, open, in the same pictures.
+        QTest::mouseMove(window.get(), centre_of(find("chip")));
+        QTRY_VERIFY_WITH_TIMEOUT(find("chip-card")->property("open").toBool(), 3000);
+        QVERIFY(tip->property("shown").toBool() == false);
+        for (const char* theme : {"light", "dark"}) {
+            appearance::set_theme(theme);
+            QTest::qWait(50);
+            const QImage shot = window->grabWindow();
+            QVERIFY(!shot.isNull());
+            // The window's background follows the theme.
+            QCOMPARE(shot.pixelColor(window->width() - 4, window->height() - 4).rgb(),
+                     kit::Theme::instance().color("background").rgb());
+            shot.save(QStringLiteral("/tmp/kit_controls_%1.png").arg(QLatin1String(theme)));
+        }
+    }
+};
+
+QTEST_MAIN(KitControlsWindowTest)
+#include "window_test.moc"
