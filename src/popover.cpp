@@ -1,0 +1,7 @@
+#include "popover.h"
+
+namespace popover {
+
+double padding(double scale) { return 0.75 * 16 * scale; }
+
+}  // namespace popover
