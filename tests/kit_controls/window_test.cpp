@@ -54,7 +54,14 @@ Window {
                 Kit.Tooltip { objectName: "delete-tip"; text: "Remove the filter from the board"; delay: 150 }
             }
             Kit.Icon { objectName: "trash"; name: "trash"; width: 24; height: 24; color: "#d03020" }
-            Kit.Icon { objectName: "check"; name: "icons/circle-check.svg"; width: 24; height: 24 }
+            Kit.Icon {
+                objectName: "check"; name: "icons/circle-check.svg"; width: 24; height: 24
+                Kit.Tooltip {
+                    objectName: "check-tip"
+                    delay: 50
+                    text: "Tasks moved into this column become done, and the agents working on them stop"
+                }
+            }
             Rectangle {
                 objectName: "chip"
                 width: 80; height: 28; radius: 14
@@ -214,6 +221,11 @@ private Q_SLOTS:
         const qreal maximum = notes->property("maximum_height").toReal();
         const qreal one_line = notes->height();
         QVERIFY(one_line > 0 && one_line < maximum);
+        // An empty field keeps room for its minimum of rows.
+        notes->setProperty("minimum_rows", 3);
+        QVERIFY(notes->height() > 2 * one_line);
+        notes->setProperty("minimum_rows", 1);
+        QCOMPARE(notes->height(), one_line);
 
         type("First");
         QCOMPARE(notes->height(), one_line);
@@ -312,6 +324,18 @@ private Q_SLOTS:
 
         QTest::mouseMove(window.get(), QPoint(5, window->height() - 5));
         QVERIFY(!tip->property("shown").toBool());
+
+        // A long text wraps at 20 rem instead of running across the window.
+        QObject* long_tip = find("check-tip");
+        QTest::mouseMove(window.get(), centre_of(find("check")));
+        QTRY_VERIFY_WITH_TIMEOUT(long_tip->property("shown").toBool(), 3000);
+        auto* long_label = qvariant_cast<QQuickItem*>(long_tip->property("label"));
+        QVERIFY(long_label->width() <= 16 * 20);
+        QVERIFY(long_label->property("lineCount").toInt() >= 2);
+        QVERIFY(long_label->height() >= 2 * label->height());
+        QVERIFY(QRectF(0, 0, window->width(), window->height()).contains(scene_rect(long_label)));
+        QTest::mouseMove(window.get(), QPoint(5, window->height() - 5));
+        QVERIFY(!long_tip->property("shown").toBool());
 
         // A press hides it and it stays hidden while the pointer rests there.
         QTest::mouseMove(window.get(), centre_of(button));
