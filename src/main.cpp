@@ -16,6 +16,7 @@
 
 #include "app_info.h"
 #include "appearance.h"
+#include "graphics.h"
 #include "images.h"
 #include "qml_plugins.h"
 #include "realtime/hub.h"
@@ -85,6 +86,7 @@ int main(int argc, char* argv[]) {
     deep_link::start_listener(link_sender);
 
     // 8. The UI application, with the platform's open-URLs callback.
+    graphics::choose_scene_graph();
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("vuro"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Vuro"));

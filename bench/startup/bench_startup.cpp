@@ -15,7 +15,7 @@
 namespace {
 
 // The median, fastest and slowest of `runs` starts; an empty result when a start showed no frame.
-std::vector<double> measure(int runs, const QString& scene_graph) {
+std::vector<double> measure(int runs, const QString& rhi_backend) {
     std::vector<double> times;
     for (int run = 0; run < runs + 1; ++run) {  // the first run warms the disk cache
         QTemporaryDir profile;
@@ -28,7 +28,9 @@ std::vector<double> measure(int runs, const QString& scene_graph) {
         env.insert("VURO_EXIT_AFTER_FIRST_FRAME", "1");
         env.insert("VURO_API_URL", "http://127.0.0.1:9");  // nothing outside this machine
         env.insert("SENTRY_DSN", "");
-        if (!scene_graph.isEmpty()) env.insert("QT_QUICK_BACKEND", scene_graph);
+        env.remove("QT_QUICK_BACKEND");
+        env.remove("QSG_RHI_BACKEND");
+        if (!rhi_backend.isEmpty()) env.insert("QSG_RHI_BACKEND", rhi_backend);
         QProcess process;
         process.setProcessEnvironment(env);
         QElapsedTimer timer;
@@ -62,10 +64,11 @@ std::vector<double> measure(int runs, const QString& scene_graph) {
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
-    // The default scene graph draws with OpenGL, which under Xvfb is a software rasteriser
-    // (llvmpipe) that compiles its shaders on the CPU; the software scene graph is shown beside it.
-    const std::pair<const char*, QString> modes[] = {{"default scene graph", QString()},
-                                                     {"software scene graph", QStringLiteral("software")}};
+    // The program chooses its scene graph itself: OpenGL with a GPU, Qt Quick's software
+    // renderer without one (as under Xvfb). Forcing OpenGL there shows what the choice saves:
+    // Mesa's llvmpipe compiles its shaders on the CPU.
+    const std::pair<const char*, QString> modes[] = {{"the program's choice", QString()},
+                                                     {"OpenGL forced", QStringLiteral("opengl")}};
     for (const auto& [label, backend] : modes) {
         const auto times = measure(runs, backend);
         if (times.empty()) return 1;

@@ -5,9 +5,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "deep_link.h"
+#include "graphics.h"
 #include "i18n.h"
 
 namespace fs = std::filesystem;
@@ -89,4 +91,22 @@ TEST_F(Launch, SecondLaunchWithALinkHandsItOverAndEnds) {
 TEST_F(Launch, LinkWithoutARunningInstanceStartsTheFirstInstance) {
     EXPECT_EQ(run(std::string("/p/acme")), 0);
     EXPECT_TRUE(fs::exists(socket())) << "the first instance listens";
+}
+
+// The scene graph: the software renderer only without a GPU and without the user's own choice.
+TEST(SceneGraph, SoftwareOnlyWithoutARenderNode) {
+    const fs::path dri = fs::temp_directory_path() / ("vuro-dri-" + std::to_string(::getpid()));
+    fs::remove_all(dri);
+    EXPECT_FALSE(graphics::has_render_node(dri)) << "no folder at all";
+    fs::create_directories(dri / "by-path");
+    std::ofstream(dri / "card0").put('x');
+    EXPECT_FALSE(graphics::has_render_node(dri)) << "a display card without a render node";
+    std::ofstream(dri / "renderD128").put('x');
+    EXPECT_TRUE(graphics::has_render_node(dri));
+    fs::remove_all(dri);
+
+    EXPECT_TRUE(graphics::prefer_software(false, false));
+    EXPECT_FALSE(graphics::prefer_software(false, true));
+    EXPECT_FALSE(graphics::prefer_software(true, false)) << "the user's backend stays";
+    EXPECT_FALSE(graphics::prefer_software(true, true));
 }
