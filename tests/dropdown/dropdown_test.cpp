@@ -709,6 +709,33 @@ private Q_SLOTS:
         QTRY_VERIFY(!shown("popover:panel"));
     }
 
+    void framed_popover_near_the_corner_opens_above_inside() {
+        open_window(R"(
+            Kit.Popover {
+                objectName: "corner"
+                x: 590; y: 370
+                popover_id: "popover:corner"
+                content: Component {
+                    Rectangle { implicitWidth: 160; implicitHeight: 120; color: "transparent" }
+                }
+                Kit.Button { objectName: "corner-trigger"; text: "Go" }
+            }
+        )");
+        click("corner-trigger");
+        QTRY_VERIFY(shown("popover:corner"));
+        auto* panel = find("popover:corner");
+        auto* trigger = find("corner-trigger");
+        const QRectF box = panel->mapRectToScene(QRectF(0, 0, panel->width(), panel->height()));
+        QCOMPARE(box.size(), QSizeF(160, 120));
+        QCOMPARE(box.right(), window->width() - 8.0);
+        QCOMPARE(box.bottom(), trigger->mapToScene(QPointF(0, 0)).y() - 4);
+        // The frame is drawn behind the content, and Escape closes a popover without a menu.
+        QVERIFY(shown("popover-frame"));
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+        QTRY_VERIFY(!shown("popover:corner"));
+        QTRY_VERIFY(trigger->hasActiveFocus());
+    }
+
     void screenshots() {
         dropdown::MenuBuilder builder([](PopupMenu& menu) {
             menu.set_min_width(220);
