@@ -42,8 +42,8 @@ Item {
         id: popup
         parent: card.target
         visible: intent.open
-        closePolicy: T.Popup.CloseOnEscape
-        onClosed: intent.close()
+        // The pointer alone opens and closes it (see HoverIntent); it never takes the focus.
+        closePolicy: T.Popup.NoAutoClose
         focus: false
         modal: false
         margins: Theme.text_size * 0.5

@@ -61,8 +61,8 @@ Item {
     }
 
     clip: true
-    implicitWidth: flick.contentWidth
-    implicitHeight: flick.contentHeight
+    implicitWidth: body ? body.implicitWidth : 0
+    implicitHeight: body ? body.implicitHeight : 0
 
     Flickable {
         id: flick

@@ -15,6 +15,7 @@
 
 #include "appearance.h"
 #include "dropdown.h"
+#include "kit/icons.h"
 #include "kit/popup_menu.h"
 #include "kit/theme.h"
 #include "popover.h"
@@ -65,6 +66,7 @@ class DropdownTest : public QObject {
     void open_window(const QByteArray& body, const QVariantMap& properties = {}) {
         engine = std::make_unique<QQmlEngine>();
         qml_plugins::prepare(*engine);
+        kit::install_image_providers(*engine);
         QQmlComponent component(engine.get());
         component.setData("import QtQuick\nimport QtQuick.Window\nimport Vuro.Kit as Kit\nimport Vuro.App\n"
                           "Window {\n width: 640; height: 420\n"

@@ -4,6 +4,7 @@
 
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickImageProvider>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -84,6 +85,20 @@ Window {
 }
 )";
 
+// The kit's icon provider, noting the sizes the images ask it for.
+class RecordingIconProvider final : public QQuickImageProvider {
+public:
+    RecordingIconProvider() : QQuickImageProvider(QQuickImageProvider::Image) {}
+    QImage requestImage(const QString& id, QSize* size, const QSize& requested_size) override {
+        requested.append(requested_size);
+        return inner.requestImage(id, size, requested_size);
+    }
+    QList<QSize> requested;  // the engine asks from the UI thread here: Image is synchronous
+
+private:
+    kit::IconProvider inner;
+};
+
 }  // namespace
 
 class KitControlsWindowTest : public QObject {
@@ -91,6 +106,7 @@ class KitControlsWindowTest : public QObject {
 
     std::unique_ptr<QQmlEngine> engine;
     std::unique_ptr<QQuickWindow> window;
+    RecordingIconProvider* icons = nullptr;  // owned by the engine
 
     static QQuickItem* find_in(QQuickItem* item, const QString& name) {
         if (item->objectName() == name) return item;
@@ -131,7 +147,9 @@ private Q_SLOTS:
     void init() {
         engine = std::make_unique<QQmlEngine>();
         qml_plugins::prepare(*engine);
-        kit::install_image_providers(*engine);
+        icons = new RecordingIconProvider;
+        engine->addImageProvider(QStringLiteral("icon"), icons);
+        kit::install_image_providers(*engine);  // keeps the recording one
         QQmlComponent component(engine.get());
         component.setData(scene, QUrl());
         window.reset(qobject_cast<QQuickWindow*>(component.create()));
@@ -256,15 +274,23 @@ private Q_SLOTS:
     void icons_are_drawn_in_their_colour() {
         QQuickItem* trash = find("trash");
         QQuickItem* check = find("check");
+        // A colour no other test draws in, so that the engine's own image cache cannot answer.
+        const QColor tint("#c02818");
+        trash->setProperty("color", tint);
         QTRY_COMPARE(trash->property("status").toInt(), 1);  // Image.Ready
         QTRY_COMPARE(check->property("status").toInt(), 1);
         QCOMPARE(trash->property("source_size").toSize(), QSize(24, 24));
+        // Rendered for the screen's pixels, not scaled up from logical ones (the scaled run of
+        // this test has a device pixel ratio of 2).
+        const qreal ratio = window->devicePixelRatio();
+        const QSize device_size(qRound(24 * ratio), qRound(24 * ratio));
+        QVERIFY2(icons->requested.contains(device_size), qPrintable(QString::number(ratio)));
         const QImage shot = window->grabWindow();
-        const QRect box = scene_rect(trash).toRect();
+        const QRect box = QRectF(scene_rect(trash).topLeft() * ratio, scene_rect(trash).size() * ratio).toRect();
         int red = 0;
         for (int y = box.top(); y <= box.bottom(); ++y)
             for (int x = box.left(); x <= box.right(); ++x)
-                red += shot.pixelColor(x, y).rgb() == QColor("#d03020").rgb();
+                red += shot.pixelColor(x, y).rgb() == tint.rgb();
         QVERIFY2(red > 20, qPrintable(QString::number(red)));
         // The default colour is the theme's text colour.
         QCOMPARE(check->property("color").value<QColor>(), kit::Theme::instance().color("foreground"));
@@ -335,7 +361,7 @@ private Q_SLOTS:
             const QImage shot = window->grabWindow();
             QVERIFY(!shot.isNull());
             // The window's background follows the theme.
-            QCOMPARE(shot.pixelColor(window->width() - 4, window->height() - 4).rgb(),
+            QCOMPARE(shot.pixelColor(shot.width() - 4, shot.height() - 4).rgb(),
                      kit::Theme::instance().color("background").rgb());
             shot.save(QStringLiteral("/tmp/kit_controls_%1.png").arg(QLatin1String(theme)));
         }
