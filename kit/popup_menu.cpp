@@ -1,11 +1,9 @@
 #include "kit/popup_menu.h"
 
-#include <QFile>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
 #include <QQmlEngine>
-#include <QSvgRenderer>
 
 #include <algorithm>
 #include <atomic>
@@ -208,56 +206,27 @@ PopoverPlacement* PopoverPlacement::create(QQmlEngine* engine, QJSEngine*) {
     return new PopoverPlacement(engine);
 }
 
-MenuIconPainter::MenuIconPainter(QQuickItem* parent) : QQuickPaintedItem(parent) {
+MenuCheckPainter::MenuCheckPainter(QQuickItem* parent) : QQuickPaintedItem(parent) {
     setAntialiasing(true);
 }
 
-void MenuIconPainter::set_name(const QString& name) {
-    if (name_ == name) return;
-    name_ = name;
-    reload();
-}
-
-void MenuIconPainter::set_color(const QColor& color) {
+void MenuCheckPainter::set_color(const QColor& color) {
     if (color_ == color) return;
     color_ = color;
-    reload();
-}
-
-void MenuIconPainter::reload() {
-    svg_.clear();
-    if (!name_.isEmpty() && name_ != QLatin1String("check")) {
-        QFile file(QStringLiteral(":/vuro/icons/%1.svg").arg(name_));
-        if (file.open(QIODevice::ReadOnly)) {
-            svg_ = file.readAll();
-            // The icon set strokes in currentColor; opacity goes to the item's painting.
-            svg_.replace("currentColor", color_.name(QColor::HexRgb).toLatin1());
-        }
-    }
     Q_EMIT changed();
     update();
 }
 
-void MenuIconPainter::paint(QPainter* painter) {
-    const QRectF box(0, 0, width(), height());
+void MenuCheckPainter::paint(QPainter* painter) {
+    // A check mark on the icon set's 24-unit grid, stroked as its icons are.
+    const double unit = std::min(width(), height()) / 24.0;
+    QPainterPath path;
+    path.moveTo(20 * unit, 6 * unit);
+    path.lineTo(9 * unit, 17 * unit);
+    path.lineTo(4 * unit, 12 * unit);
     painter->setRenderHint(QPainter::Antialiasing);
-    painter->setOpacity(color_.alphaF());
-    if (name_ == QLatin1String("check")) {
-        // A check mark on the icon set's 24-unit grid, stroked like its icons.
-        const double unit = std::min(box.width(), box.height()) / 24.0;
-        QPainterPath path;
-        path.moveTo(20 * unit, 6 * unit);
-        path.lineTo(9 * unit, 17 * unit);
-        path.lineTo(4 * unit, 12 * unit);
-        QPen pen(QColor(color_.red(), color_.green(), color_.blue()), 2 * unit, Qt::SolidLine, Qt::RoundCap,
-                 Qt::RoundJoin);
-        painter->setPen(pen);
-        painter->drawPath(path);
-        return;
-    }
-    if (svg_.isEmpty()) return;
-    QSvgRenderer renderer(svg_);
-    if (renderer.isValid()) renderer.render(painter, box);
+    painter->setPen(QPen(color_, 2 * unit, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter->drawPath(path);
 }
 
 }  // namespace kit

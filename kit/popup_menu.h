@@ -11,7 +11,7 @@
 //       .add_action({.label = "Delete", .icon = "trash", .danger = true, .on_activate = remove});
 //
 // Also here: the sizes of a menu row, where a floating panel goes next to its trigger, and the
-// painter of the menu's icons.
+// painter of the check mark.
 
 #include <QAbstractListModel>
 #include <QColor>
@@ -206,28 +206,20 @@ public:
     }
 };
 
-// Draws one icon of the embedded set (":/vuro/icons/<name>.svg") in a colour; the name "check"
-// is the menu's check mark, drawn here. The menu's icons all go through MenuIcon.qml, so that is
-// the one place to change when the kit gets its shared icon component.
-class MenuIconPainter : public QQuickPaintedItem {
+// Draws the menu's check mark in a colour (the icon set has no plain check).
+class MenuCheckPainter : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QString name READ name WRITE set_name NOTIFY changed)
     Q_PROPERTY(QColor color READ color WRITE set_color NOTIFY changed)
 public:
-    explicit MenuIconPainter(QQuickItem* parent = nullptr);
-    QString name() const { return name_; }
-    void set_name(const QString& name);
+    explicit MenuCheckPainter(QQuickItem* parent = nullptr);
     QColor color() const { return color_; }
     void set_color(const QColor& color);
     void paint(QPainter* painter) override;
 Q_SIGNALS:
     void changed();
 private:
-    QString name_;
     QColor color_;
-    QByteArray svg_;  // with the colour filled in
-    void reload();
 };
 
 }  // namespace kit

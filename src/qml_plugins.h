@@ -9,6 +9,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include "images.h"
+#include "kit/icons.h"
 
 Q_IMPORT_QML_PLUGIN(Vuro_KitPlugin)
 Q_IMPORT_QML_PLUGIN(Vuro_AppPlugin)
@@ -16,10 +17,12 @@ Q_IMPORT_QML_PLUGIN(Vuro_AppPlugin)
 namespace qml_plugins {
 
 // The modules' files sit under qrc:/qt/qml, which the engine of Qt 6.4 does not search itself.
-// Pictures by address go through the program's picture client.
+// Pictures by address go through the program's picture client; icons are drawn in the colour
+// of the text beside them.
 inline void prepare(QQmlEngine& engine) {
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     app::install_pictures(engine);
+    kit::install_image_providers(engine);
 }
 
 // The address of a view of the module Vuro.App by its file name ("SignInView").

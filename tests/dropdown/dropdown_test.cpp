@@ -15,6 +15,7 @@
 
 #include "appearance.h"
 #include "dropdown.h"
+#include "kit/icons.h"
 #include "kit/popup_menu.h"
 #include "kit/theme.h"
 #include "popover.h"
@@ -65,6 +66,7 @@ class DropdownTest : public QObject {
     void open_window(const QByteArray& body, const QVariantMap& properties = {}) {
         engine = std::make_unique<QQmlEngine>();
         qml_plugins::prepare(*engine);
+        kit::install_image_providers(*engine);
         QQmlComponent component(engine.get());
         component.setData("import QtQuick\nimport QtQuick.Window\nimport Vuro.Kit as Kit\nimport Vuro.App\n"
                           "Window {\n width: 640; height: 420\n"
@@ -705,6 +707,33 @@ private Q_SLOTS:
         QCOMPARE(panel->width(), text->width() + 24);
         QTest::keyClick(window.get(), Qt::Key_Escape);
         QTRY_VERIFY(!shown("popover:panel"));
+    }
+
+    void framed_popover_near_the_corner_opens_above_inside() {
+        open_window(R"(
+            Kit.Popover {
+                objectName: "corner"
+                x: 590; y: 370
+                popover_id: "popover:corner"
+                content: Component {
+                    Rectangle { implicitWidth: 160; implicitHeight: 120; color: "transparent" }
+                }
+                Kit.Button { objectName: "corner-trigger"; text: "Go" }
+            }
+        )");
+        click("corner-trigger");
+        QTRY_VERIFY(shown("popover:corner"));
+        auto* panel = find("popover:corner");
+        auto* trigger = find("corner-trigger");
+        const QRectF box = panel->mapRectToScene(QRectF(0, 0, panel->width(), panel->height()));
+        QCOMPARE(box.size(), QSizeF(160, 120));
+        QCOMPARE(box.right(), window->width() - 8.0);
+        QCOMPARE(box.bottom(), trigger->mapToScene(QPointF(0, 0)).y() - 4);
+        // The frame is drawn behind the content, and Escape closes a popover without a menu.
+        QVERIFY(shown("popover-frame"));
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+        QTRY_VERIFY(!shown("popover:corner"));
+        QTRY_VERIFY(trigger->hasActiveFocus());
     }
 
     void screenshots() {
