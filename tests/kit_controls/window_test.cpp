@@ -274,13 +274,32 @@ private Q_SLOTS:
         QMetaObject::invokeMethod(area, "ensure_visible", Q_ARG(QVariant, 100), Q_ARG(QVariant, 125));
         QCOMPARE(area->property("content_y").toReal(), 100.0);
 
-        // A wheel turn downwards scrolls the content up.
-        QMetaObject::invokeMethod(area, "scroll_to", Q_ARG(QVariant, 0));
+        // A mouse wheel turn and a touchpad swipe downwards both scroll the content up.
         const QPointF at = centre_of(area);
-        QWheelEvent wheel(at, window->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
-                          Qt::NoScrollPhase, false);
-        QCoreApplication::sendEvent(window.get(), &wheel);
+        auto wheel = [&](QPoint pixels, QPoint angle, Qt::ScrollPhase phase) {
+            QWheelEvent event(at, window->mapToGlobal(at), pixels, angle, Qt::NoButton, Qt::NoModifier, phase, false);
+            QCoreApplication::sendEvent(window.get(), &event);
+        };
+        QMetaObject::invokeMethod(area, "scroll_to", Q_ARG(QVariant, 0));
+        wheel(QPoint(), QPoint(0, -120), Qt::NoScrollPhase);
         QTRY_VERIFY(area->property("content_y").toReal() > 0);
+        QMetaObject::invokeMethod(area, "scroll_to", Q_ARG(QVariant, 0));
+        // A touchpad swipe: a begin, updates a frame apart, an end.
+        wheel(QPoint(0, -1), QPoint(0, -1), Qt::ScrollBegin);
+        for (int step = 0; step < 3; ++step) {
+            QTest::qWait(16);
+            wheel(QPoint(0, -20), QPoint(0, -20), Qt::ScrollUpdate);
+        }
+        wheel(QPoint(), QPoint(), Qt::ScrollEnd);
+        QTRY_VERIFY(area->property("content_y").toReal() > 0);
+
+        // The thumb takes its hover colour under the pointer.
+        QQuickItem* bar = find("scroll-vbar");
+        auto* thumb = qvariant_cast<QQuickItem*>(bar->property("contentItem"));
+        auto& theme = kit::Theme::instance();
+        QCOMPARE(thumb->property("color").value<QColor>(), theme.color("scrollbar.thumb.background"));
+        QTest::mouseMove(window.get(), centre_of(thumb));
+        QTRY_COMPARE(thumb->property("color").value<QColor>(), theme.color("scrollbar.thumb.hover.background"));
     }
 
     void icons_are_drawn_in_their_colour() {
