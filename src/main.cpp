@@ -142,6 +142,8 @@ int main(int argc, char* argv[]) {
         }, Qt::SingleShotConnection);
     }
     window->show();
+    // 12. Bring the window to the front.
+    window->requestActivate();
     const int status = app.exec();
 
     // 9. After the loop: flush the crash reports.

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "realtime/hub.h"
 #include "report.h"
 #include "sdk/api_client.h"
 #include "session.h"
@@ -31,6 +32,10 @@ ServerStatus::~ServerStatus() = default;
 ServerStatus* ServerStatus::install(const std::shared_ptr<sdk::ApiClient>& api) {
     auto* status = new ServerStatus([] { return session::api_base_url(); }, qApp);
     installed = status;
+    if (session::Session* session = session::Session::global()) {
+        QObject::connect(session, &session::Session::changed, status, [status, session] { status->watch_deploys(session); });
+        status->watch_deploys(session);
+    }
     QPointer<ServerStatus> weak(status);
     // The hook runs on a network thread: hand the news to the UI thread.
     api->set_server_updating_hook([weak] {
@@ -48,6 +53,22 @@ void ServerStatus::enter() {
     updating_ = true;
     wait_ = first_wait_;
     Q_EMIT changed();
+}
+
+void ServerStatus::watch_deploys(session::Session* session) {
+    if (deploys_ || !session || !session->signed_in()) return;
+    auto& hub = realtime::Realtime::global(session->api());
+    hub.subscribe("deploys");
+    deploys_ = connect(&hub, &realtime::Realtime::event, this, &ServerStatus::on_deploy_event);
+}
+
+void ServerStatus::on_deploy_event(const realtime::RealtimeEvent& event) {
+    const auto* message = event.as<realtime::RealtimeEvent::Message>();
+    if (!message || message->channel != "deploys") return;
+    if (message->event == "DeployStarted")
+        enter();
+    else if (message->event == "DeployFinished")
+        check_back();
 }
 
 void ServerStatus::set_retry_waits(std::chrono::milliseconds first, std::chrono::milliseconds cap) {
@@ -90,7 +111,17 @@ void ServerStatus::schedule_retry() {
     wait_ = std::min(wait_ * 2, max_wait_);
 }
 
-UpdatingPage::UpdatingPage(ServerStatus* status, QObject* parent) : QObject(parent), status_(status) {
+UpdatingPage::UpdatingPage(ServerStatus* status, QObject* parent)
+    : UpdatingPage(status, session::Session::global(), parent) {}
+
+UpdatingPage::UpdatingPage(ServerStatus* status, session::Session* session, QObject* parent)
+    : QObject(parent), status_(status) {
+    if (session && session->signed_in()) {
+        connected_ = connect(&realtime::Realtime::global(session->api()), &realtime::Realtime::event, this,
+                             [this](const realtime::RealtimeEvent& event) {
+                                 if (event.as<realtime::RealtimeEvent::Connected>()) check_now();
+                             });
+    }
     check_now();
 }
 

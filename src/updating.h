@@ -22,6 +22,12 @@ class QNetworkAccessManager;
 namespace sdk {
 class ApiClient;
 }
+namespace session {
+class Session;
+}
+namespace realtime {
+struct RealtimeEvent;
+}
 
 namespace updating {
 
@@ -46,6 +52,14 @@ public:
     // Starts a health check while updating; nothing otherwise.
     Q_INVOKABLE void check_back();
 
+    // The first time the session is found signed in: joins the public channel "deploys" and
+    // follows its events for the rest of the run (the channel is never left).
+    void watch_deploys(session::Session* session);
+    bool watching_deploys() const { return static_cast<bool>(deploys_); }
+    // "DeployStarted" enters the updating state, "DeployFinished" asks whether the service is
+    // back; other events and channels are not this status's business.
+    void on_deploy_event(const realtime::RealtimeEvent& event);
+
     // The waits of the automatic re-check: first, and the cap it doubles up to.
     void set_retry_waits(std::chrono::milliseconds first, std::chrono::milliseconds cap);
     std::chrono::milliseconds next_wait() const { return wait_; }
@@ -60,6 +74,7 @@ private:
     void schedule_retry();
 
     std::function<std::string()> origin_;
+    QMetaObject::Connection deploys_;
     QNetworkAccessManager* network_;
     QTimer retry_;
     bool updating_ = false;
@@ -68,17 +83,21 @@ private:
     std::chrono::milliseconds wait_{2000};
 };
 
-// The updating page's view-model: asks at once whether the service is back; its button asks again.
+// The updating page's view-model: asks at once whether the service is back; its button asks
+// again, and so does every new realtime connection while a user is signed in.
 class UpdatingPage final : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the root view")
 public:
     explicit UpdatingPage(ServerStatus* status, QObject* parent = nullptr);
+    UpdatingPage(ServerStatus* status, session::Session* session, QObject* parent = nullptr);
     Q_INVOKABLE void check_now();
+    bool follows_connection() const { return static_cast<bool>(connected_); }
 
 private:
     QPointer<ServerStatus> status_;
+    QMetaObject::Connection connected_;
 };
 
 }  // namespace updating

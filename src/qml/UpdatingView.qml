@@ -41,7 +41,8 @@ Rectangle {
             width: badge_row.implicitWidth + page.rem * 1.5
             height: badge_row.implicitHeight + page.rem * 0.5
             radius: height / 2
-            color: Kit.Theme.with_opacity("green-600", 0.14, Kit.Theme.revision)
+            readonly property color accent: Appearance.palette_color(3, Kit.Theme.dark)
+            color: Qt.rgba(accent.r, accent.g, accent.b, accent.a * 0.14)
             Row {
                 id: badge_row
                 anchors.centerIn: parent
@@ -49,7 +50,7 @@ Rectangle {
                 Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
                     width: 8 * page.s; height: width; radius: width / 2
-                    color: Kit.Theme.color("green-600", Kit.Theme.revision)
+                    color: parent.parent.accent
                 }
                 Kit.Label { text: I18n.t("updating.badge", I18n.locale); rem: 0.875; wrapMode: Text.NoWrap }
             }

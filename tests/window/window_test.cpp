@@ -24,6 +24,7 @@
 #include "kit/layers.h"
 #include "kit/theme.h"
 #include "prefs.h"
+#include "realtime/hub.h"
 #include "qml_plugins.h"
 #include "root.h"
 #include "sdk/api_client.h"
@@ -425,6 +426,53 @@ private Q_SLOTS:
         QCOMPARE(session::read_token(), std::nullopt);
     }
 
+    // Signed in, the status joins "deploys" once and follows its events; the updating page asks
+    // again on every new realtime connection.
+    void deploy_events_and_connections_ask_again() {
+        stored_token = "tok_1";
+        server->set_handler([](const test_support::RecordedRequest& r) {
+            if (r.path == "/api/v1/user/me") return Reply::json(200, QByteArray(R"({"user":)") + user_json + "}");
+            if (r.path == "/up") return Reply::json(503, "{}");
+            return Reply::json(404, "{}");
+        });
+        open_window();
+        status->set_retry_waits(60s, 60s);
+        status->watch_deploys(session.get());
+        QVERIFY(!status->watching_deploys());  // nobody signed in yet: nothing joined
+        session->restore();
+        QTRY_COMPARE(session->state_kind(), Session::State::SignedIn);
+        status->watch_deploys(session.get());
+        status->watch_deploys(session.get());
+        QVERIFY(status->watching_deploys());
+        auto& hub = realtime::Realtime::global();
+        QCOMPARE(hub.channels().at("deploys"), 1u);
+
+        using Message = realtime::RealtimeEvent::Message;
+        Q_EMIT hub.event(Message{"projects", "DeployStarted", {}});
+        Q_EMIT hub.event(Message{"deploys", "AppReleasePublished", {}});
+        QVERIFY(!status->updating());
+        Q_EMIT hub.event(Message{"deploys", "DeployStarted", {}});
+        QVERIFY(status->updating());
+        QTRY_COMPARE(count("GET", "/up"), 1);  // the page that came up asks at once
+        Q_EMIT hub.event(Message{"deploys", "DeployFinished", {}});
+        QTRY_COMPARE(count("GET", "/up"), 2);
+
+        updating::UpdatingPage page(status.get(), session.get());
+        QVERIFY(page.follows_connection());
+        QTRY_COMPARE(count("GET", "/up"), 3);
+        Q_EMIT hub.event(realtime::RealtimeEvent::Connected{"1.2"});
+        QTRY_COMPARE(count("GET", "/up"), 4);
+        Q_EMIT hub.event(realtime::RealtimeEvent::Disconnected{});
+        QTest::qWait(100);
+        QCOMPARE(count("GET", "/up"), 4);
+
+        // Signed out, a page has no realtime subscription.
+        session->sign_out();
+        updating::UpdatingPage signed_out_page(status.get(), session.get());
+        QVERIFY(!signed_out_page.follows_connection());
+        hub.set_session(nullptr);
+    }
+
     // The theme choice of the settings goes to the account; the rail's switch stays local.
     void theme_choice_is_sent_to_the_account_data() {
         QTest::addColumn<QString>("choice");
@@ -544,6 +592,13 @@ private Q_SLOTS:
                     // The page's background is the theme's own.
                     QCOMPARE(image.pixelColor(5, image.height() - 5).rgb(),
                              kit::Theme::instance().color("background").rgb());
+                    if (QByteArray(page) == "updating") {
+                        // The badge: the program's green accent at 14 %.
+                        const QColor badge = find("badge")->property("color").value<QColor>();
+                        const QColor green = appearance::palette(QByteArray(theme) == "dark")[3];
+                        QCOMPARE(badge.rgb(), green.rgb());
+                        QVERIFY(qAbs(badge.alphaF() - 0.14f) < 0.01f);
+                    }
                 }
             }
         }

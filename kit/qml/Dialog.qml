@@ -1,0 +1,72 @@
+import QtQuick
+import QtQuick.Templates as T
+import Vuro.Kit
+
+// A modal dialog over the whole window: the window dims behind it, Escape or a press outside
+// closes it (unless `modal_only`), and while it is open the window root counts it, so views
+// stop their global keys. Opens and closes with the kit's dialog timing (none in low vision).
+//
+//   Dialog { objectName: "delete-task-dialog"; title: "Delete the task?"; Label { … } }
+T.Popup {
+    id: dialog
+    property string title
+    // true: only the dialog's own buttons close it.
+    property bool modal_only: false
+    default property alias body: body_column.data
+    readonly property real rem: Theme.text_size
+
+    parent: T.Overlay.overlay
+    anchors.centerIn: parent
+    modal: true
+    focus: true
+    closePolicy: modal_only ? T.Popup.NoAutoClose : (T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutside)
+    padding: rem * 1.5
+    width: Math.min(parent ? parent.width - 2 * rem : implicitWidth, Math.max(implicitWidth, 420 * Theme.scale))
+    implicitWidth: implicitContentWidth + leftPadding + rightPadding
+    implicitHeight: implicitContentHeight + topPadding + bottomPadding
+
+    // Counted while visible, whatever opened or closed it.
+    property bool counted: false
+    onVisibleChanged: {
+        if (visible && !counted) { counted = true; Toasts.dialog_opened() }
+        else if (!visible && counted) { counted = false; Toasts.dialog_closed() }
+    }
+    Component.onDestruction: if (counted) Toasts.dialog_closed()
+
+    T.Overlay.modal: Rectangle {
+        objectName: "dialog-overlay"
+        color: Theme.color("overlay", Theme.revision)
+    }
+    enter: Transition {
+        NumberAnimation { property: "opacity"; from: 0; to: 1; duration: Theme.animation_ms }
+        NumberAnimation { property: "scale"; from: 0.97; to: 1; duration: Theme.animation_ms; easing.type: Easing.OutCubic }
+    }
+    exit: Transition {
+        NumberAnimation { property: "opacity"; from: 1; to: 0; duration: Theme.animation_ms }
+    }
+
+    background: Rectangle {
+        objectName: "dialog-panel"
+        radius: Theme.radius_large
+        color: Theme.color("popover.background", Theme.revision)
+        border.width: 1
+        border.color: Theme.color("border", Theme.revision)
+    }
+    contentItem: Column {
+        spacing: dialog.rem
+        Label {
+            objectName: "dialog-title"
+            visible: dialog.title.length > 0
+            width: parent.width
+            text: dialog.title
+            rem: 1.125
+            font.weight: Font.DemiBold
+            color: Theme.color("popover.foreground", Theme.revision)
+        }
+        Column {
+            id: body_column
+            width: parent.width
+            spacing: dialog.rem * 0.75
+        }
+    }
+}

@@ -1,0 +1,104 @@
+// The kit's dialog in a real window: counted by the window root while open, closed by Escape,
+// kept by a dialog that only its own buttons may close, and without animation in low vision.
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include "kit/layers.h"
+#include "kit/theme.h"
+#include "qml_plugins.h"
+
+class DialogTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QQmlEngine> engine;
+    std::unique_ptr<QQuickWindow> window;
+    std::unique_ptr<QObject> dialog;
+
+    void open_scene(bool modal_only) {
+        engine = std::make_unique<QQmlEngine>();
+        qml_plugins::prepare(*engine);
+        window = std::make_unique<QQuickWindow>();
+        window->resize(600, 400);
+        QQmlComponent component(engine.get());
+        component.setData(QByteArray("import QtQuick\nimport Vuro.Kit\n"
+                                     "Dialog { objectName: \"test-dialog\"; title: \"Delete the task?\"; modal_only: ") +
+                              (modal_only ? "true" : "false") + " ; Label { text: \"It cannot be undone.\" } }",
+                          QUrl());
+        dialog.reset(component.createWithInitialProperties({{QStringLiteral("parent"), QVariant::fromValue(window->contentItem())}}));
+        QVERIFY2(dialog, qPrintable(component.errorString()));
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    }
+
+private Q_SLOTS:
+    void cleanup() {
+        dialog.reset();
+        window.reset();
+        engine.reset();
+        kit::Theme::instance().set_low_vision(false);
+        QCOMPARE(kit::Toasts::instance().dialog_count(), 0);
+    }
+
+    void counted_while_open_and_closed_by_escape() {
+        open_scene(false);
+        QCOMPARE(kit::Toasts::instance().dialog_count(), 0);
+        QMetaObject::invokeMethod(dialog.get(), "open");
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        QCOMPARE(kit::Toasts::instance().dialog_count(), 1);
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+        QCOMPARE(kit::Toasts::instance().dialog_count(), 0);
+    }
+
+    void only_its_buttons_close_a_modal_only_dialog() {
+        open_scene(true);
+        QMetaObject::invokeMethod(dialog.get(), "open");
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+        QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+        QTest::qWait(50);
+        QVERIFY(dialog->property("visible").toBool());
+        QCOMPARE(kit::Toasts::instance().dialog_count(), 1);
+        dialog.reset();  // a dialog destroyed while open is no longer counted
+    }
+
+    void low_vision_opens_at_once() {
+        kit::Theme::instance().set_low_vision(true);
+        open_scene(false);
+        QMetaObject::invokeMethod(dialog.get(), "open");
+        // No enter transition: fully shown on the next event-loop turn, not 250 ms later.
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->property("opacity").toDouble(), 1.0, 100);
+        QVERIFY(dialog->property("opened").toBool());
+        QMetaObject::invokeMethod(dialog.get(), "close");
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+    }
+
+    // The progress bar: the fill follows the value (clamped); indeterminate shows the segment.
+    void progress_bar_fill_and_segment() {
+        engine = std::make_unique<QQmlEngine>();
+        qml_plugins::prepare(*engine);
+        QQmlComponent component(engine.get());
+        component.setData("import QtQuick\nimport Vuro.Kit\nProgressBar { objectName: \"bar\"; width: 200 }", QUrl());
+        std::unique_ptr<QObject> bar(component.create());
+        QVERIFY2(bar, qPrintable(component.errorString()));
+        auto* fill = bar->findChild<QQuickItem*>(QStringLiteral("bar-fill"));
+        auto* segment = bar->findChild<QQuickItem*>(QStringLiteral("bar-segment"));
+        kit::Theme::instance().set_low_vision(true);  // no width animation
+        for (const auto& [value, width] : {std::pair{50.0, 100.0}, {0.0, 0.0}, {150.0, 200.0}, {-5.0, 0.0}}) {
+            bar->setProperty("value", value);
+            QCOMPARE(fill->width(), width);
+        }
+        QVERIFY(fill->isVisible() && !segment->isVisible());
+        bar->setProperty("indeterminate", true);
+        QVERIFY(!fill->isVisible() && segment->isVisible());
+    }
+};
+
+QTEST_MAIN(DialogTest)
+#include "dialog_test.moc"
