@@ -34,6 +34,8 @@ Item {
         id: popup
         parent: tooltip.target
         visible: intent.open
+        // Above every other popup: menus and dialogs have tooltips of their own.
+        z: 1000
         closePolicy: T.Popup.NoAutoClose
         focus: false
         modal: false

@@ -77,6 +77,36 @@ Window {
         }
     }
 
+    // A clipping box: one target inside what it shows, one cut off below it.
+    Item {
+        x: 340; y: 240
+        width: 200; height: 40
+        clip: true
+        Rectangle {
+            objectName: "shown-part"
+            width: 100; height: 30
+            color: Kit.Theme.color("muted.background", Kit.Theme.revision)
+            Kit.Tooltip { objectName: "shown-part-tip"; text: "In view"; delay: 50 }
+        }
+        Rectangle {
+            objectName: "cut-part"
+            y: 60
+            width: 100; height: 30
+            Kit.Tooltip { objectName: "cut-part-tip"; text: "Out of view"; delay: 50 }
+        }
+    }
+
+    Kit.Dialog {
+        objectName: "dialog"
+        title: "A dialog"
+        Kit.Label { text: "Over everything" }
+        Kit.Button {
+            objectName: "dialog-button"
+            text: "Confirm"
+            Kit.Tooltip { objectName: "dialog-button-tip"; text: "Closes the dialog"; delay: 50 }
+        }
+    }
+
     Kit.ScrollArea {
         objectName: "scroll"
         x: 340; y: 16
@@ -364,6 +394,38 @@ private Q_SLOTS:
         QTest::mouseRelease(window.get(), Qt::LeftButton, Qt::NoModifier, centre_of(button));
         QTest::qWait(400);
         QVERIFY(!tip->property("shown").toBool());
+    }
+
+    // Tooltips show only where the target itself shows under the pointer.
+    void tooltips_only_where_the_target_shows() {
+        QObject* shown_tip = find("shown-part-tip");
+        QObject* cut_tip = find("cut-part-tip");
+        QTest::mouseMove(window.get(), centre_of(find("shown-part")));
+        QTRY_VERIFY_WITH_TIMEOUT(shown_tip->property("shown").toBool(), 3000);
+        // Cut off by the clipping box: the pointer is over whatever lies there instead.
+        QTest::mouseMove(window.get(), centre_of(find("cut-part")));
+        QVERIFY(!shown_tip->property("shown").toBool());
+        QTest::qWait(300);
+        QVERIFY(!cut_tip->property("shown").toBool());
+
+        // Under a modal dialog's dim layer.
+        auto* dialog = window->findChild<QObject*>(QStringLiteral("dialog"));
+        QQuickItem* button = find("delete");
+        QObject* button_tip = find("delete-tip");
+        QVERIFY(dialog);
+        QMetaObject::invokeMethod(dialog, "open");
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        QTest::mouseMove(window.get(), centre_of(button));
+        QTest::qWait(400);
+        QVERIFY(!button_tip->property("shown").toBool());
+        // Targets inside the dialog still have theirs.
+        QObject* dialog_tip = find("dialog-button-tip");
+        QTest::mouseMove(window.get(), centre_of(find("dialog-button")));
+        QTRY_VERIFY_WITH_TIMEOUT(dialog_tip->property("shown").toBool(), 3000);
+        QMetaObject::invokeMethod(dialog, "close");
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+        QTest::mouseMove(window.get(), centre_of(button) + QPoint(1, 0));
+        QTRY_VERIFY_WITH_TIMEOUT(button_tip->property("shown").toBool(), 3000);
     }
 
     void hover_card_stays_open_on_the_way_into_it() {
