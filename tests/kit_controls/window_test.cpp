@@ -370,9 +370,12 @@ private Q_SLOTS:
         QVERIFY(label_box.top() >= scene_rect(button).bottom());
         QVERIFY(QRectF(0, 0, window->width(), window->height()).contains(label_box));
         QCOMPARE(label->property("font").value<QFont>().pixelSize(), qRound(16 * 0.8125));
+        const qreal one_line = label->height();
 
         QTest::mouseMove(window.get(), QPoint(5, window->height() - 5));
         QVERIFY(!tip->property("shown").toBool());
+        // The popup is dropped while hidden and built again on the next showing.
+        QTRY_VERIFY(tip->property("label").value<QQuickItem*>() == nullptr);
 
         // A long text wraps at 20 rem instead of running across the window.
         QObject* long_tip = find("check-tip");
@@ -381,7 +384,7 @@ private Q_SLOTS:
         auto* long_label = qvariant_cast<QQuickItem*>(long_tip->property("label"));
         QVERIFY(long_label->width() <= 16 * 20);
         QVERIFY(long_label->property("lineCount").toInt() >= 2);
-        QVERIFY(long_label->height() >= 2 * label->height());
+        QVERIFY(long_label->height() >= 2 * one_line);
         QVERIFY(QRectF(0, 0, window->width(), window->height()).contains(scene_rect(long_label)));
         QTest::mouseMove(window.get(), QPoint(5, window->height() - 5));
         QVERIFY(!long_tip->property("shown").toBool());
