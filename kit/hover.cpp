@@ -91,9 +91,51 @@ void HoverIntent::watch_window() {
     if (window_) window_->installEventFilter(this);
 }
 
+namespace {
+
+bool contains_point(const QQuickItem* item, const QPointF& scene_position) {
+    return item->contains(item->mapFromScene(scene_position));
+}
+
+// The window's popup layer (a child of its root item, above the page): popups, menus, dialogs
+// and the dim layer of a modal dialog are its children. Found by class name to stay off
+// private headers.
+QQuickItem* popup_layer(QQuickWindow* window) {
+    QQuickItem* root = window->contentItem();
+    if (!root) return nullptr;
+    for (QQuickItem* child : root->childItems())
+        if (child->inherits("QQuickOverlay")) return child;
+    return nullptr;
+}
+
+// Whether a popup (or a modal dialog's dim layer) above `item` covers the point: the pointer is
+// then over that popup, not over the item under it.
+bool covered(QQuickItem* item, const QPointF& scene_position) {
+    QQuickItem* layer = popup_layer(item->window());
+    if (!layer) return false;
+    // The item's own popup in the layer, if it sits in one.
+    QQuickItem* own = item;
+    while (own && own->parentItem() != layer) own = own->parentItem();
+    const QList<QQuickItem*> popups = layer->childItems();
+    const qsizetype own_index = own ? popups.indexOf(own) : -1;
+    for (qsizetype index = 0; index < popups.size(); ++index) {
+        QQuickItem* popup = popups[index];
+        if (popup == own || !popup->isVisible() || !contains_point(popup, scene_position)) continue;
+        if (own_index < 0) return true;  // the page lies under every popup
+        const bool above = popup->z() > own->z() || (popup->z() == own->z() && index > own_index);
+        if (above) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 bool HoverIntent::item_contains(QQuickItem* item, const QPointF& scene_position) {
-    return item && item->window() && item->isVisible() &&
-           item->contains(item->mapFromScene(scene_position));
+    if (!item || !item->window() || !item->isVisible() || !contains_point(item, scene_position)) return false;
+    // A part scrolled out of a clipping ancestor (a scroll area) is not on screen to be pointed at.
+    for (QQuickItem* ancestor = item->parentItem(); ancestor; ancestor = ancestor->parentItem())
+        if (ancestor->clip() && !contains_point(ancestor, scene_position)) return false;
+    return !covered(item, scene_position);
 }
 
 void HoverIntent::pointer_at(const QPointF& scene_position) {

@@ -10,7 +10,9 @@
 //
 // In QML the intent watches its target and card itself (pointer moves, presses and the pointer
 // leaving the window, read from the target's window, so items under the pointer that take hover
-// or presses do not hide them):
+// or presses do not hide them). The pointer is over an item only where the item shows: not
+// where a clipping ancestor (a scroll area) cuts it off, nor under a popup, a menu or a modal
+// dialog's dim layer above it:
 //
 //   HoverIntent { id: intent; target: some_item; card: popup_background; open_delay: 500 }
 //   T.Popup { visible: intent.open; ... }

@@ -42,6 +42,8 @@ Item {
         id: popup
         parent: card.target
         visible: intent.open
+        // Above menus and dialogs, whose targets may carry cards; below tooltips.
+        z: 900
         // The pointer alone opens and closes it (see HoverIntent); it never takes the focus.
         closePolicy: T.Popup.NoAutoClose
         focus: false

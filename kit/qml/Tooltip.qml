@@ -15,9 +15,9 @@ Item {
     property Item target: parent
     property string text
     property alias delay: intent.open_delay
-    readonly property bool shown: popup.visible
-    // The popup's label, for tests and screenshots.
-    readonly property alias label: label
+    readonly property bool shown: popup.item !== null && popup.item.visible
+    // The popup's label while it shows, for tests and screenshots.
+    readonly property Item label: popup.item !== null ? popup.item.contentItem : null
 
     width: 0
     height: 0
@@ -30,41 +30,49 @@ Item {
         enabled: tooltip.text.length > 0 && tooltip.target !== null && tooltip.target.enabled
     }
 
-    T.Popup {
+    // Built when it first shows and dropped when it hides: views carry many tooltips, and a
+    // popup for each would cost more than the rest of a list row.
+    Loader {
         id: popup
-        parent: tooltip.target
-        visible: intent.open
-        closePolicy: T.Popup.NoAutoClose
-        focus: false
-        modal: false
-        margins: Theme.text_size * 0.25
-        padding: 0
-        topPadding: Theme.text_size * 0.25
-        bottomPadding: Theme.text_size * 0.25
-        leftPadding: Theme.text_size * 0.5
-        rightPadding: Theme.text_size * 0.5
-        // Long texts wrap at about 20 rem instead of running across the window.
-        implicitWidth: Math.min(implicitContentWidth, Theme.text_size * 20) + leftPadding + rightPadding
-        implicitHeight: implicitContentHeight + topPadding + bottomPadding
-        readonly property point placed: intent.open
-            ? intent.place(width, height, Theme.text_size * 0.375, Theme.text_size * 0.25, true)
-            : Qt.point(0, 0)
-        x: placed.x
-        y: placed.y
+        active: intent.open
+        sourceComponent: Component {
+            T.Popup {
+                parent: tooltip.target
+                visible: true
+                // Above every other popup: menus and dialogs have tooltips of their own.
+                z: 1000
+                closePolicy: T.Popup.NoAutoClose
+                focus: false
+                modal: false
+                margins: Theme.text_size * 0.25
+                padding: 0
+                topPadding: Theme.text_size * 0.25
+                bottomPadding: Theme.text_size * 0.25
+                leftPadding: Theme.text_size * 0.5
+                rightPadding: Theme.text_size * 0.5
+                // Long texts wrap at about 20 rem instead of running across the window.
+                implicitWidth: Math.min(implicitContentWidth, Theme.text_size * 20) + leftPadding + rightPadding
+                implicitHeight: implicitContentHeight + topPadding + bottomPadding
+                readonly property point placed: intent.open
+                    ? intent.place(width, height, Theme.text_size * 0.375, Theme.text_size * 0.25, true)
+                    : Qt.point(0, 0)
+                x: placed.x
+                y: placed.y
 
-        contentItem: Label {
-            id: label
-            objectName: tooltip.objectName.length > 0 ? tooltip.objectName + "-label" : ""
-            text: tooltip.text
-            rem: 0.8125
-            color: Theme.color("popover.foreground", Theme.revision)
-            wrapMode: Text.Wrap
-        }
-        background: Rectangle {
-            radius: Theme.radius * 0.6
-            color: Theme.color("popover.background", Theme.revision)
-            border.width: 1
-            border.color: Theme.color("border", Theme.revision)
+                contentItem: Label {
+                    objectName: tooltip.objectName.length > 0 ? tooltip.objectName + "-label" : ""
+                    text: tooltip.text
+                    rem: 0.8125
+                    color: Theme.color("popover.foreground", Theme.revision)
+                    wrapMode: Text.Wrap
+                }
+                background: Rectangle {
+                    radius: Theme.radius * 0.6
+                    color: Theme.color("popover.background", Theme.revision)
+                    border.width: 1
+                    border.color: Theme.color("border", Theme.revision)
+                }
+            }
         }
     }
 }

@@ -78,6 +78,26 @@ private Q_SLOTS:
         QMetaObject::invokeMethod(dialog.get(), "close");
         QTRY_VERIFY(!dialog->property("visible").toBool());
     }
+
+    // The progress bar: the fill follows the value (clamped); indeterminate shows the segment.
+    void progress_bar_fill_and_segment() {
+        engine = std::make_unique<QQmlEngine>();
+        qml_plugins::prepare(*engine);
+        QQmlComponent component(engine.get());
+        component.setData("import QtQuick\nimport Vuro.Kit\nProgressBar { objectName: \"bar\"; width: 200 }", QUrl());
+        std::unique_ptr<QObject> bar(component.create());
+        QVERIFY2(bar, qPrintable(component.errorString()));
+        auto* fill = bar->findChild<QQuickItem*>(QStringLiteral("bar-fill"));
+        auto* segment = bar->findChild<QQuickItem*>(QStringLiteral("bar-segment"));
+        kit::Theme::instance().set_low_vision(true);  // no width animation
+        for (const auto& [value, width] : {std::pair{50.0, 100.0}, {0.0, 0.0}, {150.0, 200.0}, {-5.0, 0.0}}) {
+            bar->setProperty("value", value);
+            QCOMPARE(fill->width(), width);
+        }
+        QVERIFY(fill->isVisible() && !segment->isVisible());
+        bar->setProperty("indeterminate", true);
+        QVERIFY(!fill->isVisible() && segment->isVisible());
+    }
 };
 
 QTEST_MAIN(DialogTest)

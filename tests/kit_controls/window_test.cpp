@@ -77,6 +77,36 @@ Window {
         }
     }
 
+    // A clipping box: one target inside what it shows, one cut off below it.
+    Item {
+        x: 340; y: 240
+        width: 200; height: 40
+        clip: true
+        Rectangle {
+            objectName: "shown-part"
+            width: 100; height: 30
+            color: Kit.Theme.color("muted.background", Kit.Theme.revision)
+            Kit.Tooltip { objectName: "shown-part-tip"; text: "In view"; delay: 50 }
+        }
+        Rectangle {
+            objectName: "cut-part"
+            y: 60
+            width: 100; height: 30
+            Kit.Tooltip { objectName: "cut-part-tip"; text: "Out of view"; delay: 50 }
+        }
+    }
+
+    Kit.Dialog {
+        objectName: "dialog"
+        title: "A dialog"
+        Kit.Label { text: "Over everything" }
+        Kit.Button {
+            objectName: "dialog-button"
+            text: "Confirm"
+            Kit.Tooltip { objectName: "dialog-button-tip"; text: "Closes the dialog"; delay: 50 }
+        }
+    }
+
     Kit.ScrollArea {
         objectName: "scroll"
         x: 340; y: 16
@@ -274,13 +304,32 @@ private Q_SLOTS:
         QMetaObject::invokeMethod(area, "ensure_visible", Q_ARG(QVariant, 100), Q_ARG(QVariant, 125));
         QCOMPARE(area->property("content_y").toReal(), 100.0);
 
-        // A wheel turn downwards scrolls the content up.
-        QMetaObject::invokeMethod(area, "scroll_to", Q_ARG(QVariant, 0));
+        // A mouse wheel turn and a touchpad swipe downwards both scroll the content up.
         const QPointF at = centre_of(area);
-        QWheelEvent wheel(at, window->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
-                          Qt::NoScrollPhase, false);
-        QCoreApplication::sendEvent(window.get(), &wheel);
+        auto wheel = [&](QPoint pixels, QPoint angle, Qt::ScrollPhase phase) {
+            QWheelEvent event(at, window->mapToGlobal(at), pixels, angle, Qt::NoButton, Qt::NoModifier, phase, false);
+            QCoreApplication::sendEvent(window.get(), &event);
+        };
+        QMetaObject::invokeMethod(area, "scroll_to", Q_ARG(QVariant, 0));
+        wheel(QPoint(), QPoint(0, -120), Qt::NoScrollPhase);
         QTRY_VERIFY(area->property("content_y").toReal() > 0);
+        QMetaObject::invokeMethod(area, "scroll_to", Q_ARG(QVariant, 0));
+        // A touchpad swipe: a begin, updates a frame apart, an end.
+        wheel(QPoint(0, -1), QPoint(0, -1), Qt::ScrollBegin);
+        for (int step = 0; step < 3; ++step) {
+            QTest::qWait(16);
+            wheel(QPoint(0, -20), QPoint(0, -20), Qt::ScrollUpdate);
+        }
+        wheel(QPoint(), QPoint(), Qt::ScrollEnd);
+        QTRY_VERIFY(area->property("content_y").toReal() > 0);
+
+        // The thumb takes its hover colour under the pointer.
+        QQuickItem* bar = find("scroll-vbar");
+        auto* thumb = qvariant_cast<QQuickItem*>(bar->property("contentItem"));
+        auto& theme = kit::Theme::instance();
+        QCOMPARE(thumb->property("color").value<QColor>(), theme.color("scrollbar.thumb.background"));
+        QTest::mouseMove(window.get(), centre_of(thumb));
+        QTRY_COMPARE(thumb->property("color").value<QColor>(), theme.color("scrollbar.thumb.hover.background"));
     }
 
     void icons_are_drawn_in_their_colour() {
@@ -321,9 +370,12 @@ private Q_SLOTS:
         QVERIFY(label_box.top() >= scene_rect(button).bottom());
         QVERIFY(QRectF(0, 0, window->width(), window->height()).contains(label_box));
         QCOMPARE(label->property("font").value<QFont>().pixelSize(), qRound(16 * 0.8125));
+        const qreal one_line = label->height();
 
         QTest::mouseMove(window.get(), QPoint(5, window->height() - 5));
         QVERIFY(!tip->property("shown").toBool());
+        // The popup is dropped while hidden and built again on the next showing.
+        QTRY_VERIFY(tip->property("label").value<QQuickItem*>() == nullptr);
 
         // A long text wraps at 20 rem instead of running across the window.
         QObject* long_tip = find("check-tip");
@@ -332,7 +384,7 @@ private Q_SLOTS:
         auto* long_label = qvariant_cast<QQuickItem*>(long_tip->property("label"));
         QVERIFY(long_label->width() <= 16 * 20);
         QVERIFY(long_label->property("lineCount").toInt() >= 2);
-        QVERIFY(long_label->height() >= 2 * label->height());
+        QVERIFY(long_label->height() >= 2 * one_line);
         QVERIFY(QRectF(0, 0, window->width(), window->height()).contains(scene_rect(long_label)));
         QTest::mouseMove(window.get(), QPoint(5, window->height() - 5));
         QVERIFY(!long_tip->property("shown").toBool());
@@ -345,6 +397,38 @@ private Q_SLOTS:
         QTest::mouseRelease(window.get(), Qt::LeftButton, Qt::NoModifier, centre_of(button));
         QTest::qWait(400);
         QVERIFY(!tip->property("shown").toBool());
+    }
+
+    // Tooltips show only where the target itself shows under the pointer.
+    void tooltips_only_where_the_target_shows() {
+        QObject* shown_tip = find("shown-part-tip");
+        QObject* cut_tip = find("cut-part-tip");
+        QTest::mouseMove(window.get(), centre_of(find("shown-part")));
+        QTRY_VERIFY_WITH_TIMEOUT(shown_tip->property("shown").toBool(), 3000);
+        // Cut off by the clipping box: the pointer is over whatever lies there instead.
+        QTest::mouseMove(window.get(), centre_of(find("cut-part")));
+        QVERIFY(!shown_tip->property("shown").toBool());
+        QTest::qWait(300);
+        QVERIFY(!cut_tip->property("shown").toBool());
+
+        // Under a modal dialog's dim layer.
+        auto* dialog = window->findChild<QObject*>(QStringLiteral("dialog"));
+        QQuickItem* button = find("delete");
+        QObject* button_tip = find("delete-tip");
+        QVERIFY(dialog);
+        QMetaObject::invokeMethod(dialog, "open");
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        QTest::mouseMove(window.get(), centre_of(button));
+        QTest::qWait(400);
+        QVERIFY(!button_tip->property("shown").toBool());
+        // Targets inside the dialog still have theirs.
+        QObject* dialog_tip = find("dialog-button-tip");
+        QTest::mouseMove(window.get(), centre_of(find("dialog-button")));
+        QTRY_VERIFY_WITH_TIMEOUT(dialog_tip->property("shown").toBool(), 3000);
+        QMetaObject::invokeMethod(dialog, "close");
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+        QTest::mouseMove(window.get(), centre_of(button) + QPoint(1, 0));
+        QTRY_VERIFY_WITH_TIMEOUT(button_tip->property("shown").toBool(), 3000);
     }
 
     void hover_card_stays_open_on_the_way_into_it() {
