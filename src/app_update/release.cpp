@@ -184,6 +184,12 @@ void take_chunk(Transfer& transfer, QNetworkReply* reply) {
 }  // namespace
 
 QCoro::Task<Result<std::string>> download(Release release, std::string extension, ProgressSender progress) {
+    // The package ends up installed with administrator rights: only a network address will do,
+    // never a local file or an embedded resource that the network client would also read.
+    const QUrl address(QString::fromStdString(release.download_url));
+    if (address.scheme() != QLatin1String("http") && address.scheme() != QLatin1String("https"))
+        co_return Failure("the download address is not an http or https address: " + release.download_url);
+
     const std::filesystem::path folder = updates_folder();
     std::error_code error;
     std::filesystem::create_directories(folder, error);

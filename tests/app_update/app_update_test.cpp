@@ -207,6 +207,21 @@ TEST_F(AppUpdateTest, CheckOffersTheFetchedRelease) {
     EXPECT_TRUE(reports.empty());
 }
 
+TEST_F(AppUpdateTest, ChecksAtStartThenOnTheTimer) {
+    server.enqueue(Reply::json(404, "{}"));
+    auto update = make();
+    update->start();  // no session: nothing to watch, the loop runs anyway
+    ASSERT_TRUE(server.wait_for_requests(1, 5s));
+    settle(100ms);
+    EXPECT_EQ(server.request_count(), 1);  // the next one waits for the 6 hours
+    update->set_check_interval(20ms);
+    ASSERT_TRUE(server.wait_for_requests(4, 5s));
+    update.reset();  // the loop ends with the entity
+    const int after = server.request_count();
+    settle(100ms);
+    EXPECT_LE(server.request_count(), after + 1);  // at most one that was already on its way
+}
+
 TEST_F(AppUpdateTest, DismissClosesAWindowThatStillExists) {
     auto update = make();
     update->offer(Release{"0.2.0", 1, "u"});
@@ -291,21 +306,23 @@ TEST_F(AppUpdateTest, JoinsDeploysOnceAcrossSignOutAndIn) {
         const auto found = channels.find("deploys");
         return found == channels.end() ? std::uint64_t(0) : found->second;
     };
+    // The hub is process-wide: count from what other entities joined before.
+    const std::uint64_t before_joins = joins();
     auto update = make();
     update->start();
     EXPECT_FALSE(update->watching_deploys());
-    EXPECT_EQ(joins(), 0u);
+    EXPECT_EQ(joins(), before_joins);
 
     session->restore();
     ASSERT_TRUE(test_support::wait_until([&] { return session->signed_in(); }, 10s));
     EXPECT_TRUE(update->watching_deploys());
-    EXPECT_EQ(joins(), 1u);
+    EXPECT_EQ(joins(), before_joins + 1);
 
     session->sign_out();
     ASSERT_FALSE(session->signed_in());
     session->restore();
     ASSERT_TRUE(test_support::wait_until([&] { return session->signed_in(); }, 10s));
-    EXPECT_EQ(joins(), 1u);
+    EXPECT_EQ(joins(), before_joins + 1);
 
     // The subscription delivers: a release event of this kind starts a check.
     const int before = count("/api/v1/releases/deb");
@@ -395,6 +412,16 @@ TEST_F(AppUpdateTest, DownloadFailuresNameTheirStep) {
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().message, "the server answered 403 Forbidden for " + package_url());
     EXPECT_FALSE(std::filesystem::exists(updates() / "vuro-0.2.0.part"));
+
+    // Only network addresses: never a local file that would then be installed as root.
+    for (const std::string url : {"file:///etc/hostname", "qrc:/vuro/icons/x.svg", "/etc/hostname"}) {
+        auto local = test_support::await_value(bridge::spawn_network(
+            &app_update::release::download, Release{"0.2.1", 2, url}, std::string("deb"),
+            app_update::release::ProgressSender()));
+        ASSERT_FALSE(local) << url;
+        EXPECT_EQ(local.error().message, "the download address is not an http or https address: " + url);
+    }
+    EXPECT_FALSE(std::filesystem::exists(updates() / "vuro-0.2.1.part"));
 
     // The updates folder cannot be made where a file stands in its way.
     QTemporaryDir other;
