@@ -450,6 +450,12 @@ private Q_SLOTS:
         QTest::mouseMove(window.get(), QPoint(5, window->height() - 5));
         QVERIFY(card->property("open").toBool());
         QTRY_VERIFY_WITH_TIMEOUT(!card->property("open").toBool(), 3000);
+
+        // A press on the target puts it away at once.
+        QTest::mouseMove(window.get(), centre_of(chip));
+        QTRY_VERIFY_WITH_TIMEOUT(card->property("open").toBool(), 3000);
+        QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, centre_of(chip));
+        QVERIFY(!card->property("open").toBool());
     }
 
     void screenshots_in_both_themes() {
