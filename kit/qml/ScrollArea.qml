@@ -8,7 +8,10 @@ import Vuro.Kit
 // scroll bars show while there is something to scroll.
 //
 // Owners that scroll themselves read and write `content_y` / `content_x`, or call scroll_to()
-// and ensure_visible(); `flickable` is the Flickable underneath.
+// and ensure_visible(); `flickable` is the Flickable underneath. A view that scrolls on its own
+// (a ListView) takes the kit's scroll bar as
+//
+//   ListView { T.ScrollBar.vertical: Kit.ScrollArea.Bar {} }
 Item {
     id: area
     default property alias content: flick.flickableData
@@ -40,7 +43,7 @@ Item {
             scroll_to(top)
     }
 
-    // The kit's scroll bar, also used by the multi-line input.
+    // The kit's scroll bar, also used by the multi-line input and by lists.
     component Bar: T.ScrollBar {
         id: bar
         padding: 2
