@@ -5,7 +5,8 @@ import Vuro.Kit
 // A card of any content next to `target` (by default the item it is declared in): opens after
 // the pointer has rested on the target for `open_delay` ms and closes `close_delay` ms after the
 // pointer has left both the target and the card, so the pointer may move from the target into
-// the card. It opens below the target, or above when there is no room below, inside the window.
+// the card. A press on the target closes it until the pointer comes back. It opens below the
+// target, or above when there is no room below, inside the window.
 //
 //   Rectangle {
 //       objectName: "agent-chip"
@@ -34,7 +35,6 @@ Item {
         card: frame
         open_delay: 300
         close_delay: 150
-        close_on_press: false
         enabled: card.target !== null
     }
 

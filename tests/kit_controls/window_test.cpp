@@ -2,7 +2,9 @@
 // to its maximum, scrolling, the icon provider behind Icon, the tooltip and the hover card
 // following the mouse, and a screenshot of the scene in both themes.
 
+#include <QGuiApplication>
 #include <QQmlComponent>
+#include <QStyleHints>
 #include <QQmlEngine>
 #include <QQuickImageProvider>
 #include <QQuickItem>
@@ -93,6 +95,19 @@ Window {
             y: 60
             width: 100; height: 30
             Kit.Tooltip { objectName: "cut-part-tip"; text: "Out of view"; delay: 50 }
+        }
+    }
+
+    Kit.ScrollArea {
+        objectName: "wide"
+        x: 340; y: 300
+        width: 200; height: 40
+        horizontal: true
+        Row {
+            Repeater {
+                model: 10
+                Rectangle { width: 100; height: 40; color: index % 2 ? "#808080" : "#c0c0c0" }
+            }
         }
     }
 
@@ -304,24 +319,15 @@ private Q_SLOTS:
         QMetaObject::invokeMethod(area, "ensure_visible", Q_ARG(QVariant, 100), Q_ARG(QVariant, 125));
         QCOMPARE(area->property("content_y").toReal(), 100.0);
 
-        // A mouse wheel turn and a touchpad swipe downwards both scroll the content up.
-        const QPointF at = centre_of(area);
-        auto wheel = [&](QPoint pixels, QPoint angle, Qt::ScrollPhase phase) {
-            QWheelEvent event(at, window->mapToGlobal(at), pixels, angle, Qt::NoButton, Qt::NoModifier, phase, false);
-            QCoreApplication::sendEvent(window.get(), &event);
-        };
+        // Dragging the content does not scroll it: presses and drags belong to the content.
         QMetaObject::invokeMethod(area, "scroll_to", Q_ARG(QVariant, 0));
-        wheel(QPoint(), QPoint(0, -120), Qt::NoScrollPhase);
-        QTRY_VERIFY(area->property("content_y").toReal() > 0);
-        QMetaObject::invokeMethod(area, "scroll_to", Q_ARG(QVariant, 0));
-        // A touchpad swipe: a begin, updates a frame apart, an end.
-        wheel(QPoint(0, -1), QPoint(0, -1), Qt::ScrollBegin);
-        for (int step = 0; step < 3; ++step) {
-            QTest::qWait(16);
-            wheel(QPoint(0, -20), QPoint(0, -20), Qt::ScrollUpdate);
-        }
-        wheel(QPoint(), QPoint(), Qt::ScrollEnd);
-        QTRY_VERIFY(area->property("content_y").toReal() > 0);
+        const QPoint middle = centre_of(area);
+        QTest::mousePress(window.get(), Qt::LeftButton, Qt::NoModifier, middle);
+        for (int step = 1; step <= 10; ++step)
+            QTest::mouseMove(window.get(), middle - QPoint(0, 10 * step));
+        QTest::mouseRelease(window.get(), Qt::LeftButton, Qt::NoModifier, middle - QPoint(0, 100));
+        QTest::qWait(100);
+        QCOMPARE(area->property("content_y").toReal(), 0.0);
 
         // The thumb takes its hover colour under the pointer.
         QQuickItem* bar = find("scroll-vbar");
@@ -330,6 +336,38 @@ private Q_SLOTS:
         QCOMPARE(thumb->property("color").value<QColor>(), theme.color("scrollbar.thumb.background"));
         QTest::mouseMove(window.get(), centre_of(thumb));
         QTRY_COMPARE(thumb->property("color").value<QColor>(), theme.color("scrollbar.thumb.hover.background"));
+    }
+
+    void wheel_scrolling_data() {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QPoint>("pixels");
+        QTest::addColumn<QPoint>("angle");
+        QTest::addColumn<bool>("shift");
+        QTest::addColumn<QPointF>("expected");  // content x and y after one event from the start
+        const qreal notch = 20.0 * QGuiApplication::styleHints()->wheelScrollLines();
+        QTest::newRow("wheel down a notch") << QByteArray("scroll") << QPoint() << QPoint(0, -120) << false << QPointF(0, notch);
+        QTest::newRow("wheel up at the top") << QByteArray("scroll") << QPoint() << QPoint(0, 120) << false << QPointF(0, 0);
+        QTest::newRow("fine wheel") << QByteArray("scroll") << QPoint() << QPoint(0, -12) << false << QPointF(0, notch / 10);
+        QTest::newRow("touchpad pixels") << QByteArray("scroll") << QPoint(0, -37) << QPoint(0, -37) << false << QPointF(0, 37);
+        QTest::newRow("touchpad past the end") << QByteArray("scroll") << QPoint(0, -5000) << QPoint(0, -5000) << false << QPointF(0, 800);
+        QTest::newRow("sideways ignored when vertical") << QByteArray("scroll") << QPoint(-30, 0) << QPoint(-30, 0) << false << QPointF(0, 0);
+        QTest::newRow("wide: sideways swipe") << QByteArray("wide") << QPoint(-30, 0) << QPoint(-30, 0) << false << QPointF(30, 0);
+        QTest::newRow("wide: diagonal swipe") << QByteArray("wide") << QPoint(-30, -10) << QPoint(-30, -10) << false << QPointF(30, 0);
+        QTest::newRow("wide: shift+wheel") << QByteArray("wide") << QPoint() << QPoint(0, -120) << true << QPointF(notch, 0);
+    }
+    void wheel_scrolling() {
+        QFETCH(QByteArray, name);
+        QFETCH(QPoint, pixels);
+        QFETCH(QPoint, angle);
+        QFETCH(bool, shift);
+        QFETCH(QPointF, expected);
+        QQuickItem* area = find(name.constData());
+        QVERIFY(area);
+        const QPointF at = centre_of(area);
+        QWheelEvent event(at, window->mapToGlobal(at), pixels, angle, Qt::NoButton,
+                          shift ? Qt::ShiftModifier : Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(window.get(), &event);
+        QCOMPARE(QPointF(area->property("content_x").toReal(), area->property("content_y").toReal()), expected);
     }
 
     void icons_are_drawn_in_their_colour() {
@@ -450,6 +488,12 @@ private Q_SLOTS:
         QTest::mouseMove(window.get(), QPoint(5, window->height() - 5));
         QVERIFY(card->property("open").toBool());
         QTRY_VERIFY_WITH_TIMEOUT(!card->property("open").toBool(), 3000);
+
+        // A press on the target puts it away at once.
+        QTest::mouseMove(window.get(), centre_of(chip));
+        QTRY_VERIFY_WITH_TIMEOUT(card->property("open").toBool(), 3000);
+        QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, centre_of(chip));
+        QVERIFY(!card->property("open").toBool());
     }
 
     void screenshots_in_both_themes() {
