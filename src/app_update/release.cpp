@@ -54,6 +54,9 @@ struct ReplyDeleter {
 };
 using ReplyHandle = std::unique_ptr<QNetworkReply, ReplyDeleter>;
 
+// The most of a download that waits in memory before it is written.
+constexpr qint64 read_buffer_bytes = 512 * 1024;
+
 constexpr std::array<std::string_view, 3> release_keys = {"version", "size", "download_url"};
 
 }  // namespace
@@ -203,8 +206,14 @@ QCoro::Task<Result<std::string>> download(Release release, std::string extension
     transfer->progress = std::move(progress);
     transfer->file.setFileName(QString::fromStdString(partial_path.string()));
 
-    ReplyHandle reply(plain_client().get(plain_request(release.download_url)));
+    QNetworkRequest request = plain_request(release.download_url);
+    // The bytes on the wire are the bytes counted against the size: no transparent decompression.
+    request.setRawHeader("Accept-Encoding", "identity");
+    ReplyHandle reply(plain_client().get(request));
     QNetworkReply* raw = reply.get();
+    // Without a limit Qt reads ahead of us into memory as fast as the network delivers, which
+    // can hold most of a package at once; with one, the socket waits until a chunk is on disk.
+    raw->setReadBufferSize(read_buffer_bytes);
     QObject::connect(raw, &QNetworkReply::readyRead, raw, [transfer, raw] { take_chunk(*transfer, raw); });
     co_await raw;
     // What arrived with the end of the reply, and the status of a reply without a body.
