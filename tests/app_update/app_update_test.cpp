@@ -3,14 +3,12 @@
 // sign-in, and the download with its progress, its checks and its follow-up.
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
 #include <filesystem>
 #include <fstream>
 #include <mutex>
-#include <thread>
 
 #include "app_update/app_update.h"
 #include "app_update/release.h"
@@ -412,6 +410,16 @@ TEST_F(AppUpdateTest, DownloadFailuresNameTheirStep) {
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().message, "the server answered 403 Forbidden for " + package_url());
     EXPECT_FALSE(std::filesystem::exists(updates() / "vuro-0.2.0.part"));
+
+    // The partial file cannot be created where a folder of that name stands.
+    std::filesystem::create_directories(updates() / "vuro-0.2.2.part");
+    server.enqueue(Reply::text(200, "ab", "application/octet-stream"));
+    auto uncreatable = test_support::await_value(bridge::spawn_network(
+        &app_update::release::download, Release{"0.2.2", 2, package_url()}, std::string("deb"),
+        app_update::release::ProgressSender()));
+    ASSERT_FALSE(uncreatable);
+    EXPECT_EQ(uncreatable.error().message, "create the download");
+    EXPECT_FALSE(std::filesystem::exists(updates() / "vuro-0.2.2.deb"));
 
     // Only network addresses: never a local file that would then be installed as root.
     for (const std::string url : {"file:///etc/hostname", "qrc:/vuro/icons/x.svg", "/etc/hostname"}) {
