@@ -15,6 +15,8 @@
 #include <string>
 
 #include "app_info.h"
+#include "app_update/app_update.h"
+#include "app_update/window.h"
 #include "appearance.h"
 #include "graphics.h"
 #include "images.h"
@@ -102,6 +104,8 @@ int main(int argc, char* argv[]) {
     session::Session* session = session::Session::init();
     app::install_http_client(session->api());
     updating::ServerStatus* server_status = updating::ServerStatus::install(session->api());
+    // Self-update, only when the installation kind is known (an AppImage or a system package).
+    app_update::AppUpdate::launch();
 
     // The realtime connection follows the signed-in user.
     QObject::connect(session, &session::Session::changed, &app, [session, was_signed_in = false]() mutable {
@@ -116,6 +120,7 @@ int main(int argc, char* argv[]) {
     root::AppRoot app_root(session, server_status, std::move(startup_link), std::move(link_receiver));
     QQmlApplicationEngine engine;
     qml_plugins::prepare(engine);
+    app_update::set_window_engine(&engine);
     engine.setInitialProperties({{QStringLiteral("root_model"), QVariant::fromValue(&app_root)}});
     engine.load(qml_plugins::view_url("MainWindow"));
     if (engine.rootObjects().isEmpty()) {
