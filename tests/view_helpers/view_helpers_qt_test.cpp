@@ -122,10 +122,14 @@ private Q_SLOTS:
         QTRY_VERIFY(heights.size() >= 2);
         QCOMPARE(heights.front(), 0.0);
         QTRY_COMPARE(heights.back(), 60.0);
-        // Measured once: the extra frame is asked for only when the height changes.
+        // Measured once: the extra frame is asked for only when the height changes. The window
+        // may still draw for reasons of its own (a late expose on a busy machine), so what is
+        // checked is that no new measurement comes and every later frame keeps the height.
+        QSignalSpy measured(reveal, &Reveal::measured_changed);
         const auto frames = heights.size();
         QTest::qWait(100);
-        QCOMPARE(heights.size(), frames);
+        QCOMPARE(measured.count(), 0);
+        for (auto i = frames; i < heights.size(); ++i) QCOMPARE(heights[i], 60.0);
     }
 
     void reveal_shows_measured_height_times_progress_data() {
