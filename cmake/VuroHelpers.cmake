@@ -37,11 +37,14 @@ function(vuro_gtest name)
   endif()
 endfunction()
 
-# vuro_qtest(<name> SOURCES ... LIBS ... [TIMEOUT s])
+# vuro_qtest(<name> [WINDOWS] SOURCES ... LIBS ... [TIMEOUT s])
 # A Qt Test executable (event loop, QML or a window). Runs under the Xvfb display and the
-# private D-Bus session that `make test` provides.
+# private D-Bus session that `make test` provides. Tests that show windows (WINDOWS, or any
+# that links the app's views) take the display one at a time: without a window manager the
+# keyboard focus is one for the whole display, and two tests activating their windows at
+# once would take it from each other.
 function(vuro_qtest name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "WINDOWS" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt6::Test vuro_test_support)
   add_test(NAME ${name} COMMAND ${name})
@@ -52,5 +55,8 @@ function(vuro_qtest name)
     ENVIRONMENT "VURO_SOURCE_DIR=${CMAKE_SOURCE_DIR};VURO_BINARY_DIR=${CMAKE_BINARY_DIR}")
   if(ARG_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
+  endif()
+  if(ARG_WINDOWS OR "vuro_app_qml" IN_LIST ARG_LIBS)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK display)
   endif()
 endfunction()
