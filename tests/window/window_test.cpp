@@ -473,6 +473,44 @@ private Q_SLOTS:
         hub.set_session(nullptr);
     }
 
+    // The empty state: the mascot of the kind in the theme's variant, compact or full sizes.
+    void empty_states_data() {
+        QTest::addColumn<bool>("compact");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<double>("base");
+        QTest::addColumn<double>("gap");
+        QTest::addColumn<double>("title");
+        QTest::newRow("full, light") << false << false << 180.0 << 12.0 << 18.0;
+        QTest::newRow("compact, dark") << true << true << 112.0 << 6.0 << 14.0;
+    }
+    void empty_states() {
+        QFETCH(bool, compact);
+        QFETCH(bool, dark);
+        QFETCH(double, base);
+        QFETCH(double, gap);
+        QFETCH(double, title);
+        appearance::set_theme(dark ? "dark" : "light");
+        appearance::set_interface_scale(150);
+        QQmlEngine qml;
+        qml_plugins::prepare(qml);
+        QQmlComponent component(&qml);
+        component.setData(QByteArray("import QtQuick\nimport Vuro.App\nEmptyState { kind: \"error_lost\"; title: \"Nothing here\"; compact: ") +
+                              (compact ? "true" : "false") + " }",
+                          QUrl());
+        std::unique_ptr<QObject> made(component.create());
+        QVERIFY2(made, qPrintable(component.errorString()));
+        auto* block = qobject_cast<QQuickItem*>(made.get());
+        auto* mascot = block->findChild<QQuickItem*>(QStringLiteral("empty-state-mascot"));
+        auto* heading = block->findChild<QQuickItem*>(QStringLiteral("empty-state-title"));
+        QCOMPARE(mascot->height(), base * 1.5);
+        QCOMPARE(mascot->width(), base * 1.4 * 1.5);
+        QCOMPARE(mascot->property("source").toUrl().toString(),
+                 QStringLiteral("qrc:/vuro/images/mascot/error_lost%1.webp").arg(dark ? "_dark" : ""));
+        QCOMPARE(block->property("spacing").toDouble(), gap * 1.5);
+        QCOMPARE(heading->property("font").value<QFont>().pixelSize(), int(title * 1.5));
+        QCOMPARE(heading->property("text").toString(), QStringLiteral("Nothing here"));
+    }
+
     // The theme choice of the settings goes to the account; the rail's switch stays local.
     void theme_choice_is_sent_to_the_account_data() {
         QTest::addColumn<QString>("choice");
