@@ -12,14 +12,10 @@ Rectangle {
         anchors.centerIn: parent
         spacing: Kit.Theme.text_size * 1.5
 
-        Image {
+        VuroLogo {
             objectName: "logo"
             anchors.horizontalCenter: parent.horizontalCenter
-            source: "qrc:/vuro/app/vuro.png"
-            width: 56 * Kit.Theme.scale
-            height: width
-            sourceSize: Qt.size(width * 2, height * 2)
-            smooth: true
+            size: 56 * Kit.Theme.scale
         }
         Kit.Label {
             objectName: "title"

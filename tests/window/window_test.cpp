@@ -511,6 +511,44 @@ private Q_SLOTS:
         QCOMPARE(heading->property("text").toString(), QStringLiteral("Nothing here"));
     }
 
+    // The logo mark: four tiles on a 24-unit square, discs in the primary colour and rounded
+    // squares in the orange accent.
+    void logo_mark_data() {
+        QTest::addColumn<double>("size");
+        QTest::addColumn<double>("tile");
+        QTest::addColumn<double>("near");
+        QTest::addColumn<double>("far");
+        QTest::newRow("24") << 24.0 << 10.0 << 1.0 << 13.0;
+        QTest::newRow("48") << 48.0 << 20.0 << 2.0 << 26.0;
+    }
+    void logo_mark() {
+        QFETCH(double, size);
+        QFETCH(double, tile);
+        QFETCH(double, near);
+        QFETCH(double, far);
+        appearance::set_theme("light");
+        QQmlEngine qml;
+        qml_plugins::prepare(qml);
+        QQmlComponent component(&qml);
+        component.setData("import QtQuick\nimport Vuro.App\nVuroLogo {}", QUrl());
+        std::unique_ptr<QObject> made(component.createWithInitialProperties({{QStringLiteral("size"), size}}));
+        QVERIFY2(made, qPrintable(component.errorString()));
+        const QColor primary = kit::Theme::instance().color("primary.background");
+        const QColor orange = appearance::palette(false)[2];
+        const struct { double x, y; bool disc; } tiles[] = {{near, near, true}, {far, near, false}, {near, far, false}, {far, far, true}};
+        for (int i = 0; i < 4; ++i) {
+            QQuickItem* item = nullptr;
+            for (QQuickItem* child : qobject_cast<QQuickItem*>(made.get())->childItems())
+                if (child->objectName() == QStringLiteral("logo-tile-%1").arg(i)) item = child;
+            QVERIFY(item);
+            QCOMPARE(item->x(), tiles[i].x);
+            QCOMPARE(item->y(), tiles[i].y);
+            QCOMPARE(item->width(), tile);
+            QCOMPARE(item->property("radius").toDouble(), (tiles[i].disc ? 5 : 3) * size / 24);
+            QCOMPARE(item->property("color").value<QColor>().rgb(), (tiles[i].disc ? primary : orange).rgb());
+        }
+    }
+
     // The theme choice of the settings goes to the account; the rail's switch stays local.
     void theme_choice_is_sent_to_the_account_data() {
         QTest::addColumn<QString>("choice");
