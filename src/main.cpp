@@ -5,6 +5,7 @@
 #include <QFileOpenEvent>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
+#include <QQmlError>
 #include <QQuickWindow>
 #include <QScreen>
 
@@ -122,12 +123,18 @@ int main(int argc, char* argv[]) {
     qml_plugins::prepare(engine);
     app_update::set_window_engine(&engine);
     engine.setInitialProperties({{QStringLiteral("root_model"), QVariant::fromValue(&app_root)}});
+    QStringList load_errors;
+    const auto collect = QObject::connect(&engine, &QQmlEngine::warnings, [&load_errors](const QList<QQmlError>& warnings) {
+        for (const QQmlError& warning : warnings) load_errors.append(warning.toString());
+    });
     engine.load(qml_plugins::view_url("MainWindow"));
-    if (engine.rootObjects().isEmpty()) {
-        crash_reporter.close();
-        return 1;
+    QObject::disconnect(collect);
+    auto* window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    // 11. Without its main window the program cannot go on.
+    if (!window) {
+        const QString error = load_errors.isEmpty() ? QStringLiteral("no window was made") : load_errors.join(QStringLiteral("; "));
+        report::panic("the main window: " + error.toStdString());
     }
-    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
     root::install_window_input(window);
     if (const QScreen* screen = window->screen()) {
         const QRect area = screen->availableGeometry();
