@@ -14,6 +14,7 @@
 #include "kit/theme.h"
 #include "qml_plugins.h"
 #include "tests/support/http_server.h"
+#include "tests/support/quick.h"
 
 using app_update::AppUpdate;
 using app_update::release::Release;
@@ -32,14 +33,8 @@ class UpdateWindowTest : public QObject {
                 if (auto* quick = qobject_cast<QQuickWindow*>(window)) found.append(quick);
         return found;
     }
-    static QQuickItem* find_in(QQuickItem* item, const QString& name) {
-        if (item->objectName() == name) return item;
-        for (QQuickItem* child : item->childItems())
-            if (auto* found = find_in(child, name)) return found;
-        return nullptr;
-    }
     static QQuickItem* find(QQuickWindow* window, const char* name) {
-        return find_in(window->contentItem(), QString::fromLatin1(name));
+        return test_support::find_item(window->contentItem(), QString::fromLatin1(name));
     }
     static bool shown(QQuickWindow* window, const char* name) {
         auto* item = find(window, name);

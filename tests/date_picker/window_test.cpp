@@ -6,20 +6,15 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include "appearance.h"
 #include "kit/date_picker.h"
 #include "kit/theme.h"
 #include "qml_plugins.h"
+#include "tests/support/quick.h"
 
 namespace {
-
-QTemporaryDir& config_dir() {
-    static QTemporaryDir dir;
-    return dir;
-}
 
 constexpr const char* scene = R"(
 import QtQuick
@@ -50,13 +45,7 @@ class DatePickerWindowTest : public QObject {
     std::unique_ptr<QQuickWindow> window;
     std::unique_ptr<kit::DatePicker> model;
 
-    static QQuickItem* find_in(QQuickItem* item, const QString& name) {
-        if (item->objectName() == name) return item;
-        for (QQuickItem* child : item->childItems())
-            if (auto* found = find_in(child, name)) return found;
-        return nullptr;
-    }
-    QQuickItem* find(const QString& name) { return find_in(window->contentItem(), name); }
+    QQuickItem* find(const QString& name) { return test_support::find_item(window->contentItem(), name); }
     QPoint centre_of(QQuickItem* item) {
         return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
     }
@@ -76,8 +65,7 @@ class DatePickerWindowTest : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        QVERIFY(config_dir().isValid());
-        qputenv("XDG_CONFIG_HOME", config_dir().path().toUtf8());
+        QVERIFY(test_support::use_private_config());
         appearance::init();
     }
 

@@ -7,7 +7,6 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -20,23 +19,12 @@
 #include "kit/theme.h"
 #include "popover.h"
 #include "qml_plugins.h"
+#include "tests/support/quick.h"
 
 using namespace std::chrono_literals;
 using kit::PopupMenu;
 
 namespace {
-
-QTemporaryDir& config_dir() {
-    static QTemporaryDir dir;
-    return dir;
-}
-
-QQuickItem* find_in(QQuickItem* item, const QString& name) {
-    if (item->objectName() == name) return item;
-    for (QQuickItem* child : item->childItems())
-        if (auto* found = find_in(child, name)) return found;
-    return nullptr;
-}
 
 // A menu of every kind of entry: a label, two actions around a disabled one and a separator,
 // and a checked action.
@@ -81,7 +69,7 @@ class DropdownTest : public QObject {
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
     }
 
-    QQuickItem* find(const QString& name) { return find_in(window->contentItem(), name); }
+    QQuickItem* find(const QString& name) { return test_support::find_item(window->contentItem(), name); }
     bool shown(const QString& name) {
         auto* item = find(name);
         return item && item->isVisible();
@@ -124,8 +112,7 @@ class DropdownTest : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        QVERIFY(config_dir().isValid());
-        qputenv("XDG_CONFIG_HOME", config_dir().path().toUtf8());
+        QVERIFY(test_support::use_private_config());
         appearance::init();
         QDir().mkpath(QStringLiteral("/tmp/vuro-shots"));
     }

@@ -10,7 +10,6 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -20,14 +19,9 @@
 #include "kit/icons.h"
 #include "kit/theme.h"
 #include "qml_plugins.h"
+#include "tests/support/quick.h"
 
 namespace {
-
-// The preferences live in a folder of the test's own; set before the first access.
-QTemporaryDir& config_dir() {
-    static QTemporaryDir dir;
-    return dir;
-}
 
 constexpr const char* scene = R"(
 import QtQuick
@@ -160,15 +154,9 @@ class KitControlsWindowTest : public QObject {
     std::unique_ptr<QQuickWindow> window;
     RecordingIconProvider* icons = nullptr;  // owned by the engine
 
-    static QQuickItem* find_in(QQuickItem* item, const QString& name) {
-        if (item->objectName() == name) return item;
-        for (QQuickItem* child : item->childItems())
-            if (auto* found = find_in(child, name)) return found;
-        return nullptr;
-    }
     QQuickItem* find(const char* name) {
         // Popups live in the window's overlay, a child of the content item's parent.
-        return find_in(window->contentItem()->parentItem() ? window->contentItem()->parentItem() : window->contentItem(),
+        return test_support::find_item(window->contentItem()->parentItem() ? window->contentItem()->parentItem() : window->contentItem(),
                        QString::fromLatin1(name));
     }
     QPoint centre_of(QQuickItem* item) {
@@ -190,8 +178,7 @@ class KitControlsWindowTest : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        QVERIFY(config_dir().isValid());
-        qputenv("XDG_CONFIG_HOME", config_dir().path().toUtf8());
+        QVERIFY(test_support::use_private_config());
         appearance::init();
         appearance::set_theme("light");
     }

@@ -8,7 +8,6 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <chrono>
@@ -24,24 +23,13 @@
 #include "reveal.h"
 #include "updating.h"
 #include "view_steps.h"
+#include "tests/support/quick.h"
 
 using namespace std::chrono_literals;
 
 namespace {
 
 constexpr const char* reveal_without_id_flag = "--reveal-without-id";
-
-QTemporaryDir& config_dir() {
-    static QTemporaryDir dir;
-    return dir;
-}
-
-QQuickItem* find_in(QQuickItem* item, const QString& name) {
-    if (item->objectName() == name) return item;
-    for (QQuickItem* child : item->childItems())
-        if (auto* found = find_in(child, name)) return found;
-    return nullptr;
-}
 
 // A clock that moves only when told.
 struct FakeClock {
@@ -80,7 +68,7 @@ class ViewHelpersTest : public QObject {
     }
     template <class T = QQuickItem>
     T* find(const char* name) {
-        return qobject_cast<T*>(find_in(window->contentItem(), QString::fromLatin1(name)));
+        return qobject_cast<T*>(test_support::find_item(window->contentItem(), QString::fromLatin1(name)));
     }
     // Lets the window render until nothing more is asked for.
     void settle() {
@@ -92,8 +80,7 @@ class ViewHelpersTest : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        QVERIFY(config_dir().isValid());
-        qputenv("XDG_CONFIG_HOME", config_dir().path().toUtf8());
+        QVERIFY(test_support::use_private_config());
         appearance::init();
         appearance::set_theme("light");
         qml_plugins::prepare(engine);
@@ -425,7 +412,7 @@ private Q_SLOTS:
             component.createWithInitialProperties({{QStringLiteral("model"), QVariant::fromValue(&page)}}));
         QVERIFY2(view, qPrintable(component.errorString()));
         auto* item = qobject_cast<QQuickItem*>(view.get());
-        auto* bar = find_in(item, QStringLiteral("progress-slide"));
+        auto* bar = test_support::find_item(item, QStringLiteral("progress-slide"));
         QVERIFY(bar);
         for (double t : {0.0, 0.25, 1.0}) {
             bar->setProperty("t", t);

@@ -1,7 +1,6 @@
 // The picture loader against the local server: where the token goes, what counts as a picture,
 // and that a hung answer ends.
 
-#include <QBuffer>
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
 #include <QTest>
@@ -9,22 +8,11 @@
 #include "avatar.h"
 #include "images.h"
 #include "tests/support/http_server.h"
+#include "tests/support/quick.h"
 
 using namespace std::chrono_literals;
 using test_support::HttpServer;
 using test_support::Reply;
-
-namespace {
-QByteArray png() {
-    QImage image(4, 4, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-}  // namespace
 
 class ImagesTest : public QObject {
     Q_OBJECT
@@ -138,7 +126,7 @@ private Q_SLOTS:
         QFETCH(bool, is_picture);
         QFETCH(bool, shown);
         HttpServer server;
-        server.enqueue(is_picture ? Reply::text(status, png(), "image/png") : Reply::text(status, "nope"));
+        server.enqueue(is_picture ? Reply::text(status, test_support::png_bytes(Qt::red, 4), "image/png") : Reply::text(status, "nope"));
         QNetworkAccessManager network;
         images::PictureLoader loader(&network, QUrl(server.origin() + "/api/v1"));
         loader.set_token(std::string("tok"));

@@ -2,14 +2,12 @@
 // real window: found by objectName and driven with the mouse and the keyboard against the local
 // server.
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <nlohmann/json.hpp>
@@ -31,6 +29,7 @@
 #include "session.h"
 #include "tests/support/http_server.h"
 #include "updating.h"
+#include "tests/support/quick.h"
 
 Q_DECLARE_METATYPE(std::optional<QColor>)
 
@@ -46,12 +45,6 @@ constexpr const char* user_json =
 constexpr const char* device_code =
     R"({"device_code":"dev-1","user_code":"WDJB-MJHT","verification_uri":"https://vuro.test/device",)"
     R"("verification_uri_complete":"https://vuro.test/device?code=WDJB-MJHT","expires_in":600,"interval":1})";
-
-// The preferences live in a folder of the test's own; set before the first access.
-QTemporaryDir& config_dir() {
-    static QTemporaryDir dir;
-    return dir;
-}
 
 }  // namespace
 
@@ -85,16 +78,6 @@ class WindowTest : public QObject {
         return s;
     }
 
-    static QByteArray png_bytes() {
-        QImage image(8, 8, QImage::Format_RGB32);
-        image.fill(Qt::red);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        return bytes;
-    }
-
     std::string base() const { return server->origin_std() + "/api/v1"; }
 
     // The window on a fresh session (Restoring until the test restores it).
@@ -119,15 +102,9 @@ class WindowTest : public QObject {
     }
 
     // Loaders parent their pages visually only, so the search walks the visual tree.
-    static QQuickItem* find_in(QQuickItem* item, const QString& name) {
-        if (item->objectName() == name) return item;
-        for (QQuickItem* child : item->childItems())
-            if (auto* found = find_in(child, name)) return found;
-        return nullptr;
-    }
     template <class T = QQuickItem>
     T* find(const char* name) {
-        return find_in(window->contentItem(), QString::fromLatin1(name));
+        return test_support::find_item(window->contentItem(), QString::fromLatin1(name));
     }
     bool shown(const char* name) {
         auto* item = find(name);
@@ -149,15 +126,14 @@ class WindowTest : public QObject {
         return n;
     }
     nlohmann::json desktop_json() {
-        QFile file(config_dir().path() + "/vuro/desktop.json");
+        QFile file(qEnvironmentVariable("XDG_CONFIG_HOME") + "/vuro/desktop.json");
         if (!file.open(QIODevice::ReadOnly)) return {};
         return nlohmann::json::parse(file.readAll().toStdString(), nullptr, false);
     }
 
 private Q_SLOTS:
     void initTestCase() {
-        QVERIFY(config_dir().isValid());
-        qputenv("XDG_CONFIG_HOME", config_dir().path().toUtf8());
+        QVERIFY(test_support::use_private_config());
         appearance::init();
     }
 
@@ -597,7 +573,7 @@ private Q_SLOTS:
         QFETCH(bool, picture);
         QFETCH(bool, token);
         server->set_handler([](const test_support::RecordedRequest& r) {
-            if (r.path.endsWith("u1.png")) return Reply::text(200, png_bytes(), "image/png");
+            if (r.path.endsWith("u1.png")) return Reply::text(200, test_support::png_bytes(), "image/png");
             return Reply::text(404, "<html>not here</html>", "text/html");
         });
         auto client = sdk::ApiClient::create(base());
