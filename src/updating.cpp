@@ -57,9 +57,7 @@ void ServerStatus::enter() {
 
 void ServerStatus::watch_deploys(session::Session* session) {
     if (deploys_ || !session || !session->signed_in()) return;
-    auto& hub = realtime::Realtime::global(session->api());
-    hub.subscribe("deploys");
-    deploys_ = connect(&hub, &realtime::Realtime::event, this, &ServerStatus::on_deploy_event);
+    deploys_ = realtime::follow_deploys(session->api(), this, &ServerStatus::on_deploy_event);
 }
 
 void ServerStatus::on_deploy_event(const realtime::RealtimeEvent& event) {

@@ -130,9 +130,7 @@ void AppUpdate::start() {
 void AppUpdate::watch_deploys() {
     session::Session* session = session::Session::global();
     if (deploys_ || session == nullptr || !session->signed_in()) return;
-    auto& hub = realtime::Realtime::global(session->api());
-    hub.subscribe("deploys");
-    deploys_ = connect(&hub, &realtime::Realtime::event, this, &AppUpdate::on_release_event);
+    deploys_ = realtime::follow_deploys(session->api(), this, &AppUpdate::on_release_event);
 }
 
 void AppUpdate::on_release_event(const realtime::RealtimeEvent& event) {

@@ -143,6 +143,5 @@ void subscribe_channel(const std::string& channel) { Realtime::global().subscrib
 
 void unsubscribe_channel(const std::string& channel) { Realtime::global().unsubscribe(channel); }
 
-void subscribe_deploys() { Realtime::global().subscribe("deploys"); }
 
 }  // namespace realtime

@@ -103,6 +103,13 @@ std::string service_origin(const sdk::ApiClient& api);
 void trigger(const std::string& channel, const std::string& event, sdk::Json data);
 void subscribe_channel(const std::string& channel);
 void unsubscribe_channel(const std::string& channel);
-void subscribe_deploys();
+// Joins the public channel "deploys" on the hub of this client (it is never left) and hands
+// every event of the hub to `handler` while `receiver` lives. Returns the connection.
+template <class Receiver, class Handler>
+QMetaObject::Connection follow_deploys(std::shared_ptr<sdk::ApiClient> api, Receiver* receiver, Handler handler) {
+    auto& hub = Realtime::global(std::move(api));
+    hub.subscribe("deploys");
+    return QObject::connect(&hub, &Realtime::event, receiver, std::move(handler));
+}
 
 }  // namespace realtime

@@ -281,13 +281,12 @@ void HubTest::global_hub_on_the_network_runtime() {
     std::vector<RealtimeEvent> seen;
     bool on_ui_thread = true;
     QObject receiver;
-    QObject::connect(&hub, &Realtime::event, &receiver, [&](const RealtimeEvent& e) {
+    QCOMPARE(&Realtime::global(api), &hub);
+    QCOMPARE(&Realtime::global(api), &hub);
+    realtime::follow_deploys(api, &receiver, [&](const RealtimeEvent& e) {
         seen.push_back(e);
         on_ui_thread = on_ui_thread && QThread::currentThread() == QCoreApplication::instance()->thread();
     });
-    QCOMPARE(&Realtime::global(api), &hub);
-    QCOMPARE(&Realtime::global(api), &hub);
-    realtime::subscribe_deploys();
     QVERIFY(spin_until([&] { return pusher.subscriptions(1).contains("deploys"); }));
     QVERIFY(!seen.empty());
     QCOMPARE(seen.front(), RealtimeEvent(RealtimeEvent::Connected{pusher.socket_id(1)}));
