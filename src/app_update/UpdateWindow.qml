@@ -50,30 +50,10 @@ Window {
                 smooth: true
                 mipmap: true
             }
-            Rectangle {
+            AccentBadge {
                 objectName: "update-badge"
-                readonly property color accent: Appearance.palette_color(3, Kit.Theme.dark)
                 anchors.horizontalCenter: parent.horizontalCenter
-                width: badge_row.implicitWidth + window.rem * 1.5
-                height: badge_row.implicitHeight + window.rem * 0.5
-                radius: height / 2
-                color: Qt.rgba(accent.r, accent.g, accent.b, accent.a * 0.14)
-                Row {
-                    id: badge_row
-                    anchors.centerIn: parent
-                    spacing: window.rem * 0.5
-                    Rectangle {
-                        anchors.verticalCenter: parent.verticalCenter
-                        width: 8 * window.s; height: width; radius: width / 2
-                        color: parent.parent.accent
-                    }
-                    Kit.Label {
-                        objectName: "update-version"
-                        text: I18n.t_with("app_update.badge", {"version": window.update ? window.update.version : ""}, I18n.locale)
-                        rem: 0.875
-                        wrapMode: Text.NoWrap
-                    }
-                }
+                text: I18n.t_with("app_update.badge", {"version": window.update ? window.update.version : ""}, I18n.locale)
             }
             Kit.Label {
                 objectName: "update-title"

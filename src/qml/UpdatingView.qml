@@ -35,25 +35,10 @@ Rectangle {
                 }
             }
         }
-        Rectangle {
+        AccentBadge {
             objectName: "badge"
             anchors.horizontalCenter: parent.horizontalCenter
-            width: badge_row.implicitWidth + page.rem * 1.5
-            height: badge_row.implicitHeight + page.rem * 0.5
-            radius: height / 2
-            readonly property color accent: Appearance.palette_color(3, Kit.Theme.dark)
-            color: Qt.rgba(accent.r, accent.g, accent.b, accent.a * 0.14)
-            Row {
-                id: badge_row
-                anchors.centerIn: parent
-                spacing: page.rem * 0.5
-                Rectangle {
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: 8 * page.s; height: width; radius: width / 2
-                    color: parent.parent.accent
-                }
-                Kit.Label { text: I18n.t("updating.badge", I18n.locale); rem: 0.875; wrapMode: Text.NoWrap }
-            }
+            text: I18n.t("updating.badge", I18n.locale)
         }
         Kit.Label {
             objectName: "title"

@@ -86,7 +86,7 @@ private Q_SLOTS:
         QCOMPARE(update.window().data(), window);
         QCOMPARE(window->title(), QStringLiteral("Vuro update"));
         QVERIFY(QTest::qWaitForWindowExposed(window));
-        QCOMPARE(text_of(window, "update-version"), QStringLiteral("Version 0.1.4"));
+        QCOMPARE(text_of(window, "update-badge-text"), QStringLiteral("Version 0.1.4"));
         QVERIFY(text_of(window, "update-lead").startsWith(QStringLiteral("You have 0.1.3.")));
         QVERIFY(shown(window, "update") && shown(window, "later"));
         QVERIFY(!shown(window, "download") && !shown(window, "retry"));
@@ -96,7 +96,7 @@ private Q_SLOTS:
         update.offer(Release{"0.1.5", 1, "http://127.0.0.1:9/b"});
         QTest::qWait(50);
         QCOMPARE(update_windows().size(), 1);
-        QCOMPARE(text_of(window, "update-version"), QStringLiteral("Version 0.1.5"));
+        QCOMPARE(text_of(window, "update-badge-text"), QStringLiteral("Version 0.1.5"));
 
         const QQuickItem* later = find(window, "later");
         QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier,
