@@ -9,7 +9,6 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <memory>
 
 #include "app_info.h"
 #include "app_update/app_update.h"
@@ -25,12 +24,10 @@ QPointer<QQmlEngine> window_engine;
 
 QQmlEngine& engine() {
     if (window_engine) return *window_engine;
-    static std::unique_ptr<QQmlEngine> own;
-    if (!own) {
-        own = std::make_unique<QQmlEngine>();
-        qml_plugins::prepare(*own);
-    }
-    return *own;
+    // An engine of the window's own goes with the application, not after it.
+    window_engine = new QQmlEngine(qApp);
+    qml_plugins::prepare(*window_engine);
+    return *window_engine;
 }
 }  // namespace
 
