@@ -14,7 +14,9 @@ configure: deps
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: build
+# Only the program, not the tests and benchmarks.
+run: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target vuro
 	$(BUILD_DIR)/vuro
 
 # Node packages that tests use as reference peers (installed from committed lock files).

@@ -56,7 +56,42 @@ function(vuro_qtest name)
   if(ARG_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
   endif()
-  if(ARG_WINDOWS OR "vuro_app_qml" IN_LIST ARG_LIBS)
+  if(ARG_WINDOWS OR "vuro_areas" IN_LIST ARG_LIBS)
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK display)
   endif()
+endfunction()
+
+# vuro_area(<target> [URI <qml-uri> [IMPORTS <uri>...]] [SOURCES <file>...] [EXCLUDE <regex>...]
+#           LIBS <lib>...)
+# One area of the application: a static library of the folder's sources (all of them, its
+# subfolders too, unless SOURCES names them) and, with URI, the QML module of that area with the
+# folder's own .qml files. Headers are included by their path from src/ ("realtime/hub.h"),
+# so every area sees src/ and the top of the tree, and nothing else. IMPORTS: modules that an
+# import of this one brings along.
+function(vuro_area target)
+  cmake_parse_arguments(ARG "" "URI" "SOURCES;EXCLUDE;LIBS;IMPORTS" ${ARGN})
+  if(ARG_SOURCES)
+    set(sources ${ARG_SOURCES})
+  else()
+    vuro_glob_sources(sources ${CMAKE_CURRENT_SOURCE_DIR} EXCLUDE ${ARG_EXCLUDE})
+  endif()
+  add_library(${target} STATIC ${sources})
+  target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(${target} PUBLIC ${ARG_LIBS})
+  if(NOT ARG_URI)
+    return()
+  endif()
+  file(GLOB qml_files CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} *.qml)
+  string(REPLACE "." "/" uri_path ${ARG_URI})
+  qt_add_qml_module(${target}
+    URI ${ARG_URI}
+    VERSION 1.0
+    RESOURCE_PREFIX /qt/qml
+    OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/qml/${uri_path}
+    QML_FILES ${qml_files}
+    IMPORTS ${ARG_IMPORTS})
+  # The generated type registrations include each registered header by its file name alone:
+  # only that generated file looks into the area's folder.
+  set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_qmltyperegistrations.cpp
+    PROPERTIES INCLUDE_DIRECTORIES ${CMAKE_CURRENT_SOURCE_DIR})
 endfunction()

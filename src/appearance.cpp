@@ -13,7 +13,7 @@
 #include "kit/theme.h"
 #include "prefs.h"
 #include "session.h"
-#include "settings/account_save.h"
+#include "settings/general.h"
 
 namespace {
 float current_scale = 1.0f;

@@ -51,8 +51,6 @@ std::vector<QString> font_files() {
     return out;
 }
 
-}  // namespace assets
-
 sdk::Result<QByteArray, std::string> AppAssets::load(std::string_view path) const {
     if (auto bytes = own_bytes(path)) return std::move(*bytes);
     if (kit_) {
@@ -77,3 +75,5 @@ std::vector<std::string> AppAssets::list(std::string_view prefix) const {
     out.erase(std::unique(out.begin(), out.end()), out.end());
     return out;
 }
+
+}  // namespace assets

@@ -35,8 +35,6 @@ public:
 // The embedded font files, ":/vuro/fonts/<Family>-<weight>.ttf", in name order.
 std::vector<QString> font_files();
 
-}  // namespace assets
-
 class AppAssets {
 public:
     explicit AppAssets(const assets::AssetSet* kit = nullptr) : kit_(kit) {}
@@ -50,3 +48,5 @@ public:
 private:
     const assets::AssetSet* kit_;
 };
+
+}  // namespace assets

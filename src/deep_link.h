@@ -39,8 +39,6 @@ struct Invite {
     bool operator==(const Invite&) const = default;
 };
 
-}  // namespace deep_link
-
 // One parsed link: DeepLink::Board, DeepLink::Task or DeepLink::Invite. Fields are path
 // segments exactly as they stood in the text (no percent-decoding).
 struct DeepLink {
@@ -50,8 +48,6 @@ struct DeepLink {
     std::variant<Board, Task, Invite> value;
     bool operator==(const DeepLink&) const = default;
 };
-
-namespace deep_link {
 
 // The link in a text, or nothing: "vuro:" links (with an optional url= or path= query key),
 // http(s) addresses of any host, "/p/…" paths and bare "p/…" paths. Routes: invite/<token>,

@@ -2,7 +2,7 @@
 
 // The program's dropdown menus and popovers over the kit's popup menu and popover:
 //
-// - MenuPopover (src/dropdown/MenuPopover.qml): a trigger that opens a popup menu built afresh
+// - MenuPopover (src/MenuPopover.qml): a trigger that opens a popup menu built afresh
 //   at every opening, by the C++ builder of a `MenuBuilder` and/or the view's build(menu)
 //   handler. Its `OpenedMenu` holds the menu while it is open and drops it on dismissal.
 // - `ContextMenu` / `ContextMenuHost` (ContextMenuView.qml): a menu opened at a window

@@ -7,6 +7,8 @@
 
 #include "i18n.h"
 
+namespace i18n {
+
 I18n* I18n::instance() {
     static I18n* texts = new I18n();  // lives as long as the process
     return texts;
@@ -37,3 +39,5 @@ QString I18n::plural(const QString& key, qint64 n, const QVariant&) const {
 }
 
 void I18n::notify_changed() { Q_EMIT changed(); }
+
+}  // namespace i18n

@@ -19,6 +19,8 @@
 class QJSEngine;
 class QQmlEngine;
 
+namespace i18n {
+
 class I18n final : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -43,3 +45,5 @@ Q_SIGNALS:
 private:
     I18n() = default;
 };
+
+}  // namespace i18n

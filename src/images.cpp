@@ -202,10 +202,6 @@ QString themed_image_path(const QString& kind, bool dark) {
     return QStringLiteral("qrc:/vuro/images/mascot/%1%2.webp").arg(kind, dark ? QStringLiteral("_dark") : QString());
 }
 
-}  // namespace images
-
-namespace app {
-
 void install_http_client(std::shared_ptr<sdk::ApiClient> api) { images::set_picture_api(std::move(api)); }
 
 void install_pictures(QQmlEngine& engine) {
@@ -214,4 +210,4 @@ void install_pictures(QQmlEngine& engine) {
     engine.addImageProvider(QStringLiteral("picture"), new images::PictureProvider);
 }
 
-}  // namespace app
+}  // namespace images

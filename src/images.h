@@ -88,13 +88,9 @@ QImage rounded(const QImage& image, QSize size, double radius);
 // empty_done), the dark variant in the dark theme.
 QString themed_image_path(const QString& kind, bool dark);
 
-}  // namespace images
-
-namespace app {
-
 // Pictures by address for the whole program: the session's API for the token, then every
 // engine that shows views gets the network factory and the picture provider.
 void install_http_client(std::shared_ptr<sdk::ApiClient> api);
 void install_pictures(QQmlEngine& engine);
 
-}  // namespace app
+}  // namespace images

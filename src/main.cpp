@@ -72,7 +72,7 @@ int main(int argc, char* argv[]) {
 
     // 6. Only the first argument is looked at. A link goes to a running instance as the
     //    argument's own text; when one took it, this launch ends here.
-    std::optional<DeepLink> startup_link;
+    std::optional<deep_link::DeepLink> startup_link;
     if (argc > 1) {
         const std::string argument = argv[1];
         if (deep_link::is_valid_utf8(argument)) {
@@ -103,7 +103,7 @@ int main(int argc, char* argv[]) {
     // server status, then the main window whose root takes the start-up link and the channel.
     appearance::init();
     session::Session* session = session::Session::init();
-    app::install_http_client(session->api());
+    images::install_http_client(session->api());
     updating::ServerStatus* server_status = updating::ServerStatus::install(session->api());
     // Self-update, only when the installation kind is known (an AppImage or a system package).
     app_update::AppUpdate::launch();

@@ -346,7 +346,7 @@ namespace prefs {
 void set_language(std::string locale) {
     set_locale(locale);
     i18n::set_current_locale(locale);
-    I18n::instance()->notify_changed();
+    i18n::I18n::instance()->notify_changed();
 }
 
 }  // namespace prefs

@@ -109,7 +109,7 @@ void store_low_vision(bool value);
 void update(void (*updater)(Prefs&, std::uint32_t), std::uint32_t value);
 
 // The language choice of the general settings, on this machine: stores the preference, makes the
-// locale current and has every view look its texts up again (I18n::changed). The settings then
+// locale current and has every view look its texts up again (i18n::I18n::changed). The settings then
 // send the account's locale to the server themselves: i18n::account_locale(locale).
 void set_language(std::string locale);
 

@@ -16,13 +16,14 @@ namespace qml_plugins {
 // of the text beside them.
 inline void prepare(QQmlEngine& engine) {
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    app::install_pictures(engine);
+    images::install_pictures(engine);
     kit::install_image_providers(engine);
 }
 
-// The address of a view of the module Vuro.App by its file name ("SignInView").
-inline QUrl view_url(const char* name) {
-    return QUrl(QStringLiteral("qrc:/qt/qml/Vuro/App/%1.qml").arg(QLatin1String(name)));
+// The address of a view by its file name ("SignInView") and its module's last name ("App" for
+// Vuro.App, "AppUpdate" for Vuro.AppUpdate).
+inline QUrl view_url(const char* name, const char* module = "App") {
+    return QUrl(QStringLiteral("qrc:/qt/qml/Vuro/%1/%2.qml").arg(QLatin1String(module), QLatin1String(name)));
 }
 
 }  // namespace qml_plugins

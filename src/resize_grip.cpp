@@ -19,8 +19,6 @@ Frame step(Grip& grip, bool active, animation::Instant now, bool low_vision) {
     return {transition.value_at(now, low_vision), transition.running_at(now)};
 }
 
-}  // namespace resize_grip
-
 namespace {
 // About one frame of a 60 Hz display.
 constexpr auto frame_interval = std::chrono::milliseconds(16);
@@ -75,3 +73,5 @@ void ResizeGripState::advance(bool notify) {
     }
     if (notify || moved || was_running != running_) Q_EMIT changed();
 }
+
+}  // namespace resize_grip

@@ -54,8 +54,6 @@ Frame step(Grip& grip, bool active, animation::Instant now, bool low_vision);
 // Pill height at a value: 40 at rest, 56 fully shown, before the scale.
 inline float pill_height(float value) { return pill_rest_height + pill_growth * value; }
 
-}  // namespace resize_grip
-
 // The grip for QML (see ResizeGrip.qml). The owner sets `active`, the hover handler `hovered`,
 // the view binds `scale` to the theme; the pill reads value, pill_width and pill_height.
 class ResizeGripState : public QObject {
@@ -110,3 +108,5 @@ private:
     std::function<bool()> low_vision_;
     QTimer frame_timer_;
 };
+
+}  // namespace resize_grip

@@ -7,6 +7,8 @@
 
 #include "report.h"
 
+namespace reveal {
+
 Reveal::Reveal(QQuickItem* parent) : QQuickItem(parent) {
     setClip(true);
     setFlag(ItemHasContents, false);
@@ -94,3 +96,5 @@ void Reveal::updatePolish() {
         ask_next_frame();
     }
 }
+
+}  // namespace reveal

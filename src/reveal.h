@@ -20,6 +20,8 @@
 
 #include <optional>
 
+namespace reveal {
+
 class Reveal : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
@@ -68,3 +70,5 @@ private:
     Measured laid_out_;
     bool next_frame_asked_ = false;
 };
+
+}  // namespace reveal

@@ -21,7 +21,7 @@ std::chrono::steady_clock::time_point last_input = std::chrono::steady_clock::no
 std::chrono::steady_clock::time_point last_input_instant() { return last_input; }
 void stamp_input() { last_input = std::chrono::steady_clock::now(); }
 
-AppRoot::AppRoot(session::Session* session, updating::ServerStatus* status, std::optional<DeepLink> startup_link,
+AppRoot::AppRoot(session::Session* session, updating::ServerStatus* status, std::optional<deep_link::DeepLink> startup_link,
                  std::optional<deep_link::LinkReceiver> links, QObject* parent)
     : QObject(parent),
       session_(session),
@@ -41,7 +41,7 @@ AppRoot::AppRoot(session::Session* session, updating::ServerStatus* status, std:
 
 AppRoot::~AppRoot() = default;
 
-void AppRoot::receive_link(DeepLink link) {
+void AppRoot::receive_link(deep_link::DeepLink link) {
     pending_link_ = std::move(link);
     update();
 }

@@ -46,7 +46,7 @@ public:
     enum class Page { SignIn, Updating, Shell };
     Q_ENUM(Page)
 
-    AppRoot(session::Session* session, updating::ServerStatus* status, std::optional<DeepLink> startup_link,
+    AppRoot(session::Session* session, updating::ServerStatus* status, std::optional<deep_link::DeepLink> startup_link,
             std::optional<deep_link::LinkReceiver> links, QObject* parent = nullptr);
     ~AppRoot() override;
 
@@ -54,10 +54,10 @@ public:
     sign_in::SignIn* sign_in() const { return sign_in_; }
     updating::UpdatingPage* updating_page() const { return updating_page_; }
     shell::Shell* shell() const { return shell_; }
-    const std::optional<DeepLink>& pending_link() const { return pending_link_; }
+    const std::optional<deep_link::DeepLink>& pending_link() const { return pending_link_; }
 
     // Takes a link from the channel: it replaces an older pending one.
-    void receive_link(DeepLink link);
+    void receive_link(deep_link::DeepLink link);
 
 Q_SIGNALS:
     void changed();
@@ -69,7 +69,7 @@ private:
 
     QPointer<session::Session> session_;
     QPointer<updating::ServerStatus> status_;
-    std::optional<DeepLink> pending_link_;
+    std::optional<deep_link::DeepLink> pending_link_;
     std::optional<deep_link::LinkReceiver> links_;
     sign_in::SignIn* sign_in_;
     updating::UpdatingPage* updating_page_ = nullptr;

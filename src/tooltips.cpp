@@ -13,11 +13,9 @@ QString zen_open_properties() { return QString::fromStdString(i18n::translate("t
 QString remove_filter() { return QString::fromStdString(i18n::translate("board.remove_filter")); }
 QString done_mark() { return QString::fromStdString(i18n::translate("board.done_mark")); }
 
-}  // namespace tooltips
-
 Tooltips::Tooltips() {
     // I18n announces every change of the current locale to the views.
-    connect(I18n::instance(), &I18n::changed, this, &Tooltips::changed);
+    connect(i18n::I18n::instance(), &i18n::I18n::changed, this, &Tooltips::changed);
 }
 
 Tooltips* Tooltips::instance() {
@@ -29,3 +27,5 @@ Tooltips* Tooltips::create(QQmlEngine*, QJSEngine*) {
     QJSEngine::setObjectOwnership(instance(), QJSEngine::CppOwnership);
     return instance();
 }
+
+}  // namespace tooltips

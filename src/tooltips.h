@@ -26,8 +26,6 @@ QString zen_open_properties();  // the distraction-free task panel
 QString remove_filter();        // the remove control of a board filter chip
 QString done_mark();            // the done mark of a board column
 
-}  // namespace tooltips
-
 class Tooltips final : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -53,3 +51,5 @@ Q_SIGNALS:
 private:
     Tooltips();
 };
+
+}  // namespace tooltips

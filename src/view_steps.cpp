@@ -12,8 +12,6 @@ double fade_out(double p) { return 1.0 - p; }
 
 double sliding_bar_left(double p, double scale) { return (330.0 * p - 90.0) * scale; }
 
-}  // namespace view_steps
-
 ViewSteps* ViewSteps::create(QQmlEngine*, QJSEngine*) {
     static ViewSteps* steps = new ViewSteps;
     QQmlEngine::setObjectOwnership(steps, QQmlEngine::CppOwnership);
@@ -29,3 +27,5 @@ double ViewSteps::fresh_card_bottom_margin(double p, double scale) const {
 }
 
 double ViewSteps::fresh_card_opacity(double p) const { return view_steps::fresh_card(p, 1.0).opacity; }
+
+}  // namespace view_steps

@@ -50,8 +50,6 @@ double fade_out(double p);
 // leaves the 240-wide track completely.
 double sliding_bar_left(double p, double scale);
 
-}  // namespace view_steps
-
 // The steps for QML. Pass Kit.Theme.scale so that a binding follows scale changes.
 class ViewSteps final : public QObject {
     Q_OBJECT
@@ -82,3 +80,5 @@ public:
 private:
     ViewSteps() = default;
 };
+
+}  // namespace view_steps

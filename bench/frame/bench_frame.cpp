@@ -6,6 +6,8 @@
 #include "i18n.h"
 #include "profile.h"
 
+using assets::AppAssets;
+
 static void text_lookup(benchmark::State& state) {
     i18n::set_current_locale("ru-RU");  // one fallback step before the hit
     for (auto _ : state) benchmark::DoNotOptimize(i18n::translate("auth.sign_in"));

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Window
 import Vuro.Kit as Kit
 import Vuro.App
+import Vuro.AppUpdate
 
 // The update window: the parcel mascot, the offered version, a short explanation and what the
 // update's state allows: update or later, the download's progress, the installing notice, or

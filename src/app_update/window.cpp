@@ -68,7 +68,7 @@ void AppUpdate::open_window() {
         return;
     }
     auto& qml = engine();
-    QQmlComponent component(&qml, qml_plugins::view_url("UpdateWindow"));
+    QQmlComponent component(&qml, qml_plugins::view_url("UpdateWindow", "AppUpdate"));
     auto* model = new UpdateWindowModel(this);
     QObject* made = component.createWithInitialProperties({{QStringLiteral("model"), QVariant::fromValue(model)}});
     auto* window = qobject_cast<QQuickWindow*>(made);

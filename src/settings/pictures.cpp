@@ -3,7 +3,7 @@
 #include "sdk/api/project_images.h"
 #include "sdk/api/settings.h"
 
-namespace pictures {
+namespace settings {
 
 QCoro::Task<uploads::Result<void>> change_profile_picture(std::shared_ptr<sdk::ApiClient> client, std::string path) {
     auto uploaded = co_await uploads::upload_file(client, std::move(path), sdk::UploadKind::Image);
@@ -24,4 +24,4 @@ QCoro::Task<uploads::Result<sdk::Project>> set_project_picture(std::shared_ptr<s
     co_return std::move(*changed);
 }
 
-}  // namespace pictures
+}  // namespace settings

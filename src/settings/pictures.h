@@ -13,7 +13,7 @@
 #include "sdk/models/project.h"
 #include "uploads.h"
 
-namespace pictures {
+namespace settings {
 
 // The profile section's "change the profile picture": upload (kind "image"), then POST
 // /settings/avatar; the new address is dropped.
@@ -25,4 +25,4 @@ QCoro::Task<uploads::Result<sdk::Project>> set_project_picture(std::shared_ptr<s
                                                                 std::string project, std::string kind,
                                                                 std::string path);
 
-}  // namespace pictures
+}  // namespace settings

@@ -18,11 +18,11 @@ class Shell : public QObject {
     QML_UNCREATABLE("made by the root view")
 public:
     using QObject::QObject;
-    void open_link(const DeepLink& link) { last_link_ = link; }
-    const std::optional<DeepLink>& last_link() const { return last_link_; }
+    void open_link(const deep_link::DeepLink& link) { last_link_ = link; }
+    const std::optional<deep_link::DeepLink>& last_link() const { return last_link_; }
 
 private:
-    std::optional<DeepLink> last_link_;
+    std::optional<deep_link::DeepLink> last_link_;
 };
 
 }  // namespace shell

@@ -8,7 +8,7 @@
 
 #include "sdk/api/project_repository.h"
 #include "sdk/api/settings.h"
-#include "settings/account_save.h"
+#include "settings/general.h"
 #include "settings/pictures.h"
 #include "support/http_server.h"
 
@@ -114,14 +114,14 @@ TEST(NotificationEvents, AnEventThisClientDoesNotKnowSurvivesASave) {
     server.enqueue(Reply::json(200, settings));
     auto client = client_of(server);
 
-    auto shown = test_support::await_value(settings::notifications_show(client));
+    auto shown = test_support::await_value(sdk::settings::notifications_show(client));
     ASSERT_TRUE(shown) << shown.error().to_string();
     // Switching "mentioned" on: the current list, each name turned into a value, the new one last.
     UpdateNotificationsRequest change;
     change.notification_events.emplace();
     for (const auto& name : shown->events) change.notification_events->push_back(NotificationEvent::from_name(name));
     change.notification_events->push_back(NotificationEvent::Mentioned);
-    auto saved = test_support::await_value(settings::update_notifications(client, change));
+    auto saved = test_support::await_value(sdk::settings::update_notifications(client, change));
     ASSERT_TRUE(saved) << saved.error().to_string();
 
     EXPECT_EQ(server.request(1).body, QByteArray(R"({"notification_events":["digest","assigned","mentioned"]})"));
@@ -171,7 +171,7 @@ protected:
 
 TEST_F(Pictures, ProfilePictureUploadsThenSetsTheAvatar) {
     UploadServer fixture;
-    auto result = test_support::await_value(pictures::change_profile_picture(client_of(fixture.server), path));
+    auto result = test_support::await_value(::settings::change_profile_picture(client_of(fixture.server), path));
     ASSERT_TRUE(result) << result.error().to_string();
     const auto requests = fixture.server.requests();
     ASSERT_EQ(requests.size(), 4u);
@@ -183,11 +183,11 @@ TEST_F(Pictures, ProfilePictureUploadsThenSetsTheAvatar) {
 TEST_F(Pictures, AFailedUploadSetsNothing) {
     UploadServer fixture;
     fixture.put_status = 500;
-    auto result = test_support::await_value(pictures::change_profile_picture(client_of(fixture.server), path));
+    auto result = test_support::await_value(::settings::change_profile_picture(client_of(fixture.server), path));
     ASSERT_FALSE(result);
     for (const auto& line : fixture.lines()) EXPECT_FALSE(line.contains("/settings/avatar")) << line.toStdString();
 
-    auto project = test_support::await_value(pictures::set_project_picture(client_of(fixture.server), "one", "avatar", path));
+    auto project = test_support::await_value(::settings::set_project_picture(client_of(fixture.server), "one", "avatar", path));
     ASSERT_FALSE(project);
     for (const auto& line : fixture.lines()) EXPECT_FALSE(line.contains("/images/")) << line.toStdString();
 }
@@ -195,7 +195,7 @@ TEST_F(Pictures, AFailedUploadSetsNothing) {
 TEST_F(Pictures, AMalformedAvatarAnswerFailsAfterTheUpload) {
     UploadServer fixture;
     fixture.avatar_answer = R"({"avatar_url":5})";
-    auto result = test_support::await_value(pictures::change_profile_picture(client_of(fixture.server), path));
+    auto result = test_support::await_value(::settings::change_profile_picture(client_of(fixture.server), path));
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().to_string(), "decode: invalid type: integer `5`, expected a string");
     ASSERT_TRUE(result.error().error.has_value());
@@ -204,7 +204,7 @@ TEST_F(Pictures, AMalformedAvatarAnswerFailsAfterTheUpload) {
 TEST_F(Pictures, ProjectBackgroundGivesTheChangedProject) {
     UploadServer fixture;
     auto result = test_support::await_value(
-        pictures::set_project_picture(client_of(fixture.server), "team/one", "background", path));
+        ::settings::set_project_picture(client_of(fixture.server), "team/one", "background", path));
     ASSERT_TRUE(result) << result.error().to_string();
     EXPECT_EQ(result->slug, "one");
     const auto requests = fixture.server.requests();
@@ -222,13 +222,13 @@ TEST(Retries, AListIsRetriedACheckIsNot) {
     HttpServer server;
     server.enqueue(Reply::json(503, "{}"));
     server.enqueue(Reply::json(200, R"({"connections":[],"providers":[]})"));
-    auto list = test_support::await_value(settings::ai_index(client_of(server)));
+    auto list = test_support::await_value(sdk::settings::ai_index(client_of(server)));
     ASSERT_TRUE(list) << list.error().to_string();
     EXPECT_EQ(server.request_count(), 2);
 
     server.reset();
     server.enqueue(Reply::json(503, "{}"));
-    auto check = test_support::await_value(settings::check_ai_connection(client_of(server), "c1"));
+    auto check = test_support::await_value(sdk::settings::check_ai_connection(client_of(server), "c1"));
     ASSERT_FALSE(check);
     EXPECT_EQ(check.error().status(), 503);
     EXPECT_EQ(server.request_count(), 1);

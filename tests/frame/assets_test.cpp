@@ -11,6 +11,8 @@
 #include "assets.h"
 #include "support/test_support.h"
 
+using assets::AppAssets;
+
 namespace {
 
 // A stand-in for the component kit's own assets.

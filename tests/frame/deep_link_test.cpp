@@ -16,6 +16,7 @@
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using deep_link::DeepLink;
 
 namespace {
 

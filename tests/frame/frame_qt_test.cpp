@@ -11,6 +11,9 @@
 #include "i18n_qml.h"
 #include "prefs.h"
 
+using deep_link::DeepLink;
+using i18n::I18n;
+
 class FrameQtTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:

@@ -14,6 +14,7 @@
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using deep_link::DeepLink;
 
 TEST(StartupLocale, PreferenceElseLang) {
     struct Case {

@@ -13,6 +13,9 @@
 #include "kit/icons.h"
 #include "tooltips.h"
 
+using i18n::I18n;
+using tooltips::Tooltips;
+
 using namespace std::chrono_literals;
 using kit::HoverIntent;
 

@@ -25,6 +25,9 @@
 #include "view_steps.h"
 #include "tests/support/quick.h"
 
+using resize_grip::ResizeGripState;
+using reveal::Reveal;
+
 using namespace std::chrono_literals;
 
 namespace {

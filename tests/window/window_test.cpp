@@ -81,7 +81,7 @@ class WindowTest : public QObject {
     std::string base() const { return server->origin_std() + "/api/v1"; }
 
     // The window on a fresh session (Restoring until the test restores it).
-    void open_window(std::optional<DeepLink> startup_link = {}, std::optional<Session::Services> given = {}) {
+    void open_window(std::optional<deep_link::DeepLink> startup_link = {}, std::optional<Session::Services> given = {}) {
         auto s = given ? std::move(*given) : services();
         auto client = s.make_client(base());
         session = std::make_unique<Session>(client, base(), std::move(s));
@@ -578,7 +578,7 @@ private Q_SLOTS:
         });
         auto client = sdk::ApiClient::create(base());
         client->set_token("tok_pic");
-        app::install_http_client(client);
+        images::install_http_client(client);
 
         sdk::UserBrief user;
         user.id = "u1";
@@ -616,7 +616,7 @@ private Q_SLOTS:
             QTRY_COMPARE(server->request_count(), 1);
             QCOMPARE(server->request(0).header("authorization").has_value(), token);
         }
-        app::install_http_client(nullptr);
+        images::install_http_client(nullptr);
     }
 
     // Pictures of the two pages, light and dark, at scales 100 and 150, for a person to look at.

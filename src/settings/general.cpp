@@ -1,4 +1,4 @@
-#include "settings/account_save.h"
+#include "settings/general.h"
 
 #include <deque>
 #include <mutex>

@@ -1,6 +1,6 @@
 import QtQuick
 import Vuro.Kit as Kit
-import Vuro.App
+import Vuro.Shell
 
 // The signed-in shell; its main area stays empty until the shell's views are built.
 Rectangle {

@@ -1,6 +1,7 @@
 import QtQuick
 import Vuro.Kit as Kit
 import Vuro.App
+import Vuro.Shell
 
 // The page the root chooses: sign-in, updating or the shell.
 Item {
