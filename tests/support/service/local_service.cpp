@@ -73,6 +73,20 @@ std::optional<QString> run_tool(const QString& program, const QStringList& argum
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
+namespace {
+
+// Asks the process to end, then ends it.
+void end_process(QProcess& process, int grace_ms) {
+    if (process.state() == QProcess::NotRunning) return;
+    process.terminate();
+    if (!process.waitForFinished(grace_ms)) {
+        process.kill();
+        process.waitForFinished(2000);
+    }
+}
+
+}  // namespace
+
 // ---- LocalService
 
 LocalService::LocalService() : LocalService(Options{}) {}
@@ -123,14 +137,7 @@ bool LocalService::start(int timeout_ms) {
     return true;
 }
 
-void LocalService::stop() {
-    if (process_.state() == QProcess::NotRunning) return;
-    process_.terminate();
-    if (!process_.waitForFinished(5000)) {
-        process_.kill();
-        process_.waitForFinished(2000);
-    }
-}
+void LocalService::stop() { end_process(process_, 5000); }
 
 HttpReply LocalService::control(const QByteArray& method, const QString& path, const sdk::Json& body) const {
     return http_request(method, origin_ + "/_control" + path, body);
@@ -236,11 +243,7 @@ bool VuroApp::start(int timeout_ms) {
 
 void VuroApp::stop() {
     if (process_.state() == QProcess::NotRunning) return;
-    process_.terminate();
-    if (!process_.waitForFinished(10000)) {
-        process_.kill();
-        process_.waitForFinished(2000);
-    }
+    end_process(process_, 10000);
     output();
     window_.clear();
 }
@@ -257,7 +260,7 @@ bool VuroApp::press_sign_in() {
     // The pointer over the window gives it the keyboard (the test display has no window
     // manager); the page's only focusable control is the sign-in button.
     if (!run_tool("xdotool", {"mousemove", "--window", window_, "20", "20"})) return false;
-    if (!run_tool("xdotool", {"windowfocus", "--sync", window_})) return false;
+    if (!run_tool("xdotool", {"windowfocus", window_})) return false;
     return run_tool("xdotool", {"key", "--clearmodifiers", "Tab", "space"}).has_value();
 }
 

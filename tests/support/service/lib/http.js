@@ -44,31 +44,29 @@ class Check {
     else if (v.length > max) this.fail(field, `The ${field.replace(/_/g, ' ')} field must not be greater than ${max} characters.`);
     return v;
   }
+  // True when the field is absent or null (a failure when it is required).
+  absent(field, required) {
+    const v = this.body[field];
+    if (v !== undefined && v !== null) return false;
+    if (required) this.fail(field, `The ${field.replace(/_/g, ' ')} field is required.`);
+    return true;
+  }
   boolean(field, { required = false } = {}) {
     const v = this.body[field];
-    if (v === undefined || v === null) {
-      if (required) this.fail(field, `The ${field.replace(/_/g, ' ')} field is required.`);
-      return undefined;
-    }
+    if (this.absent(field, required)) return undefined;
     if (typeof v !== 'boolean') this.fail(field, `The ${field.replace(/_/g, ' ')} field must be true or false.`);
     return v;
   }
   integer(field, { min = -Infinity, max = Infinity, required = false } = {}) {
     const v = this.body[field];
-    if (v === undefined || v === null) {
-      if (required) this.fail(field, `The ${field.replace(/_/g, ' ')} field is required.`);
-      return undefined;
-    }
+    if (this.absent(field, required)) return undefined;
     if (!Number.isInteger(v)) this.fail(field, `The ${field.replace(/_/g, ' ')} field must be an integer.`);
     else if (v < min || v > max) this.fail(field, `The ${field.replace(/_/g, ' ')} field must be between ${min} and ${max}.`);
     return v;
   }
   strings(field, { required = false } = {}) {
     const v = this.body[field];
-    if (v === undefined || v === null) {
-      if (required) this.fail(field, `The ${field.replace(/_/g, ' ')} field is required.`);
-      return undefined;
-    }
+    if (this.absent(field, required)) return undefined;
     if (!Array.isArray(v) || v.some((x) => typeof x !== 'string')) {
       this.fail(field, `The ${field.replace(/_/g, ' ')} field must be a list of ids.`);
       return undefined;
