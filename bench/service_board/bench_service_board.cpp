@@ -8,6 +8,7 @@
 #include <QCoro/QCoroTask>
 
 #include <algorithm>
+#include <optional>
 #include <cstdio>
 #include <vector>
 
@@ -35,6 +36,13 @@ void time_answer(const test_support::LocalService& service, const QString& token
     std::printf("  GET %-40s %8lld bytes, round trip median %.2f ms\n", qPrintable(path), static_cast<long long>(bytes), median(ms));
 }
 
+// Loads the board into `out`; waitFor needs a result it can build empty, which Result is not.
+QCoro::Task<void> load_into(std::shared_ptr<sdk::ApiClient> client, std::optional<sdk::Result<loading::LoadedBoard>>* out) {
+    auto load = loading::load_board(std::move(client), "atlas");
+    auto result = co_await std::move(load);
+    out->emplace(std::move(result));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -56,9 +64,10 @@ int main(int argc, char** argv) {
         if (i == 1) service.control("DELETE", "/timings");  // the first load warms the connections
         QElapsedTimer clock;
         clock.start();
-        auto load = loading::load_board(client, "atlas");
-        auto board = QCoro::waitFor(std::move(load));
+        std::optional<sdk::Result<loading::LoadedBoard>> loaded;
+        QCoro::waitFor(load_into(client, &loaded));
         const double elapsed = double(clock.nsecsElapsed()) / 1e6;
+        const auto& board = *loaded;
         if (!board) {
             std::fprintf(stderr, "bench_service_board: the board did not load: %s\n", board.error().to_string().c_str());
             return 1;

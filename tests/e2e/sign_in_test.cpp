@@ -16,7 +16,8 @@ using test_support::wait_until;
 
 namespace {
 
-const QStringList keyring_item = {"service", "dev.vuro.Desktop", "user", "api_token"};
+// The attributes the program stores its token under.
+const QStringList keyring_item = {"service", "dev.vuro.Desktop", "username", "api_token"};
 
 QString keyring_token() {
     const auto found = run_tool("secret-tool", QStringList{"lookup"} + keyring_item);
@@ -58,7 +59,7 @@ private Q_SLOTS:
         // Signed in, the program looks up the realtime server for its shell.
         QVERIFY2(service_.wait_for_request("GET", "/api/v1/realtime", 200, since, 20000), qPrintable(app.output()));
 
-        QVERIFY(wait_until([] { return !keyring_token().isEmpty(); }, 10000));
+        QVERIFY2(wait_until([] { return !keyring_token().isEmpty(); }, 10000), qPrintable(app.output()));
         token_ = keyring_token();
         const HttpReply me = service_.api("GET", "/user/me", token_);
         QCOMPARE(me.status, 200);

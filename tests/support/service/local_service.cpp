@@ -1,5 +1,7 @@
 #include "support/service/local_service.h"
 
+#include <cstdlib>
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -9,7 +11,9 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPixmap>
 #include <QProcessEnvironment>
+#include <QRect>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QThread>
@@ -257,11 +261,43 @@ QString VuroApp::find_window() const {
 
 bool VuroApp::press_sign_in() {
     if (window_.isEmpty()) return false;
-    // The pointer over the window gives it the keyboard (the test display has no window
-    // manager); the page's only focusable control is the sign-in button.
-    if (!run_tool("xdotool", {"mousemove", "--window", window_, "20", "20"})) return false;
-    if (!run_tool("xdotool", {"windowfocus", window_})) return false;
-    return run_tool("xdotool", {"key", "--clearmodifiers", "Tab", "space"}).has_value();
+    const auto geometry = run_tool("xdotool", {"getwindowgeometry", "--shell", window_});
+    if (!geometry) return false;
+    QRect window;
+    for (const QString& line : geometry->split('\n', Qt::SkipEmptyParts)) {
+        const QString name = line.section('=', 0, 0);
+        const int value = line.section('=', 1).toInt();
+        if (name == "X") window.moveLeft(value);
+        else if (name == "Y") window.moveTop(value);
+        else if (name == "WIDTH") window.setWidth(value);
+        else if (name == "HEIGHT") window.setHeight(value);
+    }
+    // The button has no keyboard handling, so it is clicked: below the page's centre, the first
+    // band at least 20 pixels high that differs from the page's background down the middle.
+    const QPoint point = [&]() -> QPoint {
+        QPoint found;
+        wait_until([&] {
+            const QImage shot = screenshot();
+            if (shot.isNull() || !shot.rect().contains(window)) return false;
+            const QColor background = shot.pixelColor(window.left() + 10, window.top() + 10);
+            const int x = window.center().x();
+            int run = 0;
+            for (int y = window.center().y(); y < window.bottom(); ++y) {
+                const QColor c = shot.pixelColor(x, y);
+                const int distance = std::abs(c.red() - background.red()) + std::abs(c.green() - background.green()) +
+                                     std::abs(c.blue() - background.blue());
+                run = distance > 60 ? run + 1 : 0;
+                if (run == 20) {
+                    found = QPoint(x, y - 10);
+                    return true;
+                }
+            }
+            return false;
+        }, 10000);
+        return found;
+    }();
+    if (point.isNull()) return false;
+    return run_tool("xdotool", {"mousemove", QString::number(point.x()), QString::number(point.y()), "click", "1"}).has_value();
 }
 
 QImage VuroApp::screenshot() {

@@ -110,7 +110,7 @@ public:
     QString output() const;  // standard output and error so far
     bool running() const { return process_.state() == QProcess::Running; }
 
-    // Presses the sign-in page's button with the keyboard (Tab to it, then Space).
+    // Clicks the sign-in page's button (found on the display below the page's centre).
     bool press_sign_in();
     // The whole display as a person sees it.
     static QImage screenshot();
