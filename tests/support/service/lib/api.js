@@ -9,6 +9,7 @@ const { Router, Check, HttpError, notFound, forbidden, invalid } = require('./ht
 const { nowIso, excerptOf } = require('./store');
 
 const PAGE_SIZE = 50;
+const DASHBOARD_ITEMS = 100;
 const projectChannel = (p) => `presence-projects.${p.id}`;
 const none = { status: 204, body: null };
 
@@ -774,7 +775,9 @@ function accountRoutes(r) {
     return notifications(ctx);
   });
 
-  r.add('GET', '/notifications', (ctx) => ({ notifications: ctx.state.notifications.get(ctx.user.id) || [] }));
+  // The newest notifications; the inbox takes what the service sends.
+  const INBOX_SIZE = 100;
+  r.add('GET', '/notifications', (ctx) => ({ notifications: (ctx.state.notifications.get(ctx.user.id) || []).slice(0, INBOX_SIZE) }));
   r.add('POST', '/notifications/read', (ctx) => {
     const check = new Check(ctx.body);
     const ids = check.strings('ids');
@@ -832,7 +835,12 @@ function accountRoutes(r) {
         runs.push({ id: `run-${t.id}`, status: 'running', started_at: new Date(Date.now() - 95000).toISOString(), step: 'Running the tests', agent: views.userBrief(s.users.get(p.agentIds[0])), task: { id: t.id, title: t.title }, project: views.projectBrief(p) });
       }
     }
-    return { projects: projects.map((p) => views.project(s, p, ctx.user.id, { withColumns: false })), agent_runs: runs, my_tasks: { counts, week, projects: perProject, items } };
+    // The list shows the most pressing tasks: the earliest due first, undated last.
+    items.sort((a, b) => (a.end_date || '9999') < (b.end_date || '9999') ? -1 : (a.end_date || '9999') > (b.end_date || '9999') ? 1 : 0);
+    return {
+      projects: projects.map((p) => views.project(s, p, ctx.user.id, { withColumns: false })), agent_runs: runs,
+      my_tasks: { counts, week, projects: perProject, items: items.slice(0, DASHBOARD_ITEMS) },
+    };
   });
 }
 

@@ -110,7 +110,7 @@ function task(state, t, { full = false, origin = '' } = {}) {
     parent: parent ? { id: parent.id, title: parent.title, column_id: parent.column_id } : null,
     children_count: childrenCount, children_done_count: childrenDone,
     waiting_count: t.dependencyIds.length, agent_waiting: null,
-    column: col ? column(state, col) : null,
+    column: full && col ? column(state, col) : null,
     attributes: t.attributeIds.map((id) => p.taskTypes.find((x) => x.id === id)).filter(Boolean).map(taskType),
     assignees: t.assigneeIds.map((id) => userBrief(state.users.get(id))).filter(Boolean),
     creator: userBrief(state.users.get(t.creatorId)),
