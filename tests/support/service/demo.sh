@@ -14,7 +14,7 @@ chmod 700 "$profile/runtime"
 
 out="$profile/service.out"
 : >"$out"
-node "$service_dir/main.js" --log "$build/demo-service.log" >"$out" &
+node "$service_dir/main.js" --log "$build/demo-service.log" --token-file "$profile/service-tokens.json" >"$out" &
 service_pid=$!
 approver_pid=""
 cleanup() {
@@ -34,9 +34,26 @@ node "$service_dir/approve.js" "$url" &
 approver_pid=$!
 echo "demo: press \"Sign in\" in the window; the code is approved at once"
 
-# A session bus of its own: without a keyring there, the token stays in the profile's file.
-dbus-run-session -- env \
+# A session bus of its own that starts no services: with no keyring on it, the token goes to
+# the profile's token file (and a keyring daemon cannot be started there only to ask for a
+# password).
+cat >"$profile/session-bus.conf" <<'CONF'
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=/tmp</listen>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+CONF
+status=0
+dbus-run-session --config-file="$profile/session-bus.conf" -- env \
   VURO_API_URL="$url" SENTRY_DSN="" \
   XDG_CONFIG_HOME="$profile/config" XDG_DATA_HOME="$profile/data" XDG_CACHE_HOME="$profile/cache" \
   XDG_RUNTIME_DIR="$profile/runtime" \
-  "$build/vuro"
+  "$build/vuro" || status=$?
+echo "demo: vuro ended (status $status); the local service stops"

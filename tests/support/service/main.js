@@ -16,12 +16,13 @@ const { Faults } = require('./lib/faults');
 
 const USAGE = `usage: main.js [--host 127.0.0.1] [--port 0] [--seed 1] [--tasks 240] [--notifications 60]
                [--log FILE] [--device-interval 1] [--device-expires 600] [--today YYYY-MM-DD]
+               [--token-file FILE]
 Prints "VURO_API_URL=http://host:port" on the first line of standard output once it listens.`;
 
 function parseArgs(argv) {
   const o = {
     host: '127.0.0.1', port: Number(process.env.PORT || 0), seed: 1, tasks: 240, notifications: 60,
-    log: null, deviceInterval: 1, deviceExpires: 600, today: new Date().toISOString().slice(0, 10),
+    log: null, tokenFile: null, deviceInterval: 1, deviceExpires: 600, today: new Date().toISOString().slice(0, 10),
   };
   const numbers = { '--port': 'port', '--seed': 'seed', '--tasks': 'tasks', '--notifications': 'notifications', '--device-interval': 'deviceInterval', '--device-expires': 'deviceExpires' };
   for (let i = 0; i < argv.length; i++) {
@@ -35,9 +36,9 @@ function parseArgs(argv) {
       if (!Number.isInteger(n) || n < 0) throw new Error(`${a} needs a whole number, not ${value}`);
       o[numbers[a]] = n;
       i++;
-    } else if (a === '--host' || a === '--log' || a === '--today') {
+    } else if (a === '--host' || a === '--log' || a === '--today' || a === '--token-file') {
       if (value === undefined) throw new Error(`${a} needs a value`);
-      o[a.slice(2)] = value;
+      o[a === '--token-file' ? 'tokenFile' : a.slice(2)] = value;
       i++;
     } else {
       throw new Error(`unknown option ${a}\n${USAGE}`);
@@ -87,7 +88,7 @@ function bearer(req) {
 class Service {
   constructor(options) {
     this.options = options;
-    this.store = new Store({ seed: options.seed, tasks: options.tasks, notifications: options.notifications, today: options.today });
+    this.store = new Store({ seed: options.seed, tasks: options.tasks, notifications: options.notifications, today: options.today, tokenFile: options.tokenFile });
     this.realtime = new Realtime({ key: 'vuro-local', secret: 'vuro-local-secret' });
     this.router = buildRouter();
     // Where the realtime endpoint is: this same origin.

@@ -3,6 +3,7 @@
 // the realtime events it causes; the routes send them, leaving out the sender's socket.
 
 const crypto = require('crypto');
+const fs = require('fs');
 const seed = require('./seed');
 const { between, rankAt } = require('./rank');
 const views = require('./views');
@@ -31,6 +32,7 @@ class Store {
     this.children = new Map();
     for (const t of s.tasks.values()) if (t.parent_id) this.link(t.id, t.parent_id);
     // Every reset keeps one signed-in session ready for tests that skip the device code.
+    this.loadTokens();
     this.fixedToken = this.issueToken(s.meId, 'seed').token;
   }
 
@@ -45,7 +47,32 @@ class Store {
     const token = `${s.nextTokenId}|${crypto.randomBytes(24).toString('hex')}`;
     const record = { id: s.nextTokenId++, token, name, userId, created_at: nowIso(), last_used_at: null, expires_at: null, revoked: false };
     s.tokens.set(token, record);
+    this.saveTokens();
     return record;
+  }
+
+  // With a token file (make demo), the signed-in sessions outlive the process: tokens handed out
+  // by the sign-in are written there and read back at start, for the seeded user.
+  loadTokens() {
+    if (!this.options.tokenFile || !fs.existsSync(this.options.tokenFile)) return;
+    let saved;
+    try {
+      saved = JSON.parse(fs.readFileSync(this.options.tokenFile, 'utf8'));
+    } catch {
+      return;
+    }
+    for (const t of Array.isArray(saved) ? saved : []) {
+      if (typeof t.token !== 'string' || !Number.isInteger(t.id) || t.revoked) continue;
+      this.state.tokens.set(t.token, { ...t, userId: this.state.meId, last_used_at: null, expires_at: null, revoked: false });
+      this.state.nextTokenId = Math.max(this.state.nextTokenId, t.id + 1);
+    }
+  }
+
+  saveTokens() {
+    if (!this.options.tokenFile) return;
+    const list = [...this.state.tokens.values()].filter((t) => !t.revoked && t.name !== 'seed')
+      .map((t) => ({ id: t.id, token: t.token, name: t.name, created_at: t.created_at }));
+    fs.writeFileSync(this.options.tokenFile, JSON.stringify(list), { mode: 0o600 });
   }
 
   userForToken(token) {
@@ -63,6 +90,7 @@ class Store {
     const record = [...this.state.tokens.values()].find((t) => t.userId === userId && t.id === id && !t.revoked);
     if (!record) throw notFound('Token');
     record.revoked = true;
+    this.saveTokens();
   }
 
   // ---- device codes
