@@ -131,7 +131,6 @@ class Service {
   }
 
   async handle(req, res) {
-    const started = process.hrtime.bigint();
     const url = new URL(req.url, 'http://local');
     const path = url.pathname;
     const entry = { method: req.method, path, query: url.search, socket_id: req.headers['x-socket-id'] || null, status: 0, us: 0 };
@@ -142,8 +141,11 @@ class Service {
       if (this.requests.length > 5000) this.requests.splice(0, 1000);
       if (this.log) this.log.write(`${new Date().toISOString()} ${req.method} ${path}${url.search} ${res.statusCode} ${entry.us}us\n`);
     });
+    let started = 0n;
     try {
       const raw = await readBody(req, 64 * 1024 * 1024);
+      // The service's own time: from the whole request read to the answer written.
+      started = process.hrtime.bigint();
       if (!path.startsWith('/_control')) {
         const fault = this.faults.take(req.method, path);
         if (fault) {
@@ -154,7 +156,10 @@ class Service {
             return;
           }
           if (fault.kind === 'status') return this.answer(res, fault.status, fault.body);
-          if (fault.kind === 'delay') await new Promise((r) => setTimeout(r, fault.delay_ms));
+          if (fault.kind === 'delay') {
+            await new Promise((r) => setTimeout(r, fault.delay_ms));
+            started = process.hrtime.bigint();
+          }
         }
       }
       const result = await this.dispatch(req, url, raw, (name) => { routeName = name; });
@@ -169,7 +174,7 @@ class Service {
         this.answer(res, 500, { message: 'Server Error' });
       }
     } finally {
-      entry.us = Number((process.hrtime.bigint() - started) / 1000n);
+      entry.us = started ? Number((process.hrtime.bigint() - started) / 1000n) : 0;
       const t = this.timings.get(routeName) || { count: 0, total: 0, max: 0 };
       t.count += 1;
       t.total += entry.us;
@@ -237,6 +242,7 @@ class Service {
     }
     name(`${req.method} ${match.route.template}`);
     const { user, token } = this.authenticate(req);
+    if (req.method !== 'GET') this.store.version += 1;
     const socketId = req.headers['x-socket-id'] ? String(req.headers['x-socket-id']) : null;
     const ctx = {
       store: this.store, state: this.store.state, user, token, params: match.params, query: url.searchParams,

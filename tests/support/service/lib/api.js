@@ -793,55 +793,70 @@ function accountRoutes(r) {
     return { marked };
   });
 
+  // The dashboard walks every task of the user's projects; its answer is kept until the next
+  // change (any request that is not a GET) or the next day.
   r.add('GET', '/dashboard', (ctx) => {
-    const s = ctx.state;
     const today = new Date().toISOString().slice(0, 10);
-    const weekEnd = new Date(Date.now() + 6 * 86400000).toISOString().slice(0, 10);
-    const counts = { all: 0, overdue: 0, today: 0, week: 0, none: 0 };
-    const perProject = {};
-    const week = [];
-    for (let d = 0; d < 7; d++) week.push({ date: new Date(Date.now() + d * 86400000).toISOString().slice(0, 10), count: 0 });
-    const items = [];
-    const projects = s.projects.filter((p) => !p.deleted && views.memberOf(p, ctx.user.id));
-    for (const p of projects) {
-      for (const c of p.columns) {
-        if (c.is_done) continue;
-        for (const id of c.taskIds) {
-          const t = s.tasks.get(id);
-          if (!t.assigneeIds.includes(ctx.user.id)) continue;
-          counts.all += 1;
-          const entry = (perProject[p.id] = perProject[p.id] || { mine: 0, overdue: 0 });
-          entry.mine += 1;
-          if (!t.end_date) counts.none += 1;
-          else if (t.end_date < today) { counts.overdue += 1; entry.overdue += 1; }
-          else {
-            if (t.end_date === today) counts.today += 1;
-            if (t.end_date <= weekEnd) counts.week += 1;
-            const day = week.find((w) => w.date === t.end_date);
-            if (day) day.count += 1;
-          }
-          items.push({
-            id: t.id, title: t.title, start_date: t.start_date, start_time: t.start_time, end_date: t.end_date, end_time: t.end_time,
-            column: { name: c.name, color: c.color }, project: views.projectBrief(p),
-          });
+    const key = `${ctx.store.version}/${ctx.user.id}/${today}`;
+    if (!ctx.store.dashboardCache || ctx.store.dashboardCache.key !== key) ctx.store.dashboardCache = { key, body: dashboard(ctx, today) };
+    return ctx.store.dashboardCache.body;
+  });
+}
+
+function dashboard(ctx, today) {
+  const s = ctx.state;
+  const weekEnd = new Date(Date.now() + 6 * 86400000).toISOString().slice(0, 10);
+  const counts = { all: 0, overdue: 0, today: 0, week: 0, none: 0 };
+  const perProject = {};
+  const week = [];
+  const weekDays = new Map();
+  for (let d = 0; d < 7; d++) {
+    const day = { date: new Date(Date.now() + d * 86400000).toISOString().slice(0, 10), count: 0 };
+    week.push(day);
+    weekDays.set(day.date, day);
+  }
+  const mine = [];
+  const projects = s.projects.filter((p) => !p.deleted && views.memberOf(p, ctx.user.id));
+  for (const p of projects) {
+    const entry = { mine: 0, overdue: 0 };
+    for (const c of p.columns) {
+      if (c.is_done) continue;
+      for (const id of c.taskIds) {
+        const t = s.tasks.get(id);
+        if (!t.assigneeIds.includes(ctx.user.id)) continue;
+        counts.all += 1;
+        entry.mine += 1;
+        mine.push({ t, c, p, due: t.end_date || '9999' });
+        if (!t.end_date) counts.none += 1;
+        else if (t.end_date < today) { counts.overdue += 1; entry.overdue += 1; }
+        else {
+          if (t.end_date === today) counts.today += 1;
+          if (t.end_date <= weekEnd) counts.week += 1;
+          const day = weekDays.get(t.end_date);
+          if (day) day.count += 1;
         }
       }
     }
-    const runs = [];
-    for (const p of projects.slice(0, 1)) {
-      const first = p.columns.find((c) => c.taskIds.length);
-      if (first && p.agentIds.length) {
-        const t = s.tasks.get(first.taskIds[0]);
-        runs.push({ id: `run-${t.id}`, status: 'running', started_at: new Date(Date.now() - 95000).toISOString(), step: 'Running the tests', agent: views.userBrief(s.users.get(p.agentIds[0])), task: { id: t.id, title: t.title }, project: views.projectBrief(p) });
-      }
+    if (entry.mine) perProject[p.id] = entry;
+  }
+  // The list shows the most pressing tasks: the earliest due first, undated last.
+  mine.sort((a, b) => (a.due < b.due ? -1 : a.due > b.due ? 1 : 0));
+  const items = mine.slice(0, DASHBOARD_ITEMS).map(({ t, c, p }) => ({
+    id: t.id, title: t.title, start_date: t.start_date, start_time: t.start_time, end_date: t.end_date, end_time: t.end_time,
+    column: { name: c.name, color: c.color }, project: views.projectBrief(p),
+  }));
+  const runs = [];
+  for (const p of projects.slice(0, 1)) {
+    const first = p.columns.find((c) => c.taskIds.length);
+    if (first && p.agentIds.length) {
+      const t = s.tasks.get(first.taskIds[0]);
+      runs.push({ id: `run-${t.id}`, status: 'running', started_at: new Date(Date.now() - 95000).toISOString(), step: 'Running the tests', agent: views.userBrief(s.users.get(p.agentIds[0])), task: { id: t.id, title: t.title }, project: views.projectBrief(p) });
     }
-    // The list shows the most pressing tasks: the earliest due first, undated last.
-    items.sort((a, b) => (a.end_date || '9999') < (b.end_date || '9999') ? -1 : (a.end_date || '9999') > (b.end_date || '9999') ? 1 : 0);
-    return {
-      projects: projects.map((p) => views.project(s, p, ctx.user.id, { withColumns: false })), agent_runs: runs,
-      my_tasks: { counts, week, projects: perProject, items: items.slice(0, DASHBOARD_ITEMS) },
-    };
-  });
+  }
+  return {
+    projects: projects.map((p) => views.project(s, p, ctx.user.id, { withColumns: false })), agent_runs: runs,
+    my_tasks: { counts, week, projects: perProject, items },
+  };
 }
 
 function buildRouter() {

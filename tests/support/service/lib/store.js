@@ -26,6 +26,8 @@ class Store {
 
   reset(options = {}) {
     this.options = { ...this.options, ...options };
+    // Grows with every change, so that answers kept for speed know when they are stale.
+    this.version = (this.version || 0) + 1;
     this.state = seed.build(this.options);
     const s = this.state;
     s.childrenOf = (id) => this.childrenOf(id);
