@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build run test bench peers clean
+.PHONY: deps configure build run test bench peers service demo clean
 
 deps:
 	bash scripts/deps.sh
@@ -22,6 +22,16 @@ run: configure
 # Node packages that tests use as reference peers (installed from committed lock files).
 peers: deps
 	bash scripts/peers.sh
+
+# The local stand-in for the hosted service on 127.0.0.1 (PORT, else a free port); it prints the
+# VURO_API_URL to start vuro with.
+service: peers
+	node tests/support/service/main.js $(if $(PORT),--port $(PORT))
+
+# Tries the program without an account: the local service, then vuro against it with a private
+# profile under $(BUILD_DIR)/demo-profile; the sign-in code is approved by itself.
+demo: build peers
+	bash tests/support/service/demo.sh $(BUILD_DIR)
 
 test: build peers
 	bash scripts/test-env.sh ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) --timeout 600

@@ -18,7 +18,7 @@ packages=(
   libsecret-1-dev libglib2.0-dev libicu-dev libgtest-dev libgmock-dev libbenchmark-dev
   # running and testing for real
   xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools desktop-file-utils
-  libgl1-mesa-dri mesa-vulkan-drivers libxkbcommon-x11-0 fonts-dejavu-core
+  libgl1-mesa-dri mesa-vulkan-drivers libxkbcommon-x11-0 fonts-dejavu-core xdotool
   nodejs
 )
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs the node packages of every tests/*/peer folder from its committed lock file.
+# Installs the node packages of every tests/*/peer folder and of the local service from their
+# committed lock files.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-for dir in tests/*/peer bench/*/peer; do
+for dir in tests/*/peer bench/*/peer tests/support/service; do
   [ -f "$dir/package-lock.json" ] || continue
   stamp="$dir/node_modules/.vuro-lock-stamp"
   if [ -f "$stamp" ] && cmp -s "$stamp" "$dir/package-lock.json"; then
