@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 #include <stop_token>
 
@@ -71,16 +72,51 @@ std::optional<QUrl> redirect_target(const QNetworkReply& reply, const QUrl& from
     return target;
 }
 
+// The body of one request. Qt resets the body to send a request again by itself when the
+// connection closes before any answer byte; once the request went out the body refuses, so
+// a request with a body goes out once per attempt.
+class OneShotBody final : public QIODevice {
+public:
+    OneShotBody(QByteArray bytes, QObject* parent) : QIODevice(parent), bytes_(std::move(bytes)) {
+        open(QIODevice::ReadOnly);
+    }
+    void mark_sent() { sent_ = true; }
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return bytes_.size(); }
+    bool reset() override { return !sent_ && QIODevice::reset(); }
+    bool seek(qint64 position) override { return (!sent_ || position == pos()) && QIODevice::seek(position); }
+
+protected:
+    qint64 readData(char* data, qint64 max) override {
+        const qint64 count = std::min(max, bytes_.size() - pos());
+        if (count <= 0) return count == 0 ? 0 : -1;
+        std::memcpy(data, bytes_.constData() + pos(), static_cast<std::size_t>(count));
+        return count;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    const QByteArray bytes_;
+    bool sent_ = false;
+};
+
+// Starts the request; its body, when it has one, is a OneShotBody owned by the reply.
 QNetworkReply* start_request(QNetworkAccessManager& manager, QNetworkRequest& request,
                              const std::string& method, const std::optional<std::string>& body) {
     const QByteArray verb = QByteArray::fromStdString(method);
-    if (body) return manager.sendCustomRequest(request, verb, QByteArray::fromStdString(*body));
-    if (verb == "GET") return manager.get(request);
-    if (verb == "HEAD") return manager.head(request);
-    // Without an upload device Qt reports the request as sent (which ends the connect limit);
-    // the empty body of a POST, PUT or PATCH is still announced.
-    if (verb == "POST" || verb == "PUT" || verb == "PATCH") request.setRawHeader("Content-Length", "0");
-    return manager.sendCustomRequest(request, verb);
+    if (!body && verb == "GET") return manager.get(request);
+    if (!body && verb == "HEAD") return manager.head(request);
+    if (!body) {
+        // Without an upload device Qt reports the request as sent (which ends the connect
+        // limit); the empty body of a POST, PUT or PATCH is still announced.
+        if (verb == "POST" || verb == "PUT" || verb == "PATCH") request.setRawHeader("Content-Length", "0");
+        return manager.sendCustomRequest(request, verb);
+    }
+    auto* device = new OneShotBody(QByteArray::fromStdString(*body), nullptr);
+    QNetworkReply* reply = manager.sendCustomRequest(request, verb, device);
+    device->setParent(reply);
+    QObject::connect(reply, &QNetworkReply::requestSent, device, &OneShotBody::mark_sent);
+    return reply;
 }
 
 // Runs on_stop on the constructing thread, through its event loop, once the stop is requested

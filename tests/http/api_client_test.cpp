@@ -381,6 +381,7 @@ private Q_SLOTS:
         QTest::newRow("get answered with bytes that are not http")
             << "GET" << Reply::raw("garbage\r\n\r\n") << false << 3;
         QTest::newRow("post closed") << "POST" << Reply::drop() << false << 1;
+        QTest::newRow("patch closed on a kept-alive connection") << "PATCH" << Reply::drop() << true << 1;
         QTest::newRow("delete closed on a kept-alive connection") << "DELETE" << Reply::drop() << true << 1;
     }
     void sends_a_request_at_most_three_times() {
@@ -396,17 +397,20 @@ private Q_SLOTS:
         auto client = ApiClient::create(server.origin_std() + "/api/v1", waits.timing());
         if (warm) QVERIFY(send(client, "GET", "/warm").has_value());
         const int before = server.request_count();
-        auto result = send(client, method.toStdString(), "/x");
+        std::optional<Json> body;
+        if (method == "POST" || method == "PATCH") body = Json::parse(R"({"title":"x"})");
+        auto result = send(client, method.toStdString(), "/x", {}, body);
         QVERIFY(result.error().is_connection());
         QTest::qWait(100);  // a late resend would still arrive
         QEXPECT_FAIL("get answered with bytes that are not http",
                      "Qt 6.4 sends an idempotent request up to three more times inside one reply "
                      "when the answer cannot be read, before the reply reports anything",
                      Continue);
-        QEXPECT_FAIL("post closed", "Qt 6.4 resends any request once on a connection closed "
-                                    "before the answer", Continue);
+        // A request with a body is guarded by a body that refuses to be sent twice; a request
+        // without one has nothing Qt asks before it sends again.
         QEXPECT_FAIL("delete closed on a kept-alive connection",
-                     "Qt 6.4 resends any request once on a connection closed before the answer",
+                     "Qt 6.4 resends a request without a body once on a connection closed before "
+                     "the answer, and reports nothing of it until the second send failed",
                      Continue);
         QCOMPARE(server.request_count() - before, sends);
     }
