@@ -230,6 +230,10 @@ std::string ApiClient::url_for(const std::string& path, const QueryList& query) 
     return url;
 }
 
+// Beyond the header's summary: a send Qt repeats by itself counts against the 3 sends; redirects
+// (301, 302, 303, 307, 308 with a usable Location) are followed within the attempt, up to 10,
+// never to another origin while a token is set; the request stops (Error::Connection) once the
+// stop token of the network task that started it is stopped (see sdk/stop.h).
 QCoro::Task<Result<JsonDocument>> ApiClient::send(std::string method, std::string path,
                                                   QueryList query, std::optional<Json> body) {
     // Keeps the client alive for the whole call when it is shared (it always is in the program).
