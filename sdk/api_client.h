@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <shared_mutex>
+#include <stop_token>
 #include <string>
 
 #include <qcoro/qcorotask.h>
@@ -74,8 +75,11 @@ public:
     void set_server_updating_hook(std::function<void()> hook);
 
 private:
-    QCoro::Task<Result<JsonDocument>> attempt(const std::string& method, const std::string& url,
-                                              const std::optional<std::string>& body);
+    // One attempt, following redirects; adds the sends Qt made by itself beyond the first to
+    // extra_sends.
+    QCoro::Task<Result<JsonDocument>> attempt(std::string method, std::string url,
+                                              std::optional<std::string> body,
+                                              const std::stop_token& stop, int& extra_sends);
     void notify_updating() const;
     std::string url_for(const std::string& path, const QueryList& query) const;
 

@@ -101,6 +101,10 @@ private:
         if (auto failure_ = (expression)) return *failure_; \
     } while (false)
 
+// 0000-01-01T00:00:00Z and 9999-12-31T23:59:59Z.
+constexpr std::int64_t first_writable_second = -62'167'219'200;
+constexpr std::int64_t last_writable_second = 253'402'300'799;
+
 std::optional<InstantError> check_range(int value, int low, int high) {
     if (value < low || value > high) return InstantError::OutOfRange;
     return std::nullopt;
@@ -120,19 +124,7 @@ Result<Instant, InstantError> Instant::parse(std::string_view text) {
     std::uint32_t nanosecond = 0;
     int offset_minutes = 0;
 
-    // Beyond RFC 3339: a signed year of 4 to 6 digits, the form to_rfc3339 writes for instants
-    // outside the years 0000 to 9999 (which offsets at the ends of that range can reach).
-    int year_sign = 0;
-    if (!in.at_end() && (in.peek() == '+' || in.peek() == '-')) {
-        year_sign = in.peek() == '-' ? -1 : 1;
-        in.advance();
-    }
     VURO_TRY(in.number(4, year));
-    for (int extra = 0; year_sign != 0 && extra < 2 && !in.at_end() && is_digit(in.peek()); ++extra) {
-        year = year * 10 + (in.peek() - '0');
-        in.advance();
-    }
-    if (year_sign < 0) year = -year;
     VURO_TRY(in.literal('-'));
     VURO_TRY(in.number(2, month));
     VURO_TRY(check_range(month, 1, 12));
@@ -207,6 +199,8 @@ Result<Instant, InstantError> Instant::parse(std::string_view text) {
     const std::int64_t days = days_from_civil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
     const std::int64_t seconds =
         days * 86400 + hour * 3600 + minute * 60 + second - static_cast<std::int64_t>(offset_minutes) * 60;
+    // An offset can carry the instant out of the years 0000 to 9999, which RFC 3339 cannot write.
+    if (seconds < first_writable_second || seconds > last_writable_second) return InstantError::OutOfRange;
     return from_unix(seconds, nanosecond);
 }
 

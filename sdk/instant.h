@@ -50,7 +50,9 @@ public:
     // a fraction of any length (nanoseconds kept, further digits dropped), white space before the
     // offset, the offset as "Z", "z", "UTC" in any case, or a sign with hours and minutes (":",
     // white space or nothing between them); white space after it. A second of 60 (a leap
-    // second) counts as the first second of the next minute.
+    // second) counts as the first second of the next minute. An instant outside the years 0000
+    // to 9999 in UTC (an offset can carry it there) is refused as out of range: to_rfc3339 could
+    // not write it back.
     static Result<Instant, InstantError> parse(std::string_view text);
 
     // The date, "T", the time, the fraction only when it is not zero (3, 6 or 9 digits, the

@@ -28,9 +28,22 @@
 //
 // spawn_network starts the work at once, whether or not its awaitable is ever awaited.
 // co_await on the awaitable suspends the awaiting coroutine (never the thread) and resumes it on
-// the thread that awaited (which needs an event loop) with the value. Dropping the awaitable
-// does not cancel the work: the request still runs to its end and its value is dropped on the
-// network thread.
+// the thread that awaited (which needs an event loop) with the value.
+//
+// Abandoning: a call whose awaitable is dropped before its value came, or whose owner is
+// destroyed first (pending.stop_with(owner), which spawn_for does for its entity), is abandoned:
+// its stop token is stopped, and the requests of the task watching that token are aborted on
+// the network thread instead of running to their end (ApiClient::send watches it: it takes the
+// token when it starts, so every send made before the task's first suspension belongs to the
+// task). The awaiting coroutine, if it still waits, resumes with the task's value (as a rule a
+// Connection error) and drops it after its alive() check. A task can watch the token itself
+// with sdk::current_stop_token(), read before its first suspension. A POST already sent may
+// still have been made.
+//
+//   auto pending = bridge::spawn_network(&sdk::projects::list, client_);
+//   pending.stop_with(this);  // the panel closes: the request stops
+//   auto result = co_await std::move(pending);
+//   if (!bridge::alive(self)) co_return;
 //
 // A network task that throws, or that is destroyed before it produced its value, never stops
 // the program: a report line is written, and an awaiter of an sdk::Result gets
@@ -52,6 +65,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <stop_token>
 #include <string_view>
 #include <tuple>
 #include <type_traits>
@@ -61,6 +75,7 @@
 
 #include "sdk/error.h"
 #include "sdk/result.h"
+#include "sdk/stop.h"
 
 namespace bridge {
 
@@ -142,6 +157,9 @@ struct Channel : std::enable_shared_from_this<Channel<T>> {
     std::string failure;         // why no value came, when known
     std::coroutine_handle<> waiter;
     QPointer<QObject> waiter_context;
+    // Stopped when the call is abandoned; the network task runs under its token.
+    std::stop_source stop;
+    QMetaObject::Connection owner_watch;  // the owner's destroyed() -> abandon()
 
     static bool has(const Slot& slot) {
         if constexpr (std::is_void_v<T>) {
@@ -196,18 +214,35 @@ struct Channel : std::enable_shared_from_this<Channel<T>> {
             Qt::QueuedConnection);
     }
 
-    // Awaiting side.
+    // Awaiting side. Released before the value came: the call is abandoned.
     void release_receiver() {
         Slot dropped{};
+        bool pending;
+        QMetaObject::Connection watch;
         {
             std::lock_guard lock(mutex);
+            pending = !completed;
             receiver_gone = true;
             completed = true;
             waiter = {};
             std::swap(dropped, value);
+            std::swap(watch, owner_watch);
         }
+        QObject::disconnect(watch);
+        if (pending) stop.request_stop();
     }
+
+    // Any thread: the value is no longer wanted; the network task's requests stop.
+    void abandon() { stop.request_stop(); }
 };
+
+// Makes the caller's task with the call's stop token current, so that the requests it starts
+// watch it.
+template <class F>
+auto start_task(F& make_task, std::stop_token stop) {
+    const sdk::StopScope scope(std::move(stop));
+    return std::invoke(make_task);
+}
 
 template <class T>
 class Sender {
@@ -231,11 +266,12 @@ template <class T, class F>
 QCoro::Task<> run_network(F make_task, Sender<T> sender) {
     std::string failure;
     try {
+        auto task = start_task(make_task, sender.channel().stop.get_token());
         if constexpr (std::is_void_v<T>) {
-            co_await std::invoke(make_task);
+            co_await std::move(task);
             sender.channel().send();
         } else {
-            T value = co_await std::invoke(make_task);
+            T value = co_await std::move(task);
             sender.channel().send(std::move(value));
         }
         co_return;
@@ -280,6 +316,20 @@ public:
     Awaitable(const Awaitable&) = delete;
     Awaitable& operator=(const Awaitable&) = delete;
     ~Awaitable() { release(); }
+
+    // Abandons the call when `owner` is destroyed before the value came (call on the owner's
+    // thread; one owner per call).
+    Awaitable& stop_with(const QObject* owner) {
+        if (!channel_ || owner == nullptr) return *this;
+        const std::weak_ptr<detail::Channel<T>> weak = channel_;
+        auto watch = QObject::connect(owner, &QObject::destroyed, [weak] {
+            if (const auto channel = weak.lock()) channel->abandon();
+        });
+        std::lock_guard lock(channel_->mutex);
+        QObject::disconnect(channel_->owner_watch);
+        channel_->owner_watch = std::move(watch);
+        return *this;
+    }
 
     // Awaited once. GCC 12 moves the awaitable into its own temporary when it is awaited, so a
     // named one is awaited as `co_await std::move(pending)`.
@@ -392,7 +442,7 @@ void spawn_detached(QCoro::Task<T>&&) = delete;
 
 // Runs make_task() on the network runtime and, back on the calling thread, hands its value to
 // continuation(entity, value) only while the entity is alive (see alive()); otherwise the value
-// is dropped silently.
+// is dropped silently. The call is abandoned when the entity is destroyed first.
 namespace detail {
 template <class E, class T, class K>
 QCoro::Task<> deliver_to(QPointer<E> weak, Awaitable<T> awaitable, K then) {
@@ -405,6 +455,7 @@ QCoro::Task<> deliver_to(QPointer<E> weak, Awaitable<T> awaitable, K then) {
 template <class E, class F, class K>
 void spawn_for(E* entity, F make_task, K continuation) {
     auto awaitable = spawn_network(std::move(make_task));
+    awaitable.stop_with(entity);
     detail::deliver_to(QPointer<E>(entity), std::move(awaitable), std::move(continuation));
 }
 

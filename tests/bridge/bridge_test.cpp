@@ -50,6 +50,18 @@ struct Tracked {
     }
 };
 
+// A value that counts its destruction (the last of its moves).
+struct Counted {
+    std::shared_ptr<std::atomic<int>> destroyed;
+    Counted() = default;
+    explicit Counted(std::shared_ptr<std::atomic<int>> counter) : destroyed(std::move(counter)) {}
+    Counted(Counted&& other) noexcept = default;
+    Counted& operator=(Counted&& other) noexcept = default;
+    ~Counted() {
+        if (destroyed) ++*destroyed;
+    }
+};
+
 QCoro::Task<sdk::Result<sdk::JsonDocument>> fetch(std::shared_ptr<ApiClient> client,
                                                   std::string path) {
     auto result = co_await client->send("GET", std::move(path));
@@ -62,10 +74,11 @@ public:
     explicit Board(std::shared_ptr<ApiClient> client) : client_(std::move(client)) {}
 
     // The pattern every model follows: weak handle, await, re-check, apply.
-    QCoro::Task<> load(std::shared_ptr<std::atomic<int>> applied) {
+    QCoro::Task<> load(std::shared_ptr<std::atomic<int>> applied, bool stop_with_this = false) {
         QPointer<Board> self(this);
         auto pending = bridge::spawn_network(
             [client = client_] { return client->send("GET", "/board"); });
+        if (stop_with_this) pending.stop_with(this);
         auto result = co_await std::move(pending);
         if (!bridge::alive(self)) co_return;  // released meanwhile: drop the value
         ++*applied;
@@ -178,23 +191,75 @@ private Q_SLOTS:
         QVERIFY2(alive->loaded, failure->c_str());
     }
 
-    void dropping_the_awaitable_still_sends_the_request() {
+    // An awaitable dropped before its value came abandons the call: the request in flight is
+    // aborted on the network thread (the server sees its connection closed), a GET is not
+    // retried, and the task's value is dropped there.
+    void dropping_the_awaitable_abandons_the_request() {
         HttpServer server;
-        server.enqueue(Reply::json(201, R"({"id":"t1"})").after(100ms));
+        server.set_handler([](const auto&) { return Reply::hang(); });
         auto client = ApiClient::create(server.origin_std() + "/api/v1");
         auto destroyed_on = std::make_shared<std::atomic<QThread*>>(nullptr);
         {
             auto dropped = bridge::spawn_network([client, destroyed_on]() -> QCoro::Task<Tracked> {
-                auto result = co_await client->send("POST", "/tasks", {}, Json::parse(R"({"title":"x"})"));
-                co_return result.has_value() ? Tracked(destroyed_on) : Tracked();
+                auto result = co_await client->send("GET", "/attachments/1/download");
+                co_return result.has_value() ? Tracked() : Tracked(destroyed_on);
             });
-        }  // never awaited
-        QVERIFY(server.wait_for_requests(1));
-        QCOMPARE(server.request(0).method, QByteArray("POST"));
-        QCOMPARE(server.request(0).body, QByteArray(R"({"title":"x"})"));
-        QVERIFY(test_support::wait_until([&] { return destroyed_on->load() != nullptr; }));
+            QVERIFY(server.wait_for_requests(1));
+            QVERIFY(server.wait_for_open_connections(1));
+        }  // dropped while the answer is awaited
+        QVERIFY(server.wait_for_open_connections(0, 5s));
+        QVERIFY(test_support::wait_until([&] { return destroyed_on->load() != nullptr; }, 5s));
         QVERIFY2(is_network_thread(destroyed_on->load()),
                  "a value nobody awaits is dropped on the network thread");
+        QCOMPARE(server.request_count(), 1);
+
+        // Dropped during the wait before a retry: no further attempt.
+        server.reset();
+        server.set_handler([](const auto&) { return Reply::json(503, "{}"); });
+        destroyed_on->store(nullptr);
+        {
+            auto dropped = bridge::spawn_network([client, destroyed_on]() -> QCoro::Task<Tracked> {
+                auto result = co_await client->send("GET", "/x");
+                co_return result.has_value() ? Tracked() : Tracked(destroyed_on);
+            });
+            QVERIFY(server.wait_for_requests(1));
+        }
+        QVERIFY(test_support::wait_until([&] { return destroyed_on->load() != nullptr; }, 5s));
+        QCOMPARE(server.request_count(), 1);
+    }
+
+    // A panel opened and closed ten times leaves no download running, and no continuation runs.
+    void closing_the_owner_abandons_its_calls() {
+        HttpServer server;
+        server.set_handler([](const auto&) { return Reply::hang(); });
+        auto client = ApiClient::create(server.origin_std() + "/api/v1");
+        auto applied = std::make_shared<int>(0);
+        auto delivered = std::make_shared<std::atomic<int>>(0);
+        for (int i = 0; i < 10; ++i) {
+            auto panel = std::make_unique<Board>(client);
+            bridge::spawn_for(
+                panel.get(),
+                [client, delivered]() -> QCoro::Task<Counted> {
+                    co_await client->send("GET", "/attachments/1/download");
+                    co_return Counted(delivered);
+                },
+                [applied](Board&, Counted) { ++*applied; });
+            QVERIFY(server.wait_for_requests(i + 1));
+        }  // each panel closes while its download runs
+        QVERIFY(server.wait_for_open_connections(0, 5s));
+        // Every value comes back to this thread and is dropped there, unapplied.
+        QVERIFY(test_support::wait_until([&] { return delivered->load() == 10; }, 5s));
+        QCOMPARE(*applied, 0);
+        QCOMPARE(server.request_count(), 10);
+
+        // The same for a coroutine of the owner that ties its call with stop_with.
+        auto panel = std::make_unique<Board>(client);
+        auto loads = std::make_shared<std::atomic<int>>(0);
+        panel->load(loads, /*stop_with_this=*/true);
+        QVERIFY(server.wait_for_requests(11));
+        panel.reset();
+        QVERIFY(server.wait_for_open_connections(0, 5s));
+        QCOMPARE(loads->load(), 0);
     }
 
     // Both safe forms keep the client's reference count exact (the compiler releases captures of

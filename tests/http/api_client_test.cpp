@@ -18,6 +18,7 @@ using test_support::Reply;
 
 Q_DECLARE_METATYPE(std::vector<Reply>)
 Q_DECLARE_METATYPE(std::vector<int>)
+Q_DECLARE_METATYPE(test_support::Reply)
 
 namespace {
 
@@ -148,6 +149,19 @@ private Q_SLOTS:
         QVERIFY2(!server.request(2).has_query, "no parameters, no question mark");
     }
 
+    void sends_the_query_bytes_as_encoded() {
+        HttpServer server;
+        server.set_handler([](const auto&) { return Reply::json(200, "{}"); });
+        auto client = ApiClient::create(server.origin_std() + "/api/v1");
+        QVERIFY(send(client, "GET", "/search", {{"q", "a~b *-._"}}).has_value());
+        // QUrl (whatever the parsing mode: fromEncoded or setQuery, strict or tolerant) decodes
+        // a percent-encoded unreserved character back, and the request line is written from
+        // the QUrl.
+        QEXPECT_FAIL("", "Qt 6.4's QUrl always writes %7E as ~", Continue);
+        QCOMPARE(server.request(0).query, QByteArray("q=a%7Eb+*-._"));
+        QCOMPARE(server.request(0).query.replace("~", "%7E"), QByteArray("q=a%7Eb+*-._"));
+    }
+
     void reads_success_bodies() {
         HttpServer server;
         server.enqueue(Reply::empty(204));
@@ -201,6 +215,85 @@ private Q_SLOTS:
         QCOMPARE(empty_message.error().as_api()->message, std::string());
         QVERIFY(empty_message.error().as_api()->errors.empty());
         QCOMPARE(empty_message.error().user_message(), std::optional<std::string_view>(""));
+    }
+
+    // Qt acts on some statuses by itself (authentication, proxy authentication, redirects):
+    // none of that may turn an answer into a connection failure or lose its body.
+    void every_status_outside_2xx_is_an_api_error_data() {
+        QTest::addColumn<Reply>("reply");
+        QTest::addColumn<QString>("text");
+
+        const QByteArray body = R"({"message":"Nope"})";
+        QTest::newRow("401 with a challenge")
+            << Reply::json(401, body).with_header("WWW-Authenticate", R"(Basic realm="api")")
+            << "401 Unauthorized: Nope";
+        QTest::newRow("407 with a challenge")
+            << Reply::json(407, body).with_header("Proxy-Authenticate", R"(Basic realm="proxy")")
+            << "407 Proxy Authentication Required: Nope";
+        QTest::newRow("407 bare") << Reply::json(407, body) << "407 Proxy Authentication Required: Nope";
+        QTest::newRow("300") << Reply::json(300, body) << "300 Multiple Choices: Nope";
+        QTest::newRow("301 without Location") << Reply::json(301, body) << "301 Moved Permanently: Nope";
+        QTest::newRow("302 without Location") << Reply::json(302, body) << "302 Found: Nope";
+        QTest::newRow("303 without Location") << Reply::json(303, body) << "303 See Other: Nope";
+        QTest::newRow("307 without Location") << Reply::json(307, body) << "307 Temporary Redirect: Nope";
+        QTest::newRow("308 without Location") << Reply::json(308, body) << "308 Permanent Redirect: Nope";
+        QTest::newRow("302 with an empty Location")
+            << Reply::json(302, body).with_header("Location", "") << "302 Found: Nope";
+        QTest::newRow("305") << Reply::json(305, body).with_header("Location", "/x") << "305 Use Proxy: Nope";
+        QTest::newRow("410") << Reply::json(410, body) << "410 Gone: Nope";
+        QTest::newRow("418") << Reply::json(418, body) << "418 I'm a teapot: Nope";
+        QTest::newRow("501") << Reply::json(501, body) << "501 Not Implemented: Nope";
+    }
+    void every_status_outside_2xx_is_an_api_error() {
+        QFETCH(Reply, reply);
+        QFETCH(QString, text);
+        HttpServer server;
+        server.enqueue(reply);
+        server.set_handler([](const auto&) { return Reply::json(200, "{}"); });
+        RecordedWaits waits;
+        auto client = ApiClient::create(server.origin_std() + "/api/v1", waits.timing());
+        client->set_token("secret-token");
+        auto result = send(client, "GET", "/x");
+        QVERIFY(!result.has_value());
+        QVERIFY2(result.error().is_api(), result.error().to_string().c_str());
+        QCOMPARE(QString::fromStdString(result.error().to_string()), text);
+        QVERIFY(result.error().as_api()->body == Json::parse(R"({"message":"Nope"})"));
+        QCOMPARE(server.request_count(), 1);  // neither retried nor followed nor answered by Qt
+        QVERIFY(waits.waits->empty());
+    }
+
+    void follows_redirects_itself() {
+        HttpServer other;
+        other.set_handler([](const auto&) { return Reply::json(200, R"({"other":true})"); });
+        HttpServer server;
+        server.enqueue(Reply::empty(303).with_header("Location", "/api/v1/created/1"));
+        server.enqueue(Reply::json(200, R"({"id":1})"));
+        server.enqueue(Reply::empty(307).with_header("Location", "/api/v1/again"));
+        server.enqueue(Reply::json(200, "{}"));
+        server.enqueue(Reply::empty(301).with_header("Location", (other.origin() + "/moved").toUtf8()));
+        server.set_handler([](const auto&) { return Reply::empty(302).with_header("Location", "/api/v1/loop"); });
+        auto client = ApiClient::create(server.origin_std() + "/api/v1");
+
+        auto created = send(client, "POST", "/tasks", {}, Json::parse(R"({"a":1})"));
+        QVERIFY(created.has_value());
+        QVERIFY(created->to_json() == Json::parse(R"({"id":1})"));
+        QCOMPARE(server.request(1).method, QByteArray("GET"));  // 303: GET without the body
+        QCOMPARE(server.request(1).target, QByteArray("/api/v1/created/1"));
+        QVERIFY(server.request(1).body.isEmpty());
+        QVERIFY(!server.request(1).has_header("content-type"));
+
+        QVERIFY(send(client, "PUT", "/x", {}, Json::parse(R"({"b":2})")).has_value());
+        QCOMPARE(server.request(3).method, QByteArray("PUT"));  // 307 keeps method and body
+        QCOMPARE(server.request(3).body, QByteArray(R"({"b":2})"));
+
+        // Without a token another origin may be followed.
+        auto moved = send(client, "GET", "/old");
+        QVERIFY(moved.has_value());
+        QVERIFY(moved->to_json() == Json::parse(R"({"other":true})"));
+
+        auto looping = send(client, "POST", "/loop");
+        QCOMPARE(looping.error().to_string(), std::string("connection: too many redirects"));
+        QCOMPARE(server.request_count(), 5 + 11);
     }
 
     void retries_only_what_may_be_retried_data() {
@@ -260,20 +353,66 @@ private Q_SLOTS:
         QVERIFY(post_waits.waits->empty());
     }
 
+    // The waits are the full 400 and 800 ms, never shorter (a coarse timer may fire early).
     void waits_between_attempts_on_the_event_loop() {
         HttpServer server;
         server.enqueue(Reply::json(502, "{}"));
         server.enqueue(Reply::json(503, "{}"));
         server.enqueue(Reply::json(200, "{}"));
-        ApiClient::Timing timing;
-        timing.first_retry_wait = 60ms;
-        auto client = ApiClient::create(server.origin_std() + "/api/v1", timing);
+        auto client = ApiClient::create(server.origin_std() + "/api/v1");
         QVERIFY(send(client, "GET", "/x").has_value());
         const auto requests = server.requests();
         QCOMPARE(requests.size(), std::size_t(3));
-        // Qt's coarse timers may fire up to 5 % early.
-        QVERIFY(requests[1].received_at - requests[0].received_at >= 57ms);
-        QVERIFY(requests[2].received_at - requests[1].received_at >= 114ms);
+        const auto first_wait = requests[1].received_at - requests[0].received_at;
+        const auto second_wait = requests[2].received_at - requests[1].received_at;
+        QVERIFY2(first_wait >= 400ms, std::to_string(first_wait.count()).c_str());
+        QVERIFY2(second_wait >= 800ms, std::to_string(second_wait.count()).c_str());
+    }
+
+    // What reaches the server when every connection closes without an answer.
+    void sends_a_request_at_most_three_times_data() {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<Reply>("reply");
+        QTest::addColumn<bool>("warm");  // a kept-alive connection is open before the request
+        QTest::addColumn<int>("sends");
+
+        QTest::newRow("get closed") << "GET" << Reply::drop() << false << 3;
+        QTest::newRow("get closed on a kept-alive connection") << "GET" << Reply::drop() << true << 3;
+        QTest::newRow("get answered with bytes that are not http")
+            << "GET" << Reply::raw("garbage\r\n\r\n") << false << 3;
+        QTest::newRow("post closed") << "POST" << Reply::drop() << false << 1;
+        QTest::newRow("patch closed on a kept-alive connection") << "PATCH" << Reply::drop() << true << 1;
+        QTest::newRow("delete closed on a kept-alive connection") << "DELETE" << Reply::drop() << true << 1;
+    }
+    void sends_a_request_at_most_three_times() {
+        QFETCH(QString, method);
+        QFETCH(Reply, reply);
+        QFETCH(bool, warm);
+        QFETCH(int, sends);
+
+        HttpServer server;
+        if (warm) server.enqueue(Reply::json(200, "{}"));
+        server.set_handler([reply](const auto&) { return reply; });
+        RecordedWaits waits;
+        auto client = ApiClient::create(server.origin_std() + "/api/v1", waits.timing());
+        if (warm) QVERIFY(send(client, "GET", "/warm").has_value());
+        const int before = server.request_count();
+        std::optional<Json> body;
+        if (method == "POST" || method == "PATCH") body = Json::parse(R"({"title":"x"})");
+        auto result = send(client, method.toStdString(), "/x", {}, body);
+        QVERIFY(result.error().is_connection());
+        QTest::qWait(100);  // a late resend would still arrive
+        QEXPECT_FAIL("get answered with bytes that are not http",
+                     "Qt 6.4 sends an idempotent request up to three more times inside one reply "
+                     "when the answer cannot be read, before the reply reports anything",
+                     Continue);
+        // A request with a body is guarded by a body that refuses to be sent twice; a request
+        // without one has nothing Qt asks before it sends again.
+        QEXPECT_FAIL("delete closed on a kept-alive connection",
+                     "Qt 6.4 resends a request without a body once on a connection closed before "
+                     "the answer, and reports nothing of it until the second send failed",
+                     Continue);
+        QCOMPARE(server.request_count() - before, sends);
     }
 
     void every_attempt_carries_the_current_token() {
@@ -391,8 +530,11 @@ private Q_SLOTS:
         std::atomic<int> calls{0};
         client->set_server_updating_hook([&calls] { ++calls; });
         QVERIFY(send(client, "POST", "/x").has_value());
-        QEXPECT_FAIL("", "Qt's HTTP stack drops a header whose value is empty before it reaches "
-                         "the reply", Continue);
+        // Qt 6.4 reads the line but keeps its value as a null byte array, and the reply's header
+        // store takes a null value as "remove": rawHeaderPairs(), rawHeaderList(), hasRawHeader()
+        // and header() never show it, and no public API sees the answer's lines before that.
+        QEXPECT_FAIL("", "Qt 6.4 drops a header line whose value is empty before any public API "
+                         "sees it", Continue);
         QCOMPARE(calls.load(), 1);
     }
 };

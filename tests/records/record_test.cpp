@@ -74,6 +74,8 @@ INSTANTIATE_TEST_SUITE_P(Table, DecodeText, testing::Values(
     TextCase{"date_time_not_string", R"({"id":"a","count":1,"at":5})",
              "invalid type: integer `5`, expected an RFC 3339 formatted date and time string"},
     TextCase{"date_time_trailing", R"({"id":"a","count":1,"at":"2024-01-02T03:04:05+03:00 x"})", "trailing input"},
+    TextCase{"date_time_after_year_9999", R"({"id":"a","count":1,"at":"9999-12-31T23:00:00-02:00"})",
+             "input is out of range"},
     TextCase{"date_time_bad", R"({"id":"a","count":1,"at":"2024-02-30T03:04:05Z"})",
              "no possible date and time matching input"},
     TextCase{"list_given_map", R"({"id":"a","count":1,"tags":{}})", "invalid type: map, expected a sequence"},
