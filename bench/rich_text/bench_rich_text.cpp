@@ -8,10 +8,12 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <new>
 
+#include "deep_documents.h"
 #include "rich_text/editor.h"
 #include "rich_text/markdown.h"
 
@@ -58,32 +60,13 @@ void measure(benchmark::State& state, Work work) {
     state.counters["peak_MiB"] = static_cast<double>(peak) / (1024.0 * 1024.0);
 }
 
-Json wrap(const char* type, Json inner, Json first = nullptr) {
-    Json content = Json::array();
-    if (!first.is_null()) content.push_back(std::move(first));
-    content.push_back(std::move(inner));
-    Json node = Json::object();
-    node["type"] = type;
-    node["content"] = std::move(content);
-    return node;
-}
+using rt_test::deep_doc;
+using rt_test::paragraph;
+using rt_test::Shape;
 
-Json paragraph(const std::string& text) {
-    return Json{{"type", "paragraph"}, {"content", Json::array({Json{{"type", "text"}, {"text", text}}})}};
-}
-
-// A document nested `depth` deep: 0 a bullet list with a paragraph in every item, 1 quotes with
-// a paragraph in each, 2 unknown nodes around one paragraph. Built without copies.
-Json deep_doc(int shape, size_t depth) {
-    Json node = paragraph("level " + std::to_string(depth - 1));
-    for (size_t i = depth; i-- > 0;) {
-        Json first = i + 1 == depth || shape == 2 ? Json() : paragraph("level " + std::to_string(i));
-        if (shape == 0) node = wrap("bulletList", wrap("listItem", std::move(node), std::move(first)));
-        if (shape == 1) node = wrap("blockquote", std::move(node), std::move(first));
-        if (shape == 2) node = wrap("wrapper", std::move(node));
-    }
-    return wrap("doc", std::move(node));
-}
+// The shapes measured: a bullet list with a paragraph in every item, quotes with a paragraph in
+// each, unknown nodes around one paragraph.
+constexpr Shape shapes[] = {Shape::List, Shape::Quote, Shape::Unknown};
 
 Json long_doc(size_t paragraphs) {
     Json content = Json::array();
@@ -106,14 +89,14 @@ void label(benchmark::State& state, const Json& doc, size_t blocks) {
 }
 
 void read_deep(benchmark::State& state) {
-    const Json doc = deep_doc(static_cast<int>(state.range(0)), static_cast<size_t>(state.range(1)));
+    const Json doc = deep_doc(shapes[state.range(0)], static_cast<size_t>(state.range(1)));
     size_t blocks = 0;
     measure(state, [&] { blocks = RichDocument::from_json(doc).size(); });
     label(state, doc, blocks);
 }
 
 void write_deep(benchmark::State& state) {
-    const Json doc = deep_doc(static_cast<int>(state.range(0)), static_cast<size_t>(state.range(1)));
+    const Json doc = deep_doc(shapes[state.range(0)], static_cast<size_t>(state.range(1)));
     const std::vector<Block> blocks = RichDocument::from_json(doc);
     measure(state, [&] { benchmark::DoNotOptimize(RichDocument::to_json(blocks)); });
     label(state, doc, blocks.size());

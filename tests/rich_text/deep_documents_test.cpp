@@ -2,6 +2,7 @@
 // the stack, with every text kept. These values are never copied, compared or dumped whole
 // here, since those library operations recurse.
 
+#include "deep_documents.h"
 #include "helpers.h"
 
 #include "rich_text/codec.h"
@@ -11,42 +12,6 @@ using namespace rich_text;
 using namespace rt_test;
 
 namespace {
-Json wrap(const char* type, Json inner, Json first = nullptr) {
-    Json content = Json::array();
-    if (!first.is_null()) content.push_back(std::move(first));
-    content.push_back(std::move(inner));
-    Json node = Json::object();
-    node["type"] = type;
-    node["content"] = std::move(content);
-    return node;
-}
-
-Json paragraph(const std::string& text) {
-    return Json{{"type", "paragraph"}, {"content", Json::array({Json{{"type", "text"}, {"text", text}}})}};
-}
-
-enum class Shape { List, BareList, Quote, BareQuote, Unknown };
-
-// `depth` nested containers. List and Quote hold a paragraph "i" at every level i; the others
-// hold only the next container, down to one paragraph.
-Json deep_doc(Shape shape, size_t depth) {
-    Json node = paragraph(std::to_string(depth - 1));
-    for (size_t i = depth; i-- > 0;) {
-        const bool innermost = i + 1 == depth;
-        Json first = shape == Shape::List || shape == Shape::Quote ? paragraph(std::to_string(i)) : Json();
-        switch (shape) {
-        case Shape::List:
-        case Shape::BareList:
-            node = wrap("bulletList", wrap("listItem", std::move(node), innermost ? Json() : std::move(first)));
-            break;
-        case Shape::Quote:
-        case Shape::BareQuote: node = wrap("blockquote", std::move(node), innermost ? Json() : std::move(first)); break;
-        case Shape::Unknown: node = wrap("wrapper", std::move(node)); break;
-        }
-    }
-    return wrap("doc", std::move(node));
-}
-
 // The texts of every text node, in document order, walked without recursion.
 std::vector<std::string> texts_in(const Json& root) {
     std::vector<std::string> found;
