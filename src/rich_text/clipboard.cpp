@@ -7,6 +7,7 @@
 #include <QMimeData>
 
 #include "i18n.h"
+#include "rich_text/unicode.h"
 
 namespace rich_text {
 
@@ -30,7 +31,7 @@ std::optional<std::string> ClipboardItem::text() const {
     for (const ClipboardEntry& entry : entries)
         if (entry.kind == ClipboardEntry::Kind::Text) out += entry.text;
     if (out.empty()) return std::nullopt;
-    return out;
+    return unicode::make_valid_utf8(out);
 }
 
 bool ClipboardItem::has_picture() const {

@@ -33,7 +33,7 @@ struct ClipboardEntry {
 
 struct ClipboardItem {
     std::vector<ClipboardEntry> entries;
-    // The texts of the text entries joined; none when that is empty.
+    // The texts of the text entries joined (ill-formed UTF-8 made U+FFFD); none when that is empty.
     std::optional<std::string> text() const;
     bool has_picture() const;
 };

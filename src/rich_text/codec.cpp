@@ -1,5 +1,7 @@
 #include "rich_text/codec.h"
 
+#include <algorithm>
+
 #include "rich_text/unicode.h"
 
 namespace rich_text {
@@ -26,24 +28,361 @@ const char* block_type(BlockKind kind) {
     return "paragraph";
 }
 
-Json object_or_empty(const Json& node, const char* key) {
-    if (!node.is_object()) return Json::object();
-    const auto it = node.find(key);
-    return it != node.end() && it->is_object() ? *it : Json::object();
+// An empty object with room for `members`: adding a member to a full object moves the others by
+// copying them, which for a whole subtree is both slow and a recursion.
+Json object_with_room(size_t members) {
+    Json object = Json::object();
+    object.get_ref<Json::object_t&>().reserve(members);
+    return object;
 }
 
-Json object_children(const Json& node) {
-    Json out = Json::array();
-    if (!node.is_object()) return out;
-    const auto content = node.find("content");
-    if (content == node.end() || !content->is_array()) return out;
-    for (const Json& child : *content)
-        if (child.is_object()) out.push_back(child);
-    return out;
+std::string valid_text(const std::string& text) {
+    return unicode::is_valid_utf8(text) ? text : unicode::make_valid_utf8(text);
 }
+
+// The kept copy of the object under `key`, or an empty object.
+Json kept_object(const Json& node, const char* key) {
+    if (!node.is_object()) return Json::object();
+    const auto it = node.find(key);
+    return it != node.end() && it->is_object() ? codec::keep_json(*it) : Json::object();
+}
+
+const Json* content_array(const Json& node) {
+    if (!node.is_object()) return nullptr;
+    const auto it = node.find("content");
+    return it != node.end() && it->is_array() ? &*it : nullptr;
+}
+
+// Reads a document tree into blocks. The tree is walked with an explicit stack; `path` holds the
+// levels of the containers open around the next block. A level stays as given (with the flags
+// and attrs of its quote, list or item) until the first block under it is produced, and becomes
+// its continuation from then on.
+class Reader {
+public:
+    explicit Reader(std::vector<Block>& out) : out_(out) {}
+
+    void read(const Json& content) {
+        push({Role::Children, &content, out_.size(), false, false});
+        while (!stack_.empty()) {
+            Frame& frame = stack_.back();
+            const Json::array_t* elements = frame.content ? &frame.content->get_ref<const Json::array_t&>() : nullptr;
+            while (elements && frame.next < elements->size() && !(*elements)[frame.next].is_object()) ++frame.next;
+            if (!elements || frame.next == elements->size()) {
+                finish();
+                continue;
+            }
+            const Json& node = (*elements)[frame.next++];
+            if (frame.role == Role::Items) {
+                open_item(node);
+            } else {
+                visit(node, frame.flatten);
+            }
+        }
+    }
+
+private:
+    enum class Role { Children, Items };
+    struct Frame {
+        Role role;
+        const Json* content;  // the array walked, or null
+        size_t first_block;   // the number of blocks produced when the frame began
+        bool adds_level;      // the frame pushed a level onto the path
+        bool flatten;         // inside a subtree too deep to keep: containers add no level
+        ContainerKind kind = ContainerKind::Blockquote;
+        const Json* list = nullptr;
+        size_t next = 0;
+    };
+
+    void push(Frame frame) { stack_.push_back(frame); }
+
+    void push_level(ListLevel level) {
+        path_.push_back(std::move(level));
+        fresh_from_ = std::min(fresh_from_, path_.size() - 1);
+    }
+
+    void pop_level() {
+        path_.pop_back();
+        fresh_from_ = std::min(fresh_from_, path_.size());
+    }
+
+    void emit(Block block) {
+        block.list = path_;
+        for (size_t i = fresh_from_; i < path_.size(); ++i) path_[i] = ListLevel::continuation(path_[i]);
+        fresh_from_ = path_.size();
+        out_.push_back(std::move(block));
+    }
+
+    void emit_opaque(Json node) {
+        Block block = Block::make(BlockKind::Opaque);
+        block.node = std::move(node);
+        emit(std::move(block));
+    }
+
+    // Emits the node as an Opaque block when it may be kept whole; false when it must be flattened.
+    bool keep_whole(const Json& node, bool flatten) {
+        if (flatten) return false;
+        bool cut = false;
+        Json kept = codec::keep_json(node, codec::max_json_depth, &cut);
+        if (cut) return false;
+        emit_opaque(std::move(kept));
+        return true;
+    }
+
+    void visit(const Json& node, bool flatten) {
+        const auto type_it = node.find("type");
+        static const std::string none;
+        const std::string& type = type_it != node.end() && type_it->is_string() ? type_it->get_ref<const std::string&>() : none;
+        if (type == "paragraph" || type == "heading" || type == "codeBlock") {
+            const BlockKind kind = type == "paragraph" ? BlockKind::Paragraph
+                                   : type == "heading" ? BlockKind::Heading
+                                                       : BlockKind::CodeBlock;
+            emit(codec::text_block_from_json(node, kind));
+            return;
+        }
+        if (type == "horizontalRule") {
+            Block block = Block::make(BlockKind::HorizontalRule);
+            block.attrs = kept_object(node, "attrs");
+            emit(std::move(block));
+            return;
+        }
+        const bool quote = type == "blockquote";
+        const bool list = type == "bulletList" || type == "orderedList" || type == "taskList";
+        const bool within = path_.size() < codec::max_depth;
+        if (quote || list) {
+            if (!within && keep_whole(node, flatten)) return;
+            const Json* content = content_array(node);
+            if (list) {
+                const ContainerKind kind = type == "bulletList"    ? ContainerKind::BulletList
+                                           : type == "orderedList" ? ContainerKind::OrderedList
+                                                                   : ContainerKind::TaskList;
+                push({Role::Items, content, out_.size(), within, flatten || !within, kind, &node});
+                return;
+            }
+            if (within) {
+                ListLevel level = ListLevel::make(ContainerKind::Blockquote);
+                level.starts_container = true;
+                push_level(std::move(level));
+            }
+            push({Role::Children, content, out_.size(), within, flatten || !within});
+            return;
+        }
+        const Json* content = content_array(node);
+        if (!content) {
+            emit_opaque(codec::keep_json(node));
+            return;
+        }
+        if (keep_whole(node, flatten)) return;
+        push({Role::Children, content, out_.size(), false, true});
+    }
+
+    void open_item(const Json& item) {
+        const Frame& list = stack_.back();
+        const Json* content = content_array(item);
+        if (!list.adds_level) {
+            push({Role::Children, content, out_.size(), false, list.flatten});
+            return;
+        }
+        Json item_attrs = kept_object(item, "attrs");
+        bool checked = false;
+        if (const auto it = item_attrs.find("checked"); it != item_attrs.end()) {
+            checked = it->is_boolean() && it->get<bool>();
+            item_attrs.erase(it);
+        }
+        const bool first = out_.size() == list.first_block;
+        ListLevel level = ListLevel::new_item(list.kind);
+        level.starts_container = first;
+        level.checked = checked;
+        if (first) {
+            Json container_attrs = kept_object(*list.list, "attrs");
+            if (!container_attrs.empty()) level.container_attrs = std::move(container_attrs);
+        }
+        if (!item_attrs.empty()) level.item_attrs = std::move(item_attrs);
+        const bool flatten = list.flatten;
+        push_level(std::move(level));
+        push({Role::Children, content, out_.size(), true, flatten});
+    }
+
+    void finish() {
+        const Frame frame = stack_.back();
+        stack_.pop_back();
+        if (!frame.adds_level || frame.role != Role::Children) return;
+        // An item or quote without blocks holds one empty paragraph.
+        if (out_.size() == frame.first_block) emit(Block::make(BlockKind::Paragraph));
+        pop_level();
+    }
+
+    std::vector<Block>& out_;
+    std::vector<Frame> stack_;
+    ListPath path_;
+    size_t fresh_from_ = 0;
+};
+
+// Builds the tree of a block list in one pass: the containers open around the last block are
+// kept on a stack and closed (appended to their parent) when a block leaves them.
+class Writer {
+public:
+    Json finish() {
+        while (!open_.empty()) close_container();
+        return std::move(content_);
+    }
+
+    void add(const Block& block) {
+        // Levels beyond the depth limit (only edits make them) are written as the innermost
+        // container kept, as reading would take them.
+        ListPath levels(block.list.begin(), block.list.begin() + std::min(block.list.size(), codec::max_depth));
+        normalize_path(levels, previous_ ? &*previous_ : nullptr);
+        // The first level where this block leaves the previous block's container or item.
+        size_t k = 0;
+        while (k < levels.size() && !levels[k].starts_container &&
+               !(is_list_kind(levels[k].kind) && levels[k].starts_item))
+            ++k;
+        if (k < levels.size() && !levels[k].starts_container) {
+            // A new item of a list that goes on.
+            while (open_.size() > k + 1) close_container();
+            close_item(open_.back());
+            start_item(open_.back(), levels[k]);
+        } else {
+            while (open_.size() > k) close_container();
+        }
+        for (size_t l = open_.size(); l < levels.size(); ++l) open_container(levels[l]);
+        target().push_back(block_node(block));
+        previous_ = std::move(levels);
+    }
+
+private:
+    struct Open {
+        ContainerKind kind;
+        Attrs container_attrs;
+        Json body = Json::array();  // the quote's blocks or the list's items
+        Json item = Json::array();  // the current item's blocks
+        Attrs item_attrs;
+        bool checked = false;
+    };
+
+    Json& target() {
+        if (open_.empty()) return content_;
+        Open& open = open_.back();
+        return is_list_kind(open.kind) ? open.item : open.body;
+    }
+
+    static void start_item(Open& open, const ListLevel& level) {
+        open.item = Json::array();
+        open.item_attrs = level.item_attrs;
+        open.checked = level.checked;
+    }
+
+    static void close_item(Open& open) {
+        Json& content = open.item;
+        if (content.empty() || !content[0].is_object() || content[0].value("type", Json()) != "paragraph")
+            content.insert(content.begin(), Json{{"type", "paragraph"}});
+        Json attrs = open.item_attrs.is_object() ? std::move(open.item_attrs) : Json::object();
+        const bool task = open.kind == ContainerKind::TaskList;
+        if (task) attrs["checked"] = open.checked;
+        Json node = object_with_room(3);
+        node["type"] = task ? "taskItem" : "listItem";
+        node["content"] = std::move(content);
+        if (!attrs.empty()) node["attrs"] = std::move(attrs);
+        open.body.push_back(std::move(node));
+    }
+
+    void open_container(const ListLevel& level) {
+        Open open{level.kind};
+        if (is_list_kind(level.kind)) {
+            open.container_attrs = level.container_attrs;
+            start_item(open, level);
+        }
+        open_.push_back(std::move(open));
+    }
+
+    void close_container() {
+        Open open = std::move(open_.back());
+        open_.pop_back();
+        const bool list = is_list_kind(open.kind);
+        if (list) close_item(open);
+        Json node = object_with_room(3);
+        node["type"] = container_type(open.kind);
+        node["content"] = std::move(open.body);
+        if (list && !attrs_empty(open.container_attrs)) node["attrs"] = std::move(open.container_attrs);
+        target().push_back(std::move(node));
+    }
+
+    static Json block_node(const Block& b) {
+        if (b.kind == BlockKind::Opaque) return b.node ? *b.node : Json::object();
+        Json node = object_with_room(3);
+        node["type"] = block_type(b.kind);
+        if (!attrs_empty(b.attrs)) node["attrs"] = b.attrs;
+        if (b.kind != BlockKind::HorizontalRule) {
+            Json content = codec::inline_nodes(b);
+            if (!content.empty()) node["content"] = std::move(content);
+        }
+        return node;
+    }
+
+    Json content_ = Json::array();
+    std::vector<Open> open_;
+    std::optional<ListPath> previous_;
+};
 }  // namespace
 
 namespace codec {
+
+Json keep_json(const Json& value, size_t limit, bool* cut) {
+    struct Frame {
+        const Json* from;
+        Json* to;
+        size_t next = 0;
+    };
+    std::vector<Frame> stack;
+    bool was_cut = false;
+    // Copies a scalar, or starts a container whose members the loop below copies.
+    auto start = [&](const Json& from, Json& to) {
+        if (from.is_string()) {
+            to = valid_text(from.get_ref<const std::string&>());
+        } else if (from.is_array() || from.is_object()) {
+            if (stack.size() >= limit) {
+                to = nullptr;
+                was_cut = true;
+                return;
+            }
+            if (from.is_array()) {
+                to = Json::array();
+                to.get_ref<Json::array_t&>().reserve(from.size());
+            } else {
+                to = object_with_room(from.size());
+            }
+            stack.push_back({&from, &to});
+        } else {
+            to = from;
+        }
+    };
+    Json out;
+    start(value, out);
+    while (!stack.empty()) {
+        Frame& frame = stack.back();
+        if (frame.from->is_array()) {
+            const auto& from = frame.from->get_ref<const Json::array_t&>();
+            if (frame.next == from.size()) {
+                stack.pop_back();
+                continue;
+            }
+            auto& to = frame.to->get_ref<Json::array_t&>();
+            to.emplace_back();
+            start(from[frame.next++], to.back());
+        } else {
+            const auto& from = frame.from->get_ref<const Json::object_t&>();
+            if (frame.next == from.size()) {
+                stack.pop_back();
+                continue;
+            }
+            const auto& [key, member] = *(from.begin() + static_cast<std::ptrdiff_t>(frame.next++));
+            auto& to = frame.to->get_ref<Json::object_t&>();
+            const auto [slot, inserted] = to.emplace(valid_text(key), Json());
+            if (inserted) start(member, slot->second);
+        }
+    }
+    if (cut) *cut = was_cut;
+    return out;
+}
 
 Json inline_nodes(const Block& block) {
     Json out = Json::array();
@@ -51,7 +390,7 @@ Json inline_nodes(const Block& block) {
     const std::vector<Mark>* run_marks = nullptr;
     auto flush = [&] {
         if (run.empty()) return;
-        Json node = Json::object();
+        Json node = object_with_room(3);
         node["type"] = "text";
         node["text"] = run;
         if (run_marks && !run_marks->empty()) {
@@ -86,76 +425,9 @@ Json inline_nodes(const Block& block) {
     return out;
 }
 
-Json item_to_json(const std::vector<Block>& item, size_t depth) {
-    Json content = blocks_to_nodes(item, depth + 1);
-    if (content.empty() || !content[0].is_object() || content[0].value("type", Json()) != "paragraph")
-        content.insert(content.begin(), Json{{"type", "paragraph"}});
-    const ListLevel& level = item.front().list[depth];
-    Json attrs = level.item_attrs.is_object() ? level.item_attrs : Json::object();
-    const bool task = level.kind == ContainerKind::TaskList;
-    if (task) attrs["checked"] = level.checked;
-    Json node = Json::object();
-    node["type"] = task ? "taskItem" : "listItem";
-    node["content"] = std::move(content);
-    if (!attrs.empty()) node["attrs"] = std::move(attrs);
-    return node;
-}
-
-Json blocks_to_nodes(const std::vector<Block>& blocks, size_t depth) {
-    Json out = Json::array();
-    size_t i = 0;
-    while (i < blocks.size()) {
-        const Block& b = blocks[i];
-        if (b.list.size() > depth) {
-            size_t end = i + 1;
-            while (end < blocks.size() && Block::same_list_path(&blocks[end - 1], blocks[end], depth, false)) ++end;
-            const std::vector<Block> run(blocks.begin() + i, blocks.begin() + end);
-            const ListLevel& level = b.list[depth];
-            if (level.kind == ContainerKind::Blockquote) {
-                Json node = Json::object();
-                node["type"] = "blockquote";
-                node["content"] = blocks_to_nodes(run, depth + 1);
-                out.push_back(std::move(node));
-            } else {
-                Json items = Json::array();
-                std::vector<Block> item;
-                for (size_t k = 0; k < run.size(); ++k) {
-                    if (k > 0 && !Block::same_list_path(&run[k - 1], run[k], depth, true)) {
-                        items.push_back(item_to_json(item, depth));
-                        item.clear();
-                    }
-                    item.push_back(run[k]);
-                }
-                if (!item.empty()) items.push_back(item_to_json(item, depth));
-                Json node = Json::object();
-                node["type"] = container_type(level.kind);
-                node["content"] = std::move(items);
-                if (!attrs_empty(level.container_attrs)) node["attrs"] = level.container_attrs;
-                out.push_back(std::move(node));
-            }
-            i = end;
-            continue;
-        }
-        if (b.kind == BlockKind::Opaque) {
-            out.push_back(b.node ? *b.node : Json::object());
-        } else {
-            Json node = Json::object();
-            node["type"] = block_type(b.kind);
-            if (!attrs_empty(b.attrs)) node["attrs"] = b.attrs;
-            if (b.kind != BlockKind::HorizontalRule) {
-                Json content = inline_nodes(b);
-                if (!content.empty()) node["content"] = std::move(content);
-            }
-            out.push_back(std::move(node));
-        }
-        ++i;
-    }
-    return out;
-}
-
-Block text_block_from_json(const Json& node, BlockKind kind, const ListPath& path) {
-    Block block = Block::make(kind, path);
-    block.attrs = object_or_empty(node, "attrs");
+Block text_block_from_json(const Json& node, BlockKind kind) {
+    Block block = Block::make(kind);
+    block.attrs = kept_object(node, "attrs");
     const auto content = node.find("content");
     if (content == node.end() || !content->is_array()) return block;
     for (const Json& child : *content) {
@@ -165,7 +437,7 @@ Block text_block_from_json(const Json& node, BlockKind kind, const ListPath& pat
         if (typed && *type == "text") {
             const auto text = child.find("text");
             if (text == child.end() || !text->is_string()) continue;
-            const std::string& value = text->get_ref<const std::string&>();
+            const std::string value = valid_text(text->get_ref<const std::string&>());
             if (value.empty()) continue;
             CharInfo info;
             const auto marks = child.find("marks");
@@ -179,83 +451,20 @@ Block text_block_from_json(const Json& node, BlockKind kind, const ListPath& pat
             block.chars.emplace_back();
         } else {
             block.text += "\xEF\xBF\xBC";
-            block.chars.push_back(CharInfo{{}, child});
+            block.chars.push_back(CharInfo{{}, keep_json(child)});
         }
     }
     return block;
 }
 
-void children_to_blocks(const Json& children, const ListPath& path, const ListLevel& level, std::vector<Block>& out) {
-    const size_t before = out.size();
-    for (const Json& child : children) {
-        ListPath child_path = path;
-        child_path.push_back(out.size() == before ? level : ListLevel::continuation(level));
-        node_to_blocks(child, child_path, out);
-    }
-    if (out.size() == before) {
-        ListPath child_path = path;
-        child_path.push_back(level);
-        out.push_back(Block::make(BlockKind::Paragraph, std::move(child_path)));
-    }
-}
-
-void node_to_blocks(const Json& node, const ListPath& path, std::vector<Block>& out) {
-    const auto type_it = node.is_object() ? node.find("type") : node.end();
-    const std::string type = (node.is_object() && type_it != node.end() && type_it->is_string())
-                                 ? type_it->get<std::string>()
-                                 : std::string();
-    if (type == "paragraph" || type == "heading" || type == "codeBlock") {
-        const BlockKind kind = type == "paragraph" ? BlockKind::Paragraph
-                               : type == "heading" ? BlockKind::Heading
-                                                   : BlockKind::CodeBlock;
-        out.push_back(text_block_from_json(node, kind, path));
-        return;
-    }
-    if (type == "horizontalRule") {
-        Block block = Block::make(BlockKind::HorizontalRule, path);
-        block.attrs = object_or_empty(node, "attrs");
-        out.push_back(std::move(block));
-        return;
-    }
-    if (type == "blockquote") {
-        ListLevel level = ListLevel::make(ContainerKind::Blockquote);
-        level.starts_container = true;
-        children_to_blocks(object_children(node), path, level, out);
-        return;
-    }
-    if (type == "bulletList" || type == "orderedList" || type == "taskList") {
-        const ContainerKind kind = type == "bulletList"    ? ContainerKind::BulletList
-                                   : type == "orderedList" ? ContainerKind::OrderedList
-                                                           : ContainerKind::TaskList;
-        const size_t before = out.size();
-        for (const Json& item : object_children(node)) {
-            Json item_attrs = object_or_empty(item, "attrs");
-            bool checked = false;
-            if (const auto it = item_attrs.find("checked"); it != item_attrs.end()) {
-                checked = it->is_boolean() && it->get<bool>();
-                item_attrs.erase("checked");
-            }
-            ListLevel level = ListLevel::new_item(kind);
-            const bool first = out.size() == before;
-            level.starts_container = first;
-            level.checked = checked;
-            level.container_attrs = first ? object_or_empty(node, "attrs") : Json::object();
-            level.item_attrs = std::move(item_attrs);
-            children_to_blocks(object_children(item), path, level, out);
-        }
-        return;
-    }
-    Block block = Block::make(BlockKind::Opaque, path);
-    block.node = node;
-    out.push_back(std::move(block));
-}
-
 }  // namespace codec
 
 Json RichDocument::to_json(const std::vector<Block>& blocks) {
+    Writer writer;
+    for (const Block& block : blocks) writer.add(block);
     Json doc = Json::object();
     doc["type"] = "doc";
-    doc["content"] = codec::blocks_to_nodes(normalize_list_paths(blocks), 0);
+    doc["content"] = writer.finish();
     return doc;
 }
 
@@ -263,9 +472,7 @@ std::vector<Block> RichDocument::from_json(const Json& value) {
     std::vector<Block> blocks;
     if (value.is_object()) {
         const auto content = value.find("content");
-        if (content != value.end() && content->is_array())
-            for (const Json& node : *content)
-                if (node.is_object()) codec::node_to_blocks(node, {}, blocks);
+        if (content != value.end() && content->is_array()) Reader(blocks).read(*content);
     }
     if (blocks.empty()) blocks.push_back(Block::make(BlockKind::Paragraph));
     return blocks;

@@ -70,7 +70,8 @@ void select_for_replacement(RichDocument& document, const std::optional<Utf16Ran
 }
 }  // namespace
 
-void EditorCore::input_replace(std::optional<Utf16Range> range, const std::string& text) {
+void EditorCore::input_replace(std::optional<Utf16Range> range, const std::string& raw) {
+    const std::string text = unicode::make_valid_utf8(raw);
     select_for_replacement(document, range, marked_range);
     marked_range.reset();
     mention_dismissed.reset();
@@ -78,8 +79,9 @@ void EditorCore::input_replace(std::optional<Utf16Range> range, const std::strin
     edit(false, [&] { document.insert_text(text); });
 }
 
-void EditorCore::input_replace_and_mark(std::optional<Utf16Range> range, const std::string& text,
+void EditorCore::input_replace_and_mark(std::optional<Utf16Range> range, const std::string& raw,
                                         std::optional<Utf16Range> selected) {
+    const std::string text = unicode::make_valid_utf8(raw);
     select_for_replacement(document, range, marked_range);
     const TextPosition p = document.selection.start();
     if (editable && editing) {

@@ -74,12 +74,15 @@ size_t find_closing(std::string_view s, size_t open, std::string_view d) {
 }
 }  // namespace
 
-void parse_inline(std::string_view s, const CharInfo& cur, Block& target) {
+void parse_inline(std::string_view s, const CharInfo& cur, Block& target, size_t depth) {
+    // Spans nested deeper than this are read as literal text, which bounds the recursion.
+    constexpr size_t max_nesting = 32;
+    const bool nest = depth < max_nesting;
     std::optional<char32_t> previous;
     size_t i = 0;
     while (i < s.size()) {
         const char c = s[i];
-        if (c == '[') {
+        if (nest && c == '[') {
             const size_t middle = s.find("](", i + 1);
             if (middle != std::string_view::npos) {
                 const size_t close = s.find(')', middle + 2);
@@ -87,7 +90,7 @@ void parse_inline(std::string_view s, const CharInfo& cur, Block& target) {
                     const std::string_view address = s.substr(middle + 2, close - middle - 2);
                     if (!contains_white_space(address)) {
                         const std::string_view text = s.substr(i + 1, middle - i - 1);
-                        parse_inline(text, cur.with_mark(Mark::link(std::string(address))), target);
+                        parse_inline(text, cur.with_mark(Mark::link(std::string(address))), target, depth + 1);
                         previous = last_char(text);
                         i = close + 1;
                         continue;
@@ -119,6 +122,7 @@ void parse_inline(std::string_view s, const CharInfo& cur, Block& target) {
         }
         bool taken = false;
         for (const Emphasis& row : emphasis) {
+            if (!nest) break;
             const std::string_view d = row.delimiter;
             const size_t k = d.size();
             if (!begins(s.substr(i), d) || i + k >= s.size()) continue;
@@ -129,7 +133,7 @@ void parse_inline(std::string_view s, const CharInfo& cur, Block& target) {
             const size_t close = find_closing(s, i, d);
             if (close == std::string_view::npos) continue;
             const std::string_view inner = s.substr(i + k, close - i - k);
-            parse_inline(inner, cur.with_mark(Mark{row.mark}), target);
+            parse_inline(inner, cur.with_mark(Mark{row.mark}), target, depth + 1);
             previous = last_char(inner);
             i = close + k;
             taken = true;
@@ -171,7 +175,9 @@ void inherit_list_levels(ListPath& path, const ListPath& previous, size_t n) {
     }
 }
 
-std::vector<Block> parse_blocks(std::string_view text) {
+std::vector<Block> parse_blocks(std::string_view raw) {
+    // Text from outside: made valid once, so every later step walks characters the model's way.
+    const std::string text = unicode::make_valid_utf8(raw);
     std::vector<Block> out;
     const std::vector<std::string_view> lines = split_lines(text);
     size_t li = 0;

@@ -12,8 +12,10 @@
 
 namespace rich_text::markdown {
 
+// Reads Markdown from outside; ill-formed UTF-8 becomes U+FFFD.
 std::vector<Block> parse_blocks(std::string_view text);
-void parse_inline(std::string_view text, const CharInfo& current, Block& target);
+// `text` must be valid UTF-8; `depth` counts the spans around it.
+void parse_inline(std::string_view text, const CharInfo& current, Block& target, size_t depth = 0);
 // The lines of a fenced code block from `lines[start]` on; `next` receives the index after the
 // closing fence (or the number of lines when the fence is not closed).
 std::vector<std::string_view> fence_body(const std::vector<std::string_view>& lines, size_t start, size_t& next);

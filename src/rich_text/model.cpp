@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "rich_text/codec.h"
 #include "rich_text/unicode.h"
 
 namespace rich_text {
@@ -77,9 +78,9 @@ std::optional<Mark> Mark::from_json(const Json& value) {
     if (!value.is_object()) return std::nullopt;
     const auto type = value.find("type");
     if (type == value.end() || !type->is_string()) return std::nullopt;
-    Mark mark{type->get<std::string>()};
+    Mark mark{codec::keep_json(*type).get<std::string>()};
     const auto attrs = value.find("attrs");
-    if (attrs != value.end() && attrs->is_object()) mark.attrs = *attrs;
+    if (attrs != value.end() && attrs->is_object()) mark.attrs = codec::keep_json(*attrs);
     return mark;
 }
 
@@ -308,16 +309,23 @@ ListPath next_item_path(const ListPath& path) {
     return out;
 }
 
-std::vector<Block> normalize_list_paths(std::vector<Block> blocks) {
-    for (size_t i = 0; i < blocks.size(); ++i) {
-        const Block* previous = i > 0 ? &blocks[i - 1] : nullptr;
-        Block& block = blocks[i];
-        for (size_t l = 0; l < block.list.size(); ++l) {
-            if (Block::same_list_path(previous, block, l, false)) continue;
-            block.list[l].starts_container = true;
-            if (is_list_kind(block.list[l].kind)) block.list[l].starts_item = true;
+void normalize_path(ListPath& path, const ListPath* previous) {
+    // Once a level opens a container or a new item, every deeper level opens its own.
+    bool outer_continues = previous != nullptr;
+    for (size_t l = 0; l < path.size(); ++l) {
+        ListLevel& level = path[l];
+        const bool continues = outer_continues && l < previous->size() && (*previous)[l].kind == level.kind &&
+                               !level.starts_container;
+        if (!continues) {
+            level.starts_container = true;
+            if (is_list_kind(level.kind)) level.starts_item = true;
         }
+        outer_continues = continues && !(is_list_kind(level.kind) && level.starts_item);
     }
+}
+
+std::vector<Block> normalize_list_paths(std::vector<Block> blocks) {
+    for (size_t i = 0; i < blocks.size(); ++i) normalize_path(blocks[i].list, i > 0 ? &blocks[i - 1].list : nullptr);
     return blocks;
 }
 

@@ -69,11 +69,12 @@ inline bool is_list_kind(ContainerKind kind) { return kind != ContainerKind::Blo
 
 struct ListLevel {
     ContainerKind kind = ContainerKind::Blockquote;
-    Attrs container_attrs = Json::object();
-    Attrs item_attrs = Json::object();
     bool starts_container = false;
     bool starts_item = false;
     bool checked = false;
+    // Null when empty: deep documents hold many levels, and an empty object costs an allocation.
+    Attrs container_attrs;
+    Attrs item_attrs;
 
     static ListLevel make(ContainerKind kind);
     static ListLevel new_item(ContainerKind kind);
@@ -117,6 +118,9 @@ struct Block {
 };
 
 ListPath next_item_path(const ListPath& path);
+// Recomputes the flags of one list path against the path of the block before it (none for the
+// first block), which must be normalised already.
+void normalize_path(ListPath& path, const ListPath* previous);
 std::vector<Block> normalize_list_paths(std::vector<Block> blocks);
 std::vector<std::optional<int64_t>> list_numbers(const std::vector<Block>& blocks);
 // The label an inline atom shows: "@label", ":name:", U+25C6; none without an inline node.

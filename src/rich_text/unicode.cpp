@@ -69,6 +69,74 @@ std::string encode(char32_t c) {
 
 size_t utf16_length(char32_t c) { return c >= 0x10000 ? 2 : 1; }
 
+namespace {
+// Length of the well-formed sequence at `offset`, or 0 with `valid_prefix` set to the length of
+// its longest well-formed beginning (at least 1).
+size_t well_formed_length(std::string_view text, size_t offset, size_t& valid_prefix) {
+    const auto lead = static_cast<unsigned char>(text[offset]);
+    valid_prefix = 1;
+    if (lead < 0x80) return 1;
+    size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        return 0;
+    }
+    for (size_t i = 1; i < length; ++i) {
+        if (offset + i >= text.size()) return 0;
+        const auto byte = static_cast<unsigned char>(text[offset + i]);
+        if (byte < low || byte > high) return 0;
+        low = 0x80;
+        high = 0xBF;
+        valid_prefix = i + 1;
+    }
+    return length;
+}
+}  // namespace
+
+bool is_valid_utf8(std::string_view text) {
+    size_t offset = 0;
+    size_t prefix = 0;
+    while (offset < text.size()) {
+        if (static_cast<unsigned char>(text[offset]) < 0x80) {
+            ++offset;
+            continue;
+        }
+        const size_t length = well_formed_length(text, offset, prefix);
+        if (length == 0) return false;
+        offset += length;
+    }
+    return true;
+}
+
+std::string make_valid_utf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    size_t offset = 0;
+    size_t prefix = 0;
+    while (offset < text.size()) {
+        const size_t length = well_formed_length(text, offset, prefix);
+        if (length == 0) {
+            out += "\xEF\xBF\xBD";
+            offset += prefix;
+        } else {
+            out.append(text, offset, length);
+            offset += length;
+        }
+    }
+    return out;
+}
+
 bool is_white_space(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE); }
 
 bool is_alphabetic(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC); }

@@ -21,6 +21,11 @@ size_t offset_of_char(std::string_view text, size_t index);
 size_t chars_before(std::string_view text, size_t offset);
 std::string encode(char32_t c);
 size_t utf16_length(char32_t c);
+// Whether `text` is well-formed UTF-8 (no overlong forms, surrogates or values beyond U+10FFFF).
+bool is_valid_utf8(std::string_view text);
+// `text` with every ill-formed sequence replaced by U+FFFD (one per maximal ill-formed subpart),
+// so that text from outside can be walked and written as JSON without surprises.
+std::string make_valid_utf8(std::string_view text);
 
 bool is_white_space(char32_t c);
 bool is_alphabetic(char32_t c);

@@ -3,6 +3,7 @@
 #include <QMimeData>
 
 #include "rich_text/editor.h"
+#include "rich_text/unicode.h"
 
 using namespace rich_text;
 using namespace rt_test;
@@ -186,4 +187,84 @@ TEST(Clipboard, PastedPicturesBecomeAttachmentsWhenAllowed) {
     }
     clipboard::PictureTarget silent{json(R"({"tasks_description":"all"})"), [](bool, const std::string&) { FAIL(); }, {}};
     EXPECT_FALSE(clipboard::paste_images({ClipboardEntry::plain("text")}, silent, QDateTime::currentDateTime()));
+}
+
+TEST(Unicode, IllFormedSequencesBecomeReplacementCharacters) {
+    const std::string r = "\xEF\xBF\xBD";
+    const std::pair<std::string, std::string> cases[] = {
+        {"plain \xF0\x9F\x98\x80 \xE2\x82\xAC \xC3\xA9", "plain \xF0\x9F\x98\x80 \xE2\x82\xAC \xC3\xA9"},
+        {"a\xC3 b", "a" + r + " b"},
+        {"end\xC3", "end" + r},
+        {"\xE2\x82" "x", r + "x"},                      // truncated: one for the whole beginning
+        {"\xC0\xAF", r + r},                             // overlong
+        {"\xE0\x80\x80", r + r + r},                     // overlong
+        {"\xED\xA0\x80", r + r + r},                     // surrogate
+        {"\xF4\x90\x80\x80", r + r + r + r},             // beyond U+10FFFF
+        {"\xF0\x9F\x98", r},                             // truncated at the end
+        {"\xFF\xFE", r + r},
+        {"\x80" "a", r + "a"},
+    };
+    for (const auto& [in, expected] : cases) {
+        EXPECT_EQ(unicode::make_valid_utf8(in), expected) << in;
+        EXPECT_EQ(unicode::is_valid_utf8(in), in == expected) << in;
+    }
+}
+
+// Text from outside with ill-formed UTF-8: read as U+FFFD, so formatting stays where it was and
+// copying (which writes JSON) and pasting never throw.
+TEST_F(ClipboardEditor, IllFormedTextFromOutsideIsMadeValid) {
+    const std::string r = "\xEF\xBF\xBD";
+    auto copy_all_and_paste_at_end = [&](const std::string& name) {
+        RichDocument& d = editor.document;
+        d.selection = {pos(0, 0), pos(d.blocks.size() - 1, d.blocks.back().text.size())};
+        EXPECT_NO_THROW(editor.copy_selection()) << name;
+        ASSERT_TRUE(clipboard.item.has_value()) << name;
+        const std::string copied = out(editor.document);
+        EXPECT_EQ(clipboard.item->entries[0].metadata, R"({"vuro_rich_text":)" + copied + "}") << name;
+        d.selection = Selection::caret(pos(d.blocks.size() - 1, d.blocks.back().text.size()));
+        EXPECT_NO_THROW(editor.paste()) << name;
+        EXPECT_NO_THROW((void)out(editor.document)) << name;
+    };
+
+    editor.set_content(std::nullopt, "\xC3 **a**\n- b\xFF");
+    EXPECT_EQ(out(editor.document),
+              json(R"({"type":"doc","content":[{"type":"paragraph","content":[{"type":"text","text":"\ufffd "},{"type":"text","text":"a","marks":[{"type":"bold"}]}]},)"
+                   R"({"type":"bulletList","content":[{"type":"listItem","content":[{"type":"paragraph","content":[{"type":"text","text":"b\ufffd"}]}]}]}]})")
+                  .dump());
+    copy_all_and_paste_at_end("markdown");
+    EXPECT_EQ(editor.document.blocks.size(), 4u);
+
+    // Every string of a document given as a JSON value: texts, marks, atoms, attributes, keys.
+    const std::string bad = "x\xC3";
+    Json text = Json{{"type", "text"}, {"text", bad}};
+    text["marks"] = Json::array({Json{{"type", bad}, {"attrs", Json{{"href", bad}}}}});
+    Json para = Json{{"type", "paragraph"}, {"attrs", Json{{bad, bad}}}};
+    para["content"] = Json::array({text, Json{{"type", "mention"}, {"attrs", Json{{"id", bad}, {"label", bad}}}}});
+    Json item = Json{{"type", "listItem"}, {"attrs", Json{{"k", bad}}}};
+    item["content"] = Json::array({para});
+    Json list = Json{{"type", "orderedList"}, {"attrs", Json{{"start", bad}}}};
+    list["content"] = Json::array({item});
+    const Json input = Json{{"type", "doc"}, {"content", Json::array({list, Json{{"type", bad}, {"attrs", Json{{bad, 1}}}}})}};
+    editor.set_content(input, "");
+    std::string written;
+    ASSERT_NO_THROW(written = out(editor.document));
+    EXPECT_EQ(written.find("\xC3\""), std::string::npos);
+    EXPECT_EQ(editor.document.blocks[0].text, "x" + r + "\xEF\xBF\xBC");
+    EXPECT_EQ(editor.document.blocks[0].chars[0].marks.at(0).name, "x" + r);
+    copy_all_and_paste_at_end("json");
+
+    // Plain text on the clipboard, into a paragraph and into a code block.
+    load(R"({"content":[{"type":"paragraph","content":[{"type":"text","text":"|"}]},{"type":"codeBlock"}]})");
+    clipboard.item = ClipboardItem{{ClipboardEntry::plain("\xC3 *i*")}};
+    EXPECT_NO_THROW(editor.paste());
+    editor.document.selection = Selection::caret(pos(1, 0));
+    EXPECT_NO_THROW(editor.paste());
+    EXPECT_EQ(editor.document.blocks[0].text, r + " i");
+    EXPECT_EQ(editor.document.blocks[1].text, r + " *i*");
+
+    // Typed text from the platform.
+    load(R"({"content":[{"type":"paragraph","content":[{"type":"text","text":"|"}]}]})");
+    editor.input_replace(std::nullopt, "a\xE2\x82");
+    EXPECT_EQ(editor.document.blocks[0].text, "a" + r);
+    EXPECT_NO_THROW((void)out(editor.document));
 }

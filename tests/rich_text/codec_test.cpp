@@ -1,5 +1,7 @@
 #include "helpers.h"
 
+#include <random>
+
 using namespace rich_text;
 using namespace rt_test;
 
@@ -69,4 +71,90 @@ TEST(Codec, ListItemWithTwoParagraphsReadsAsTwoBlocks) {
     EXPECT_TRUE(read[0].list[0].starts_container && read[0].list[0].starts_item);
     EXPECT_EQ(read[0].list[0].item_attrs, json(R"({"x":1})"));
     EXPECT_EQ(read[1].list[0], ListLevel::make(ContainerKind::BulletList));
+}
+
+// A quote or item whose first child is a container of several blocks: the first block read
+// carries the quote's or item's level, every later one a continuation, so the outer container
+// stays one. An item must begin with a paragraph, so one is written before a leading container.
+TEST(Codec, FirstChildContainerOfSeveralBlocksStaysWhole) {
+    const std::pair<const char*, const char*> cases[] = {
+        {R"({"type":"doc","content":[{"type":"blockquote","content":[{"type":"bulletList","content":[{"type":"listItem","content":[{"type":"paragraph","content":[{"type":"text","text":"a"}]}]},{"type":"listItem","content":[{"type":"paragraph","content":[{"type":"text","text":"b"}]}]}]}]}]})",
+         nullptr},
+        {R"({"type":"doc","content":[{"type":"blockquote","content":[{"type":"blockquote","content":[{"type":"paragraph","content":[{"type":"text","text":"a"}]},{"type":"paragraph","content":[{"type":"text","text":"b"}]}]}]}]})",
+         nullptr},
+        {R"({"type":"doc","content":[{"type":"bulletList","content":[{"type":"listItem","content":[{"type":"bulletList","content":[{"type":"listItem","content":[{"type":"paragraph","content":[{"type":"text","text":"a"}]}]},{"type":"listItem","content":[{"type":"paragraph","content":[{"type":"text","text":"b"}]}]}]}]}]}]})",
+         R"({"type":"doc","content":[{"type":"bulletList","content":[{"type":"listItem","content":[{"type":"paragraph"},{"type":"bulletList","content":[{"type":"listItem","content":[{"type":"paragraph","content":[{"type":"text","text":"a"}]}]},{"type":"listItem","content":[{"type":"paragraph","content":[{"type":"text","text":"b"}]}]}]}]}]}]})"},
+        {R"({"type":"doc","content":[{"type":"taskList","content":[{"type":"taskItem","attrs":{"checked":true},"content":[{"type":"blockquote","content":[{"type":"paragraph","content":[{"type":"text","text":"a"}]},{"type":"paragraph","content":[{"type":"text","text":"b"}]}]}]}]}]})",
+         R"({"type":"doc","content":[{"type":"taskList","content":[{"type":"taskItem","content":[{"type":"paragraph"},{"type":"blockquote","content":[{"type":"paragraph","content":[{"type":"text","text":"a"}]},{"type":"paragraph","content":[{"type":"text","text":"b"}]}]}],"attrs":{"checked":true}}]}]})"},
+        // Three levels, each the first child of the one around it, with attrs on the way.
+        {R"({"type":"doc","content":[{"type":"orderedList","content":[{"type":"listItem","content":[{"type":"paragraph"},{"type":"blockquote","content":[{"type":"orderedList","content":[{"type":"listItem","content":[{"type":"paragraph","content":[{"type":"text","text":"a"}]},{"type":"paragraph","content":[{"type":"text","text":"b"}]}],"attrs":{"k":1}},{"type":"listItem","content":[{"type":"paragraph","content":[{"type":"text","text":"c"}]}]}],"attrs":{"start":5}}]}]}],"attrs":{"start":2}}]})",
+         nullptr},
+    };
+    for (const auto& [in, expected] : cases) {
+        const std::string written = out(blocks(in));
+        EXPECT_EQ(written, json(expected ? expected : in).dump()) << in;
+        EXPECT_EQ(out(blocks(written)), written) << "written again: " << in;
+    }
+}
+
+TEST(Codec, FirstBlockCarriesTheLevelsOfEveryContainerItOpens) {
+    const auto read = blocks(R"({"content":[{"type":"blockquote","content":[{"type":"bulletList","attrs":{"s":1},"content":[{"type":"listItem","attrs":{"i":1},"content":[{"type":"paragraph"},{"type":"paragraph"}]},{"type":"listItem","content":[{"type":"paragraph"}]}]},{"type":"paragraph"}]}]})");
+    ASSERT_EQ(read.size(), 4u);
+    ListLevel quote = ListLevel::make(ContainerKind::Blockquote);
+    quote.starts_container = true;
+    ListLevel first = ListLevel::new_item(ContainerKind::BulletList);
+    first.starts_container = true;
+    first.container_attrs = json(R"({"s":1})");
+    first.item_attrs = json(R"({"i":1})");
+    const ListLevel quote_on = ListLevel::make(ContainerKind::Blockquote);
+    const ListLevel item_on = ListLevel::make(ContainerKind::BulletList);
+    EXPECT_EQ(read[0].list, (ListPath{quote, first}));
+    EXPECT_EQ(read[1].list, (ListPath{quote_on, item_on}));
+    EXPECT_EQ(read[2].list, (ListPath{quote_on, ListLevel::new_item(ContainerKind::BulletList)}));
+    EXPECT_EQ(read[3].list, (ListPath{quote_on}));
+}
+
+// Quoting two paragraphs and making them a bullet list writes a quote holding a list of two; a
+// reload (or a remote update) must read that back as it was.
+TEST(Codec, QuotedParagraphsMadeAListSurviveAReload) {
+    RichDocument d = doc(R"({"content":[{"type":"paragraph","content":[{"type":"text","text":"[a"}]},{"type":"paragraph","content":[{"type":"text","text":"b]"}]}]})");
+    d.toggle_quote();
+    d.toggle_list(ContainerKind::BulletList);
+    const std::string written = out(d);
+    EXPECT_EQ(written, json(R"({"type":"doc","content":[{"type":"blockquote","content":[{"type":"bulletList","content":[{"type":"listItem","content":[{"type":"paragraph","content":[{"type":"text","text":"a"}]}]},{"type":"listItem","content":[{"type":"paragraph","content":[{"type":"text","text":"b"}]}]}]}]}]})").dump());
+    const auto reloaded = blocks(written);
+    EXPECT_EQ(reloaded, normalize_list_paths(d.blocks));
+    EXPECT_EQ(out(reloaded), written);
+}
+
+// Any block list, flags and attrs as edits may leave them: what is written reads back to blocks
+// that write the same document again.
+TEST(Codec, WrittenDocumentsAreStableThroughAReload) {
+    std::mt19937 random(20);
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    for (int round = 0; round < 3000; ++round) {
+        std::vector<Block> list;
+        const int count = 1 + pick(8);
+        for (int b = 0; b < count; ++b) {
+            const int kind = pick(5);
+            Block block = kind == 3 ? Block::make(BlockKind::HorizontalRule)
+                          : kind == 4 ? Block::make(BlockKind::Opaque)
+                                      : Block::with_text(kind == 1 ? BlockKind::Heading : BlockKind::Paragraph,
+                                                         std::string(1, static_cast<char>('a' + b)));
+            if (kind == 4) block.node = Json{{"type", "agentRequest"}, {"attrs", {{"n", b}}}};
+            const int depth = pick(5);
+            for (int l = 0; l < depth; ++l) {
+                ListLevel level = ListLevel::make(static_cast<ContainerKind>(pick(4)));
+                level.starts_container = pick(4) == 0;
+                level.starts_item = pick(3) == 0;
+                level.checked = pick(2) == 0;
+                if (pick(4) == 0) level.container_attrs = Json{{"start", pick(5)}};
+                if (pick(4) == 0) level.item_attrs = Json{{"i", pick(3)}};
+                block.list.push_back(std::move(level));
+            }
+            list.push_back(std::move(block));
+        }
+        const std::string written = out(list);
+        ASSERT_EQ(out(blocks(written)), written) << "round " << round;
+    }
 }
