@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "crdt/internals.h"
+#include "crdt/list_index.h"
 
 namespace crdt {
 
@@ -140,6 +141,10 @@ Item* Internals::split(Transaction& txn, Item* left, Clock diff) {
     left->right = right;
     if (right->right) right->right->left = right;
     if (right->parent_sub && !right->right) right->parent->map_[*right->parent_sub] = right;
+    if (!right->parent_sub && right->parent && right->parent->index_) {
+        right->parent->index_->update(left);
+        right->parent->index_->insert_after(left, right);
+    }
     auto& structs = doc.clients_[left->client];
     std::size_t idx = find_index(structs, left->clock);
     structs.insert(structs.begin() + static_cast<std::ptrdiff_t>(idx) + 1, right);
@@ -252,7 +257,7 @@ void Internals::integrate(Transaction& txn, Item* it) {
     }
     if (!sub) {
         if (counted(it)) parent->length_ += it->length;
-        reset_marker(parent);
+        if (parent->index_) parent->index_->insert_after(it->left, it);
     }
     add_struct(doc, it);
     if (it->ref == ContentRef::Type) {
@@ -280,7 +285,7 @@ void Internals::remove(Transaction& txn, Item* root) {
         if (!txn.delete_set_.clients.count(it->client)) txn.delete_order_.push_back(it->client);
         txn.delete_set_.add(it->client, it->clock, it->length);
         add_changed(txn, parent, it->parent_sub);
-        if (!it->parent_sub) reset_marker(parent);
+        if (!it->parent_sub && parent->index_) parent->index_->update(it);
         return it->ref == ContentRef::Type ? it->type() : nullptr;
     };
     struct Frame {
@@ -325,7 +330,7 @@ void Internals::gc(Doc& doc, Item* root, bool root_parent_gced) {
             for (const std::string* k : t->map_order_)
                 for (Item* c = t->map_[*k]; c; c = c->left) work.emplace_back(c, true);
             for (auto& kv : t->map_) kv.second = nullptr;
-            reset_marker(t);
+            t->index_.reset();
             // The type object outlives its content: callers may still hold handles to it.
             t->collected_ = true;
             t->length_ = 0;
@@ -340,6 +345,7 @@ void Internals::gc(Doc& doc, Item* root, bool root_parent_gced) {
             it->left = it->right = nullptr;
             it->parent = nullptr;
             it->parent_sub = nullptr;
+            it->chunk = nullptr;
         } else {
             it->ref = ContentRef::Deleted;
             it->flags &= static_cast<std::uint8_t>(~Item::Countable);
@@ -371,13 +377,12 @@ bool Internals::try_merge(Item* left, Item* right) {
         default: return false;
     }
     Type* parent = left->parent;
-    if (parent && parent->marker_item_ == right) {
-        parent->marker_item_ = left;
-        parent->marker_index_ -= counted(left) ? left->length : 0;
-    }
+    ListIndex* index = parent && !left->parent_sub ? parent->index_.get() : nullptr;
+    if (index) index->erase(right);
     left->right = right->right;
     if (left->right) left->right->left = left;
     left->length += right->length;
+    if (index) index->update(left);
     return true;
 }
 
@@ -730,6 +735,8 @@ Bytes Doc::encode_state_as_update(const Bytes& state_vector) const {
     auto r = try_encode_state_as_update(state_vector);
     return r ? std::move(r).value() : Bytes{};
 }
+
+Type::~Type() = default;
 
 Item* Type::map_item(std::string_view key) const {
     auto it = map_.find(std::string(key));

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "crdt/result.h"
+#include "crdt/list_index.h"
 #include "crdt/store.h"
 
 namespace crdt {
@@ -63,6 +64,7 @@ struct DeltaOp {
 class Type {
 public:
     Type(Doc* doc, TypeRef ref, std::string name = {}) : doc_(doc), ref_(ref), name_(std::move(name)) {}
+    ~Type();
     Type(const Type&) = delete;
     Type& operator=(const Type&) = delete;
 
@@ -99,9 +101,8 @@ private:
     std::vector<const std::string*> map_order_;
     bool has_formatting_ = false;
     bool collected_ = false;  // its item was garbage-collected; kept alive for stale handles
-    // Last position found by index: the item starting at `marker_index_`.
-    Item* marker_item_ = nullptr;
-    std::uint32_t marker_index_ = 0;
+    // Finds list positions by index; built on first use.
+    std::unique_ptr<ListIndex> index_;
 };
 
 // A group of changes. Every change happens inside one; observers hear of it when the outermost
@@ -315,7 +316,8 @@ public:
     std::uint32_t length() const { return t_->length(); }
     void insert(Transaction& txn, std::uint32_t index, const std::vector<Any>& values);
     Type* insert_type(Transaction& txn, std::uint32_t index, TypeRef kind, const std::string& tag = {});
-    void push(Transaction& txn, const std::vector<Any>& values) { insert(txn, length(), values); }
+    // After the last item of the list (deleted or not), as peers append.
+    void push(Transaction& txn, const std::vector<Any>& values);
     void remove_range(Transaction& txn, std::uint32_t index, std::uint32_t length);
     std::vector<Value> values() const;
 };
