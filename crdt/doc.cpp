@@ -266,6 +266,8 @@ void Internals::integrate(Transaction& txn, Item* it) {
         tc.type->item_ = it;
     } else if (it->ref == ContentRef::Format) {
         parent->has_formatting_ = true;
+        parent->formats_seen_ = true;
+        parent->markers_.reset();
     }
     add_changed(txn, parent, sub);
     if ((parent->item_ && parent->item_->deleted()) || (sub && it->right)) remove(txn, it);
@@ -331,6 +333,7 @@ void Internals::gc(Doc& doc, Item* root, bool root_parent_gced) {
                 for (Item* c = t->map_[*k]; c; c = c->left) work.emplace_back(c, true);
             for (auto& kv : t->map_) kv.second = nullptr;
             t->index_.reset();
+            t->markers_.reset();
             // The type object outlives its content: callers may still hold handles to it.
             t->collected_ = true;
             t->length_ = 0;
@@ -379,6 +382,13 @@ bool Internals::try_merge(Item* left, Item* right) {
     Type* parent = left->parent;
     ListIndex* index = parent && !left->parent_sub ? parent->index_.get() : nullptr;
     if (index) index->erase(right);
+    if (parent && parent->markers_ && !left->parent_sub) {
+        for (auto& m : *parent->markers_)
+            if (m.p == right) {
+                m.p = left;
+                if (counted(left)) m.index -= left->length;
+            }
+    }
     left->right = right->right;
     if (left->right) left->right->left = left;
     left->length += right->length;
@@ -495,7 +505,11 @@ void Internals::finish(Transaction& txn) {
     Doc& doc = *txn.doc_;
     txn.delete_set_.sort_and_merge();
     txn.after_state_ = doc.state_vector();
-    if (!txn.local_) plan_format_cleanup(txn);
+    if (!txn.local_) {
+        for (auto& [type, keys] : txn.changed_)
+            if (type->markers_ && !(type->item_ && type->item_->deleted())) type->markers_->clear();
+        plan_format_cleanup(txn);
+    }
     // Drop the content of what this transaction deleted.
     if (doc.gc_) {
         for (const auto& [client, ranges] : txn.delete_set_.clients) {
@@ -655,7 +669,15 @@ Doc::~Doc() {
 
 Type* Doc::get(const std::string& name, TypeRef kind) {
     Type* t = Internals::root(*this, name);
-    if (t->ref_ == TypeRef::Unknown) t->ref_ = kind;
+    if (t->ref_ == TypeRef::Unknown && kind != TypeRef::Unknown) {
+        t->ref_ = kind;
+        // What a peer's placeholder for the root learnt about formatting is lost with it; a text
+        // that holds formatting then finds positions through search markers, which matters.
+        t->has_formatting_ = false;
+        bool formats = false;
+        for (Item* it = t->start_; it && !formats; it = it->right) formats = it->ref == ContentRef::Format;
+        if (formats && (kind == TypeRef::Text || kind == TypeRef::XmlText)) t->markers_.emplace();
+    }
     return t;
 }
 

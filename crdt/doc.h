@@ -63,6 +63,13 @@ struct DeltaOp {
 // A shared type: the common state of every kind. Use the typed handles below.
 class Type {
 public:
+    // A remembered position of the list: the item `p` starts at `index`.
+    struct SearchMarker {
+        Item* p = nullptr;
+        std::uint32_t index = 0;
+        std::uint64_t timestamp = 0;
+    };
+
     Type(Doc* doc, TypeRef ref, std::string name = {}) : doc_(doc), ref_(ref), name_(std::move(name)) {}
     ~Type();
     Type(const Type&) = delete;
@@ -99,7 +106,13 @@ private:
     std::uint32_t length_ = 0;
     std::unordered_map<std::string, Item*> map_;
     std::vector<const std::string*> map_order_;
+    // Whether formatting was integrated since this type got its kind (peers forget formatting
+    // that arrived while a root's kind was unknown, and so does their clean-up).
     bool has_formatting_ = false;
+    bool formats_seen_ = false;  // a formatting item was ever integrated here
+    // Search markers, kept exactly as peers keep them only where they change what local edits
+    // write: a text root that got its kind while holding formatting and has received none since.
+    std::optional<std::vector<SearchMarker>> markers_;
     bool collected_ = false;  // its item was garbage-collected; kept alive for stale handles
     // Finds list positions by index; built on first use.
     std::unique_ptr<ListIndex> index_;

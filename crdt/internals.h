@@ -50,6 +50,11 @@ struct Internals {
     // neighbour of an insert at `index` (null at 0). `index` moves back to the start of a
     // surrogate pair it would cut.
     static Item* item_before(Transaction& txn, Type* t, std::uint32_t& index);
+    // Search markers (only where a type keeps them, see Type::markers_).
+    static Type::SearchMarker* find_marker(Type* t, std::uint32_t index);
+    static void update_marker_changes(Type* t, std::uint32_t index, std::int64_t len);
+    static bool keeps_markers(const Type* t) { return t->markers_.has_value(); }
+    static bool formats_seen(const Type* t) { return t->formats_seen_; }
     static Item* map_slot(Type* t, const std::string& key) {
         auto it = t->map_.find(key);
         return it == t->map_.end() ? nullptr : it->second;

@@ -100,7 +100,7 @@ struct Item {
     std::uint32_t weight = 0;                 // countable units as the parent's position index has them
     struct IndexChunk* chunk = nullptr;       // where the parent's position index keeps this item
 
-    enum : std::uint8_t { Deleted = 1, HasOrigin = 2, HasRightOrigin = 4, Countable = 8 };
+    enum : std::uint8_t { Deleted = 1, HasOrigin = 2, HasRightOrigin = 4, Countable = 8, Marked = 16 };
 
     Id id() const { return {client, clock}; }
     Id last_id() const { return {client, clock + length - 1}; }

@@ -170,20 +170,8 @@ bool is_text_content(const Item* it) {
     return it->ref == ContentRef::String || it->ref == ContentRef::Embed || it->ref == ContentRef::Type;
 }
 
-// The position right after the unit before `index`, with the formatting in force there.
-// `index` may move back by one so as not to split a surrogate pair.
-TextPos find_position(Transaction& txn, Type* t, std::uint32_t index) {
-    TextPos pos;
-    if (!t->has_formatting()) {
-        // No formatting to collect on the way: jump there.
-        std::uint32_t at = std::min(index, t->length());
-        pos.left = Internals::item_before(txn, t, at);
-        pos.right = pos.left ? pos.left->right : t->start();
-        pos.index = at;
-        return pos;
-    }
-    pos.right = t->start();
-    std::uint32_t count = index;
+// Walks `count` units from `pos`, collecting formatting on the way.
+void find_next_position(Transaction& txn, TextPos& pos, std::uint32_t count) {
     while (pos.right && count > 0) {
         Item* r = pos.right;
         if (r->ref == ContentRef::Format) {
@@ -200,6 +188,32 @@ TextPos find_position(Transaction& txn, Type* t, std::uint32_t index) {
         pos.left = r;
         pos.right = r->right;
     }
+}
+
+// The position right after the unit before `index`, with the formatting in force there (from
+// the search marker used, where markers are kept: peers collect formatting from there).
+// `index` may move back by one so as not to split a surrogate pair.
+TextPos find_position(Transaction& txn, Type* t, std::uint32_t index, bool use_markers) {
+    TextPos pos;
+    if (use_markers && Internals::keeps_markers(t)) {
+        if (auto* m = Internals::find_marker(t, index)) {
+            pos.left = m->p->left;
+            pos.right = m->p;
+            pos.index = m->index;
+            find_next_position(txn, pos, index - m->index);
+            return pos;
+        }
+    }
+    if (!Internals::formats_seen(t)) {
+        // No formatting to collect on the way: jump there.
+        std::uint32_t at = std::min(index, t->length());
+        pos.left = Internals::item_before(txn, t, at);
+        pos.right = pos.left ? pos.left->right : t->start();
+        pos.index = at;
+        return pos;
+    }
+    pos.right = t->start();
+    find_next_position(txn, pos, index);
     return pos;
 }
 
@@ -259,6 +273,7 @@ void insert_content(Transaction& txn, Type* t, TextPos& pos, ContentRef ref, Pay
         if (!find_attr(attributes, k)) attributes.emplace_back(k, null_value);
     minimize_attribute_changes(pos, attributes);
     AttrMap negated = insert_attributes(txn, t, pos, attributes);
+    if (Internals::keeps_markers(t)) Internals::update_marker_changes(t, pos.index, length);
     insert_item_at(txn, t, pos, ref, payload, length);
     insert_negated_attributes(txn, t, pos, std::move(negated));
 }
@@ -310,7 +325,8 @@ void delete_text(Transaction& txn, Type* t, TextPos& pos, std::uint32_t count) {
         pos.forward();
     }
     // Without formatting items there is nothing to tidy.
-    if (start && t->has_formatting()) cleanup_formatting_gap(txn, start, pos.right, start_attrs, pos.attrs);
+    if (start && Internals::formats_seen(t)) cleanup_formatting_gap(txn, start, pos.right, start_attrs, pos.attrs);
+    if (Internals::keeps_markers(t)) Internals::update_marker_changes(t, pos.index, length - count);
 }
 
 void format_text(Transaction& txn, Type* t, TextPos& pos, std::uint32_t count, const AttrMap& attributes) {
@@ -399,6 +415,12 @@ void map_set_item(Transaction& txn, Type* t, const std::string& key, ContentRef 
     Internals::new_local_item(txn, t, left, nullptr, sub, ref, payload, length);
 }
 
+// Byte strings are stored as binary content, everything else as a plain value.
+void map_set_value(Transaction& txn, Type* t, const std::string& key, const Any& value) {
+    if (value.is_bytes()) map_set_item(txn, t, key, ContentRef::Binary, new Payload(value.as_bytes()), 1);
+    else map_set_item(txn, t, key, ContentRef::Any, new Payload(std::vector<Any>{value}), 1);
+}
+
 }  // namespace
 
 // ---- formatting cleanup ---------------------------------------------------------------------
@@ -435,6 +457,94 @@ void Internals::cleanup_text_formatting(Transaction& txn, Type* text) {
 
 // ---- list positions -------------------------------------------------------------------------
 
+// ---- search markers ---------------------------------------------------------------------------
+
+namespace {
+constexpr std::size_t max_search_markers = 80;
+std::uint64_t next_marker_timestamp() {
+    static std::atomic<std::uint64_t> next{0};
+    return next++;
+}
+
+void overwrite_marker(Type::SearchMarker& m, Item* p, std::uint32_t index) {
+    m.p->flags &= static_cast<std::uint8_t>(~Item::Marked);
+    m.p = p;
+    p->flags |= Item::Marked;
+    m.index = index;
+    m.timestamp = next_marker_timestamp();
+}
+}  // namespace
+
+Type::SearchMarker* Internals::find_marker(Type* t, std::uint32_t index) {
+    auto& markers = *t->markers_;
+    if (!t->start_ || index == 0) return nullptr;
+    Type::SearchMarker* marker = nullptr;
+    auto distance = [&](const Type::SearchMarker& m) { return std::abs(std::int64_t(index) - std::int64_t(m.index)); };
+    for (auto& m : markers)
+        if (!marker || !(distance(*marker) < distance(m))) marker = &m;
+    Item* p = t->start_;
+    std::int64_t pindex = 0;
+    if (marker) {
+        p = marker->p;
+        pindex = marker->index;
+        marker->timestamp = next_marker_timestamp();
+    }
+    while (p->right && pindex < index) {
+        if (counted(p)) {
+            if (index < pindex + p->length) break;
+            pindex += p->length;
+        }
+        p = p->right;
+    }
+    while (p->left && pindex > index) {
+        p = p->left;
+        if (counted(p)) pindex -= p->length;
+    }
+    // Never a position that could merge with its left neighbour.
+    while (p->left && p->left->client == p->client && p->left->clock + p->left->length == p->clock) {
+        p = p->left;
+        if (counted(p)) pindex -= p->length;
+    }
+    auto at = static_cast<std::uint32_t>(pindex);
+    if (marker && double(std::abs(std::int64_t(marker->index) - pindex)) < double(t->length_) / max_search_markers) {
+        overwrite_marker(*marker, p, at);
+        return marker;
+    }
+    if (markers.size() >= max_search_markers) {
+        Type::SearchMarker* oldest = &markers[0];
+        for (auto& m : markers)
+            if (!(oldest->timestamp < m.timestamp)) oldest = &m;
+        overwrite_marker(*oldest, p, at);
+        return oldest;
+    }
+    p->flags |= Item::Marked;
+    markers.push_back({p, at, next_marker_timestamp()});
+    return &markers.back();
+}
+
+void Internals::update_marker_changes(Type* t, std::uint32_t index, std::int64_t len) {
+    auto& markers = *t->markers_;
+    for (std::size_t i = markers.size(); i-- > 0;) {
+        auto& m = markers[i];
+        if (len > 0) {
+            Item* p = m.p;
+            p->flags &= static_cast<std::uint8_t>(~Item::Marked);
+            while (p && (p->deleted() || !p->countable())) {
+                p = p->left;
+                if (p && counted(p)) m.index -= p->length;
+            }
+            if (!p || (p->flags & Item::Marked)) {
+                markers.erase(markers.begin() + static_cast<std::ptrdiff_t>(i));
+                continue;
+            }
+            m.p = p;
+            p->flags |= Item::Marked;
+        }
+        if (index < m.index || (len > 0 && index == m.index))
+            m.index = static_cast<std::uint32_t>(std::max<std::int64_t>(index, std::int64_t(m.index) + len));
+    }
+}
+
 ListIndex& Internals::index(Type* t) {
     if (!t->index_) t->index_ = std::make_unique<ListIndex>(t->start_);
     return *t->index_;
@@ -467,7 +577,7 @@ std::string Text::to_string() const {
 
 void Text::insert(Transaction& txn, std::uint32_t index, std::string_view text, const std::optional<Attributes>& attributes) {
     if (text.empty()) return;
-    TextPos pos = find_position(txn, t_, index);
+    TextPos pos = find_position(txn, t_, index, !attributes);
     // Without attributes the text takes the formatting in force on its left.
     AttrMap attrs = attributes ? attr_map(*attributes) : pos.attrs;
     insert_content(txn, t_, pos, ContentRef::String, new Payload(std::string(text)),
@@ -475,20 +585,20 @@ void Text::insert(Transaction& txn, std::uint32_t index, std::string_view text, 
 }
 
 void Text::insert_embed(Transaction& txn, std::uint32_t index, const Any& embed, const std::optional<Attributes>& attributes) {
-    TextPos pos = find_position(txn, t_, index);
+    TextPos pos = find_position(txn, t_, index, !attributes);
     // Without attributes an embed is unformatted.
     insert_content(txn, t_, pos, ContentRef::Embed, new Payload(embed), 1, attributes ? attr_map(*attributes) : AttrMap{});
 }
 
 void Text::remove_range(Transaction& txn, std::uint32_t index, std::uint32_t length) {
     if (length == 0) return;
-    TextPos pos = find_position(txn, t_, index);
+    TextPos pos = find_position(txn, t_, index, true);
     delete_text(txn, t_, pos, length);
 }
 
 void Text::format(Transaction& txn, std::uint32_t index, std::uint32_t length, const Attributes& attributes) {
     if (length == 0) return;
-    TextPos pos = find_position(txn, t_, index);
+    TextPos pos = find_position(txn, t_, index, false);
     if (!pos.right) return;
     format_text(txn, t_, pos, length, attr_map(attributes));
 }
@@ -561,9 +671,7 @@ void Text::format(std::uint32_t index, std::uint32_t length, const Attributes& a
     doc().transact([&](Transaction& txn) { format(txn, index, length, attributes); });
 }
 
-void XmlText::set_attribute(Transaction& txn, const std::string& name, const Any& value) {
-    map_set_item(txn, t_, name, ContentRef::Any, new Payload(std::vector<Any>{value}), 1);
-}
+void XmlText::set_attribute(Transaction& txn, const std::string& name, const Any& value) { map_set_value(txn, t_, name, value); }
 
 std::optional<Any> XmlText::get_attribute(const std::string& name) const {
     Item* it = t_->map_item(name);
@@ -602,33 +710,95 @@ void XmlFragment::remove_range(Transaction& txn, std::uint32_t index, std::uint3
 }
 
 namespace {
-std::string value_text(const Value& v) {
-    if (v.type) return type_to_json(v.type);
-    if (v.any.is_string()) return v.any.as_string();
-    if (v.any.is_map()) return "[object Object]";
-    if (v.any.is_null()) return "null";
-    if (v.any.is_undefined()) return "undefined";
-    return v.any.to_json();
+std::string xml_string(const Type* t);
+
+// String(value) in JavaScript.
+std::string js_string(const Any& v) {
+    if (v.is_string()) return v.as_string();
+    if (v.is_map()) return "[object Object]";
+    if (v.is_null()) return "null";
+    if (v.is_undefined()) return "undefined";
+    if (v.is_array() || v.is_bytes()) {
+        // Elements joined by commas; null and undefined elements print as nothing.
+        std::string out;
+        bool first = true;
+        for (const auto& [k, e] : properties(v)) {
+            if (!first) out += ',';
+            first = false;
+            if (!e.is_null() && !e.is_undefined()) out += js_string(e);
+        }
+        return out;
+    }
+    return v.to_json();  // numbers, booleans, big integers
+}
+
+std::string value_text(const Value& v) { return v.type ? xml_string(v.type) : js_string(v.any); }
+
+// JavaScript compares strings by UTF-16 code units: code points above U+FFFF sort below
+// U+E000..U+FFFF, unlike UTF-8 byte order.
+bool js_less(const std::string& a, const std::string& b) {
+    auto units = [](const std::string& s) {
+        std::u16string out;
+        for (std::size_t i = 0; i < s.size();) {
+            auto c = static_cast<unsigned char>(s[i]);
+            std::uint32_t cp = c;
+            std::size_t n = c < 0x80 ? 1 : c < 0xe0 ? 2 : c < 0xf0 ? 3 : 4;
+            if (n > 1) cp = c & (0xff >> (n + 1));
+            for (std::size_t k = 1; k < n && i + k < s.size(); ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3f);
+            i += n;
+            if (cp >= 0x10000) {
+                cp -= 0x10000;
+                out += static_cast<char16_t>(0xd800 + (cp >> 10));
+                out += static_cast<char16_t>(0xdc00 + (cp & 0x3ff));
+            } else {
+                out += static_cast<char16_t>(cp);
+            }
+        }
+        return out;
+    };
+    return units(a) < units(b);
+}
+
+// Properties `for (key in value)` visits: characters of a string, indices of an array, keys of
+// an object; none for other values.
+std::vector<std::pair<std::string, std::string>> enumerated(const Any& v) {
+    std::vector<std::pair<std::string, std::string>> out;
+    if (v.is_string()) {
+        std::size_t index = 0;
+        const std::string& s = v.as_string();
+        for (std::size_t i = 0; i < s.size();) {
+            auto c = static_cast<unsigned char>(s[i]);
+            std::size_t n = c < 0x80 ? 1 : c < 0xe0 ? 2 : c < 0xf0 ? 3 : 4;
+            out.emplace_back(std::to_string(index), s.substr(i, n));
+            index += n == 4 ? 2 : 1;
+            i += n;
+        }
+    } else if (v.is_map()) {
+        for (const auto& [k, e] : js_key_order(v.as_map())) out.emplace_back(k, js_string(e));
+    } else {
+        for (const auto& [k, e] : properties(v)) out.emplace_back(k, js_string(e));
+    }
+    return out;
 }
 
 std::string xml_string(const Type* t) {
     if (t->kind() == TypeRef::XmlText || t->kind() == TypeRef::Text) {
+        // Each delta insert wrapped in one element per attribute, names sorted; an attribute's
+        // value lends the element its enumerable properties as XML attributes.
         std::string out;
         for (const auto& d : Text(const_cast<Type*>(t)).to_delta()) {
             auto attrs = d.attributes;
-            std::sort(attrs.begin(), attrs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+            std::sort(attrs.begin(), attrs.end(), [](const auto& a, const auto& b) { return js_less(a.first, b.first); });
             std::string open, close;
             for (const auto& [name, value] : attrs) {
                 open += "<" + name;
-                if (value.is_map()) {
-                    auto m = value.as_map();
-                    std::sort(m.begin(), m.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-                    for (const auto& [k, v] : m) open += " " + k + "=\"" + value_text(Value{v, nullptr}) + "\"";
-                }
+                auto props = enumerated(value);
+                std::sort(props.begin(), props.end(), [](const auto& a, const auto& b) { return js_less(a.first, b.first); });
+                for (const auto& [k, text] : props) open += " " + k + "=\"" + text + "\"";
                 open += ">";
                 close = "</" + name + ">" + close;
             }
-            std::string body = d.text ? *d.text : d.embed ? d.embed->to_json() : d.type ? xml_string(d.type) : "";
+            std::string body = d.text ? *d.text : d.embed ? js_string(*d.embed) : d.type ? xml_string(d.type) : "";
             out += open + body + close;
         }
         return out;
@@ -640,7 +810,7 @@ std::string xml_string(const Type* t) {
     std::string tag = t->name();
     std::transform(tag.begin(), tag.end(), tag.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     auto attrs = XmlElement(const_cast<Type*>(t)).attributes();
-    std::sort(attrs.begin(), attrs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::sort(attrs.begin(), attrs.end(), [](const auto& a, const auto& b) { return js_less(a.first, b.first); });
     std::string out = "<" + tag;
     for (const auto& [k, v] : attrs) out += " " + k + "=\"" + value_text(v) + "\"";
     return out + ">" + inner + "</" + tag + ">";
@@ -649,9 +819,7 @@ std::string xml_string(const Type* t) {
 
 std::string XmlFragment::to_string() const { return xml_string(t_); }
 
-void XmlElement::set_attribute(Transaction& txn, const std::string& name, const Any& value) {
-    map_set_item(txn, t_, name, ContentRef::Any, new Payload(std::vector<Any>{value}), 1);
-}
+void XmlElement::set_attribute(Transaction& txn, const std::string& name, const Any& value) { map_set_value(txn, t_, name, value); }
 
 void XmlElement::remove_attribute(Transaction& txn, const std::string& name) {
     if (Item* it = t_->map_item(name)) Internals::remove(txn, it);
@@ -674,10 +842,7 @@ std::vector<std::pair<std::string, Value>> XmlElement::attributes() const {
 
 // ---- map and array ----------------------------------------------------------------------------
 
-void Map::set(Transaction& txn, const std::string& key, const Any& value) {
-    if (value.is_bytes()) map_set_item(txn, t_, key, ContentRef::Binary, new Payload(value.as_bytes()), 1);
-    else map_set_item(txn, t_, key, ContentRef::Any, new Payload(std::vector<Any>{value}), 1);
-}
+void Map::set(Transaction& txn, const std::string& key, const Any& value) { map_set_value(txn, t_, key, value); }
 
 Type* Map::set_type(Transaction& txn, const std::string& key, TypeRef kind, const std::string& tag) {
     map_set_item(txn, t_, key, ContentRef::Type, new Payload(TypeContent{kind, tag, nullptr}), 1);
@@ -759,6 +924,7 @@ std::vector<Value> Array::values() const {
 // ---- JSON -------------------------------------------------------------------------------------
 
 std::string type_to_json(const Type* t) {
+    auto value_json = [](const Value& v) { return v.type ? type_to_json(v.type) : v.any.to_json(); };
     switch (t->kind()) {
         case TypeRef::Text: {
             std::string out;
@@ -766,14 +932,23 @@ std::string type_to_json(const Type* t) {
             return out;
         }
         case TypeRef::Map: {
+            // Keys in the order of a JavaScript object; undefined values are left out.
+            Any::Map order;
+            std::vector<Value> values;
+            for (auto& [k, v] : Map(const_cast<Type*>(t)).entries()) {
+                order.emplace_back(k, Any(static_cast<std::int64_t>(values.size())));
+                values.push_back(std::move(v));
+            }
             std::string out = "{";
             bool first = true;
-            for (const auto& [k, v] : Map(const_cast<Type*>(t)).entries()) {
+            for (const auto& [k, i] : js_key_order(order)) {
+                const Value& v = values[static_cast<std::size_t>(i.as_int())];
+                if (!v.type && v.any.is_undefined()) continue;
                 if (!first) out += ',';
                 first = false;
                 append_json_string(out, k);
                 out += ':';
-                out += v.type ? type_to_json(v.type) : v.any.to_json();
+                out += value_json(v);
             }
             return out + "}";
         }
@@ -783,7 +958,7 @@ std::string type_to_json(const Type* t) {
             for (const auto& v : Array(const_cast<Type*>(t)).values()) {
                 if (!first) out += ',';
                 first = false;
-                out += v.type ? type_to_json(v.type) : v.any.to_json();
+                out += value_json(v);
             }
             return out + "]";
         }
