@@ -500,6 +500,80 @@ TEST(LocalEdits, RandomScriptsMatchThePeerSeeds2001To3000) {
     if (live_peer().available()) run_seeds(2001, 1000);
 }
 
+json script(const std::vector<json>& steps) {
+    json out{{"clients", {1, 2}}, {"steps", json::array()}};
+    for (const auto& s : steps) out["steps"].push_back(s);
+    return out;
+}
+
+json step(int who, json op) {
+    op["who"] = who;
+    return op;
+}
+
+const json sync = json{{"t", "sync"}};
+
+// Small reproductions of what once differed from the peer.
+TEST(LocalEdits, NamedCasesMatchThePeer) {
+    if (!live_peer().available()) return;
+    std::vector<std::pair<std::string, json>> cases = {
+        {"insert without attributes at the end of a formatted run takes its formatting",
+         script({step(0, {{"t", "ins"}, {"a", 0}, {"s", "abc"}, {"attrs", {{"italic", true}}}}),
+                 step(0, {{"t", "ins"}, {"a", 3}, {"s", "x"}})})},
+        {"insert without attributes before an opening format stays plain",
+         script({step(1, {{"t", "ins"}, {"a", 0}, {"s", "ab"}}), sync,
+                 step(0, {{"t", "ins"}, {"a", 1}, {"s", "X"}, {"attrs", {{"bold", true}}}}),
+                 step(0, {{"t", "ins"}, {"a", 3}, {"s", "zz"}}), step(0, {{"t", "ins"}, {"a", 1}, {"s", "y"}})})},
+        {"embed without attributes closes and reopens the formatting around it",
+         script({step(1, {{"t", "ins"}, {"a", 0}, {"s", "abc"}}), sync,
+                 step(0, {{"t", "fmt"}, {"a", 0}, {"b", 2}, {"attrs", {{"bold", true}}}}),
+                 step(0, {{"t", "emb"}, {"a", 1}, {"e", {{"image", "a.png"}}}})})},
+        {"object marks are different values unless they are the same object",
+         script({step(1, {{"t", "ins"}, {"a", 0}, {"s", "abc"}}), sync,
+                 step(0, {{"t", "fmt"}, {"a", 0}, {"b", 0}, {"attrs", {{"em", json::object()}}}}),
+                 step(0, {{"t", "fmt"}, {"a", 2}, {"b", 0}, {"attrs", {{"em", json::object()}}}}),
+                 step(0, {{"t", "del"}, {"a", 1}, {"b", 0}})})},
+        {"array insert after a deleted item takes the live item on its left as origin",
+         script({step(0, {{"t", "ains"}, {"a", 0}, {"v", {"A", "B", "C", "D", "E"}}}), step(0, {{"t", "adel"}, {"a", 1}, {"b", 0}}),
+                 step(0, {{"t", "adel"}, {"a", 2}, {"b", 0}}), step(0, {{"t", "ains"}, {"a", 1}, {"v", {"x"}}})})},
+        {"array push goes after trailing deleted items",
+         script({step(0, {{"t", "ains"}, {"a", 0}, {"v", {1, 2, 3}}}), step(0, {{"t", "adel"}, {"a", 2}, {"b", 0}}),
+                 step(0, {{"t", "apush"}, {"v", {4}}})})},
+        {"closing formats go before the formats already closing the run",
+         script({step(0, {{"t", "ins"}, {"a", 0}, {"s", "ab"}, {"attrs", {{"italic", true}}}}),
+                 step(0, {{"t", "ins"}, {"a", 2}, {"s", "X"}, {"attrs", {{"bold", true}, {"italic", true}}}}),
+                 step(1, {{"t", "ins"}, {"a", 0}, {"s", "abc"}}), sync,
+                 step(0, {{"t", "fmt"}, {"a", 2}, {"b", 0}, {"attrs", {{"bold", true}}}}),
+                 step(0, {{"t", "fmt"}, {"a", 2}, {"b", 0}, {"attrs", {{"bold", true}, {"italic", true}}}})})},
+        {"a formatted root received before its kind was known finds positions through markers",
+         script({step(1, {{"t", "ins"}, {"a", 0}, {"s", "hello"}, {"attrs", {{"bold", true}}}}),
+                 step(1, {{"t", "ins"}, {"a", 5}, {"s", " world"}, {"attrs", {{"bold", nullptr}}}}), sync,
+                 step(0, {{"t", "ins"}, {"a", 5}, {"s", "!"}}), step(0, {{"t", "del"}, {"a", 4}, {"b", 1}}),
+                 step(0, {{"t", "emb"}, {"a", 3}, {"e", 5}}), step(0, {{"t", "ins"}, {"a", 3}, {"s", "y"}})})},
+        {"map keys in object order, undefined values left out, every kind of value",
+         script({step(0, {{"t", "mset"}, {"s", "b"}, {"v", 1}}), step(0, {{"t", "mset"}, {"s", "10"}, {"v", {{"$u", 1}}}}),
+                 step(0, {{"t", "mset"}, {"s", "2"}, {"v", {{"$b", {1, 2}}}}}), step(0, {{"t", "mset"}, {"s", "a"}, {"v", {{"$n", "7"}}}}),
+                 step(0, {{"t", "mset"}, {"s", "0"}, {"v", {{"z", 1}, {"1", 2}}}}), step(0, {{"t", "mset"}, {"s", "t"}, {"v", {{"$type", "text"}}}})})},
+        {"xml text prints embeds and string-valued marks as the peer does",
+         script({step(0, {{"t", "xel"}, {"c", 0}, {"a", 0}, {"node", {{"tag", "paragraph"}, {"attrs", {{"level", 2}, {"data", {1, nullptr, "x"}}}},
+                                                                      {"kids", {{{"text", {{{"insert", "ab"}, {"attributes", {{"link", "https://x"}, {"em", json::object()}}}}}}}}}}}}),
+                 step(0, {{"t", "emb"}, {"tt", 1}, {"c", 0}, {"a", 1}, {"e", {{"image", "a.png"}}}}),
+                 step(0, {{"t", "emb"}, {"tt", 1}, {"c", 0}, {"a", 0}, {"e", 5}, {"attrs", {{"comment", {1, 2}}}}})})},
+    };
+    expect_same(cases);
+}
+
+// Seeds that once differed (formatting walk, embeds, object marks, binary attributes, search
+// markers of roots whose kind came late, shared mark objects).
+TEST(LocalEdits, SeedsThatOnceFailedMatchThePeer) {
+    if (!live_peer().available()) return;
+    std::vector<std::pair<std::string, json>> scripts;
+    for (unsigned seed : {154u, 161u, 222u, 323u, 366u, 404u, 1024u, 1039u, 1100u, 1175u, 1207u, 1505u, 1847u, 2004u, 2593u,
+                          2633u, 2722u, 2744u, 2767u})
+        scripts.emplace_back("seed " + std::to_string(seed), ScriptMaker(seed).make());
+    expect_same(scripts);
+}
+
 // Investigating a failing script: VURO_LOCAL_EDITS_SCRIPT names a file holding it; both sides'
 // documents are printed after its first VURO_LOCAL_EDITS_STEPS steps.
 TEST(LocalEdits, ScriptFromEnvironment) {
