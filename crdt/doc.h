@@ -260,9 +260,13 @@ public:
     std::uint32_t length() const { return t_->length(); }  // UTF-16 code units
     std::string to_string() const;
     // Inserts at a UTF-16 index; an index inside a surrogate pair moves before the pair.
-    // Without attributes the text takes the formatting in force at the index.
+    // Without attributes the text takes the formatting in force on its left (so typing at the
+    // end of a bold run stays bold). Attribute values are compared as a JavaScript peer does:
+    // objects by identity in some places, shallowly in others; every value handed in here is a
+    // new object.
     void insert(Transaction& txn, std::uint32_t index, std::string_view text,
                 const std::optional<Attributes>& attributes = std::nullopt);
+    // Without attributes an embed is unformatted: the formatting around it is closed and reopened.
     void insert_embed(Transaction& txn, std::uint32_t index, const Any& embed,
                       const std::optional<Attributes>& attributes = std::nullopt);
     void remove_range(Transaction& txn, std::uint32_t index, std::uint32_t length);

@@ -271,11 +271,12 @@ class ScriptMaker {
 public:
     explicit ScriptMaker(unsigned seed) : rng_(seed) {}
 
-    json make() {
+    // `length` steps; by default a short script of 12 to 35.
+    json make(int length = 0) {
         static const ClientId client_pairs[][2] = {{1, 2}, {2, 1}, {7, 3000000000ull}, {4294967296ull, 12}, {9007199254740991ull, 100}};
         const auto& clients = client_pairs[pick(5)];
         json steps = json::array();
-        int n = 12 + static_cast<int>(pick(24));
+        int n = length > 0 ? length : 12 + static_cast<int>(pick(24));
         for (int i = 0; i < n; ++i) {
             if (i > 2 && pick(5) == 0) {
                 json s{{"t", "sync"}};
@@ -512,6 +513,14 @@ json step(int who, json op) {
 }
 
 const json sync = json{{"t", "sync"}};
+
+// Long scripts: lists of hundreds of items, whose positions the index finds in many chunks.
+TEST(LocalEdits, LongScriptsMatchThePeer) {
+    if (!live_peer().available()) return;
+    std::vector<std::pair<std::string, json>> scripts;
+    for (unsigned seed = 1; seed <= 4; ++seed) scripts.emplace_back("long script " + std::to_string(seed), ScriptMaker(seed).make(2500));
+    expect_same(scripts);
+}
 
 // Small reproductions of what once differed from the peer.
 TEST(LocalEdits, NamedCasesMatchThePeer) {
