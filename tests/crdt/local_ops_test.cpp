@@ -97,29 +97,6 @@ std::vector<DeltaOp> delta_of(const json& ops) {
     return out;
 }
 
-struct XmlNodes {
-    std::vector<Type*> containers;
-    std::vector<Type*> texts;
-};
-
-void collect(Type* t, XmlNodes& n) {
-    for (Type* c : XmlFragment(t).children()) {
-        if (c->kind() == TypeRef::XmlElement) {
-            n.containers.push_back(c);
-            collect(c, n);
-        } else if (c->kind() == TypeRef::XmlText) {
-            n.texts.push_back(c);
-        }
-    }
-}
-
-XmlNodes xml_nodes(Doc& doc) {
-    XmlNodes n;
-    n.containers.push_back(doc.get_xml_fragment("xml").raw());
-    collect(n.containers[0], n);
-    return n;
-}
-
 // Inserts a node built as an editor binding builds it: the element, then its children (each
 // with its own subtree), then its attributes.
 void insert_node(Transaction& txn, XmlFragment parent, std::uint32_t index, const json& spec) {

@@ -66,6 +66,23 @@ function xmlNodes (frag) {
   return { containers, texts }
 }
 
+// On an element of the XML tree (chosen by `which`), sets or removes an attribute.
+function setXmlAttribute (doc, which, name, remove, value) {
+  const { containers } = xmlNodes(doc.getXmlFragment('xml'))
+  if (containers.length < 2) return
+  const el = containers[1 + which % (containers.length - 1)]
+  if (remove) el.removeAttribute(name); else el.setAttribute(name, value)
+}
+
+// In a container of the XML tree (chosen by `which`), deletes up to `count` children from `at`.
+function deleteXmlChildren (doc, which, at, count) {
+  const { containers } = xmlNodes(doc.getXmlFragment('xml'))
+  const c = containers[which % containers.length]
+  if (c.length === 0) return
+  const i = at % c.length
+  c.delete(i, Math.min(c.length - i, count))
+}
+
 // The text as one string, an embed or nested type counting as one character (toString() of an
 // XML text would give markup).
 function plain (text) {
@@ -141,21 +158,8 @@ function apply (doc, op) {
       textOp(texts[op.c % texts.length], op.inner)
       break
     }
-    case 'xml_attr': {
-      const { containers } = xmlNodes(doc.getXmlFragment('xml'))
-      if (containers.length < 2) return
-      const el = containers[1 + (op.a % (containers.length - 1))]
-      if (op.v === null) el.removeAttribute(op.s); else el.setAttribute(op.s, op.v)
-      break
-    }
-    case 'xml_delete': {
-      const { containers } = xmlNodes(doc.getXmlFragment('xml'))
-      const c = containers[op.a % containers.length]
-      if (c.length === 0) return
-      const i = op.b % c.length
-      c.delete(i, Math.min(c.length - i, 1 + (op.c % 2)))
-      break
-    }
+    case 'xml_attr': setXmlAttribute(doc, op.a, op.s, op.v === null, op.v); break
+    case 'xml_delete': deleteXmlChildren(doc, op.a, op.b, 1 + (op.c % 2)); break
     case 'map_set': doc.getMap('map').set(op.s, op.v); break
     case 'map_delete': doc.getMap('map').delete(op.s); break
     case 'arr_insert': {
@@ -264,21 +268,8 @@ function scriptOp (doc, op) {
       c.insert(op.a % (c.length + 1), [prelim(op.node)])
       break
     }
-    case 'xattr': {
-      const { containers } = xmlNodes(doc.getXmlFragment('xml'))
-      if (containers.length < 2) return
-      const el = containers[1 + op.c % (containers.length - 1)]
-      if (op.rm) el.removeAttribute(op.s); else el.setAttribute(op.s, scriptValue(op.v))
-      break
-    }
-    case 'xdel': {
-      const { containers } = xmlNodes(doc.getXmlFragment('xml'))
-      const c = containers[op.c % containers.length]
-      if (c.length === 0) return
-      const i = op.a % c.length
-      c.delete(i, Math.min(c.length - i, 1 + op.b % 3))
-      break
-    }
+    case 'xattr': setXmlAttribute(doc, op.c, op.s, op.rm, op.rm ? null : scriptValue(op.v)); break
+    case 'xdel': deleteXmlChildren(doc, op.c, op.a, 1 + op.b % 3); break
     case 'mset': doc.getMap('map').set(op.s, scriptValue(op.v)); break
     case 'mdel': doc.getMap('map').delete(op.s); break
     case 'ains': { const a = doc.getArray('arr'); a.insert(op.a % (a.length + 1), op.v.map(scriptValue)); break }
