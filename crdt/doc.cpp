@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "crdt/internals.h"
+#include "crdt/list_index.h"
 
 namespace crdt {
 
@@ -140,6 +141,10 @@ Item* Internals::split(Transaction& txn, Item* left, Clock diff) {
     left->right = right;
     if (right->right) right->right->left = right;
     if (right->parent_sub && !right->right) right->parent->map_[*right->parent_sub] = right;
+    if (!right->parent_sub && right->parent && right->parent->index_) {
+        right->parent->index_->update(left);
+        right->parent->index_->insert_after(left, right);
+    }
     auto& structs = doc.clients_[left->client];
     std::size_t idx = find_index(structs, left->clock);
     structs.insert(structs.begin() + static_cast<std::ptrdiff_t>(idx) + 1, right);
@@ -252,7 +257,7 @@ void Internals::integrate(Transaction& txn, Item* it) {
     }
     if (!sub) {
         if (counted(it)) parent->length_ += it->length;
-        reset_marker(parent);
+        if (parent->index_) parent->index_->insert_after(it->left, it);
     }
     add_struct(doc, it);
     if (it->ref == ContentRef::Type) {
@@ -261,6 +266,8 @@ void Internals::integrate(Transaction& txn, Item* it) {
         tc.type->item_ = it;
     } else if (it->ref == ContentRef::Format) {
         parent->has_formatting_ = true;
+        parent->formats_seen_ = true;
+        parent->markers_.reset();
     }
     add_changed(txn, parent, sub);
     if ((parent->item_ && parent->item_->deleted()) || (sub && it->right)) remove(txn, it);
@@ -280,7 +287,7 @@ void Internals::remove(Transaction& txn, Item* root) {
         if (!txn.delete_set_.clients.count(it->client)) txn.delete_order_.push_back(it->client);
         txn.delete_set_.add(it->client, it->clock, it->length);
         add_changed(txn, parent, it->parent_sub);
-        if (!it->parent_sub) reset_marker(parent);
+        if (!it->parent_sub && parent->index_) parent->index_->update(it);
         return it->ref == ContentRef::Type ? it->type() : nullptr;
     };
     struct Frame {
@@ -325,7 +332,8 @@ void Internals::gc(Doc& doc, Item* root, bool root_parent_gced) {
             for (const std::string* k : t->map_order_)
                 for (Item* c = t->map_[*k]; c; c = c->left) work.emplace_back(c, true);
             for (auto& kv : t->map_) kv.second = nullptr;
-            reset_marker(t);
+            t->index_.reset();
+            t->markers_.reset();
             // The type object outlives its content: callers may still hold handles to it.
             t->collected_ = true;
             t->length_ = 0;
@@ -340,6 +348,7 @@ void Internals::gc(Doc& doc, Item* root, bool root_parent_gced) {
             it->left = it->right = nullptr;
             it->parent = nullptr;
             it->parent_sub = nullptr;
+            it->chunk = nullptr;
         } else {
             it->ref = ContentRef::Deleted;
             it->flags &= static_cast<std::uint8_t>(~Item::Countable);
@@ -371,13 +380,19 @@ bool Internals::try_merge(Item* left, Item* right) {
         default: return false;
     }
     Type* parent = left->parent;
-    if (parent && parent->marker_item_ == right) {
-        parent->marker_item_ = left;
-        parent->marker_index_ -= counted(left) ? left->length : 0;
+    ListIndex* index = parent && !left->parent_sub ? parent->index_.get() : nullptr;
+    if (index) index->erase(right);
+    if (parent && parent->markers_ && !left->parent_sub) {
+        for (auto& m : *parent->markers_)
+            if (m.p == right) {
+                m.p = left;
+                if (counted(left)) m.index -= left->length;
+            }
     }
     left->right = right->right;
     if (left->right) left->right->left = left;
     left->length += right->length;
+    if (index) index->update(left);
     return true;
 }
 
@@ -490,7 +505,11 @@ void Internals::finish(Transaction& txn) {
     Doc& doc = *txn.doc_;
     txn.delete_set_.sort_and_merge();
     txn.after_state_ = doc.state_vector();
-    if (!txn.local_) plan_format_cleanup(txn);
+    if (!txn.local_) {
+        for (auto& [type, keys] : txn.changed_)
+            if (type->markers_ && !(type->item_ && type->item_->deleted())) type->markers_->clear();
+        plan_format_cleanup(txn);
+    }
     // Drop the content of what this transaction deleted.
     if (doc.gc_) {
         for (const auto& [client, ranges] : txn.delete_set_.clients) {
@@ -650,7 +669,15 @@ Doc::~Doc() {
 
 Type* Doc::get(const std::string& name, TypeRef kind) {
     Type* t = Internals::root(*this, name);
-    if (t->ref_ == TypeRef::Unknown) t->ref_ = kind;
+    if (t->ref_ == TypeRef::Unknown && kind != TypeRef::Unknown) {
+        t->ref_ = kind;
+        // What a peer's placeholder for the root learnt about formatting is lost with it; a text
+        // that holds formatting then finds positions through search markers, which matters.
+        t->has_formatting_ = false;
+        bool formats = false;
+        for (Item* it = t->start_; it && !formats; it = it->right) formats = it->ref == ContentRef::Format;
+        if (formats && (kind == TypeRef::Text || kind == TypeRef::XmlText)) t->markers_.emplace();
+    }
     return t;
 }
 
@@ -730,6 +757,8 @@ Bytes Doc::encode_state_as_update(const Bytes& state_vector) const {
     auto r = try_encode_state_as_update(state_vector);
     return r ? std::move(r).value() : Bytes{};
 }
+
+Type::~Type() = default;
 
 Item* Type::map_item(std::string_view key) const {
     auto it = map_.find(std::string(key));

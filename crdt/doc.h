@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "crdt/result.h"
+#include "crdt/list_index.h"
 #include "crdt/store.h"
 
 namespace crdt {
@@ -62,7 +63,15 @@ struct DeltaOp {
 // A shared type: the common state of every kind. Use the typed handles below.
 class Type {
 public:
+    // A remembered position of the list: the item `p` starts at `index`.
+    struct SearchMarker {
+        Item* p = nullptr;
+        std::uint32_t index = 0;
+        std::uint64_t timestamp = 0;
+    };
+
     Type(Doc* doc, TypeRef ref, std::string name = {}) : doc_(doc), ref_(ref), name_(std::move(name)) {}
+    ~Type();
     Type(const Type&) = delete;
     Type& operator=(const Type&) = delete;
 
@@ -97,11 +106,16 @@ private:
     std::uint32_t length_ = 0;
     std::unordered_map<std::string, Item*> map_;
     std::vector<const std::string*> map_order_;
+    // Whether formatting was integrated since this type got its kind (peers forget formatting
+    // that arrived while a root's kind was unknown, and so does their clean-up).
     bool has_formatting_ = false;
+    bool formats_seen_ = false;  // a formatting item was ever integrated here
+    // Search markers, kept exactly as peers keep them only where they change what local edits
+    // write: a text root that got its kind while holding formatting and has received none since.
+    std::optional<std::vector<SearchMarker>> markers_;
     bool collected_ = false;  // its item was garbage-collected; kept alive for stale handles
-    // Last position found by index: the item starting at `marker_index_`.
-    Item* marker_item_ = nullptr;
-    std::uint32_t marker_index_ = 0;
+    // Finds list positions by index; built on first use.
+    std::unique_ptr<ListIndex> index_;
 };
 
 // A group of changes. Every change happens inside one; observers hear of it when the outermost
@@ -246,9 +260,13 @@ public:
     std::uint32_t length() const { return t_->length(); }  // UTF-16 code units
     std::string to_string() const;
     // Inserts at a UTF-16 index; an index inside a surrogate pair moves before the pair.
-    // Without attributes the text takes the formatting in force at the index.
+    // Without attributes the text takes the formatting in force on its left (so typing at the
+    // end of a bold run stays bold). Attribute values are compared as a JavaScript peer does:
+    // objects by identity in some places, shallowly in others; every value handed in here is a
+    // new object.
     void insert(Transaction& txn, std::uint32_t index, std::string_view text,
                 const std::optional<Attributes>& attributes = std::nullopt);
+    // Without attributes an embed is unformatted: the formatting around it is closed and reopened.
     void insert_embed(Transaction& txn, std::uint32_t index, const Any& embed,
                       const std::optional<Attributes>& attributes = std::nullopt);
     void remove_range(Transaction& txn, std::uint32_t index, std::uint32_t length);
@@ -315,7 +333,8 @@ public:
     std::uint32_t length() const { return t_->length(); }
     void insert(Transaction& txn, std::uint32_t index, const std::vector<Any>& values);
     Type* insert_type(Transaction& txn, std::uint32_t index, TypeRef kind, const std::string& tag = {});
-    void push(Transaction& txn, const std::vector<Any>& values) { insert(txn, length(), values); }
+    // After the last item of the list (deleted or not), as peers append.
+    void push(Transaction& txn, const std::vector<Any>& values);
     void remove_range(Transaction& txn, std::uint32_t index, std::uint32_t length);
     std::vector<Value> values() const;
 };

@@ -42,21 +42,23 @@ struct Internals {
     static void cleanup_text_formatting(Transaction& txn, Type* text);
 
     // --- list positions
-    struct ListPosition {
-        Item* left = nullptr;
-        Item* right = nullptr;
-        std::uint32_t index = 0;  // may be one less than asked, so as not to split a surrogate pair
-    };
-    static ListPosition find_list_position(Transaction& txn, Type* t, std::uint32_t index);
+    static ListIndex& index(Type* t);
+    // The countable item holding unit `unit` of the list, split so that it starts there (or,
+    // for a unit inside a surrogate pair, at the pair). Null when `unit` is past the end.
+    static Item* item_at(Transaction& txn, Type* t, std::uint32_t unit);
+    // The countable item holding the unit before `index`, split so that it ends there: the left
+    // neighbour of an insert at `index` (null at 0). `index` moves back to the start of a
+    // surrogate pair it would cut.
+    static Item* item_before(Transaction& txn, Type* t, std::uint32_t& index);
+    // Search markers (only where a type keeps them, see Type::markers_).
+    static Type::SearchMarker* find_marker(Type* t, std::uint32_t index);
+    static void update_marker_changes(Type* t, std::uint32_t index, std::int64_t len);
+    static bool keeps_markers(const Type* t) { return t->markers_.has_value(); }
+    static bool formats_seen(const Type* t) { return t->formats_seen_; }
     static Item* map_slot(Type* t, const std::string& key) {
         auto it = t->map_.find(key);
         return it == t->map_.end() ? nullptr : it->second;
     }
-    static void set_marker(Type* t, Item* it, std::uint32_t index) {
-        t->marker_item_ = it;
-        t->marker_index_ = index;
-    }
-    static void reset_marker(Type* t) { t->marker_item_ = nullptr; }
 };
 
 Bytes merge_parsed_updates(const std::vector<const ParsedUpdate*>& updates);

@@ -58,6 +58,9 @@ class Type;
 struct FormatContent {
     std::string key;
     Any value;
+    // Which value this is, for comparisons by identity (as a peer compares objects); 0 until
+    // first needed. Formats written locally from another format's value share its identity.
+    mutable std::uint64_t ident = 0;
 };
 struct TypeContent {
     TypeRef ref = TypeRef::Array;
@@ -94,8 +97,10 @@ struct Item {
     Payload* payload = nullptr;               // null for Gc and Deleted
     ContentRef ref = ContentRef::Deleted;
     std::uint8_t flags = 0;
+    std::uint32_t weight = 0;                 // countable units as the parent's position index has them
+    struct IndexChunk* chunk = nullptr;       // where the parent's position index keeps this item
 
-    enum : std::uint8_t { Deleted = 1, HasOrigin = 2, HasRightOrigin = 4, Countable = 8 };
+    enum : std::uint8_t { Deleted = 1, HasOrigin = 2, HasRightOrigin = 4, Countable = 8, Marked = 16 };
 
     Id id() const { return {client, clock}; }
     Id last_id() const { return {client, clock + length - 1}; }

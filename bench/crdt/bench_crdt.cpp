@@ -111,16 +111,60 @@ std::string field(const std::string& json, const std::string& key) {
     return json.substr(p, e - p);
 }
 
-}  // namespace
+// Single-character edits at random places: `insert_share` percent inserts at a random index,
+// the rest deletes a random character.
+std::vector<Op> make_random_trace(std::size_t count, unsigned insert_share, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::vector<Op> ops;
+    ops.reserve(count);
+    std::uint32_t len = 0;
+    const char* letters = "etaoinshrdlucmfwypvbgkqjxz_____..,;";
+    while (ops.size() < count) {
+        if (len == 0 || rng() % 100 < insert_share) {
+            ops.push_back({true, static_cast<std::uint32_t>(rng() % (len + 1)), letters[rng() % 35]});
+            ++len;
+        } else {
+            ops.push_back({false, static_cast<std::uint32_t>(rng() % len), 0});
+            --len;
+        }
+    }
+    return ops;
+}
 
-int main(int argc, char** argv) {
-    std::size_t count = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 200000;
-    const int reps = 3;
-    auto ops = make_trace(count, 20240611);
+// Words typed one character at a time at the end of the text.
+std::vector<Op> make_end_typing_trace(std::size_t words, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::vector<Op> ops;
+    std::uint32_t len = 0;
+    const char* letters = "etaoinshrdlucmfwypvbgkqjxz";
+    for (std::size_t w = 0; w < words; ++w) {
+        for (unsigned k = 0, n = 2 + rng() % 7; k < n; ++k) ops.push_back({true, len++, letters[rng() % 26]});
+        ops.push_back({true, len++, '_'});
+    }
+    return ops;
+}
+
+struct Figures {
+    double edit_ms = 0, encode_ms = 0, load_ms = 0, held = 0;
+    std::size_t update_bytes = 0;
+    std::string text;
+};
+
+std::string run_command(const std::string& cmd) {
+    std::string out;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+        char buf[65536];
+        std::size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        pclose(p);
+    }
+    return out;
+}
+
+// Runs one trace here and in the reference implementation, prints both and their ratios.
+// Returns whether both ended with the same text and the same whole-state update.
+bool run_trace(const std::string& name, const std::vector<Op>& ops, int reps, const std::string& root) {
     std::size_t inserts = std::count_if(ops.begin(), ops.end(), [](const Op& o) { return o.insert; });
-
-    const char* src = std::getenv("VURO_SOURCE_DIR");
-    std::string root = src ? src : VURO_SOURCE_DIR;
     std::string trace_path = "/tmp/vuro_bench_crdt_trace.txt";
     {
         std::ofstream f(trace_path);
@@ -129,10 +173,9 @@ int main(int argc, char** argv) {
             else f << "d " << o.pos << '\n';
         }
     }
-
-    // This library.
+    Figures mine;
     std::unique_ptr<crdt::Doc> edited;
-    double edit_ms = best_of(reps, [&] {
+    mine.edit_ms = best_of(reps, [&] {
         edited = std::make_unique<crdt::Doc>(crdt::DocOptions{.client_id = 1});
         auto text = edited->get_text("text");
         char buf[2] = {0, 0};
@@ -146,59 +189,70 @@ int main(int argc, char** argv) {
         }
     });
     crdt::Bytes update;
-    double encode_ms = best_of(reps, [&] { update = edited->encode_state_as_update(); });
-    double load_ms = best_of(reps, [&] {
+    mine.encode_ms = best_of(reps, [&] { update = edited->encode_state_as_update(); });
+    mine.load_ms = best_of(reps, [&] {
         crdt::Doc d;
         if (!d.apply_update(update)) std::abort();
     });
+    edited.reset();
     long long before = g_heap_bytes.load();
     auto loaded = std::make_unique<crdt::Doc>();
     if (!loaded->apply_update(update)) std::abort();
-    long long held = g_heap_bytes.load() - before;
-    std::string text = loaded->get_text("text").to_string();
+    mine.held = double(g_heap_bytes.load() - before);
+    mine.text = loaded->get_text("text").to_string();
+    mine.update_bytes = update.size();
 
-    // The reference implementation, on the same trace.
     std::string update_path = "/tmp/vuro_bench_crdt_update.bin";
     {
         std::ofstream f(update_path, std::ios::binary);
         f.write(reinterpret_cast<const char*>(update.data()), static_cast<std::streamsize>(update.size()));
     }
-    std::string cmd = "node --expose-gc " + root + "/bench/crdt/peer/bench.js " + trace_path + " " + std::to_string(reps) +
-                      " " + update_path;
-    std::string out;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-        char buf[65536];
-        std::size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        pclose(p);
-    }
+    std::string out = run_command("node --expose-gc " + root + "/bench/crdt/peer/bench.js " + trace_path + " " +
+                                  std::to_string(reps) + " " + update_path);
     std::remove(trace_path.c_str());
     std::remove(update_path.c_str());
 
-    std::printf("trace: %zu operations (%zu inserts, %zu deletes), final length %u, update %zu bytes\n", ops.size(),
-                inserts, ops.size() - inserts, loaded->get_text("text").length(), update.size());
+    std::printf("\n%s: %zu operations (%zu inserts, %zu deletes), final length %u, update %zu bytes\n", name.c_str(),
+                ops.size(), inserts, ops.size() - inserts, loaded->get_text("text").length(), update.size());
     if (out.empty()) {
-        std::printf("reference peer did not run (npm ci in bench/crdt/peer)\n");
-        std::printf("this library: edits %.1f ms, encode %.2f ms, load %.2f ms, held %lld bytes\n", edit_ms, encode_ms,
-                    load_ms, held);
-        return 1;
+        std::printf("reference peer did not run (bash scripts/peers.sh)\n");
+        std::printf("this library: edits %.1f ms, encode %.2f ms, load %.2f ms, held %.0f bytes\n", mine.edit_ms,
+                    mine.encode_ms, mine.load_ms, mine.held);
+        return false;
     }
-    double y_edit = std::stod(field(out, "editMs"));
-    double y_encode = std::stod(field(out, "encodeMs"));
-    double y_load = std::stod(field(out, "loadMs"));
-    double y_held = std::stod(field(out, "heldBytes"));
-    std::size_t y_update = std::stoul(field(out, "updateBytes"));
-    std::string y_text = field(out, "text");
-    const std::string& our_text = text;
+    Figures ref;
+    ref.edit_ms = std::stod(field(out, "editMs"));
+    ref.encode_ms = std::stod(field(out, "encodeMs"));
+    ref.load_ms = std::stod(field(out, "loadMs"));
+    ref.held = std::stod(field(out, "heldBytes"));
+    ref.update_bytes = std::stoul(field(out, "updateBytes"));
+    ref.text = field(out, "text");
 
     std::printf("%-28s %14s %14s %10s\n", "", "this library", "reference", "speed-up");
-    std::printf("%-28s %11.1f ms %11.1f ms %9.2fx\n", "apply trace as local edits", edit_ms, y_edit, y_edit / edit_ms);
-    std::printf("%-28s %11.2f ms %11.2f ms %9.2fx\n", "encode whole state", encode_ms, y_encode, y_encode / encode_ms);
-    std::printf("%-28s %11.2f ms %11.2f ms %9.2fx\n", "load state into fresh doc", load_ms, y_load, y_load / load_ms);
-    std::printf("%-28s %11.0f kB %11.0f kB %9.2fx less\n", "memory held by loaded doc", held / 1024.0, y_held / 1024.0,
-                y_held / std::max(1.0, double(held)));
+    std::printf("%-28s %11.1f ms %11.1f ms %9.2fx\n", "apply trace as local edits", mine.edit_ms, ref.edit_ms, ref.edit_ms / mine.edit_ms);
+    std::printf("%-28s %11.2f ms %11.2f ms %9.2fx\n", "encode whole state", mine.encode_ms, ref.encode_ms, ref.encode_ms / mine.encode_ms);
+    std::printf("%-28s %11.2f ms %11.2f ms %9.2fx\n", "load state into fresh doc", mine.load_ms, ref.load_ms, ref.load_ms / mine.load_ms);
+    std::printf("%-28s %11.0f kB %11.0f kB %9.2fx less\n", "memory held by loaded doc", mine.held / 1024.0, ref.held / 1024.0,
+                ref.held / std::max(1.0, mine.held));
     bool same_update = field(out, "sameUpdate") == "true";
     std::printf("same final text: %s; byte-identical whole-state update: %s (%zu / %zu bytes)\n",
-                our_text == y_text ? "yes" : "NO", same_update ? "yes" : "NO", update.size(), y_update);
-    return our_text == y_text && same_update ? 0 : 1;
+                mine.text == ref.text ? "yes" : "NO", same_update ? "yes" : "NO", mine.update_bytes, ref.update_bytes);
+    return mine.text == ref.text && same_update;
+}
+
+}  // namespace
+
+// Usage: bench_crdt [random-edit count] [writer-trace count] [words typed at the end]
+int main(int argc, char** argv) {
+    std::size_t random_count = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 200000;
+    std::size_t writer_count = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 200000;
+    std::size_t words = argc > 3 ? std::strtoul(argv[3], nullptr, 10) : 10000;
+    const char* src = std::getenv("VURO_SOURCE_DIR");
+    std::string root = src ? src : VURO_SOURCE_DIR;
+    bool ok = true;
+    // The reference takes tens of seconds on random positions: one run of that trace each.
+    ok &= run_trace("random positions (80 % inserts)", make_random_trace(random_count, 80, 20240612), 1, root);
+    ok &= run_trace("typing at the end", make_end_typing_trace(words, 20240613), 5, root);
+    ok &= run_trace("writer at work", make_trace(writer_count, 20240611), 3, root);
+    return ok ? 0 : 1;
 }

@@ -47,30 +47,6 @@ json dump_delta(const Type* t) {
     return out;
 }
 
-struct XmlNodes {
-    std::vector<Type*> containers;
-    std::vector<Type*> texts;
-};
-
-void walk(Type* t, XmlNodes& n) {
-    for (Type* c : XmlFragment(t).children()) {
-        if (c->kind() == TypeRef::XmlElement) {
-            n.containers.push_back(c);
-            walk(c, n);
-        } else if (c->kind() == TypeRef::XmlText) {
-            n.texts.push_back(c);
-        }
-    }
-}
-
-XmlNodes xml_nodes(Doc& doc) {
-    XmlNodes n;
-    Type* root = doc.get_xml_fragment("xml").raw();
-    n.containers.push_back(root);
-    walk(root, n);
-    return n;
-}
-
 std::optional<Attributes> attrs_of(const json& op) {
     if (!op.contains("attrs") || op["attrs"].is_null()) return std::nullopt;
     Attributes a;
@@ -97,6 +73,25 @@ void text_edit(Transaction& txn, Text t, const json& op) {
 }
 
 }  // namespace
+
+static void walk(Type* t, XmlNodes& n) {
+    for (Type* c : XmlFragment(t).children()) {
+        if (c->kind() == TypeRef::XmlElement) {
+            n.containers.push_back(c);
+            walk(c, n);
+        } else if (c->kind() == TypeRef::XmlText) {
+            n.texts.push_back(c);
+        }
+    }
+}
+
+XmlNodes xml_nodes(Doc& doc) {
+    XmlNodes n;
+    Type* root = doc.get_xml_fragment("xml").raw();
+    n.containers.push_back(root);
+    walk(root, n);
+    return n;
+}
 
 json dump_type(const Type* t) {
     switch (t->kind()) {

@@ -12,6 +12,13 @@
 namespace crdt_test {
 
 json any_to_json(const crdt::Any& a);
+
+// The XML tree of the root "xml": the root and its elements in document order, and its texts.
+struct XmlNodes {
+    std::vector<crdt::Type*> containers;
+    std::vector<crdt::Type*> texts;
+};
+XmlNodes xml_nodes(crdt::Doc& doc);
 crdt::Any json_to_any(const json& j);
 json dump_type(const crdt::Type* t);
 json dump_doc(crdt::Doc& doc);

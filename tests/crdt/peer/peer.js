@@ -66,6 +66,23 @@ function xmlNodes (frag) {
   return { containers, texts }
 }
 
+// On an element of the XML tree (chosen by `which`), sets or removes an attribute.
+function setXmlAttribute (doc, which, name, remove, value) {
+  const { containers } = xmlNodes(doc.getXmlFragment('xml'))
+  if (containers.length < 2) return
+  const el = containers[1 + which % (containers.length - 1)]
+  if (remove) el.removeAttribute(name); else el.setAttribute(name, value)
+}
+
+// In a container of the XML tree (chosen by `which`), deletes up to `count` children from `at`.
+function deleteXmlChildren (doc, which, at, count) {
+  const { containers } = xmlNodes(doc.getXmlFragment('xml'))
+  const c = containers[which % containers.length]
+  if (c.length === 0) return
+  const i = at % c.length
+  c.delete(i, Math.min(c.length - i, count))
+}
+
 // The text as one string, an embed or nested type counting as one character (toString() of an
 // XML text would give markup).
 function plain (text) {
@@ -141,21 +158,8 @@ function apply (doc, op) {
       textOp(texts[op.c % texts.length], op.inner)
       break
     }
-    case 'xml_attr': {
-      const { containers } = xmlNodes(doc.getXmlFragment('xml'))
-      if (containers.length < 2) return
-      const el = containers[1 + (op.a % (containers.length - 1))]
-      if (op.v === null) el.removeAttribute(op.s); else el.setAttribute(op.s, op.v)
-      break
-    }
-    case 'xml_delete': {
-      const { containers } = xmlNodes(doc.getXmlFragment('xml'))
-      const c = containers[op.a % containers.length]
-      if (c.length === 0) return
-      const i = op.b % c.length
-      c.delete(i, Math.min(c.length - i, 1 + (op.c % 2)))
-      break
-    }
+    case 'xml_attr': setXmlAttribute(doc, op.a, op.s, op.v === null, op.v); break
+    case 'xml_delete': deleteXmlChildren(doc, op.a, op.b, 1 + (op.c % 2)); break
     case 'map_set': doc.getMap('map').set(op.s, op.v); break
     case 'map_delete': doc.getMap('map').delete(op.s); break
     case 'arr_insert': {
@@ -171,6 +175,149 @@ function apply (doc, op) {
       break
     }
     default: throw new Error('unknown op ' + op.t)
+  }
+}
+
+
+// ---- local edits: scripts of edits run on two documents that sync on request -----------------
+
+// A value of a script: plain JSON, or a wrapper for what JSON cannot say.
+function scriptValue (v) {
+  if (v !== null && typeof v === 'object' && !Array.isArray(v)) {
+    if ('$u' in v) return undefined
+    if ('$b' in v) return new Uint8Array(v.$b)
+    if ('$n' in v) return BigInt(v.$n)
+    if ('$type' in v) return v.$type === 'map' ? new Y.Map() : v.$type === 'array' ? new Y.Array() : v.$type === 'text' ? new Y.Text() : new Y.XmlText()
+  }
+  return v
+}
+
+function snapRange (text, i, n) {
+  const len = text.length
+  const start = snap(text, i % (len + 1))
+  return [start, snapEnd(text, Math.min(len, start + n)) - start]
+}
+
+// An element or text built the way an editor binding builds it: detached, then inserted whole.
+function prelim (spec) {
+  if (spec.text) {
+    const t = new Y.XmlText()
+    t.applyDelta(spec.text)
+    return t
+  }
+  const el = new Y.XmlElement(spec.tag)
+  for (const [k, v] of Object.entries(spec.attrs || {})) el.setAttribute(k, v)
+  if (spec.kids) el.insert(0, spec.kids.map(prelim))
+  return el
+}
+
+function scriptText (doc, op) {
+  if (!op.tt) return doc.getText('text')
+  const { texts } = xmlNodes(doc.getXmlFragment('xml'))
+  return texts.length ? texts[op.c % texts.length] : null
+}
+
+// Cut points of a text for a delta over all of it.
+function segments (text, cuts) {
+  const len = text.length
+  const points = [...new Set(cuts.map(c => snap(text, c % (len + 1))).concat([0, len]))].sort((a, b) => a - b)
+  const out = []
+  for (let i = 1; i < points.length; i++) out.push(points[i] - points[i - 1])
+  return out
+}
+
+function scriptOp (doc, op) {
+  switch (op.t) {
+    case 'ins': case 'emb': case 'del': case 'fmt': case 'delta': case 'pm': {
+      const t = scriptText(doc, op)
+      if (!t) return
+      const len = t.length
+      if (op.t === 'ins') {
+        const i = snap(t, op.a % (len + 1))
+        if (op.attrs) t.insert(i, op.s, op.attrs); else t.insert(i, op.s)
+      } else if (op.t === 'emb') {
+        const i = snap(t, op.a % (len + 1))
+        if (op.attrs) t.insertEmbed(i, op.e, op.attrs); else t.insertEmbed(i, op.e)
+      } else if (op.t === 'del') {
+        if (len === 0) return
+        const [i, n] = snapRange(t, op.a % len, 1 + op.b % 6)
+        t.delete(i, n)
+      } else if (op.t === 'fmt') {
+        if (len === 0) return
+        const [i, n] = snapRange(t, op.a % len, 1 + op.b % 7)
+        t.format(i, n, op.attrs)
+      } else if (op.t === 'delta') {
+        const i = snap(t, op.a % (len + 1))
+        const delta = i > 0 ? [{ retain: i }] : []
+        if (op.s !== undefined) delta.push(op.attrs ? { insert: op.s, attributes: op.attrs } : { insert: op.s })
+        else {
+          const n = snapEnd(t, Math.min(len, i + 1 + op.b % 5)) - i
+          if (n > 0) delta.push(op.attrs ? { retain: n, attributes: op.attrs } : { delete: n })
+        }
+        t.applyDelta(delta)
+      } else {
+        const segs = segments(t, op.cuts)
+        // Each segment its own objects: values compare by identity, and the other side cannot share them.
+        t.applyDelta(segs.map((n, k) => ({ retain: n, attributes: JSON.parse(JSON.stringify(op.marks[k % op.marks.length])) })))
+      }
+      break
+    }
+    case 'xel': case 'xtext': {
+      const { containers } = xmlNodes(doc.getXmlFragment('xml'))
+      const c = containers[op.c % containers.length]
+      c.insert(op.a % (c.length + 1), [prelim(op.node)])
+      break
+    }
+    case 'xattr': setXmlAttribute(doc, op.c, op.s, op.rm, op.rm ? null : scriptValue(op.v)); break
+    case 'xdel': deleteXmlChildren(doc, op.c, op.a, 1 + op.b % 3); break
+    case 'mset': doc.getMap('map').set(op.s, scriptValue(op.v)); break
+    case 'mdel': doc.getMap('map').delete(op.s); break
+    case 'ains': { const a = doc.getArray('arr'); a.insert(op.a % (a.length + 1), op.v.map(scriptValue)); break }
+    case 'apush': doc.getArray('arr').push(op.v.map(scriptValue)); break
+    case 'adel': {
+      const a = doc.getArray('arr')
+      if (a.length === 0) return
+      const i = op.a % a.length
+      a.delete(i, Math.min(a.length - i, 1 + op.b % 4))
+      break
+    }
+    default: throw new Error('unknown script op ' + op.t)
+  }
+}
+
+const jsonText = (v) => JSON.stringify(v, (k, x) => typeof x === 'bigint' ? Number(x) : x)
+
+function runScript (script) {
+  const docs = script.clients.map(c => { const d = new Y.Doc(); d.clientID = c; return d })
+  const updates = []
+  const queues = docs.map(() => [])
+  docs.forEach((d, k) => d.on('update', (u, origin, doc, tr) => {
+    if (!tr.local) return
+    updates.push(b64(u))
+    queues[k].push(u)
+  }))
+  for (const step of script.steps) {
+    if (step.t === 'sync') {
+      for (let k = 0; k < docs.length; k++) {
+        if (step.from !== undefined && step.from !== k) continue
+        const q = queues[k].splice(0)
+        for (const u of q) docs.forEach((d, j) => { if (j !== k) Y.applyUpdate(d, u, 'remote') })
+      }
+    } else {
+      const doc = docs[step.who]
+      doc.transact(() => scriptOp(doc, step))
+    }
+  }
+  return {
+    updates,
+    views: docs.map(d => [
+      jsonText(d.getText('text').toJSON()),
+      d.getXmlFragment('xml').toString(),
+      jsonText(d.getMap('map').toJSON()),
+      jsonText(d.getArray('arr').toJSON())
+    ]),
+    states: docs.map(d => b64(Y.encodeStateAsUpdate(d))),
+    dumps: script.debug ? docs.map(dump) : undefined
   }
 }
 
@@ -211,6 +358,7 @@ function handle (req) {
       Y.applyUpdate(doc, bytes(req.update))
       return { dump: dump(doc), state: b64(Y.encodeStateAsUpdate(doc)) }
     }
+    case 'scripts': return { results: req.scripts.map(runScript) }
     case 'relpos': {
       const { doc } = docs.get(req.id)
       const t = doc.getText('text')
