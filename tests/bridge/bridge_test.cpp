@@ -185,7 +185,7 @@ private Q_SLOTS:
         auto destroyed_on = std::make_shared<std::atomic<QThread*>>(nullptr);
         {
             auto dropped = bridge::spawn_network([client, destroyed_on]() -> QCoro::Task<Tracked> {
-                auto result = co_await client->send("POST", "/tasks", {}, Json::parse(R"({"title":"x"})"));
+                auto result = co_await client->send("POST", "/tasks", sdk::QueryList(), Json::parse(R"({"title":"x"})"));
                 co_return result.has_value() ? Tracked(destroyed_on) : Tracked();
             });
         }  // never awaited
