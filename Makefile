@@ -29,10 +29,11 @@ test: build peers
 	bash scripts/test-env.sh ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) --timeout 600
 
 # The whole test suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer; any
-# sanitizer report fails it. Warnings are not errors here: the instrumentation makes GCC guess
-# at code paths the normal build (which has -Werror) does not warn about.
+# sanitizer report fails it. -O1 and line tables only keep the build quick; warnings are not
+# errors here: the instrumentation makes GCC guess at paths the normal build (-Werror) does not.
 test-asan: deps peers
-	cmake -S . -B $(ASAN_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DVURO_SANITIZE=ON \
+	cmake -S . -B $(ASAN_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DVURO_SANITIZE=ON \
 	  -DVURO_WERROR=OFF -DVURO_BUILD_BENCH=OFF
 	cmake --build $(ASAN_BUILD_DIR) -j $(JOBS)
 	bash scripts/test-env.sh bash scripts/test-sanitized.sh $(ASAN_BUILD_DIR)

@@ -16,6 +16,9 @@ mkdir -p "$reports"
 # Leaks are looked for at exit; what the suppressions name is the libraries' own (see the file).
 export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:check_initialization_order=1:strict_init_order=1:detect_stack_use_after_return=0:log_path=$reports/asan:log_exe_name=1"
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
+# Qt's own event loop instead of GLib's: a leak under GLib's frames could otherwise hide behind
+# the GLib suppressions.
+export QT_NO_GLIB=1
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:log_path=$reports/ubsan:log_exe_name=1"
 
 status=0
