@@ -2,8 +2,12 @@
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
+# The sanitizer build and the libFuzzer build (clang) live in folders of their own.
+ASAN_BUILD_DIR ?= build-asan
+FUZZ_BUILD_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 20
 
-.PHONY: deps configure build run test bench peers service demo clean
+.PHONY: deps configure build run test test-asan lint fuzz bench peers service demo clean
 
 deps:
 	bash scripts/deps.sh
@@ -36,8 +40,32 @@ demo: build peers
 test: build peers
 	bash scripts/test-env.sh ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) --timeout 600
 
+# The whole test suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer; any
+# sanitizer report fails it. -O1 and line tables only keep the build quick; warnings are not
+# errors here: the instrumentation makes GCC guess at paths the normal build (-Werror) does not.
+test-asan: deps peers
+	cmake -S . -B $(ASAN_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DVURO_SANITIZE=ON \
+	  -DVURO_WERROR=OFF -DVURO_BUILD_BENCH=OFF
+	cmake --build $(ASAN_BUILD_DIR) -j $(JOBS)
+	bash scripts/test-env.sh bash scripts/test-sanitized.sh $(ASAN_BUILD_DIR)
+
+# qmllint on every QML module (settings in .qmllint.ini) and the co_await check.
+lint: build
+	python3 scripts/check-coawait.py --self-test
+	python3 scripts/check-coawait.py
+	cmake --build $(BUILD_DIR) --target all_qmllint
+
+# Builds the libFuzzer targets with clang and runs each for FUZZ_SECONDS from its corpus.
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
+	  -DVURO_FUZZ=ON -DVURO_BUILD_BENCH=OFF
+	cmake --build $(FUZZ_BUILD_DIR) -j $(JOBS) --target fuzz_record fuzz_instant fuzz_crdt_apply_update \
+	  fuzz_crdt_merge_updates
+	bash scripts/fuzz.sh $(FUZZ_BUILD_DIR) $(FUZZ_SECONDS)
+
 bench: build
 	bash scripts/test-env.sh bash scripts/bench.sh $(BUILD_DIR)
 
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_BUILD_DIR) $(FUZZ_BUILD_DIR)

@@ -247,7 +247,10 @@ void Internals::apply_parsed(Transaction& txn, ParsedUpdate update) {
             stack.pop_back();
         } else {
             target = next_target();
-            if (target) head = {target->structs[target->next].client, target->next++};
+            if (target) {
+                const auto index = target->next++;
+                head = {target->structs[index].client, index};
+            }
         }
     }
 

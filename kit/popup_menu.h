@@ -71,7 +71,7 @@ class PopupMenu : public QAbstractListModel {
     QML_NAMED_ELEMENT(PopupMenuModel)
     Q_PROPERTY(int current READ current WRITE set_current NOTIFY current_changed)
     Q_PROPERTY(bool closed READ closed NOTIFY dismissed)
-    Q_PROPERTY(quint64 menu_id READ menu_id CONSTANT)
+    Q_PROPERTY(double menu_id READ menu_id_number CONSTANT)
     Q_PROPERTY(bool focus_pending READ focus_pending NOTIFY focus_requested)
     Q_PROPERTY(double min_width READ min_width WRITE set_min_width NOTIFY metrics_changed)
     Q_PROPERTY(double drawn_min_width READ drawn_min_width NOTIFY metrics_changed)
@@ -147,6 +147,8 @@ public:
 
     // A number no other menu of this process has; views key their entrance animation by it.
     quint64 menu_id() const { return id_; }
+    // The same for QML, whose numbers are doubles (exact far beyond any count of menus).
+    double menu_id_number() const { return double(id_); }
     bool is_selectable(int row) const;
 
     double min_width() const { return min_width_; }

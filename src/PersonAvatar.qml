@@ -16,7 +16,7 @@ Item {
         objectName: "avatar-initials"
         anchors.fill: parent
         radius: root.avatar.radius
-        visible: !root.picture_shown && (picture.source.toString() === "" || picture.status === Image.Error)
+        visible: !root.picture_shown && (String(picture.source) === "" || picture.status === Image.Error)
         color: root.avatar.color
         Text {
             anchors.centerIn: parent

@@ -21,7 +21,7 @@ Rectangle {
             Image {
                 id: mascot
                 objectName: "mascot"
-                property real t: 0
+                property real t  // driven by the animation below, from 0
                 source: Kit.Theme.dark ? "qrc:/vuro/images/mascot_sleeping_dark.png"
                                        : "qrc:/vuro/images/mascot_sleeping.png"
                 width: parent.width
@@ -68,7 +68,7 @@ Rectangle {
             color: Kit.Theme.color("muted.background", Kit.Theme.revision)
             Rectangle {
                 objectName: "progress-slide"
-                property real t: 0
+                property real t  // driven by the animation below, from 0
                 width: 90 * page.s
                 height: parent.height
                 radius: 2

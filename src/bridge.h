@@ -16,11 +16,14 @@
 // Or without writing the coroutine: spawn_for(entity, make_task, continuation) calls
 // continuation(entity, value) on the calling thread only while the entity is alive.
 //
-// NEVER write a lambda inside a co_await expression: GCC 12 destroys the captures of such a
-// lambda twice (a shared_ptr captured that way is released one time too many). Make the
-// awaitable in a statement of its own, as above, or pass a function and its arguments:
+// NEVER write a lambda or a braced temporary inside a co_await expression: GCC 12 destroys the
+// members of an aggregate made there twice (the captures of a lambda, `Request{...}`, or `{...}`
+// given to an aggregate parameter; a shared_ptr captured that way is released one time too
+// many). Make the awaitable in a statement of its own, as above, or pass a function and its
+// arguments:
 //   auto result = co_await bridge::spawn_network(&sdk::projects::list, client_);
-// (arguments that are not lambdas are safe inside co_await).
+// (named values and parenthesised temporaries are safe inside co_await; scripts/check-coawait.py
+// refuses the other forms).
 //
 // The callable given to spawn_network is moved to a network thread and invoked THERE, so the
 // QCoro::Task it returns runs on that thread's event loop. It must own everything it uses

@@ -168,6 +168,8 @@ Session::Session(std::shared_ptr<ApiClient> client, std::string base_url, Servic
     storage_->setMaxThreadCount(1);
 }
 
+void Session::wait_for_storage() const { storage_->waitForDone(); }
+
 Session::~Session() {
     cancel_polling_->store(true);
     // Storage work already queued (a keep after a sign-in) still runs to its end.

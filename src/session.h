@@ -144,6 +144,8 @@ public:
     Q_INVOKABLE void sign_out();
     // Forgets the token everywhere; SignedOut without failure.
     void clear();
+    // Blocks until the token storage work queued so far (keeps and forgets) has run.
+    void wait_for_storage() const;
 
     State state_kind() const;
     bool failed() const;

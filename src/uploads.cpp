@@ -87,7 +87,7 @@ QCoro::Task<Result<std::string>> upload_file(std::shared_ptr<sdk::ApiClient> cli
 
     auto target = co_await register_and_sign(client, file_name, size, kind);
     if (!target) co_return std::move(target).error();
-    auto sent = co_await put_bytes(target->url, file_name, file.get(), {});
+    auto sent = co_await put_bytes(target->url, file_name, file.get(), QByteArray());
     if (!sent) co_return std::move(sent).error();
     co_return std::move(target->id);
 }

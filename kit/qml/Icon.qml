@@ -18,7 +18,8 @@ Item {
         anchors.fill: parent
         source: icon.name.length > 0 ? Icons.url(icon.name, icon.color) : ""
         // Asked in logical pixels; the image asks the provider for this × the device pixel ratio.
-        sourceSize: Qt.size(Math.ceil(icon.width), Math.ceil(icon.height))
+        sourceSize.width: Math.ceil(icon.width)
+        sourceSize.height: Math.ceil(icon.height)
         fillMode: Image.PreserveAspectFit
         smooth: true
     }

@@ -64,7 +64,9 @@ FocusScope {
         flickableDirection: Flickable.VerticalFlick
         interactive: contentHeight > height
 
-        T.ScrollBar.vertical: ScrollArea.Bar {}
+        // qmllint disable import type
+        T.ScrollBar.vertical: ScrollArea.Bar {}  // an inline component of another file, unseen by the linter
+        // qmllint enable import type
 
         T.TextArea.flickable: T.TextArea {
             id: area

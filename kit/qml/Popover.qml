@@ -25,7 +25,7 @@ Item {
     default property alias trigger_data: trigger_slot.data
     readonly property Item trigger: trigger_slot.children.length > 0 ? trigger_slot.children[0] : null
     readonly property bool open: popup.visible
-    readonly property Item panel: panel_loader.item
+    readonly property Item panel: panel_loader.item as Item
     signal opened()
     signal closed()
 

@@ -28,7 +28,7 @@ Rectangle {
     Rectangle {
         id: segment
         objectName: bar.objectName + "-segment"
-        property real t: 0
+        property real t  // driven by the animation below, from 0
         visible: bar.indeterminate
         width: bar.width * 0.4
         height: bar.height

@@ -8,7 +8,7 @@ import Vuro.Kit
 Rectangle {
     id: skeleton
     readonly property bool pulsing: visible && Theme.animation_ms > 0
-    property real pulse: 1
+    property real pulse  // driven by the animation below, from 1
 
     color: Theme.color("skeleton.background", Theme.revision)
     radius: 6 * Theme.scale

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Templates as T
 import Vuro.Kit
@@ -15,9 +16,9 @@ Item {
     property Item target: parent
     property string text
     property alias delay: intent.open_delay
-    readonly property bool shown: popup.item !== null && popup.item.visible
+    readonly property bool shown: popup.item !== null && (popup.item as T.Popup).visible
     // The popup's label while it shows, for tests and screenshots.
-    readonly property Item label: popup.item !== null ? popup.item.contentItem : null
+    readonly property Item label: popup.item !== null ? (popup.item as T.Popup).contentItem : null
 
     width: 0
     height: 0

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Window
 import Vuro.Kit
@@ -29,6 +30,7 @@ Rectangle {
         Repeater {
             model: Toasts
             delegate: Rectangle {
+                id: toast
                 required property int toast_id
                 required property string text
                 required property string action_label
@@ -42,12 +44,12 @@ Rectangle {
                     id: toast_row
                     anchors.centerIn: parent
                     spacing: Theme.text_size * 0.75
-                    Label { text: parent.parent.text; rem: 0.875; wrapMode: Text.NoWrap; anchors.verticalCenter: parent.verticalCenter }
+                    Label { text: toast.text; rem: 0.875; wrapMode: Text.NoWrap; anchors.verticalCenter: parent.verticalCenter }
                     Button {
-                        objectName: "toast-action-" + parent.parent.toast_id
-                        visible: parent.parent.action_label.length > 0
-                        text: parent.parent.action_label
-                        onClicked: Toasts.run_action(parent.parent.toast_id)
+                        objectName: "toast-action-" + toast.toast_id
+                        visible: toast.action_label.length > 0
+                        text: toast.action_label
+                        onClicked: Toasts.run_action(toast.toast_id)
                     }
                 }
             }

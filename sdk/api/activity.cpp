@@ -18,21 +18,21 @@ QCoro::Task<Result<ActivityListResult>> list(Client client, ListQuery query) {
 
 QCoro::Task<Result<ActivityBatchesRevertResult>> revert_batch(Client client, std::string project, std::string batch,
                                                               RevertRequest request) {
-    auto answer = co_await client->send("POST", api::path("/p/{}/activity/batches/{}/revert", project, batch), {},
+    auto answer = co_await client->send("POST", api::path("/p/{}/activity/batches/{}/revert", project, batch), QueryList(),
                                         to_json(request));
     co_return decode<ActivityBatchesRevertResult>(std::move(answer));
 }
 
 QCoro::Task<Result<ActivityBatchesRevertResult>> revert_event(Client client, std::string project, std::string event,
                                                               RevertRequest request) {
-    auto answer = co_await client->send("POST", api::path("/p/{}/activity/{}/revert", project, event), {},
+    auto answer = co_await client->send("POST", api::path("/p/{}/activity/{}/revert", project, event), QueryList(),
                                         to_json(request));
     co_return decode<ActivityBatchesRevertResult>(std::move(answer));
 }
 
 QCoro::Task<Result<ActivityBatchesRevertResult>> rollback(Client client, std::string project, std::string event,
                                                           RevertRequest request) {
-    auto answer = co_await client->send("POST", api::path("/p/{}/activity/{}/rollback", project, event), {},
+    auto answer = co_await client->send("POST", api::path("/p/{}/activity/{}/rollback", project, event), QueryList(),
                                         to_json(request));
     co_return decode<ActivityBatchesRevertResult>(std::move(answer));
 }

@@ -11,13 +11,13 @@ QCoro::Task<Result<std::vector<Column>>> list(Client client, std::string project
 }
 
 QCoro::Task<Result<Column>> create(Client client, std::string project, SaveColumnRequest request) {
-    auto answer = co_await client->send("POST", api::path("/p/{}/columns", project), {}, to_json(request));
+    auto answer = co_await client->send("POST", api::path("/p/{}/columns", project), QueryList(), to_json(request));
     co_return from_member<Column>(std::move(answer), "column");
 }
 
 QCoro::Task<Result<Column>> update(Client client, std::string project, std::string column, UpdateColumnRequest request) {
     auto answer =
-        co_await client->send("PATCH", api::path("/p/{}/columns/{}", project, column), {}, to_json(request));
+        co_await client->send("PATCH", api::path("/p/{}/columns/{}", project, column), QueryList(), to_json(request));
     co_return from_member<Column>(std::move(answer), "column");
 }
 
@@ -27,13 +27,13 @@ QCoro::Task<Result<void>> delete_(Client client, std::string project, std::strin
 
 QCoro::Task<Result<Column>> move(Client client, std::string project, std::string column, MoveColumnRequest request) {
     auto answer =
-        co_await client->send("POST", api::path("/p/{}/columns/{}/move", project, column), {}, to_json(request));
+        co_await client->send("POST", api::path("/p/{}/columns/{}/move", project, column), QueryList(), to_json(request));
     co_return from_member<Column>(std::move(answer), "column");
 }
 
 QCoro::Task<Result<ColumnTaskMove>> move_tasks(Client client, std::string project, std::string column,
                                                MoveColumnTasksRequest request) {
-    auto answer = co_await client->send("POST", api::path("/p/{}/columns/{}/task-move", project, column), {},
+    auto answer = co_await client->send("POST", api::path("/p/{}/columns/{}/task-move", project, column), QueryList(),
                                         to_json(request));
     co_return from_member<ColumnTaskMove>(std::move(answer), "task_move");
 }

@@ -7,7 +7,7 @@ namespace sdk::project_invites {
 
 QCoro::Task<Result<ProjectInvite>> create(std::shared_ptr<ApiClient> client, std::string project,
                                           CreateInviteRequest request) {
-    auto answer = co_await client->send("POST", api::path("/p/{}/invites", project), {}, to_json(request));
+    auto answer = co_await client->send("POST", api::path("/p/{}/invites", project), QueryList(), to_json(request));
     co_return from_member<ProjectInvite>(std::move(answer), "invite");
 }
 

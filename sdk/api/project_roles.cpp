@@ -11,13 +11,13 @@ QCoro::Task<Result<ProjectRolesListResult>> list(Client client, std::string proj
 }
 
 QCoro::Task<Result<ProjectRole>> create(Client client, std::string project, SaveProjectRoleRequest request) {
-    auto answer = co_await client->send("POST", api::path("/p/{}/roles", project), {}, to_json(request));
+    auto answer = co_await client->send("POST", api::path("/p/{}/roles", project), QueryList(), to_json(request));
     co_return from_member<ProjectRole>(std::move(answer), "data");
 }
 
 QCoro::Task<Result<ProjectRole>> update(Client client, std::string project, std::int64_t role,
                                         SaveProjectRoleRequest request) {
-    auto answer = co_await client->send("PATCH", api::path("/p/{}/roles/{}", project, std::to_string(role)), {},
+    auto answer = co_await client->send("PATCH", api::path("/p/{}/roles/{}", project, std::to_string(role)), QueryList(),
                                         to_json(request));
     co_return from_member<ProjectRole>(std::move(answer), "data");
 }

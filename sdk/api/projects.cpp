@@ -11,7 +11,7 @@ QCoro::Task<Result<std::vector<Project>>> list(std::shared_ptr<ApiClient> client
 }
 
 QCoro::Task<Result<Project>> create(std::shared_ptr<ApiClient> client, CreateProjectRequest request) {
-    auto answer = co_await client->send("POST", "/projects", {}, to_json(request));
+    auto answer = co_await client->send("POST", "/projects", QueryList(), to_json(request));
     co_return from_member<Project>(std::move(answer), "project");
 }
 
@@ -21,7 +21,7 @@ QCoro::Task<Result<Project>> get(std::shared_ptr<ApiClient> client, std::string 
 }
 
 QCoro::Task<Result<Project>> update(std::shared_ptr<ApiClient> client, std::string project, ProjectUpdate update) {
-    auto answer = co_await client->send("PATCH", api::path("/p/{}", project), {}, to_json(update));
+    auto answer = co_await client->send("PATCH", api::path("/p/{}", project), QueryList(), to_json(update));
     co_return from_member<Project>(std::move(answer), "project");
 }
 

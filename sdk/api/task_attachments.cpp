@@ -14,7 +14,7 @@ QCoro::Task<Result<std::vector<TaskAttachment>>> list(std::shared_ptr<ApiClient>
 QCoro::Task<Result<TaskAttachmentsCreateResult>> create(std::shared_ptr<ApiClient> client, std::string project,
                                                         std::string task, TaskAttachmentsCreateBody body) {
     auto answer =
-        co_await client->send("POST", api::path("/p/{}/tasks/{}/attachments", project, task), {}, to_json(body));
+        co_await client->send("POST", api::path("/p/{}/tasks/{}/attachments", project, task), QueryList(), to_json(body));
     co_return decode<TaskAttachmentsCreateResult>(std::move(answer));
 }
 

@@ -14,7 +14,7 @@ QCoro::Task<Result<void>> delete_(std::shared_ptr<ApiClient> client, std::string
 QCoro::Task<Result<TaskCommentsReadResult>> mark_read(std::shared_ptr<ApiClient> client, std::string project,
                                                       std::string task, std::vector<std::string> comment_ids) {
     auto body = to_json(ReadCommentsRequest{std::move(comment_ids)});
-    auto answer = co_await client->send("POST", api::path("/p/{}/tasks/{}/comments/read", project, task), {},
+    auto answer = co_await client->send("POST", api::path("/p/{}/tasks/{}/comments/read", project, task), QueryList(),
                                         std::move(body));
     co_return decode<TaskCommentsReadResult>(std::move(answer));
 }

@@ -7,7 +7,7 @@ namespace sdk::task_dependencies {
 
 QCoro::Task<Result<TaskDependency>> create(std::shared_ptr<ApiClient> client, std::string project,
                                            TaskDependenciesCreateBody body) {
-    auto answer = co_await client->send("POST", api::path("/p/{}/dependencies", project), {}, to_json(body));
+    auto answer = co_await client->send("POST", api::path("/p/{}/dependencies", project), QueryList(), to_json(body));
     co_return from_member<TaskDependency>(std::move(answer), "dependency");
 }
 

@@ -7,7 +7,7 @@ namespace sdk::task_pull_requests {
 
 QCoro::Task<Result<TaskPullRequest>> link(Client client, std::string project, std::string task,
                                           LinkPullRequestRequest request) {
-    auto answer = co_await client->send("POST", api::path("/p/{}/tasks/{}/pull-requests", project, task), {},
+    auto answer = co_await client->send("POST", api::path("/p/{}/tasks/{}/pull-requests", project, task), QueryList(),
                                         to_json(request));
     co_return from_member<TaskPullRequest>(std::move(answer), "pull_request");
 }
@@ -15,7 +15,7 @@ QCoro::Task<Result<TaskPullRequest>> link(Client client, std::string project, st
 QCoro::Task<Result<TaskPullRequest>> update(Client client, std::string project, std::string task,
                                             std::string pull_request, UpdatePullRequestRequest request) {
     auto answer = co_await client->send(
-        "PATCH", api::path("/p/{}/tasks/{}/pull-requests/{}", project, task, pull_request), {}, to_json(request));
+        "PATCH", api::path("/p/{}/tasks/{}/pull-requests/{}", project, task, pull_request), QueryList(), to_json(request));
     co_return from_member<TaskPullRequest>(std::move(answer), "pull_request");
 }
 
@@ -27,7 +27,7 @@ QCoro::Task<Result<void>> unlink(Client client, std::string project, std::string
 QCoro::Task<Result<TaskPullRequest>> merge(Client client, std::string project, std::string task,
                                            std::string pull_request, MergePullRequestRequest request) {
     auto answer = co_await client->send(
-        "POST", api::path("/p/{}/tasks/{}/pull-requests/{}/merge", project, task, pull_request), {},
+        "POST", api::path("/p/{}/tasks/{}/pull-requests/{}/merge", project, task, pull_request), QueryList(),
         to_json(request));
     co_return from_member<TaskPullRequest>(std::move(answer), "pull_request");
 }

@@ -12,13 +12,13 @@ QCoro::Task<Result<std::vector<TaskType>>> list(std::shared_ptr<ApiClient> clien
 
 QCoro::Task<Result<TaskType>> create(std::shared_ptr<ApiClient> client, std::string project,
                                      CreateTaskTypeRequest request) {
-    auto answer = co_await client->send("POST", api::path("/p/{}/task_types", project), {}, to_json(request));
+    auto answer = co_await client->send("POST", api::path("/p/{}/task_types", project), QueryList(), to_json(request));
     co_return from_member<TaskType>(std::move(answer), "task_type");
 }
 
 QCoro::Task<Result<TaskType>> update(std::shared_ptr<ApiClient> client, std::string project, std::string task_type,
                                      UpdateTaskTypeRequest request) {
-    auto answer = co_await client->send("PATCH", api::path("/p/{}/task_types/{}", project, task_type), {},
+    auto answer = co_await client->send("PATCH", api::path("/p/{}/task_types/{}", project, task_type), QueryList(),
                                         to_json(request));
     co_return from_member<TaskType>(std::move(answer), "task_type");
 }

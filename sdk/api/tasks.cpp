@@ -6,7 +6,7 @@
 namespace sdk::tasks {
 
 QCoro::Task<Result<Task>> create(Client client, std::string project, CreateTaskRequest request) {
-    auto answer = co_await client->send("POST", api::path("/p/{}/tasks", project), {}, to_json(request));
+    auto answer = co_await client->send("POST", api::path("/p/{}/tasks", project), QueryList(), to_json(request));
     co_return from_member<Task>(std::move(answer), "task");
 }
 
@@ -16,30 +16,30 @@ QCoro::Task<Result<Task>> get(Client client, std::string project, std::string ta
 }
 
 QCoro::Task<Result<Task>> update(Client client, std::string project, std::string task, UpdateTaskRequest request) {
-    auto answer = co_await client->send("PATCH", api::path("/p/{}/tasks/{}", project, task), {}, to_json(request));
+    auto answer = co_await client->send("PATCH", api::path("/p/{}/tasks/{}", project, task), QueryList(), to_json(request));
     co_return from_member<Task>(std::move(answer), "task");
 }
 
 QCoro::Task<Result<Task>> move(Client client, std::string project, std::string task, MoveTaskRequest request) {
     auto answer =
-        co_await client->send("POST", api::path("/p/{}/tasks/{}/move", project, task), {}, to_json(request));
+        co_await client->send("POST", api::path("/p/{}/tasks/{}/move", project, task), QueryList(), to_json(request));
     co_return from_member<Task>(std::move(answer), "task");
 }
 
 QCoro::Task<Result<std::vector<Task>>> bulk(Client client, std::string project, BulkTasksRequest request) {
-    auto answer = co_await client->send("POST", api::path("/p/{}/tasks/bulk", project), {}, to_json(request));
+    auto answer = co_await client->send("POST", api::path("/p/{}/tasks/bulk", project), QueryList(), to_json(request));
     co_return from_member<std::vector<Task>>(std::move(answer), "tasks");
 }
 
 QCoro::Task<Result<std::vector<Task>>> reschedule(Client client, TasksRescheduleBody body) {
-    auto answer = co_await client->send("POST", "/tasks/reschedule", {}, to_json(body));
+    auto answer = co_await client->send("POST", "/tasks/reschedule", QueryList(), to_json(body));
     co_return from_member<std::vector<Task>>(std::move(answer), "tasks");
 }
 
 QCoro::Task<Result<std::string>> wake_agent(Client client, std::string project, std::string task,
                                             WakeAgentRequest request) {
     auto answer =
-        co_await client->send("POST", api::path("/p/{}/tasks/{}/agent-wakes", project, task), {}, to_json(request));
+        co_await client->send("POST", api::path("/p/{}/tasks/{}/agent-wakes", project, task), QueryList(), to_json(request));
     co_return from_member<std::string>(std::move(answer), "wake_event_id");
 }
 

@@ -11,12 +11,12 @@ namespace sdk::uploads {
 
 QCoro::Task<Result<ProjectUploadsCreateResult>> create(std::shared_ptr<ApiClient> client,
                                                        UploadCreateRequest request) {
-    auto answer = co_await client->send("POST", "/uploads", {}, to_json(request));
+    auto answer = co_await client->send("POST", "/uploads", QueryList(), to_json(request));
     co_return from_member<ProjectUploadsCreateResult>(std::move(answer), "upload");
 }
 
 QCoro::Task<Result<std::string>> sign(std::shared_ptr<ApiClient> client, UploadPartRequest request) {
-    auto answer = co_await client->send("POST", "/uploads/signatures", {}, to_json(request));
+    auto answer = co_await client->send("POST", "/uploads/signatures", QueryList(), to_json(request));
     co_return from_member<std::string>(std::move(answer), "url");
 }
 

@@ -39,7 +39,7 @@ std::vector<DecodeCase> cases() {
          R"({"id":"m","user_id":"u","role":"owner","joined_at":"yesterday"})", false,
          "input contains invalid characters"},
         {"team_role_id_as_text_fails", reading<ProjectTeamListResultRole>([](const auto& r) { return r.name; }),
-         R"({"id":"7","name":"Editor"})", false, "expected i64"},
+         R"({"id":"7","name":"Editor"})", false, "invalid type: string \"7\", expected i64"},
         {"project_with_only_required_keys", reading<Project>([](const Project& p) {
              return std::string(p.columns ? "columns" : "no columns") + (p.tasks_count ? "+count" : "");
          }),
@@ -50,26 +50,26 @@ std::vector<DecodeCase> cases() {
         {"project_null_public_link_fails", project_id,
          R"({"id":"p","slug":"s","name":"n","public_link":null,"is_member":true,"is_owner":true,)"
          R"("can_manage":true,"can_delete":true,"disable_tests":false})",
-         false, "expected a boolean"},
+         false, "invalid type: null, expected a boolean"},
         {"project_without_disable_tests", project_id,
          R"({"id":"p","slug":"s","name":"n","public_link":true,"is_member":true,"is_owner":true,)"
          R"("can_manage":true,"can_delete":true})",
          false, "missing field `disable_tests`"},
         {"project_fractional_count_fails", project_id, with(project_json(), R"("tasks_count":1.5)"), false,
-         "expected i64"},
+         "invalid type: floating point `1.5`, expected i64"},
         {"project_unknown_key_ignored", project_id, with(project_json(), R"("brand_new":{"x":[1]})"), true,
          "p-alpha"},
         {"column_task_move_without_moved_count_fails", reading<Column>([](const auto& c) { return c.id; }),
          with(column_json("c"), R"("task_move":{"id":"m","column_id":"c","target_column_id":"d","status":"running","total_count":1})"),
          false, "missing field `moved_count`"},
         {"column_null_retry_after_fails", reading<Column>([](const auto& c) { return c.id; }),
-         R"({"id":"c","name":"n","rank":"a","is_done":false,"task_move_retry_after":null})", false, "expected i64"},
+         R"({"id":"c","name":"n","rank":"a","is_done":false,"task_move_retry_after":null})", false, "invalid type: null, expected i64"},
         {"role_with_required_keys_only", role_id, role_json(), true, "7"},
-        {"role_id_fraction_fails", role_id, role_json("7.5"), false, "expected i64"},
+        {"role_id_fraction_fails", role_id, role_json("7.5"), false, "invalid type: floating point `7.5`, expected i64"},
         {"role_null_abilities_fails", role_id, R"({"id":7,"name":"E","is_default":false,"abilities":null})", false,
          "data did not match any variant of untagged enum MapOrList"},
         {"invite_role_data_id_as_text_fails", reading<ProjectInvite>([](const auto& i) { return i.id; }),
-         R"({"id":"i","token":"t","url":"u","role_data":{"id":"1","name":"R"}})", false, "expected i64"},
+         R"({"id":"i","token":"t","url":"u","role_data":{"id":"1","name":"R"}})", false, "invalid type: string \"1\", expected i64"},
         {"invite_expiry_with_offset", reading<ProjectInvite>([](const auto& i) { return i.expires_at->to_rfc3339(); }),
          R"({"id":"i","token":"t","url":"u","role_id":3,"expires_at":"2024-05-01T10:00:00+03:00"})", true,
          "2024-05-01T07:00:00Z"},
@@ -85,7 +85,7 @@ std::vector<DecodeCase> cases() {
          true, "null{\"a\":1}2024-01-02T00:04:05Z"},
         {"event_is_revertible_as_number_fails", reading<ActivityEvent>([](const auto& e) { return e.id; }),
          R"({"id":"e","batch_id":"b","is_revertible":0,"verb":"v","subject_type":"task","subject_id":"t"})", false,
-         "expected a boolean"},
+         "invalid type: integer `0`, expected a boolean"},
         {"commit_without_batch_id", reading<ProjectHistoryGetResultCommit>([](const auto& c) { return c.batch_id; }),
          R"({"events":[]})", false, "missing field `batch_id`"},
         {"agent_run_without_agent_fails", reading<DashboardGetResultAgentRun>([](const auto& r) { return r.id; }),
@@ -97,7 +97,7 @@ std::vector<DecodeCase> cases() {
          R"(["r","paused",null,null,{"id":"a","email":"e","is_agent":true},null,{"id":"p","slug":"s","name":"n"}])",
          true, "paused"},
         {"week_count_as_float_fails", reading<DashboardGetResultMyTasksWeek>([](const auto& w) { return w.date; }),
-         R"({"date":"2024-05-01","count":2.0})", false, "expected i64"},
+         R"({"date":"2024-05-01","count":2.0})", false, "invalid type: floating point `2.0`, expected i64"},
     };
 }
 

@@ -47,10 +47,10 @@ std::vector<DecodeCase> cases() {
          false, "missing field `title`"},
         {"task_priority_as_float_fails",
          task_priority, R"({"id":"t","title":"T","body":"","excerpt":"","column_id":"c","rank":"r","priority":3.0})",
-         false, "expected i64"},
+         false, "invalid type: floating point `3.0`, expected i64"},
         {"task_priority_null_fails",
          task_priority, R"({"id":"t","title":"T","body":"","excerpt":"","column_id":"c","rank":"r","priority":null})",
-         false, "expected i64"},
+         false, "invalid type: null, expected i64"},
         {"task_agent_waiting_absent_is_null",
          reading<Task>([](const Task& t) { return t.agent_waiting.dump(); }), task_json(), true, "null"},
         {"task_body_doc_array_is_empty_map",
@@ -71,8 +71,8 @@ std::vector<DecodeCase> cases() {
                     (t.created_at ? "/created" : "/none");
          }),
          task_array(24), true, "r/5/{\"held\":true}/none"},
-        {"task_array_of_23_fails", task_priority, task_array(23), false, "struct Task with 30 elements"},
-        {"task_array_of_31_fails", task_priority, task_array(31), false, "invalid length 31"},
+        {"task_array_of_23_fails", task_priority, task_array(23), false, "invalid length 23, expected struct Task with 30 elements"},
+        {"task_array_of_31_fails", task_priority, task_array(31), false, "invalid length 31, expected fewer elements in array"},
         {"task_created_at_with_offset_is_utc",
          reading<Task>([](const Task& t) { return t.created_at->to_rfc3339(); }), task_json(), true,
          "2024-05-01T07:00:00Z"},
@@ -81,9 +81,9 @@ std::vector<DecodeCase> cases() {
          R"({"waits_for":[],"blocks":[],"indirect_waits_for":[],"indirect_blocks":[],"ancestors":[]})", false,
          "missing field `children`"},
         {"parent_with_null_column_fails", reading<TaskParent>([](const auto& p) { return p.id; }),
-         R"({"id":"p","title":"P","column_id":null})", false, "expected a string"},
+         R"({"id":"p","title":"P","column_id":null})", false, "invalid type: null, expected a string"},
         {"task_type_four_strings_are_too_short", reading<TaskType>([](const auto& t) { return t.id; }),
-         R"(["id","name","#fff","#000"])", false, "struct TaskType with 5 elements"},
+         R"(["id","name","#fff","#000"])", false, "invalid length 4, expected struct TaskType with 5 elements"},
         {"task_type_five_with_null_description", reading<TaskType>([](const auto& t) {
              return t.description ? "some" : "none";
          }),
@@ -103,9 +103,9 @@ std::vector<DecodeCase> cases() {
         {"comment_array_of_five", reading<TaskComment>([](const auto& c) { return c.body; }),
          R"([null,"c","t",null,"b"])", true, "b"},
         {"comment_array_of_four_fails", reading<TaskComment>([](const auto& c) { return c.body; }),
-         R"([null,"c","t",null])", false, "struct TaskComment with 14 elements"},
+         R"([null,"c","t",null])", false, "invalid length 4, expected struct TaskComment with 14 elements"},
         {"comment_bare_date_fails", reading<TaskComment>([](const auto& c) { return c.body; }),
-         R"({"id":"c","task_id":"t","body":"b","created_at":"2024-05-01"})", false, ""},
+         R"({"id":"c","task_id":"t","body":"b","created_at":"2024-05-01"})", false, "input is not enough for unique date and time"},
         {"application_result_parameters_string_fails",
          reading<TaskCommentApplicationResult>([](const auto& r) { return r.status; }),
          R"({"application_id":"a","application_name":"n","installation_id":"i","delivery_id":"d",)"
@@ -117,10 +117,10 @@ std::vector<DecodeCase> cases() {
          "unrecognized"},
         {"attachment_size_as_float_fails", reading<TaskAttachment>([](const auto& a) { return a.id; }),
          R"({"id":"a","task_id":"t","kind":"file","filename":"f","mime":"m","size":12.0,"url":"u"})", false,
-         "expected i64"},
+         "invalid type: floating point `12.0`, expected i64"},
         {"comments_read_result_fraction_fails",
          reading<TaskCommentsReadResult>([](const auto& r) { return std::to_string(r.unread_notifications); }),
-         R"({"unread_notifications":2.5})", false, "expected i64"},
+         R"({"unread_notifications":2.5})", false, "invalid type: floating point `2.5`, expected i64"},
         {"pull_request_date_forms_agree", reading<TaskPullRequest>([](const auto& p) {
              return p.created_at->to_rfc3339() + " " + p.updated_at->to_rfc3339();
          }),
@@ -133,10 +133,10 @@ std::vector<DecodeCase> cases() {
          R"("output_tokens":5,"cost_usd":2}})",
          true, "2.000000"},
         {"agent_run_array_of_five_fails", reading<AgentRun>([](const auto& r) { return r.id; }),
-         R"(["r","a","p",null,null])", false, "struct AgentRun with 16 elements"},
+         R"(["r","a","p",null,null])", false, "invalid length 5, expected struct AgentRun with 16 elements"},
         {"agent_run_task_ids_with_number_fail", reading<AgentRun>([](const auto& r) { return r.id; }),
          R"({"id":"r","agent_id":"a","project_id":"p","status":"running","task_ids":["a",1]})", false,
-         "expected a string"},
+         "invalid type: integer `1`, expected a string"},
         {"automation_run_steps_keep_maps", reading<AutomationRun>([](const auto& r) {
              return std::to_string((*r.steps)[0].size()) + std::to_string((*r.steps)[1].size());
          }),
@@ -144,9 +144,9 @@ std::vector<DecodeCase> cases() {
          R"("steps":[{"type":"notify"},[]]})",
          true, "10"},
         {"automation_run_trigger_null_fails", reading<AutomationRun>([](const auto& r) { return r.id; }),
-         R"({"id":"r","automation_id":"a","number":1,"status":"queued","trigger":null})", false, ""},
+         R"({"id":"r","automation_id":"a","number":1,"status":"queued","trigger":null})", false, "invalid type: null, expected string or map"},
         {"automation_task_array_of_three_fails", reading<AutomationRunTask>([](const auto& t) { return t.id; }),
-         R"(["a","b","c"])", false, "struct AutomationRunTask with 4 elements"},
+         R"(["a","b","c"])", false, "invalid length 3, expected struct AutomationRunTask with 4 elements"},
     };
 }
 

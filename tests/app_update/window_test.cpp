@@ -15,6 +15,7 @@
 #include "qml_plugins.h"
 #include "tests/support/http_server.h"
 #include "tests/support/quick.h"
+#include "tests/support/test_support.h"
 
 using app_update::AppUpdate;
 using app_update::release::Release;
@@ -94,9 +95,8 @@ private Q_SLOTS:
                  QStringLiteral("qrc:/vuro/images/mascot_parcel.png"));
 
         update.offer(Release{"0.1.5", 1, "http://127.0.0.1:9/b"});
-        QTest::qWait(50);
+        QTRY_COMPARE(text_of(window, "update-badge-text"), QStringLiteral("Version 0.1.5"));
         QCOMPARE(update_windows().size(), 1);
-        QCOMPARE(text_of(window, "update-badge-text"), QStringLiteral("Version 0.1.5"));
 
         const QQuickItem* later = find(window, "later");
         QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier,
@@ -152,8 +152,8 @@ private Q_SLOTS:
         QCOMPARE(find(window, "update-picture")->property("source").toString(),
                  QStringLiteral("qrc:/vuro/images/mascot_parcel_dark.png"));
         QVERIFY(QTest::qWaitForWindowExposed(window));
-        QTest::qWait(100);
-        window->grabWindow().save(QStringLiteral("/tmp/vuro-shots/update-window-dark-150.png"));
+        QVERIFY(test_support::wait_for_frame(window));
+        QVERIFY(window->grabWindow().save(test_support::shot_path(QStringLiteral("update-window-dark-150.png"))));
         appearance::set_theme("light");
         appearance::set_interface_scale(100);
         window->close();

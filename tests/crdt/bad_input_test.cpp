@@ -30,10 +30,10 @@ struct Fixture {
             doc.get_map("map").set(txn, "k", Any(Any::Array{Any(1), Any("s"), Any(nullptr)}));
         });
         Doc other(DocOptions{.client_id = 78});
-        other.apply_update(doc.encode_state_as_update());
+        EXPECT_TRUE(other.apply_update(doc.encode_state_as_update()));
         other.observe_after_transaction([this](const Transaction& t) { updates.push_back(t.encode_update()); });
         other.get_text("text").insert(1, "Z");
-        doc.apply_update(updates.back());
+        EXPECT_TRUE(doc.apply_update(updates.back()));
     }
 };
 
@@ -138,7 +138,9 @@ TEST(BadInput, RandomInputNeverCrashesAndRefusalsChangeNothing) {
             input = mutate(corpus[rng() % corpus.size()], rng);
         }
         Doc target(DocOptions{.client_id = 500});
-        if (i % 2 == 0) ASSERT_TRUE(target.apply_update(f.updates[0]));
+        if (i % 2 == 0) {
+            ASSERT_TRUE(target.apply_update(f.updates[0]));
+        }
         Snapshot before = snapshot(target);
         auto r = target.apply_update(input);
         if (!r) {

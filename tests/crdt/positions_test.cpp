@@ -49,7 +49,9 @@ TEST(RelativePosition, MatchesThePeerInJsonBinaryAndResolution) {
             // The binary form names only the item when there is one.
             EXPECT_EQ(decoded->item, rp.item);
             EXPECT_EQ(decoded->assoc, rp.assoc);
-            if (!rp.item) EXPECT_EQ(*decoded, rp);
+            if (!rp.item) {
+                EXPECT_EQ(*decoded, rp);
+            }
             kept.push_back(rp);
         }
     }
@@ -101,7 +103,9 @@ TEST(RelativePosition, ScopesAndJsonEdgeCases) {
              {R"(not json)", std::nullopt}}) {
         auto r = relative_position_from_json(c.json);
         ASSERT_EQ(r.has_value(), c.normalised.has_value()) << c.json;
-        if (r) EXPECT_EQ(relative_position_to_json(*r), *c.normalised) << c.json;
+        if (r) {
+            EXPECT_EQ(relative_position_to_json(*r), *c.normalised) << c.json;
+        }
     }
     // An item that the document does not have resolves to nothing.
     RelativePosition unknown;

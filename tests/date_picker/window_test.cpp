@@ -13,6 +13,7 @@
 #include "kit/theme.h"
 #include "qml_plugins.h"
 #include "tests/support/quick.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -193,14 +194,16 @@ private Q_SLOTS:
         QTRY_VERIFY(skeleton->opacity() < 0.95);  // pulsing
         appearance::set_low_vision(true);
         QTRY_COMPARE(skeleton->opacity(), 1.0);
-        QTest::qWait(300);
+        // Frames go on, and it stays still.
+        QVERIFY(test_support::wait_for_frame(window.get()));
+        QVERIFY(test_support::wait_for_frame(window.get()));
         QCOMPARE(skeleton->opacity(), 1.0);
 
         // The thumb is at its end at once.
         QQuickItem* track = find("switch-track");
         QQuickItem* thumb = track->childItems().first();
         click("switch");
-        QTest::qWait(20);
+        QVERIFY(test_support::wait_for_frame(window.get()));
         QCOMPARE(thumb->x() + thumb->width() + thumb->y(), track->width());
     }
 
@@ -231,9 +234,9 @@ private Q_SLOTS:
                 find("picker")->forceActiveFocus();
                 QTRY_VERIFY(find("date-picker-day-2026-12-22-cursor")->isVisible());
             }
-            QTest::qWait(100);
+            QVERIFY(test_support::wait_for_frame(window.get()));
             const QImage shot = window->grabWindow();
-            QVERIFY(shot.save(QStringLiteral("/tmp/date_picker_%1.png").arg(mode)));
+            QVERIFY(shot.save(test_support::shot_path(QStringLiteral("date_picker_%1.png").arg(mode))));
             QCOMPARE(fill_of(shot, "date-picker-day-2026-12-22").rgb(), theme.color("primary.background").rgb());
             QCOMPARE(fill_of(shot, "date-picker-day-2026-12-23").rgb(), theme.color("background").rgb());
         }

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "appearance.h"
@@ -20,6 +21,8 @@
 #include "popover.h"
 #include "qml_plugins.h"
 #include "tests/support/quick.h"
+#include "tests/support/test_support.h"
+#include "tests/support/wait.h"
 
 using namespace std::chrono_literals;
 using kit::PopupMenu;
@@ -114,7 +117,6 @@ private Q_SLOTS:
     void initTestCase() {
         QVERIFY(test_support::use_private_config());
         appearance::init();
-        QDir().mkpath(QStringLiteral("/tmp/vuro-shots"));
     }
 
     void cleanup() {
@@ -453,7 +455,7 @@ private Q_SLOTS:
         // Re-rendering while open (the window and the trigger change) builds nothing new.
         window->resize(700, 440);
         find("view-menu-trigger")->setProperty("text", "View!");
-        QTest::qWait(50);
+        QVERIFY(test_support::wait_for_frame(window.get()));
         QCOMPARE(builds, 1);
         QCOMPARE(open_menu_of("popover:view-menu"), menu);
 
@@ -606,21 +608,28 @@ private Q_SLOTS:
             window->setProperty("made", true);
             return find("probe");
         };
+        // Follows the entrance to its end; whether it passed through a value between 0 and 1.
+        auto run_to_the_end = [](QQuickItem* item) {
+            bool between = false;
+            const bool ended = test_support::wait_until([&] {
+                const double part = item->property("progress").toDouble();
+                between = between || (part > 0 && part < 1);
+                return part == 1.0;
+            });
+            return std::pair{ended, between};
+        };
         QQuickItem* probe = make();
         QVERIFY(probe);
         // Before any frame: 7.5 above the resting place, transparent.
         QCOMPARE(probe->property("offset").toDouble(), 7.5);
-        QTest::qWait(60);
-        const double part = probe->property("progress").toDouble();
-        QVERIFY2(part > 0 && part < 1, qPrintable(QString::number(part)));
-        QTRY_COMPARE(probe->property("progress").toDouble(), 1.0);
+        QCOMPARE(run_to_the_end(probe), std::pair(true, true));
         QCOMPARE(probe->property("offset").toDouble(), 0.0);
 
+        // Without motion it is in place at once: no step between.
         appearance::set_low_vision(true);
         probe = make();
         QVERIFY(probe);
-        QTest::qWait(60);
-        QCOMPARE(probe->property("progress").toDouble(), 1.0);
+        QCOMPARE(run_to_the_end(probe), std::pair(true, false));
     }
 
     void context_menu_in_a_window() {
@@ -739,9 +748,10 @@ private Q_SLOTS:
             click("view-menu-trigger");
             QTRY_VERIFY(shown("popover:view-menu"));
             QTest::keyClick(window.get(), Qt::Key_Down);
-            QTest::qWait(300);
+            QTRY_COMPARE(find("menu-drop-in")->property("progress").toDouble(), 1.0);
+            QVERIFY(test_support::wait_for_frame(window.get()));
             const QImage image = window->grabWindow();
-            QVERIFY(image.save(QStringLiteral("/tmp/vuro-shots/menu-%1.png").arg(theme)));
+            QVERIFY(image.save(test_support::shot_path(QStringLiteral("menu-%1.png").arg(theme))));
             // The panel is drawn in the popover background of the theme.
             auto* panel = find("popover-frame");
             QVERIFY(panel);

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 
 #include <QImage>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -87,16 +87,17 @@ TEST_F(DesktopEntry, WritesTheIconAndTheEntryOnceAndTheyValidate) {
     const std::string command = "desktop-file-validate '" + entry().string() + "' 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0);
 
-    // A second start with the same path and language leaves both files alone.
-    struct stat before_entry {}, before_icon {}, after_entry {}, after_icon {};
-    ::stat(entry().c_str(), &before_entry);
-    ::stat(icon().c_str(), &before_icon);
-    ::usleep(20000);
+    // A second start with the same path and language leaves both files alone: their times,
+    // set far back here, stay (a rewrite would give them the present time).
+    const auto long_ago = fs::file_time_type::clock::now() - std::chrono::hours(24 * 365);
+    fs::last_write_time(entry(), long_ago);
+    fs::last_write_time(icon(), long_ago);
+    const auto entry_time = fs::last_write_time(entry());  // as the file system keeps it
+    const auto icon_time = fs::last_write_time(icon());
+    ASSERT_LT(entry_time, fs::file_time_type::clock::now() - std::chrono::hours(24));
     ASSERT_EQ(deep_link::write_desktop_entry("/opt/Vuro.AppImage"), std::nullopt);
-    ::stat(entry().c_str(), &after_entry);
-    ::stat(icon().c_str(), &after_icon);
-    EXPECT_EQ(before_entry.st_mtim.tv_nsec, after_entry.st_mtim.tv_nsec);
-    EXPECT_EQ(before_icon.st_mtim.tv_nsec, after_icon.st_mtim.tv_nsec);
+    EXPECT_EQ(fs::last_write_time(entry()), entry_time);
+    EXPECT_EQ(fs::last_write_time(icon()), icon_time);
 
     // Another language changes the comment, on one line.
     i18n::set_current_locale("ru");

@@ -20,6 +20,7 @@
 #include "kit/theme.h"
 #include "qml_plugins.h"
 #include "tests/support/quick.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -496,13 +497,13 @@ private Q_SLOTS:
         QVERIFY(tip->property("shown").toBool() == false);
         for (const char* theme : {"light", "dark"}) {
             appearance::set_theme(theme);
-            QTest::qWait(50);
+            QVERIFY(test_support::wait_for_frame(window.get()));
             const QImage shot = window->grabWindow();
             QVERIFY(!shot.isNull());
             // The window's background follows the theme.
             QCOMPARE(shot.pixelColor(shot.width() - 4, shot.height() - 4).rgb(),
                      kit::Theme::instance().color("background").rgb());
-            shot.save(QStringLiteral("/tmp/kit_controls_%1.png").arg(QLatin1String(theme)));
+            QVERIFY(shot.save(test_support::shot_path(QStringLiteral("kit_controls_%1.png").arg(QLatin1String(theme)))));
         }
     }
 };

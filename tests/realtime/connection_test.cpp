@@ -57,7 +57,7 @@ struct ConnectRun {
     }
     QCoro::Task<> drive(realtime::ServerLookup lookup, realtime::pusher::CommandReceiver rx,
                         realtime::pusher::EventSender tx, realtime::ConnectOptions options) {
-        co_await realtime::connect(std::move(lookup), {}, std::move(tx), std::move(rx), std::move(options));
+        co_await realtime::connect(std::move(lookup), realtime::pusher::ChannelAuthorizer(), std::move(tx), std::move(rx), std::move(options));
         ended = true;
     }
     std::optional<realtime::Duration> next_alarm_in() const {

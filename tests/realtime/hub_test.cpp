@@ -4,6 +4,8 @@
 #include <QTest>
 #include <QThread>
 
+#include <atomic>
+
 #include "realtime/channels.h"
 #include "realtime/hub.h"
 #include "kit/globals.h"
@@ -62,7 +64,9 @@ public:
         Realtime::Options options;
         options.clock = clock;
         options.spawn = [this](std::function<QCoro::Task<>()> make) {
-            QMetaObject::invokeMethod(&worker, [make] { make(); }, Qt::QueuedConnection);
+            ++tasks_running;
+            QMetaObject::invokeMethod(&worker, [this, make] { run_counted(make, tasks_running); },
+                                      Qt::QueuedConnection);
         };
         hub = std::make_unique<Realtime>(options);
         QObject::connect(hub.get(), &Realtime::event, hub.get(), [this](const RealtimeEvent& e) {
@@ -72,7 +76,8 @@ public:
     }
     ~Rig() {
         hub.reset();
-        settle(200);  // the connection task notices that it was let go
+        // The connection tasks notice that they were let go, and end.
+        QVERIFY(spin_until([this] { return tasks_running == 0; }));
         network.quit();
         network.wait();
     }
@@ -99,6 +104,14 @@ public:
     std::shared_ptr<sdk::ApiClient> current_api;
     std::unique_ptr<Realtime> hub;
     std::vector<Seen> seen;
+    std::atomic_int tasks_running = 0;  // connection tasks started and not yet ended
+
+private:
+    static QCoro::Task<> run_counted(std::function<QCoro::Task<>()> make, std::atomic_int& running) {
+        auto task = make();
+        co_await std::move(task);
+        --running;
+    }
 };
 
 }  // namespace

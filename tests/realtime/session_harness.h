@@ -64,7 +64,7 @@ inline QCoro::Task<realtime::pusher::AuthResult> scripted_auth(std::shared_ptr<A
 class SessionHarness {
 public:
     explicit SessionHarness(test_support::PusherServer& server, std::shared_ptr<realtime::ManualClock> clock = nullptr)
-        : server_(server), clock(clock ? clock : std::make_shared<realtime::ManualClock>()) {
+        : clock(clock ? clock : std::make_shared<realtime::ManualClock>()), server_(server) {
         auth = std::make_shared<AuthScript>();
         auth->server = &server;
     }

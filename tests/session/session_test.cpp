@@ -137,9 +137,9 @@ private:
 
     void store_token(const std::string& text) { QVERIFY(!keyring->store(text)); }
 
-    // What the keyring and the file hold once the session's storage work has run.
+    // What the keyring and the file hold once the storage work the session queued has run.
     std::optional<std::string> stored_token() {
-        QTest::qWait(50);
+        if (current) current->wait_for_storage();
         const auto found = keyring->lookup();
         if (found.kind == secret_store::Lookup::Kind::Found) return found.secret;
         if (std::filesystem::exists(token_path())) return std::string("file");

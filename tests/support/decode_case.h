@@ -1,7 +1,8 @@
 #pragma once
 
 // Table-driven record tests: one case is JSON text, how to read it (a record type and a short
-// description of the value read), and the description expected, or a part of the error text.
+// description of the value read), and the description expected, or the whole text of the decode
+// error (the record layer's texts are exact: a case names all of it).
 //
 //     {"task_reads", test_support::reading<Task>([](const Task& t) { return t.id; }), json, true, "t1"}
 
@@ -19,7 +20,7 @@ struct DecodeCase {
     std::function<sdk::Result<std::string>(const sdk::Json&)> read;  // the value read, described
     std::string json;
     bool ok;
-    std::string expected;  // the description, or a part of the error text
+    std::string expected;  // the description, or the decode error's text
 };
 
 template <class T>
@@ -37,8 +38,8 @@ inline void check_decode(const DecodeCase& c) {
     if (c.ok) {
         EXPECT_EQ(*got, c.expected);
     } else {
-        EXPECT_TRUE(got.error().is_decode());
-        EXPECT_NE(got.error().to_string().find(c.expected), std::string::npos) << got.error().to_string();
+        ASSERT_TRUE(got.error().is_decode()) << got.error().to_string();
+        EXPECT_EQ(got.error().as_decode()->detail, c.expected);
     }
 }
 

@@ -65,6 +65,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "support/wait.h"
+
 namespace test_support {
 
 struct RecordedRequest {
@@ -176,10 +178,6 @@ private:
     std::vector<int> fillers_;
     quint16 port_ = 0;
 };
-
-// Spins the calling thread's event loop (if any) until `done` holds or the time is up.
-bool wait_until(const std::function<bool()>& done,
-                std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
 // Runs the awaitable (a QCoro::Task or a bridge::Awaitable, moved in) to its end on the calling
 // thread's event loop and returns its value (QCoro::waitFor needs a default-constructible

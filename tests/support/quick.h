@@ -1,14 +1,19 @@
 #pragma once
 
 // Helpers of the view tests: finding items by objectName in the visual tree, a private folder
-// for the preferences, and a small picture to serve.
+// for the preferences, a small picture to serve, and waiting for the next frame.
 
 #include <QBuffer>
 #include <QByteArray>
 #include <QColor>
 #include <QImage>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QTemporaryDir>
+#include <QTest>
+
+#include <atomic>
+#include <memory>
 
 namespace test_support {
 
@@ -40,6 +45,28 @@ inline QByteArray png_bytes(QColor colour = Qt::red, int edge = 8) {
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
+}
+
+// Waits until `window` has put a frame on the screen that was made from the scene as it is at
+// this call (its bindings, layouts and polish done); false after `timeout_ms`. A frame already
+// being drawn when it is called does not count: only one synchronised after the call does.
+inline bool wait_for_frame(QQuickWindow* window, int timeout_ms = 5000) {
+    struct Seen {
+        std::atomic_bool synchronised{false};
+        std::atomic_bool swapped{false};
+    };
+    auto seen = std::make_shared<Seen>();
+    // The render thread emits both; the GUI thread is blocked while the scene is synchronised.
+    const auto sync = QObject::connect(window, &QQuickWindow::afterSynchronizing, window,
+                                       [seen] { seen->synchronised = true; }, Qt::DirectConnection);
+    const auto swap = QObject::connect(window, &QQuickWindow::frameSwapped, window, [seen] {
+        if (seen->synchronised) seen->swapped = true;
+    }, Qt::DirectConnection);
+    window->update();
+    const bool shown = QTest::qWaitFor([&] { return seen->swapped.load(); }, timeout_ms);
+    QObject::disconnect(sync);
+    QObject::disconnect(swap);
+    return shown;
 }
 
 }  // namespace test_support

@@ -24,6 +24,7 @@
 #include "updating.h"
 #include "view_steps.h"
 #include "tests/support/quick.h"
+#include "tests/support/test_support.h"
 
 using resize_grip::ResizeGripState;
 using reveal::Reveal;
@@ -73,12 +74,10 @@ class ViewHelpersTest : public QObject {
     T* find(const char* name) {
         return qobject_cast<T*>(test_support::find_item(window->contentItem(), QString::fromLatin1(name)));
     }
-    // Lets the window render until nothing more is asked for.
-    void settle() {
-        for (int i = 0; i < 5; ++i) {
-            window->update();
-            QTest::qWait(20);
-        }
+    // Lets the window draw two frames from the scene as it is now: what a frame asks of the
+    // next one has been drawn too.
+    bool settle() {
+        return test_support::wait_for_frame(window.get()) && test_support::wait_for_frame(window.get());
     }
 
 private Q_SLOTS:
@@ -117,7 +116,7 @@ private Q_SLOTS:
         // checked is that no new measurement comes and every later frame keeps the height.
         QSignalSpy measured(reveal, &Reveal::measured_changed);
         const auto frames = heights.size();
-        QTest::qWait(100);
+        QVERIFY(settle());
         QCOMPARE(measured.count(), 0);
         for (auto i = frames; i < heights.size(); ++i) QCOMPARE(heights[i], 60.0);
     }
@@ -255,7 +254,7 @@ private Q_SLOTS:
         QCOMPARE(pill->opacity(), 0.0);
 
         QSignalSpy frames(state, &ResizeGripState::frame_requested);
-        QTest::qWait(100);
+        QVERIFY(settle());
         QCOMPARE(frames.count(), 0);  // at rest
 
         hover(true);
@@ -275,7 +274,7 @@ private Q_SLOTS:
         QCOMPARE(pill->opacity(), 1.0);
 
         frames.clear();
-        QTest::qWait(100);
+        QVERIFY(settle());
         QCOMPARE(frames.count(), 0);  // shown and still
     }
 
@@ -353,7 +352,7 @@ private Q_SLOTS:
         hover(false);
         QTRY_VERIFY(!state->hovered());
         QCOMPARE(state->value(), 0.0);
-        QTest::qWait(50);
+        QVERIFY(settle());
         QCOMPARE(frames.count(), 0);
     }
 
@@ -390,10 +389,10 @@ private Q_SLOTS:
         QTRY_VERIFY(state->hovered());
         clock.now += 200ms;
         state->frame();
-        settle();
+        QVERIFY(settle());
         const QImage shot = window->grabWindow();
         QVERIFY(!shot.isNull());
-        shot.save(QStringLiteral("/tmp/vuro-grip-%1.png").arg(theme));
+        QVERIFY(shot.save(test_support::shot_path(QStringLiteral("grip-%1.png").arg(theme))));
         const qreal ratio = shot.devicePixelRatio();
         auto pixel = [&](double x, double y) { return shot.pixelColor(int(x * ratio), int(y * ratio)); };
         // The handle is 12 wide at x 100: the pill's centre is at (106, 100), 4 × 56.

@@ -30,6 +30,7 @@
 #include "tests/support/http_server.h"
 #include "updating.h"
 #include "tests/support/quick.h"
+#include "tests/support/test_support.h"
 
 Q_DECLARE_METATYPE(std::optional<QColor>)
 
@@ -360,7 +361,7 @@ private Q_SLOTS:
         const QByteArray action_button = "toast-action-" + QByteArray::number(with_action);
         QTRY_VERIFY(shown(action_button.constData()));
         QVERIFY(!shown(("toast-action-" + QByteArray::number(plain)).constData()));
-        QTest::qWait(100);  // the toast column settles at the window's corner
+        QVERIFY(test_support::wait_for_frame(window));  // the toast column laid out at the window's corner
         click(action_button.constData());
         QCOMPARE(runs, 1);
         QTRY_VERIFY(!find(("toast-" + QByteArray::number(with_action)).constData()));
@@ -626,7 +627,6 @@ private Q_SLOTS:
         session->restore();
         QTRY_COMPARE(session->state_kind(), Session::State::SignedOut);
         status->set_retry_waits(60s, 60s);
-        QDir().mkpath(QStringLiteral("/tmp/vuro-shots"));
         for (const char* page : {"sign-in", "updating"}) {
             if (QByteArray(page) == "updating") {
                 status->enter();
@@ -636,10 +636,10 @@ private Q_SLOTS:
                 for (uint scale : {100u, 150u}) {
                     appearance::set_theme(theme);
                     appearance::set_interface_scale(scale);
-                    QTest::qWait(100);
+                    QVERIFY(test_support::wait_for_frame(window));
                     const QImage image = window->grabWindow();
                     QVERIFY(!image.isNull());
-                    const QString path = QStringLiteral("/tmp/vuro-shots/%1-%2-%3.png").arg(page, theme).arg(scale);
+                    const QString path = test_support::shot_path(QStringLiteral("%1-%2-%3.png").arg(page, theme).arg(scale));
                     QVERIFY(image.save(path));
                     // The page's background is the theme's own.
                     QCOMPARE(image.pixelColor(5, image.height() - 5).rgb(),
