@@ -543,6 +543,7 @@ private Q_SLOTS:
         QVERIFY(!s.queries());
         QVERIFY(first.expired());  // what the user cached goes with the sign-out
 
+        QTRY_VERIFY(!stored_token());  // the sign-out's forget has run
         store_token(token);
         server->enqueue(Reply::json(200, me_answer()));
         s.restore();

@@ -1,8 +1,8 @@
 // The one failure path of the views: a view-model whose optimistic rename fails against the local
 // HTTP server reports, rolls back and shows the toast; a table of errors and toast choices; and
 // the hand-over to the UI thread when a failure arrives on another one.
+#include <QDir>
 #include <QPointer>
-#include <QSignalSpy>
 #include <QTest>
 
 #include <unistd.h>
@@ -44,6 +44,7 @@ public:
         std::ifstream in(path_);
         std::stringstream bytes;
         bytes << in.rdbuf();
+        std::remove(path_.c_str());
         return bytes.str();
     }
 
