@@ -5,6 +5,7 @@
 #include <typeindex>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace kit {
 
@@ -18,8 +19,11 @@ public:
     template <class T>
     T& set(std::shared_ptr<T> value) {
         T& ref = *value;
-        values_[std::type_index(typeid(T))] = std::move(value);
-        return ref;
+        const std::type_index key(typeid(T));
+        std::shared_ptr<void> replaced = std::exchange(values_[key], std::move(value));
+        forget_order(key);
+        order_.push_back(key);
+        return ref;  // `replaced` goes last: its destructor may read the globals
     }
 
     template <class T, class... Args>
@@ -56,13 +60,35 @@ public:
     // Releases the value for T; returns whether there was one.
     template <class T>
     bool remove() {
-        return values_.erase(std::type_index(typeid(T))) > 0;
+        const std::type_index key(typeid(T));
+        const auto it = values_.find(key);
+        if (it == values_.end()) return false;
+        std::shared_ptr<void> removed = std::move(it->second);
+        values_.erase(it);
+        forget_order(key);
+        return true;
     }
 
-    void clear() { values_.clear(); }
+    // Releases every value, the newest first: a service made later may use one made earlier
+    // while it ends. A value made while they end is released too.
+    void clear();
 
 private:
+    void forget_order(std::type_index key);
+
     std::unordered_map<std::type_index, std::shared_ptr<void>> values_;
+    std::vector<std::type_index> order_;  // oldest first
+};
+
+// Ends the application's globals when it leaves its scope. Declared right after the application
+// object, it releases the services kept as globals (the session, the realtime hub, ...) before
+// that object is destroyed, instead of at static destruction when Qt is already gone.
+class GlobalsScope {
+public:
+    GlobalsScope() = default;
+    GlobalsScope(const GlobalsScope&) = delete;
+    GlobalsScope& operator=(const GlobalsScope&) = delete;
+    ~GlobalsScope() { Globals::instance().clear(); }
 };
 
 }  // namespace kit

@@ -3,19 +3,28 @@
 // The window root's layers above the page: how many dialogs are open (views stop global keys
 // while any is) and the toasts, each with a kind, a text and an optional action button.
 
-#include <QAbstractListModel>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
-#include <vector>
+
+#include "kit/record_list_model.h"
 
 class QJSEngine;
 class QQmlEngine;
 
 namespace kit {
 
-class Toasts final : public QAbstractListModel {
+// One toast as the list holds it; `kind` is a Toasts::Kind.
+struct Toast {
+    int id = 0;
+    int kind = 0;
+    QString text;
+    QString action_label;
+    std::function<void()> action;
+};
+
+class Toasts final : public RecordListModel<Toast> {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
@@ -24,7 +33,6 @@ class Toasts final : public QAbstractListModel {
 public:
     enum class Kind { Info, Success, Warning, Error };
     Q_ENUM(Kind)
-    enum Role { IdRole = Qt::UserRole + 1, KindRole, TextRole, ActionLabelRole };
 
     static Toasts& instance();
     static Toasts* create(QQmlEngine*, QJSEngine*);
@@ -38,24 +46,11 @@ public:
     Q_INVOKABLE void dialog_opened();
     Q_INVOKABLE void dialog_closed();
 
-    int rowCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    QHash<int, QByteArray> roleNames() const override;
-
 Q_SIGNALS:
     void dialogs_changed();
 
 private:
-    Toasts() = default;
-    struct Toast {
-        int id;
-        Kind kind;
-        QString text;
-        QString action_label;
-        std::function<void()> action;
-    };
-    int row_of(int id) const;
-    std::vector<Toast> toasts_;
+    Toasts();
     int next_id_ = 1;
     int dialog_count_ = 0;
 };

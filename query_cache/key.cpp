@@ -1,5 +1,6 @@
 #include "query_cache/key.h"
 
+#include <algorithm>
 #include <random>
 
 namespace query_cache {
@@ -44,6 +45,25 @@ bool KeySegment::operator==(const KeySegment& other) const {
         return bits_ == other.bits_;
     }
     return false;
+}
+
+std::strong_ordering KeySegment::operator<=>(const KeySegment& other) const {
+    if (kind_ != other.kind_) return kind_ <=> other.kind_;
+    switch (kind_) {
+    case Kind::Text:
+    case Kind::Bytes:
+        if (shared_ == other.shared_) return std::strong_ordering::equal;
+        return std::string_view(*shared_).compare(*other.shared_) <=> 0;
+    case Kind::Int:
+    case Kind::Uint:
+    case Kind::Bool:
+        return bits_ <=> other.bits_;
+    }
+    return std::strong_ordering::equal;
+}
+
+std::strong_ordering compare_segments(const std::vector<KeySegment>& a, const std::vector<KeySegment>& b) {
+    return std::lexicographical_compare_three_way(a.begin(), a.end(), b.begin(), b.end());
 }
 
 std::size_t KeySegment::hash(std::uint64_t seed) const {

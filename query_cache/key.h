@@ -1,5 +1,6 @@
 #pragma once
 
+#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -29,6 +30,9 @@ public:
     std::uint64_t bits() const { return bits_; }
 
     bool operator==(const KeySegment& other) const;
+    // A total order consistent with ==: by kind, then by value (bytes of Text and Bytes,
+    // the 64 bits of the others). Keys sort by it so that a prefix is one range.
+    std::strong_ordering operator<=>(const KeySegment& other) const;
     std::size_t hash(std::uint64_t seed) const;
 
 private:
@@ -69,6 +73,10 @@ private:
     std::shared_ptr<const std::vector<KeySegment>> segments_;
     TypeTag tag_;
 };
+
+// Orders segment lists lexicographically; a list sorts before every list it is a prefix of,
+// so the keys under one prefix are one contiguous range starting at the prefix itself.
+std::strong_ordering compare_segments(const std::vector<KeySegment>& a, const std::vector<KeySegment>& b);
 
 // Hash functor with a per-table seed, so that keys hash differently in every table.
 struct SeededKeyHash {

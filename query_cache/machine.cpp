@@ -38,6 +38,22 @@ struct QueryMachine::Step {
 
 QueryMachine::QueryMachine(QueryConfig config) : config_(config), entries_(16, SeededKeyHash{random_hash_seed()}) {}
 
+bool QueryMachine::KeyOrder::operator()(const Node* a, const Node* b) const {
+    const auto by_segments = compare_segments(a->first.segments(), b->first.segments());
+    if (by_segments != 0) return by_segments < 0;
+    const auto& ta = a->first.tag();
+    const auto& tb = b->first.tag();
+    return ta.high != tb.high ? ta.high < tb.high : ta.low < tb.low;
+}
+
+bool QueryMachine::KeyOrder::operator()(const Node* a, const std::vector<KeySegment>& prefix) const {
+    return compare_segments(a->first.segments(), prefix) < 0;
+}
+
+bool QueryMachine::KeyOrder::operator()(const std::vector<KeySegment>& prefix, const Node* b) const {
+    return compare_segments(prefix, b->first.segments()) <= 0;
+}
+
 const QueryEntry* QueryMachine::find(const QueryKey& key) const {
     const auto it = entries_.find(key);
     return it == entries_.end() ? nullptr : &it->second;
@@ -53,6 +69,7 @@ QueryMachine::Node& QueryMachine::get_or_create(const QueryKey& key) {
     if (inserted) {
         it->second.entry_id = next_entry_id_++;
         it->second.sender = std::make_shared<SnapshotSender>();
+        ordered_.insert(&*it);
     }
     return *it;
 }
@@ -354,8 +371,8 @@ QueryOutcome QueryMachine::on(QueryEvent::EndMutation& e, Step& step) {
 
 QueryOutcome QueryMachine::on(QueryEvent::InvalidatePrefix& e, Step& step) {
     std::vector<Node*> matching;
-    for (auto& node : entries_) {
-        if (node.first.starts_with(e.prefix)) matching.push_back(&node);
+    for (auto it = ordered_.lower_bound(e.prefix); it != ordered_.end() && (*it)->first.starts_with(e.prefix); ++it) {
+        matching.push_back(*it);
     }
     for (Node* node : matching) {
         auto& entry = node->second;
@@ -406,6 +423,7 @@ QueryOutcome QueryMachine::on(QueryEvent::TimerFired& e, Step& step) {
     }
     if (e.generation == entry.collect_generation && entry.subscriber_count == 0 && entry.pending_mutations == 0 &&
         !entry.status.is_fetching()) {
+        ordered_.erase(&*it);
         entries_.erase(it);  // the channel closes once no Publish effect holds its sender
     }
     return QueryOutcome::Done{};

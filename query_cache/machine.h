@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <unordered_map>
 #include <variant>
 #include <vector>
@@ -250,6 +251,15 @@ private:
     using Node = Table::value_type;
     struct Step;
 
+    // Orders nodes by their key's segments, then its tag. A bare segment list compares as the
+    // first key it is a prefix of, so lower_bound(prefix) starts the range under that prefix.
+    struct KeyOrder {
+        using is_transparent = void;
+        bool operator()(const Node* a, const Node* b) const;
+        bool operator()(const Node* a, const std::vector<KeySegment>& prefix) const;
+        bool operator()(const std::vector<KeySegment>& prefix, const Node* b) const;
+    };
+
     QueryOutcome on(QueryEvent::Query& e, Step& step);
     QueryOutcome on(QueryEvent::Subscribe& e, Step& step);
     QueryOutcome on(QueryEvent::Unsubscribe& e, Step& step);
@@ -279,6 +289,9 @@ private:
 
     QueryConfig config_;
     Table entries_;
+    // Every node of entries_ (their addresses are stable), in key order: a prefix invalidation
+    // visits only the keys under the prefix.
+    std::set<Node*, KeyOrder> ordered_;
     std::uint64_t next_subscriber_id_ = 0;
     std::uint64_t next_entry_id_ = 0;
     std::uint64_t event_counter_ = 0;

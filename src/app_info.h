@@ -2,9 +2,12 @@
 
 #include <string_view>
 
+#include "vuro/version.h"
+
 namespace app_info {
 inline constexpr std::string_view client_name = "vuro-desktop";
-inline constexpr std::string_view version = "0.1.3";
-// Crash reports name the release "vuro-desktop@0.1.3".
-inline constexpr std::string_view release = "vuro-desktop@0.1.3";
+// The project's VERSION in the top CMakeLists.txt.
+inline constexpr std::string_view version = VURO_VERSION;
+// Crash reports name the release "vuro-desktop@<version>".
+inline constexpr std::string_view release = "vuro-desktop@" VURO_VERSION;
 }  // namespace app_info

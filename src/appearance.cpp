@@ -12,6 +12,7 @@
 #include "kit/keymap.h"
 #include "kit/theme.h"
 #include "prefs.h"
+#include "report.h"
 #include "session.h"
 #include "settings/general.h"
 
@@ -20,8 +21,7 @@ float current_scale = 1.0f;
 bool current_low_vision = false;
 
 [[noreturn]] void stop(const char* what) {
-    std::fprintf(stderr, "vuro: could not load %s\n", what);
-    std::abort();
+    report::panic(std::string("could not load ") + what);
 }
 }  // namespace
 

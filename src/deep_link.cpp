@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "report.h"
+#include "xdg.h"
 
 namespace deep_link {
 
@@ -252,9 +253,7 @@ std::pair<LinkSender, LinkReceiver> make_link_channel() {
 
 std::optional<std::filesystem::path> socket_path() {
     constexpr const char* name = "vuro-desktop.sock";
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] != '\0') {
-        return std::filesystem::path(runtime) / name;
-    }
+    if (const auto runtime = xdg::runtime_dir()) return *runtime / name;
     // Without a runtime directory, a private folder of our own under the temporary directory:
     // a shared /tmp must not let another user plant or read the socket.
     const char* tmp = std::getenv("TMPDIR");

@@ -91,7 +91,7 @@ std::pair<LinkSender, LinkReceiver> make_link_channel();
 
 // ---- The instance socket.
 
-// "vuro-desktop.sock" in XDG_RUNTIME_DIR when it is set and not empty; otherwise in a folder
+// "vuro-desktop.sock" in XDG_RUNTIME_DIR when it is an absolute path; otherwise in a folder
 // "vuro-<uid>" of mode 0700 owned by the user under the temporary directory (TMPDIR, else /tmp).
 // Nothing when that folder cannot be made private.
 std::optional<std::filesystem::path> socket_path();

@@ -1,8 +1,5 @@
 #include "desktop_entry.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <QFile>
 
 #include <cerrno>
@@ -10,8 +7,10 @@
 #include <system_error>
 
 #include "deep_link.h"
+#include "files.h"
 #include "i18n.h"
 #include "report.h"
+#include "xdg.h"
 
 namespace deep_link {
 
@@ -36,25 +35,6 @@ std::string lossy_text(std::string_view bytes) {
     return out;
 }
 
-std::optional<std::string> read_file(const std::filesystem::path& file) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    std::string bytes;
-    char buffer[8192];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (n == 0) break;
-        bytes.append(buffer, std::size_t(n));
-    }
-    ::close(fd);
-    return bytes;
-}
-
 }  // namespace
 
 std::string_view app_icon_png() {
@@ -65,13 +45,7 @@ std::string_view app_icon_png() {
     return {bytes.constData(), std::size_t(bytes.size())};
 }
 
-std::optional<std::filesystem::path> data_dir() {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] != '\0') {
-        return std::filesystem::path(xdg);
-    }
-    if (const char* home = std::getenv("HOME")) return std::filesystem::path(home) / ".local/share";
-    return std::nullopt;
-}
+std::optional<std::filesystem::path> data_dir() { return xdg::data_home(); }
 
 std::string quote_exec(std::string_view path) {
     std::string quoted = "\"";
@@ -113,26 +87,8 @@ std::string desktop_entry_text(std::string_view appimage, std::string_view icon_
 }
 
 std::optional<std::string> write_if_changed(const std::filesystem::path& file, std::string_view bytes) {
-    if (const auto existing = read_file(file); existing && *existing == bytes) return std::nullopt;
-    std::error_code error;
-    std::filesystem::create_directories(file.parent_path(), error);
-    if (error) return report::os_error_text(error.value());
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return report::os_error_text(errno);
-    const char* data = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, data, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int saved = errno;
-            ::close(fd);
-            return report::os_error_text(saved);
-        }
-        data += n;
-        left -= std::size_t(n);
-    }
-    if (::close(fd) != 0) return report::os_error_text(errno);
+    if (const auto existing = files::read_all(file); existing && *existing == bytes) return std::nullopt;
+    if (const auto error = files::write_file(file, bytes)) return report::os_error_text(error.value());
     return std::nullopt;
 }
 

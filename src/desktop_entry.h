@@ -16,7 +16,7 @@ namespace deep_link {
 void install_appimage_entry();
 // Writes both files for the AppImage at `appimage`; the first error's text, or nothing.
 std::optional<std::string> write_desktop_entry(const std::string& appimage);
-// XDG_DATA_HOME when set and not empty, else $HOME/.local/share; nothing without either.
+// The data folder: xdg::data_home().
 std::optional<std::filesystem::path> data_dir();
 // The entry's eleven lines.
 std::string desktop_entry_text(std::string_view appimage, std::string_view icon_path,
@@ -24,7 +24,7 @@ std::string desktop_entry_text(std::string_view appimage, std::string_view icon_
 // Exec's quoted executable: quoted and escaped as the desktop entry format asks, "%" written
 // as "%%" (a lone "%" would be read as a field code), then every backslash doubled.
 std::string quote_exec(std::string_view path);
-// Writes the bytes unless the file already holds exactly them; creates missing folders.
+// Writes the bytes (files::write_file) unless the file already holds exactly them.
 // The error's text, or nothing.
 std::optional<std::string> write_if_changed(const std::filesystem::path& file, std::string_view bytes);
 

@@ -21,6 +21,7 @@
 #include "appearance.h"
 #include "graphics.h"
 #include "images.h"
+#include "kit/globals.h"
 #include "qml_plugins.h"
 #include "realtime/hub.h"
 #include "root.h"
@@ -91,6 +92,13 @@ int main(int argc, char* argv[]) {
     // 8. The UI application, with the platform's open-URLs callback.
     graphics::choose_scene_graph();
     QGuiApplication app(argc, argv);
+    // The services kept beyond any one view (the session, the realtime hub and the other
+    // globals, the pictures' client) end here, before the application object, and not at static
+    // destruction when Qt is already gone. Declared after `app`, so destroyed before it.
+    struct Services {
+        kit::GlobalsScope globals;
+        ~Services() { app::install_http_client(nullptr); }
+    } services;
     QGuiApplication::setApplicationName(QStringLiteral("vuro"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Vuro"));
     QGuiApplication::setDesktopFileName(QStringLiteral("vuro"));

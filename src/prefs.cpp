@@ -1,10 +1,5 @@
 #include "prefs.h"
 
-#include <fcntl.h>
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -13,10 +8,12 @@
 #include <thread>
 #include <vector>
 
+#include "files.h"
 #include "i18n.h"
 #include "i18n_qml.h"
 #include "report.h"
 #include "sdk/json.h"
+#include "xdg.h"
 
 namespace prefs {
 
@@ -68,56 +65,6 @@ std::optional<Json> parse_strict(std::string_view text) {
     Json value = Json::parse(text.begin(), text.end(), check, /*allow_exceptions=*/false);
     if (value.is_discarded() || repeated) return std::nullopt;
     return value;
-}
-
-std::optional<std::string> env(const char* name) {
-    const char* value = std::getenv(name);
-    if (!value) return std::nullopt;
-    return std::string(value);
-}
-
-std::optional<std::filesystem::path> home_dir() {
-    if (auto home = env("HOME"); home && !home->empty()) return std::filesystem::path(*home);
-    struct passwd entry {};
-    struct passwd* found = nullptr;
-    std::vector<char> buffer(16384);
-    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
-        found->pw_dir && found->pw_dir[0] != '\0') {
-        return std::filesystem::path(found->pw_dir);
-    }
-    return std::nullopt;
-}
-
-// Writes the bytes to a temporary file beside the target and renames it over the target, so a
-// crash or a full disk never leaves half a file behind.
-std::error_code write_atomically(const std::filesystem::path& file, std::string_view bytes) {
-    std::string temp_template = (file.parent_path() / ("." + file.filename().string() + ".XXXXXX"));
-    int fd = ::mkostemp(temp_template.data(), O_CLOEXEC);
-    if (fd < 0) return report::last_os_error();
-    // mkostemp makes 0600; the file should carry the usual 0666 less the umask.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-    const char* data = bytes.data();
-    std::size_t left = bytes.size();
-    std::error_code error;
-    while (left > 0) {
-        const ssize_t n = ::write(fd, data, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            error = report::last_os_error();
-            break;
-        }
-        data += n;
-        left -= std::size_t(n);
-    }
-    if (!error && ::fsync(fd) != 0) error = report::last_os_error();
-    if (::close(fd) != 0 && !error) error = report::last_os_error();
-    if (!error && ::rename(temp_template.c_str(), file.c_str()) != 0) {
-        error = report::last_os_error();
-    }
-    if (error) ::unlink(temp_template.c_str());
-    return error;
 }
 
 }  // namespace
@@ -205,39 +152,19 @@ std::optional<Prefs> from_json_text(std::string_view text) {
 }
 
 std::optional<std::filesystem::path> path() {
-    std::optional<std::filesystem::path> config;
-    if (auto xdg = env("XDG_CONFIG_HOME"); xdg && std::filesystem::path(*xdg).is_absolute()) {
-        config = std::filesystem::path(*xdg);
-    } else if (auto home = home_dir()) {
-        config = *home / ".config";
-    }
+    const auto config = xdg::config_home();
     if (!config) return std::nullopt;
-    return *config / "vuro" / "desktop.json";
+    return *config / xdg::app_folder / "desktop.json";
 }
 
 Prefs load(const std::optional<std::filesystem::path>& file) {
     if (!file) return {};
-    const int fd = ::open(file->c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno != ENOENT) report::report_failure(read_action, report::last_os_error());
+    const auto bytes = files::read_all(*file);
+    if (!bytes) {
+        if (bytes.error() != std::errc::no_such_file_or_directory) report::report_failure(read_action, bytes.error());
         return {};
     }
-    std::string bytes;
-    char buffer[8192];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const auto error = report::last_os_error();
-            ::close(fd);
-            report::report_failure(read_action, error);
-            return {};
-        }
-        if (n == 0) break;
-        bytes.append(buffer, std::size_t(n));
-    }
-    ::close(fd);
-    return from_json_text(bytes).value_or(Prefs{});
+    return from_json_text(*bytes).value_or(Prefs{});
 }
 
 Store::Store(std::optional<std::filesystem::path> file)
@@ -284,14 +211,8 @@ void Store::save() {
     if (!file_) return;
     // Taken after the writer lock: the last save to run writes the newest record.
     const Prefs snapshot = current();
-    std::error_code error;
-    std::filesystem::create_directories(file_->parent_path(), error);
-    if (error) {
+    if (const auto error = files::write_file(*file_, to_json_text(snapshot))) {
         report::report_failure(save_action, error);
-        return;
-    }
-    if (auto write_error = write_atomically(*file_, to_json_text(snapshot))) {
-        report::report_failure(save_action, write_error);
     }
 }
 

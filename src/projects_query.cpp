@@ -26,8 +26,7 @@ void ProjectsQuery::refetch() const {
     client_->dispatch(query_cache::QueryEvent::InvalidatePrefix{{query_cache::KeySegment::text(std::string(key_text))}});
 }
 
-ProjectsQuery declare(std::shared_ptr<sdk::ApiClient> api) {
-    auto client = query_cache::QueryClient::new_for_ui();
+ProjectsQuery declare(std::shared_ptr<query_cache::QueryClient> client, std::shared_ptr<sdk::ApiClient> api) {
     auto handle = query_cache::subscribe<Projects, sdk::Error>(client, key_text, fetcher(std::move(api)),
                                                                query_cache::default_query_config());
     auto binding = std::move(handle).bind_entity(client);

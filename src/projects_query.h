@@ -1,14 +1,16 @@
 #pragma once
 
 // The one query the program caches: the signed-in user's projects, under the key "projects".
-// The shell declares it once per sign-in and keeps the result for as long as it lives:
+// The shell declares it once per sign-in, on the session's query client, and keeps the result
+// for as long as it lives:
 //
-//   auto projects = projects_query::declare(Session::api(app));
+//   auto projects = projects_query::declare(session->queries(), session->api());
 //   QObject::connect(projects.entity(), &query_cache::QueryEntityBase::changed, ...);
 //   const projects_query::State& state = projects.state();   // data / error / flags
 //   projects.refetch();                                       // e.g. when the dashboard opens
 //
-// Dropping the ProjectsQuery ends the subscription and releases the cached list.
+// Dropping the ProjectsQuery ends the subscription; the cache collects the list later, as any
+// unwatched key.
 
 #include <memory>
 #include <string_view>
@@ -55,9 +57,10 @@ private:
     Binding binding_;  // after client_: dropped first, so it can still unsubscribe
 };
 
-// Builds a client on the background executor with the program's defaults, subscribes
-// "projects" with the fetcher over `api` and the default options, and binds it to a new entity.
-// The first fetch starts at once. Call on the UI thread.
-ProjectsQuery declare(std::shared_ptr<sdk::ApiClient> api);
+// Subscribes "projects" on `client` (the session's one query client: every query of a session
+// shares its cache) with the fetcher over `api` and the default options, and binds it to a new
+// entity. The first fetch starts at once unless the cache holds a fresh list. Call on the UI
+// thread.
+ProjectsQuery declare(std::shared_ptr<query_cache::QueryClient> client, std::shared_ptr<sdk::ApiClient> api);
 
 }  // namespace projects_query

@@ -10,7 +10,9 @@
 #include "app_info.h"
 
 #include "deep_link.h"
+#include "query_cache/fatal.h"
 #include "report_crash.h"
+#include "sdk/fatal.h"
 
 namespace report {
 
@@ -109,8 +111,11 @@ void CrashReporterGuard::close() {
 }
 
 CrashReporterGuard start_crash_reporter() {
-    // A panic ends the process with status 101 whether or not reports are sent.
+    // A panic ends the process with status 101 whether or not reports are sent; the libraries'
+    // broken invariants take the same path.
     crash::install_panic_hook();
+    query_cache::set_fatal_handler(panic);
+    sdk::set_fatal_handler(panic);
     const char* env_dsn = std::getenv("SENTRY_DSN");
     std::string dsn_text;
     if (env_dsn && deep_link::is_valid_utf8(env_dsn)) dsn_text = env_dsn;

@@ -70,9 +70,11 @@ inline std::error_code last_os_error() { return {errno, std::generic_category()}
 // Writes one line (text + "\n") to standard error with a single write.
 void write_line(std::string_view text);
 
-// A broken invariant of the program's own: writes the message to standard error, sends it as a
-// fatal crash report (kept on disk and sent at the next start when it cannot go at once) and
-// ends the process with status 101.
+// A broken invariant of the program's own, the one way to stop on one: writes the message (which
+// names the resource: "the main window: no display") to standard error, sends it as a fatal
+// crash report (kept on disk and sent at the next start when it cannot go at once) and ends the
+// process with status 101. start_crash_reporter() makes the libraries' own stops
+// (query_cache::fatal, sdk::fatal) come here too.
 [[noreturn]] void panic(std::string_view message);
 
 // Keeps the crash reporter running; its destruction flushes pending reports (at most 2 s).
@@ -92,8 +94,8 @@ private:
 };
 
 // Starts the crash reporter from SENTRY_DSN (else the built-in endpoint) and
-// SENTRY_ENVIRONMENT (else "production"); installs the panic hook (std::terminate and fatal
-// signals); sends reports left on disk by an earlier crash. An empty or invalid endpoint leaves
+// SENTRY_ENVIRONMENT (else "production"); installs the panic hook (std::terminate, fatal
+// signals and the libraries' fatal handlers); sends reports left on disk by an earlier crash. An empty or invalid endpoint leaves
 // reporting off. Called once, early in main().
 [[nodiscard]] CrashReporterGuard start_crash_reporter();
 

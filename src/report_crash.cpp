@@ -16,14 +16,15 @@
 #include <cstring>
 #include <deque>
 #include <exception>
-#include <fstream>
 #include <mutex>
 #include <random>
 #include <sstream>
 #include <thread>
 
 #include "app_info.h"
+#include "files.h"
 #include "report.h"
+#include "xdg.h"
 
 #ifndef VURO_BUILTIN_SENTRY_DSN
 #define VURO_BUILTIN_SENTRY_DSN ""
@@ -134,24 +135,10 @@ void enqueue(const std::shared_ptr<State>& state, Item item) {
     state->changed.notify_all();
 }
 
-bool write_file_atomically(const std::filesystem::path& file, std::string_view bytes) {
-    const std::filesystem::path temp = file.string() + ".part";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << bytes;
-        if (!out) return false;
-    }
-    std::error_code error;
-    std::filesystem::rename(temp, file, error);
-    return !error;
-}
-
 std::optional<std::string> read_file(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
+    auto bytes = files::read_all(file);
+    if (!bytes) return std::nullopt;
+    return std::move(*bytes);
 }
 
 // A crash record written by the signal handler: "signal <n>\n" then one hex address a line.
@@ -182,15 +169,15 @@ void send_spool(const std::shared_ptr<State>& state) {
     const auto& dir = state->options.spool;
     std::error_code error;
     if (!std::filesystem::is_directory(dir, error)) return;
-    std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::directory_iterator(dir, error)) files.push_back(entry.path());
-    std::sort(files.begin(), files.end());
-    for (const auto& file : files) {
+    std::vector<std::filesystem::path> found;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, error)) found.push_back(entry.path());
+    std::sort(found.begin(), found.end());
+    for (const auto& file : found) {
         if (file.extension() == ".crash") {
             const auto envelope = envelope_of_crash_record(file, state->options);
             std::filesystem::path ready = file;
             ready.replace_extension(".envelope");
-            if (envelope && write_file_atomically(ready, *envelope)) {
+            if (envelope && !files::write_file(ready, *envelope)) {
                 std::filesystem::remove(file, error);
                 enqueue(state, Item{{}, *envelope, ready});
             } else {
@@ -403,11 +390,9 @@ std::string make_envelope(const Json& event, std::string_view dsn) {
 }
 
 std::optional<std::filesystem::path> default_spool() {
-    std::filesystem::path cache;
-    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && xdg[0] == '/') cache = xdg;
-    else if (const char* home = std::getenv("HOME"); home && home[0] != '\0') cache = std::filesystem::path(home) / ".cache";
-    else return std::nullopt;
-    return cache / "vuro" / "crash-reports";
+    const auto cache = xdg::cache_home();
+    if (!cache) return std::nullopt;
+    return *cache / xdg::app_folder / "crash-reports";
 }
 
 // ---- Transport
@@ -529,7 +514,7 @@ void capture_fatal(std::string_view message, std::chrono::milliseconds budget) {
     std::optional<std::filesystem::path> file;
     if (!state->options.spool.empty()) {
         file = state->options.spool / (id + ".envelope");
-        if (!write_file_atomically(*file, envelope)) file.reset();
+        if (files::write_file(*file, envelope)) file.reset();
     }
     if (accepted(post_envelope(state->options.dsn, envelope, budget)) && file) {
         std::error_code ignored;

@@ -14,7 +14,9 @@
 #include <QCoroTimer>
 
 #include "bridge.h"
+#include "view_failure.h"
 #include "kit/globals.h"
+#include "query_cache/client.h"
 #include "report.h"
 #include "sdk/api_client.h"
 #include "sdk/http.h"
@@ -126,7 +128,7 @@ Session::Services Session::Services::real() {
         return "no handler of the desktop opened the address";
     };
     services.report = [](std::string_view action, const Error& error) {
-        report::report_failure(action, error);
+        view_failure::handle(error, {.report = view_failure::Report::failure(std::string(action))});
     };
     services.report_text = [](std::string_view action, std::string_view error) {
         report::report_failure(action, error);
@@ -208,7 +210,10 @@ bool Session::busy() const {
 }
 
 void Session::set_state(SessionState state) {
+    const bool was_signed_in = signed_in();
     state_ = std::move(state);
+    if (!signed_in()) queries_.reset();
+    else if (!was_signed_in) queries_ = query_cache::QueryClient::new_for_ui();
     Q_EMIT changed();
 }
 

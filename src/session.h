@@ -8,6 +8,7 @@
 //   Session::global()->sign_in()       the sign-in page's button
 //   Session::global()->sign_out()      the rail's and the settings' sign-out entries
 //   Session::global()->api()           the shared client for every API call
+//   Session::global()->queries()       the signed-in user's query cache, one for every query
 
 #include <chrono>
 #include <cstdint>
@@ -36,6 +37,10 @@ namespace sdk {
 class ApiClient;
 class Error;
 }  // namespace sdk
+
+namespace query_cache {
+class QueryClient;
+}  // namespace query_cache
 
 namespace session {
 
@@ -131,6 +136,10 @@ public:
 
     // The shared client: the same for the whole run, only its token changes.
     std::shared_ptr<sdk::ApiClient> api() const { return client_; }
+    // The query cache client of the signed-in user, shared by every declared query; made at each
+    // sign-in and dropped at sign-out, so that nobody reads what another user cached. Empty while
+    // nobody is signed in.
+    std::shared_ptr<query_cache::QueryClient> queries() const { return queries_; }
     const SessionState& state() const { return state_; }
     std::optional<sdk::UserBrief> user() const;
     std::optional<std::string> user_id() const;
@@ -171,6 +180,7 @@ private:
     void apply_device_login(sdk::Result<sdk::auth::DeviceLoginOutcome> outcome);
 
     std::shared_ptr<sdk::ApiClient> client_;
+    std::shared_ptr<query_cache::QueryClient> queries_;
     std::string base_url_;
     Services services_;
     // Token storage runs here, one operation at a time, so a keep and a later forget can never

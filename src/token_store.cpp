@@ -1,16 +1,14 @@
 #include "token_store.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <string>
 #include <system_error>
 
 #include <QString>
 #include <QStringDecoder>
 
+#include "files.h"
 #include "prefs.h"
 #include "report.h"
 
@@ -22,36 +20,6 @@ constexpr std::string_view keyring_target = "default";
 
 void report_failure(std::string_view action, std::string_view error) {
     report::report_failure(action, error);
-}
-
-// Writes all of `bytes`, retrying interrupted writes; a write that makes no progress fails.
-int write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        if (n == 0) return EIO;
-        bytes.remove_prefix(std::size_t(n));
-    }
-    return 0;
-}
-
-// Writes the token beside its final place and renames it over that place. The rename replaces
-// whatever is there (a file with looser bits, a symbolic link) without following it, so the
-// token file ends up with mode 0600 in every case. Returns 0 or the error number.
-int replace_file(const std::filesystem::path& path, std::string_view token) {
-    std::string temp = path.string() + ".XXXXXX";
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return errno;
-    int error = ::fchmod(fd, 0600) == 0 ? 0 : errno;
-    if (error == 0) error = write_all(fd, token);
-    if (error == 0 && ::fsync(fd) != 0) error = errno;
-    if (::close(fd) != 0 && error == 0) error = errno;
-    if (error == 0 && ::rename(temp.c_str(), path.c_str()) != 0) error = errno;
-    if (error != 0) ::unlink(temp.c_str());
-    return error;
 }
 
 }  // namespace
@@ -131,30 +99,18 @@ void TokenStorage::forget_token() {
 
 std::optional<std::string> TokenStorage::read_file() const {
     if (!file_) return std::nullopt;
-    const int fd = ::open(file_->c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    std::string bytes;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (n == 0) break;
-        bytes.append(buffer, std::size_t(n));
-    }
-    ::close(fd);
-    return trimmed_token(bytes);
+    const auto bytes = files::read_all(*file_);
+    if (!bytes) return std::nullopt;
+    return trimmed_token(*bytes);
 }
 
 void TokenStorage::write_file(std::string_view token) {
-    std::error_code ignored;
-    std::filesystem::create_directories(file_->parent_path(), ignored);
-    int error = replace_file(*file_, token);
-    if (error != 0) error = replace_file(*file_, token);  // one more attempt, as a whole
-    if (error != 0) report_("keep the token in a file", report::os_error_text(error));
+    // The rename replaces whatever is there (a file with looser bits, a symbolic link) without
+    // following it, so the token file ends up with mode 0600 in every case.
+    const files::WriteOptions private_file{.mode = 0600};
+    auto error = files::write_file(*file_, token, private_file);
+    if (error) error = files::write_file(*file_, token, private_file);  // one more attempt, as a whole
+    if (error) report_("keep the token in a file", report::os_error_text(error.value()));
 }
 
 void TokenStorage::remove_file() const {

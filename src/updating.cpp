@@ -8,8 +8,8 @@
 
 #include <algorithm>
 
+#include "view_failure.h"
 #include "realtime/hub.h"
-#include "report.h"
 #include "sdk/api_client.h"
 #include "session.h"
 
@@ -84,7 +84,8 @@ void ServerStatus::check_back() {
         reply->deleteLater();
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (status == 0) {
-            report::report_failure("ask whether Vuro is back", reply->errorString().toStdString());
+            view_failure::handle_text(reply->errorString().toStdString(),
+                                 {.report = view_failure::Report::failure("ask whether Vuro is back")});
             finish_check(false);
             return;
         }

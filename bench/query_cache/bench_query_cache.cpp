@@ -52,7 +52,7 @@ double run_mixed(QueryClient& client, NullRuntime& runtime, std::vector<Subscrib
         auto& s = subscribers[rng() % key_count];
         const auto roll = rng() % 100;
         if (invalidate_every != 0 && i % invalidate_every == 0) {
-            // Invalidation walks the whole table.
+            // Invalidation visits only the keys under the prefix.
             client.dispatch(QueryEvent::InvalidatePrefix{s.key.segments()});
         } else if (roll < 40) {
             // Answer the outstanding fetch when there is one, else ask for a new one.
@@ -104,7 +104,8 @@ int main() {
     const double mixed_ms = run_mixed(*client, *runtime, subscribers, fetcher, event_count, 100, 8);
     std::mt19937_64 rng(9);
 
-    // Invalidation alone, as it is the one event whose cost grows with the table.
+    // Invalidation alone: it finds its keys through the ordered index, so its cost grows with
+    // the keys under the prefix, not with the table.
     constexpr int invalidate_rounds = 1000;
     const auto inv_start = Clock::now();
     for (int i = 0; i < invalidate_rounds; ++i) {
@@ -118,7 +119,7 @@ int main() {
                 plain_ms, plain_ms * 1000 / event_count);
     std::printf("  %d events, 1%% invalidations: %8.2f ms = %6.3f ms per 1,000\n", event_count, mixed_ms,
                 mixed_ms * 1000 / event_count);
-    std::printf("  per 1,000 invalidations:   %8.3f ms (each walks all %d keys)\n", inv_ms * 1000 / invalidate_rounds,
-                key_count);
+    std::printf("  %d prefix invalidations over %d keys: %8.3f ms in all (target: under 16 ms)\n", invalidate_rounds,
+                key_count, inv_ms);
     return 0;
 }

@@ -1,8 +1,6 @@
 #include "sdk/api/path.h"
 
-#include <cstdlib>
-#include <cstdio>
-
+#include "sdk/fatal.h"
 #include "sdk/http.h"
 
 namespace sdk::api {
@@ -14,8 +12,7 @@ std::string path(std::string_view pattern, std::initializer_list<std::string_vie
     for (std::size_t i = 0; i < pattern.size(); ++i) {
         if (pattern[i] == '{' && i + 1 < pattern.size() && pattern[i + 1] == '}') {
             if (next == segments.end()) {
-                std::fprintf(stderr, "an argument for every segment of %.*s\n", int(pattern.size()), pattern.data());
-                std::exit(101);
+                fatal("an argument for every segment of " + std::string(pattern));
             }
             out += http::encode_path_segment(*next++);
             ++i;

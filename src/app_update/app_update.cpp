@@ -13,10 +13,10 @@
 
 #include "app_info.h"
 #include "app_update/install.h"
+#include "view_failure.h"
 #include "kit/globals.h"
 #include "realtime/hub.h"
 #include "realtime/values.h"
-#include "report.h"
 #include "session.h"
 
 namespace app_update {
@@ -95,7 +95,9 @@ AppUpdate::AppUpdate(std::string kind, QObject* parent) : QObject(parent), kind_
     // after the package manager has replaced it (when /proc would say "(deleted)").
     (void)QCoreApplication::applicationFilePath();
     window_opener_ = [this] { open_window(); };
-    reporter_ = [](std::string_view action, std::string_view error) { report::report_failure(action, error); };
+    reporter_ = [](std::string_view action, std::string_view error) {
+        view_failure::handle_text(error, {.report = view_failure::Report::failure(std::string(action))});
+    };
     installer_ = [](std::string kind, std::string path) { return install(kind, path); };
     restarter_ = [](const std::string& kind, const std::string& path) { return restart(kind, path); };
     checks_.setInterval(check_interval);

@@ -16,6 +16,7 @@
 #include "sdk/error.h"
 #include "sdk/json_document.h"
 #include "session.h"
+#include "xdg.h"
 
 namespace app_update::release {
 
@@ -99,19 +100,14 @@ QCoro::Task<Result<std::optional<Release>>> fetch_latest(std::string kind) {
 
 std::filesystem::path updates_folder() {
     std::filesystem::path cache;
-    const char* xdg = std::getenv("XDG_CACHE_HOME");
-    const char* home = std::getenv("HOME");
-    // A relative XDG_CACHE_HOME is invalid by the XDG rules and is passed over.
-    if (xdg != nullptr && xdg[0] == '/') {
-        cache = xdg;
-    } else if (home != nullptr && home[0] != '\0') {
-        cache = std::filesystem::path(home) / ".cache";
+    if (auto found = xdg::cache_home()) {
+        cache = std::move(*found);
     } else {
         std::error_code error;
         cache = std::filesystem::temp_directory_path(error);
         if (error) cache = "/tmp";
     }
-    return cache / "vuro" / "updates";
+    return cache / xdg::app_folder / "updates";
 }
 
 std::string file_name(const std::optional<std::string>& version, std::string_view extension) {

@@ -5,7 +5,7 @@
 
 #include <QTimer>
 
-#include "report.h"
+#include "view_failure.h"
 #include "sdk/api/columns.h"
 #include "sdk/api/project_members.h"
 #include "sdk/api/projects.h"
@@ -112,7 +112,8 @@ QCoro::Task<sdk::Result<LoadedBoard>> load_board(std::shared_ptr<sdk::ApiClient>
 
     LoadedBoard board{std::move(*loaded_project), collect_columns(std::move(*columns), std::move(*joined.pages)), {}};
     if (!joined.members) {
-        report::report_failure("load the members", joined.members.error());
+        // The board shows without its members; nothing to undo or to tell.
+        view_failure::handle(joined.members.error(), {.report = view_failure::Report::failure("load the members")});
     } else {
         for (auto& member : *joined.members)
             if (member.user) board.members.push_back(std::move(*member.user));

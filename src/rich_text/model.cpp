@@ -4,14 +4,14 @@
 #include <cstdlib>
 #include <limits>
 
+#include "report.h"
 #include "rich_text/codec.h"
 #include "rich_text/unicode.h"
 
 namespace rich_text {
 
 void invariant_failed(const char* what) {
-    std::fprintf(stderr, "vuro: broken invariant of the rich-text document: %s\n", what);
-    std::exit(101);
+    report::panic(std::string("broken invariant of the rich-text document: ") + what);
 }
 
 bool json_equal(const Json& a, const Json& b) {

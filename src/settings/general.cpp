@@ -6,13 +6,13 @@
 
 #include "sdk/api/settings.h"
 #include "bridge.h"
-#include "report.h"
+#include "view_failure.h"
 
 namespace general {
 
 QCoro::Task<> save_account_settings(std::shared_ptr<sdk::ApiClient> client, sdk::AccountSettingsUpdate update) {
     auto saved = co_await sdk::settings::update_account(std::move(client), std::move(update));
-    if (!saved) report::report_api_error("save the account settings", saved.error());
+    if (!saved) view_failure::handle(saved.error(), {.report = view_failure::Report::api("save the account settings")});
 }
 
 struct AccountSettingsSaves::State {

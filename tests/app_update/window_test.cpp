@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "app_info.h"
 #include "app_update/app_update.h"
 #include "app_update/window.h"
 #include "appearance.h"
@@ -88,7 +89,8 @@ private Q_SLOTS:
         QCOMPARE(window->title(), QStringLiteral("Vuro update"));
         QVERIFY(QTest::qWaitForWindowExposed(window));
         QCOMPARE(text_of(window, "update-badge-text"), QStringLiteral("Version 0.1.4"));
-        QVERIFY(text_of(window, "update-lead").startsWith(QStringLiteral("You have 0.1.3.")));
+        const QString running = QString::fromUtf8(app_info::version.data(), qsizetype(app_info::version.size()));
+        QVERIFY(text_of(window, "update-lead").startsWith(QStringLiteral("You have %1.").arg(running)));
         QVERIFY(shown(window, "update") && shown(window, "later"));
         QVERIFY(!shown(window, "download") && !shown(window, "retry"));
         QCOMPARE(find(window, "update-picture")->property("source").toString(),

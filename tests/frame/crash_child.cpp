@@ -4,7 +4,9 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "query_cache/fatal.h"
 #include "report.h"
+#include "sdk/fatal.h"
 
 namespace {
 #pragma GCC diagnostic ignored "-Wterminate"
@@ -22,5 +24,8 @@ int main(int argc, char** argv) {
     if (action == "terminate") throw_through_noexcept();
     if (action == "panic") report::panic("the main window: no display");
     if (action == "segv") std::raise(SIGSEGV);
+    // The libraries stop through the application's own path once the reporter is started.
+    if (action == "query_cache") query_cache::fatal("the query cache: a broken key table");
+    if (action == "sdk") sdk::fatal("an argument for every segment of /tasks/{}");
     return 3;
 }

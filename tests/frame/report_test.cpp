@@ -9,10 +9,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <thread>
 
+#include "app_info.h"
 #include "report.h"
 #include "report_crash.h"
 #include "sdk/error.h"
@@ -120,7 +122,8 @@ TEST(CrashDsn, ParsesEndpoints) {
     EXPECT_EQ(dsn->port, 443);
     EXPECT_EQ(dsn->envelope_path(), "/api/1/envelope/");
     EXPECT_EQ(dsn->auth_header(),
-              "Sentry sentry_version=7, sentry_key=0123456789abcdef0123456789abcdef, sentry_client=vuro-desktop/0.1.3");
+              "Sentry sentry_version=7, sentry_key=0123456789abcdef0123456789abcdef, sentry_client=vuro-desktop/" +
+                  std::string(app_info::version));
 
     const auto with_path = report::crash::parse_dsn("http://key:secret@127.0.0.1:9000/sub/path/7");
     ASSERT_TRUE(with_path.has_value());
@@ -257,13 +260,17 @@ TEST(PanicHook, ReportLinesAreFlushedWhenMainReturns) {
 }
 
 TEST(PanicHook, TerminateAndPanicSendAFatalEventAndExitWith101) {
-    for (const std::string action : {"terminate", "panic"}) {
+    const std::map<std::string, std::string> messages = {
+        {"terminate", "uncaught exception: the network runtime"},
+        {"panic", "the main window: no display"},
+        {"query_cache", "the query cache: a broken key table"},
+        {"sdk", "an argument for every segment of /tasks/{}"},
+    };
+    for (const auto& [action, message] : messages) {
         HttpServer server;
         Scratch scratch;
         const auto result = run_child(action, "http://k@127.0.0.1:" + std::to_string(server.port()) + "/5", scratch);
         EXPECT_EQ(result.exit_code, 101) << action;
-        const std::string message = action == "panic" ? "the main window: no display"
-                                                      : "uncaught exception: the network runtime";
         EXPECT_NE(result.err.find(message), std::string::npos) << result.err;
         ASSERT_EQ(server.request_count(), 1) << action;
         const auto envelope = parse_envelope(server.request(0).body);

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
+#include <string>
+#include <vector>
+
 #include "kit/globals.h"
 
 namespace {
@@ -41,4 +46,46 @@ TEST(Globals, GetOrInsertMakesOnce) {
     globals.get_or_insert<Counter>(make).value = 5;
     EXPECT_EQ(globals.get_or_insert<Counter>(make).value, 5);
     EXPECT_EQ(made, 1);
+}
+
+namespace {
+// Records, when it ends, what it could still see.
+struct Witness {
+    Witness(std::vector<std::string>* log, std::string name) : log(log), name(std::move(name)) {}
+    Witness(const Witness&) = delete;
+    std::vector<std::string>* log;
+    std::string name;
+    ~Witness() {
+        std::string line = name;
+        if (kit::Globals::instance().has<Counter>()) line += " sees counter";
+        if (QCoreApplication::instance() != nullptr) line += " before the application";
+        log->push_back(line);
+    }
+};
+struct Later : Witness {
+    using Witness::Witness;
+};
+}  // namespace
+
+TEST(Globals, ScopeReleasesTheNewestFirstAndBeforeTheApplication) {
+    std::vector<std::string> log;
+    {
+        int argc = 1;
+        char name[] = "test";
+        char* argv[] = {name, nullptr};
+        QCoreApplication app(argc, argv);
+        kit::GlobalsScope scope;
+        auto& globals = kit::Globals::instance();
+        globals.emplace<Counter>();
+        globals.set(std::make_shared<Witness>(&log, "first"));
+        globals.set(std::make_shared<Later>(&log, "second"));
+        // Replacing a value moves it to the newest place.
+        globals.set(std::make_shared<Witness>(&log, "replacement"));
+        ASSERT_EQ(log, (std::vector<std::string>{"first sees counter before the application"}));
+        log.clear();
+        globals.remove<Counter>();
+        globals.emplace<Counter>();  // now newer than both witnesses
+    }
+    EXPECT_EQ(log, (std::vector<std::string>{"replacement before the application", "second before the application"}));
+    EXPECT_FALSE(kit::Globals::instance().has<Witness>());
 }

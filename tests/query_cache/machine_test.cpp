@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <random>
 
 #include "machine_harness.h"
 
@@ -410,6 +412,44 @@ TEST(QueryMachine, InvalidatePrefixMatchesSegmentsWhateverTheTag) {
     EXPECT_FALSE(h.entry(numbered).invalidated);
     h.send(QueryEvent::InvalidatePrefix{{}});  // the empty prefix matches every key
     EXPECT_TRUE(h.entry(numbered).status.is_fetching());
+}
+
+// The ordered index that prefix invalidation walks must agree with a plain scan of every key,
+// whatever the segment kinds, lengths and tags, and after keys are collected and made again.
+TEST(QueryMachine, InvalidatePrefixAgreesWithAScanOfEveryKey) {
+    Harness h;
+    std::mt19937_64 rng(11);
+    const std::vector<KeySegment> pool = {
+        KeySegment::text(""),          KeySegment::text("a"),          KeySegment::text("ab"),
+        KeySegment::text("b"),         KeySegment::bytes("a"),         KeySegment::integer(-1),
+        KeySegment::integer(1),        KeySegment::unsigned_integer(1), KeySegment::boolean(true),
+        KeySegment::unsigned_integer(~0ULL)};
+    auto random_segments = [&](std::size_t max_length) {
+        std::vector<KeySegment> segments;
+        const auto length = rng() % (max_length + 1);
+        for (std::size_t i = 0; i < length; ++i) segments.push_back(pool[rng() % pool.size()]);
+        return segments;
+    };
+    std::vector<QueryKey> live;
+    for (int round = 0; round < 300; ++round) {
+        const QueryKey made(random_segments(3), TypeTag{rng() % 2, 0});
+        h.send(QueryEvent::SetData{made, text_value("x")});
+        if (std::find(live.begin(), live.end(), made) == live.end()) live.push_back(made);
+        if (rng() % 4 == 0) {  // collect a key: it leaves the index too
+            const auto victim = live.begin() + static_cast<std::ptrdiff_t>(rng() % live.size());
+            h.send(QueryEvent::TimerFired{TimerKind::Collect, h.entry(*victim).collect_generation, *victim});
+            ASSERT_EQ(h.machine.find(*victim), nullptr);
+            live.erase(victim);
+        }
+        for (const auto& k : live) h.send(QueryEvent::SetData{k, text_value("x")});  // clears the flags
+
+        const auto prefix = random_segments(2);
+        h.send(QueryEvent::InvalidatePrefix{prefix});
+        ASSERT_EQ(h.machine.size(), live.size());
+        for (const auto& k : live) {
+            ASSERT_EQ(h.entry(k).invalidated, k.starts_with(prefix)) << "round " << round << " key " << key_text(k);
+        }
+    }
 }
 
 TEST(QueryMachine, RefreshTimersFollowTheSubscribersThatAskForThem) {

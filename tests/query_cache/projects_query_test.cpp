@@ -42,7 +42,7 @@ private Q_SLOTS:
         server.enqueue(Reply::json(200, project_list({"acme", "zen"})).after(100ms));
         auto api = sdk::ApiClient::create(server.origin_std() + "/api/v1");
         api->set_token("secret");
-        auto query = projects_query::declare(api);
+        auto query = projects_query::declare(query_cache::QueryClient::new_for_ui(), api);
 
         const auto& first = query.state();
         QVERIFY(first.is_loading && first.is_fetching && !first.data && !first.error);
@@ -62,7 +62,8 @@ private Q_SLOTS:
         server.enqueue(Reply::json(200, project_list({"acme"})));
         server.enqueue(Reply::json(200, R"({"projects":[{"id":"broken"}]})"));
         server.enqueue(Reply::json(200, project_list({"zen"})));
-        auto query = projects_query::declare(sdk::ApiClient::create(server.origin_std() + "/api/v1"));
+        auto query = projects_query::declare(query_cache::QueryClient::new_for_ui(),
+                                             sdk::ApiClient::create(server.origin_std() + "/api/v1"));
 
         QTRY_VERIFY(query.state().error != nullptr);
         QCOMPARE(error_text(query.state()), std::string("403 Forbidden: Signed out"));
@@ -87,7 +88,8 @@ private Q_SLOTS:
         HttpServer server;
         server.enqueue(Reply::json(200, project_list({"old"})).after(400ms));
         server.enqueue(Reply::json(200, project_list({"new"})).after(100ms));
-        auto query = projects_query::declare(sdk::ApiClient::create(server.origin_std() + "/api/v1"));
+        auto query = projects_query::declare(query_cache::QueryClient::new_for_ui(),
+                                             sdk::ApiClient::create(server.origin_std() + "/api/v1"));
         QVERIFY(server.wait_for_requests(1));
         query.refetch();
         QVERIFY(server.wait_for_requests(2));
@@ -99,15 +101,36 @@ private Q_SLOTS:
         QVERIFY(!query.state().is_fetching);
     }
 
+    void queries_of_one_client_share_the_list() {
+        HttpServer server;
+        server.enqueue(Reply::json(200, project_list({"acme"})).after(100ms));
+        const auto client = query_cache::QueryClient::new_for_ui();
+        const auto api = sdk::ApiClient::create(server.origin_std() + "/api/v1");
+        auto shell = projects_query::declare(client, api);
+        auto dashboard = projects_query::declare(client, api);
+        QCOMPARE(shell.client(), dashboard.client());
+        QTRY_COMPARE(slugs(dashboard.state()), std::string("acme"));
+        QTRY_COMPARE(slugs(shell.state()), std::string("acme"));
+        QCOMPARE(server.request_count(), 1);  // one cache, one fetch
+        QCOMPARE(client->inspect([](const query_cache::QueryMachine& m) { return m.size(); }), std::size_t(1));
+    }
+
     void dropping_the_query_unsubscribes() {
         HttpServer server;
         server.enqueue(Reply::json(200, project_list({"acme"})).after(200ms));
-        std::optional query = projects_query::declare(sdk::ApiClient::create(server.origin_std() + "/api/v1"));
-        std::weak_ptr<query_cache::QueryClient> client = query->client();
+        const auto client = query_cache::QueryClient::new_for_ui();
+        std::optional query = projects_query::declare(client, sdk::ApiClient::create(server.origin_std() + "/api/v1"));
         QVERIFY(server.wait_for_requests(1));
+        const auto watchers = [&] {
+            return client->inspect([](const query_cache::QueryMachine& m) {
+                const auto* entry = m.find(query_cache::typed_key<projects_query::Projects, sdk::Error>(projects_query::key_text));
+                return entry ? entry->subscriber_count : 0;
+            });
+        };
+        QCOMPARE(watchers(), std::uint64_t(1));
         query.reset();
-        QVERIFY(client.expired());  // the shell held the only strong reference
-        QTest::qWait(400);          // the answer arrives for nobody
+        QCOMPARE(watchers(), std::uint64_t(0));
+        QTest::qWait(400);  // the answer arrives for nobody
         QCOMPARE(server.request_count(), 1);
     }
 };

@@ -18,6 +18,7 @@
 #include "kit/globals.h"
 #include "sdk/api_client.h"
 #include "sdk/error.h"
+#include "query_cache/client.h"
 #include "session.h"
 #include "support/http_server.h"
 #include "token_store.h"
@@ -525,6 +526,29 @@ private Q_SLOTS:
         QCOMPARE(server->request_count(), 3);
         QTRY_VERIFY(!stored_token());
         QVERIFY(probe->lines().empty());
+    }
+
+    void each_sign_in_gets_its_own_query_client() {
+        store_token(token);
+        server->enqueue(Reply::json(200, me_answer()));
+        auto& s = make_session();
+        QVERIFY(!s.queries());
+        s.restore();
+        QTRY_VERIFY(s.signed_in());
+        const std::weak_ptr<query_cache::QueryClient> first = s.queries();
+        QVERIFY(!first.expired());
+        QCOMPARE(s.queries(), first.lock());  // the same for every query of this sign-in
+
+        s.clear();
+        QVERIFY(!s.queries());
+        QVERIFY(first.expired());  // what the user cached goes with the sign-out
+
+        QTRY_VERIFY(!stored_token());  // the sign-out's forget has run
+        store_token(token);
+        server->enqueue(Reply::json(200, me_answer()));
+        s.restore();
+        QTRY_VERIFY(s.signed_in());
+        QVERIFY(s.queries());
     }
 
     void sign_out_revocation_failures_data() {

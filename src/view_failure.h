@@ -1,0 +1,72 @@
+#pragma once
+
+// The one way a view handles a failed call: the view states its choice and the helper carries it
+// out in a fixed order, so that every view reports and words failures alike.
+//
+//   view_failure::handle(result.error(), {
+//       .report = view_failure::Report::api("save the project notification settings"),
+//       .toast = view_failure::Toast::text("settings.save_failed"),
+//       .rollback = [kept, weak] { if (weak) weak->restore(kept); },
+//   });
+//
+// Order: the report (any thread, at once), then the rollback, then the toast (both on the UI
+// thread: from another thread they are handed to it). A view that is gone before its answer
+// arrives does not call this at all: no report, no toast.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace sdk {
+class Error;
+}
+
+namespace view_failure {
+
+// How the failure is reported (report.h). The action says what was being attempted.
+struct Report {
+    enum class Kind {
+        None,
+        Failure,  // report::report_failure: the line and a crash report, whatever the error
+        Api,      // report::report_api_error: a connection failure as a line only
+    };
+    Kind kind = Kind::None;
+    std::string action;
+
+    static Report none() { return {}; }
+    static Report failure(std::string action) { return {Kind::Failure, std::move(action)}; }
+    static Report api(std::string action) { return {Kind::Api, std::move(action)}; }
+};
+
+// What the user reads: an error toast of the kit (kit::Toasts) with a localised text.
+struct Toast {
+    enum class Kind {
+        None,
+        Text,         // the translation of `key`
+        UserMessage,  // the error's own user message (sdk::Error::user_message), else `key`'s text
+    };
+    Kind kind = Kind::None;
+    std::string key;
+
+    static Toast none() { return {}; }
+    static Toast text(std::string key) { return {Kind::Text, std::move(key)}; }
+    static Toast user_message(std::string fallback_key) { return {Kind::UserMessage, std::move(fallback_key)}; }
+};
+
+struct Options {
+    Report report{};
+    Toast toast{};
+    // Puts back what an optimistic change altered (or reloads); empty: nothing to undo.
+    std::function<void()> rollback{};
+};
+
+// Carries out the view's choice for an API error.
+void handle(const sdk::Error& error, Options options);
+// The same for a failure known only by its text (a file, an installer): reported with
+// report::report_failure whatever the Report kind; a UserMessage toast shows the key's text.
+void handle_text(std::string_view error, Options options);
+
+// The toast's text for the error under this choice; empty for Toast::none().
+std::string toast_text(const sdk::Error* error, const Toast& toast);
+
+}  // namespace view_failure

@@ -1,0 +1,195 @@
+// The one failure path of the views: a view-model whose optimistic rename fails against the local
+// HTTP server reports, rolls back and shows the toast; a table of errors and toast choices; and
+// the hand-over to the UI thread when a failure arrives on another one.
+#include <QDir>
+#include <QPointer>
+#include <QTest>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <QCoro/QCoroTask>
+
+#include "bridge.h"
+#include "view_failure.h"
+#include "i18n.h"
+#include "kit/layers.h"
+#include "sdk/api/projects.h"
+#include "sdk/api_client.h"
+#include "sdk/error.h"
+#include "support/http_server.h"
+
+using test_support::HttpServer;
+using test_support::Reply;
+
+namespace {
+
+// Standard error goes to a file while it lives; text() reads what was written.
+class StderrCapture {
+public:
+    StderrCapture() : path_(QDir::temp().filePath(QStringLiteral("failure-test-%1.txt").arg(::getpid())).toStdString()) {
+        std::fflush(stderr);
+        saved_ = ::dup(STDERR_FILENO);
+        std::FILE* file = std::fopen(path_.c_str(), "w");
+        ::dup2(::fileno(file), STDERR_FILENO);
+        std::fclose(file);
+    }
+    ~StderrCapture() { restore(); }
+    std::string text() {
+        restore();
+        std::ifstream in(path_);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        std::remove(path_.c_str());
+        return bytes.str();
+    }
+
+private:
+    void restore() {
+        if (saved_ < 0) return;
+        std::fflush(stderr);
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+        saved_ = -1;
+    }
+    std::string path_;
+    int saved_ = -1;
+};
+
+// The texts of the toasts now shown, oldest first.
+QStringList toast_texts() {
+    QStringList texts;
+    for (const auto& toast : kit::Toasts::instance().records()) texts.append(toast.text);
+    return texts;
+}
+
+void clear_toasts() {
+    while (kit::Toasts::instance().count() > 0) kit::Toasts::instance().dismiss(kit::Toasts::instance().at(0).id);
+}
+
+// A view-model with one optimistic edit: the name changes at once; a failed call puts it back.
+class RenameModel : public QObject {
+public:
+    explicit RenameModel(std::shared_ptr<sdk::ApiClient> api) : api_(std::move(api)) {}
+    std::string name = "Old";
+    bool done = false;
+    QStringList order;  // what happened, in turn
+
+    void rename(std::string next) {
+        const std::string kept = name;
+        name = std::move(next);
+        save(kept);
+    }
+
+private:
+    QCoro::Task<> save(std::string kept) {
+        QPointer<RenameModel> self(this);
+        auto pending = bridge::spawn_network(&sdk::projects::list, api_);
+        auto result = co_await std::move(pending);
+        if (!bridge::alive(self)) co_return;
+        if (!result) {
+            view_failure::handle(result.error(), {
+                .report = view_failure::Report::api("rename a project"),
+                .toast = view_failure::Toast::user_message("common.error"),
+                .rollback = [this, kept] {
+                    order.append(QStringLiteral("rollback with %1 toasts").arg(kit::Toasts::instance().count()));
+                    name = kept;
+                },
+            });
+            order.append(QStringLiteral("toast shown"));
+        }
+        done = true;
+    }
+
+    std::shared_ptr<sdk::ApiClient> api_;
+};
+
+}  // namespace
+
+class ViewFailureTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { clear_toasts(); }
+
+    void a_failed_rename_reports_rolls_back_and_shows_the_servers_message() {
+        HttpServer server;
+        server.enqueue(Reply::json(422, R"({"message":"Invalid","errors":{"name":["Name is taken"]}})"));
+        RenameModel model(sdk::ApiClient::create(server.origin_std() + "/api/v1"));
+        StderrCapture err;
+        model.rename("New");
+        QCOMPARE(model.name, std::string("New"));  // shown at once
+        QTRY_VERIFY(model.done);
+        QCOMPARE(model.name, std::string("Old"));
+        QCOMPARE(model.order, (QStringList{"rollback with 0 toasts", "toast shown"}));
+        QCOMPARE(toast_texts(), QStringList{"Name is taken"});
+        QCOMPARE(kit::Toasts::instance().at(0).kind, int(kit::Toasts::Kind::Error));
+        QCOMPARE(QString::fromStdString(err.text()), QStringLiteral("rename a project: 422 Unprocessable Entity: Invalid\n"));
+    }
+
+    void toast_text_data() {
+        QTest::addColumn<int>("error");  // 0: Api with a field message, 1: Api without, 2: Connection, 3: Decode
+        QTest::addColumn<int>("toast");  // 0: none, 1: text key, 2: user message
+        QTest::addColumn<QString>("text");
+        const QString fallback = QString::fromStdString(i18n::translate("common.error"));
+        QTest::newRow("field message") << 0 << 2 << "Name is taken";
+        QTest::newRow("message only") << 1 << 2 << "Not allowed here";
+        QTest::newRow("connection falls back to the key") << 2 << 2 << fallback;
+        QTest::newRow("decode falls back to the key") << 3 << 2 << fallback;
+        QTest::newRow("a given key wins over the message") << 0 << 1 << fallback;
+        QTest::newRow("no toast") << 0 << 0 << "";
+    }
+
+    void toast_text() {
+        QFETCH(int, error);
+        QFETCH(int, toast);
+        QFETCH(QString, text);
+        const sdk::Error errors[] = {
+            sdk::Error::api(422, sdk::Json::parse(R"({"message":"Invalid","errors":{"b":[],"name":["Name is taken"]}})")),
+            sdk::Error::api(403, sdk::Json::parse(R"({"message":"Not allowed here"})")),
+            sdk::Error::connection("connection refused"),
+            sdk::Error::decode("missing field `id`"),
+        };
+        const view_failure::Toast toasts[] = {view_failure::Toast::none(), view_failure::Toast::text("common.error"),
+                                         view_failure::Toast::user_message("common.error")};
+        QCOMPARE(QString::fromStdString(view_failure::toast_text(&errors[error], toasts[toast])), text);
+
+        StderrCapture err;
+        view_failure::handle(errors[error], {.toast = toasts[toast]});
+        QCOMPARE(toast_texts(), text.isEmpty() ? QStringList{} : QStringList{text});
+        QCOMPARE(QString::fromStdString(err.text()), QString());  // Report::none()
+    }
+
+    void report_kinds_differ_on_connection_failures() {
+        StderrCapture err;
+        const auto down = sdk::Error::connection("connection refused");
+        view_failure::handle(down, {.report = view_failure::Report::api("move a task")});
+        view_failure::handle(down, {.report = view_failure::Report::failure("load the members")});
+        view_failure::handle_text("disk on fire", {.report = view_failure::Report::api("install the update")});
+        QCOMPARE(QString::fromStdString(err.text()),
+                 QStringLiteral("move a task: connection refused\n"
+                                "load the members: connection: connection refused\n"
+                                "install the update: disk on fire\n"));
+    }
+
+    void a_failure_on_another_thread_recovers_on_the_ui_thread() {
+        QThread* rollback_thread = nullptr;
+        std::thread worker([&] {
+            view_failure::handle(sdk::Error::connection("reset"), {
+                .toast = view_failure::Toast::text("common.error"),
+                .rollback = [&] { rollback_thread = QThread::currentThread(); },
+            });
+        });
+        worker.join();
+        QCOMPARE(kit::Toasts::instance().count(), 0);  // not yet: waits for the UI thread
+        QTRY_COMPARE(kit::Toasts::instance().count(), 1);
+        QCOMPARE(rollback_thread, QThread::currentThread());
+    }
+};
+
+QTEST_GUILESS_MAIN(ViewFailureTest)
+#include "view_failure_test.moc"
