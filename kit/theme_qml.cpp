@@ -57,14 +57,14 @@ ThemeView::ThemeView(QJSEngine* engine, QObject* parent)
     });
 }
 
-void ThemeView::refresh_colors() {
-    // Only the colours that differ, so bindings of the others stay as they are.
-    const QVariantHash colors = Theme::instance().colors();
+void update_map(QQmlPropertyMap& map, const QVariantHash& values) {
     QVariantHash changed;
-    for (auto it = colors.begin(); it != colors.end(); ++it)
-        if (!palette_->contains(it.key()) || palette_->value(it.key()) != it.value()) changed.insert(it.key(), it.value());
-    if (!changed.isEmpty()) palette_->insert(changed);
+    for (auto it = values.begin(); it != values.end(); ++it)
+        if (!map.contains(it.key()) || map.value(it.key()) != it.value()) changed.insert(it.key(), it.value());
+    if (!changed.isEmpty()) map.insert(changed);
 }
+
+void ThemeView::refresh_colors() { update_map(*palette_, Theme::instance().colors()); }
 
 bool ThemeView::dark() const { return Theme::instance().dark(); }
 double ThemeView::scale() const { return Theme::instance().scale(); }

@@ -19,6 +19,7 @@
 #include <QJSValue>
 #include <QObject>
 #include <QString>
+#include <QVariantHash>
 #include <QtQml/qqmlregistration.h>
 
 class QJSEngine;
@@ -117,5 +118,7 @@ private:
 // ties a binding to it); reading any other text key calls `unknown` with the key and gives what
 // it returns. `engine` makes the JavaScript value.
 QJSValue checked_map(QJSEngine& engine, QObject* map, QObject* reporter, const char* unknown);
+// Puts the values into the map, only those that differ, so bindings of the others stay as they are.
+void update_map(QQmlPropertyMap& map, const QVariantHash& values);
 
 }  // namespace kit

@@ -147,7 +147,7 @@ void Appearance::refresh() {
     for (const char* name : {"mascot_sleeping", "mascot_parcel"})
         pictures.insert(QString::fromLatin1(name),
                         QStringLiteral("qrc:/vuro/images/%1%2.png").arg(QLatin1String(name), dark ? QStringLiteral("_dark") : QString()));
-    pictures_map_->insert(pictures);
+    kit::update_map(*pictures_map_, pictures);
     std::array<QColor, 4> colors = palette(dark);
     background_ = colors[0];
     surface_ = colors[1];

@@ -28,14 +28,6 @@ QString plural_family(const QString& key) {
     return {};
 }
 
-// Only the values that differ, so bindings of the others stay as they are.
-void update_map(QQmlPropertyMap& map, const QVariantHash& values) {
-    QVariantHash changed;
-    for (auto it = values.begin(); it != values.end(); ++it)
-        if (!map.contains(it.key()) || map.value(it.key()) != it.value()) changed.insert(it.key(), it.value());
-    if (!changed.isEmpty()) map.insert(changed);
-}
-
 }  // namespace
 
 I18n* I18n::instance() {
@@ -86,10 +78,10 @@ void I18nView::refresh() {
                 plurals[family].insert(key.mid(family.size() + 1), text);
         }
     }
-    update_map(*texts_map_, texts);
+    kit::update_map(*texts_map_, texts);
     QVariantHash families;
     for (auto it = plurals.begin(); it != plurals.end(); ++it) families.insert(it.key(), it.value());
-    update_map(*plurals_map_, families);
+    kit::update_map(*plurals_map_, families);
 }
 
 QString I18nView::locale() const { return I18n::instance()->locale(); }
