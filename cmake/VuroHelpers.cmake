@@ -16,8 +16,23 @@ endfunction()
 # A GoogleTest executable registered with ctest (one ctest entry per executable, so
 # fixtures that start servers start once). QT_APP gives it a main that creates a
 # QCoreApplication first, for code that runs on an event loop.
+# Test programs that use the kit (directly or through the app) fail a test on any key that names
+# no colour, text, text style or picture.
+function(vuro_uses_kit out libs)
+  set(${out} FALSE PARENT_SCOPE)
+  foreach(lib vuro_kit vuro_app vuro_app_qml)
+    if(lib IN_LIST libs)
+      set(${out} TRUE PARENT_SCOPE)
+    endif()
+  endforeach()
+endfunction()
+
 function(vuro_gtest name)
   cmake_parse_arguments(ARG "QT_APP" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  vuro_uses_kit(uses_kit "${ARG_LIBS}")
+  if(uses_kit)
+    list(APPEND ARG_SOURCES ${CMAKE_SOURCE_DIR}/tests/unknown_keys_gtest.cpp)
+  endif()
   if(ARG_QT_APP)
     add_executable(${name} ${ARG_SOURCES} ${CMAKE_SOURCE_DIR}/tests/gtest_qt_main.cpp)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock vuro_test_support)
@@ -45,6 +60,10 @@ endfunction()
 # once would take it from each other.
 function(vuro_qtest name)
   cmake_parse_arguments(ARG "WINDOWS" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  vuro_uses_kit(uses_kit "${ARG_LIBS}")
+  if(uses_kit)
+    list(APPEND ARG_SOURCES ${CMAKE_SOURCE_DIR}/tests/unknown_keys_qtest.cpp)
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt6::Test vuro_test_support)
   add_test(NAME ${name} COMMAND ${name})

@@ -1,16 +1,15 @@
 #include "kit/theme.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusReply>
-#include <QDBusVariant>
-#include <QQmlEngine>
+#include <QFile>
+#include <QLoggingCategory>
 
 #include <nlohmann/json.hpp>
 
 #include <array>
 #include <charconv>
+#include <algorithm>
 #include <set>
+#include <utility>
 
 namespace kit {
 namespace {
@@ -71,7 +70,35 @@ const std::map<std::string, double, std::less<>>& high_contrast_keys() {
     return keys;
 }
 
+UnknownKeyObserver unknown_key_observer = nullptr;
+
 }  // namespace
+
+void report_unknown_key(std::string_view what, const QString& key) {
+    const QString warning = QStringLiteral("unknown %1 key \"%2\"").arg(QLatin1String(what.data(), qsizetype(what.size())), key);
+    qWarning().noquote() << warning;
+    if (unknown_key_observer) unknown_key_observer(warning);
+}
+
+UnknownKeyObserver set_unknown_key_observer(UnknownKeyObserver observer) {
+    return std::exchange(unknown_key_observer, observer);
+}
+
+const std::vector<TextStyle>& text_styles() {
+    static const std::vector<TextStyle> styles{
+        {.name = "display", .display = true, .size = 30, .weight = QFont::Bold, .line_height = 38},
+        {.name = "title", .display = true, .size = 20, .weight = QFont::Bold, .line_height = 28},
+        {.name = "heading", .size = 18, .weight = QFont::DemiBold},
+        {.name = "subheading", .size = 14, .weight = QFont::DemiBold},
+        {.name = "body", .size = 16},
+        {.name = "small", .size = 14},
+        {.name = "label", .size = 14, .weight = QFont::Medium},
+        {.name = "caption", .size = 13},
+        {.name = "tiny", .size = 12, .weight = QFont::Medium},
+        {.name = "mono", .mono = true, .size = 13},
+    };
+    return styles;
+}
 
 std::optional<QColor> parse_color(std::string_view text) {
     if (text.empty()) return std::nullopt;
@@ -90,9 +117,11 @@ Theme& Theme::instance() {
     return *theme;
 }
 
-Theme* Theme::create(QQmlEngine*, QJSEngine*) {
-    QQmlEngine::setObjectOwnership(&instance(), QQmlEngine::CppOwnership);
-    return &instance();
+Theme::Theme() {
+    // The kit's own theme set; the program may load another over it.
+    QFile themes(QStringLiteral(":/vuro/kit/themes/vuro.json"));
+    if (themes.open(QIODevice::ReadOnly) && load_theme_set(themes.readAll().toStdString()))
+        use_themes("Vuro Light", "Vuro Dark");
 }
 
 bool Theme::load_theme_set(std::string_view json) {
@@ -161,13 +190,32 @@ void Theme::set_fonts(QString family, QString mono_family) {
     bump();
 }
 
+void Theme::set_display_family(QString family) {
+    display_family_ = std::move(family);
+    bump();
+}
+
 void Theme::bump() {
     ++revision_;
     Q_EMIT changed();
 }
 
-QColor Theme::color(const QString& key, const QVariant&) const {
+const ThemeColors* Theme::current() const { return find(dark() ? dark_ : light_); }
+const ThemeColors* Theme::other() const { return find(dark() ? light_ : dark_); }
+
+bool Theme::has_color(const QString& key) const {
     const std::string name = key.toStdString();
+    for (const ThemeColors* theme : {current(), other()})
+        if (theme && theme->colors.count(name)) return true;
+    return false;
+}
+
+QColor Theme::color(const QString& key) const {
+    const std::string name = key.toStdString();
+    if (!has_color(key)) {
+        report_unknown_key("colour", key);
+        return QColor(Qt::transparent);
+    }
     if (low_vision_) {
         const auto& keys = high_contrast_keys();
         if (const auto found = keys.find(name); found != keys.end()) {
@@ -176,36 +224,43 @@ QColor Theme::color(const QString& key, const QVariant&) const {
             return contrast;
         }
     }
-    if (const auto* theme = find(dark() ? dark_ : light_)) {
+    for (const ThemeColors* theme : {current(), other()}) {
+        if (!theme) continue;
         if (const auto found = theme->colors.find(name); found != theme->colors.end()) return found->second;
     }
-    if (const auto direct = parse_color(name)) return *direct;
-    return QColor(Qt::transparent);
+    return QColor(Qt::transparent);  // not reached: has_color found it
 }
 
-QColor Theme::with_opacity(const QString& key, double opacity, const QVariant& depends_on) const {
-    QColor base = color(key, depends_on);
-    base.setAlphaF(base.alphaF() * opacity);
-    return base;
+QVariantHash Theme::colors() const {
+    QVariantHash all;
+    for (const ThemeColors* theme : {current(), other()}) {
+        if (!theme) continue;
+        for (const auto& [name, value] : theme->colors) {
+            const QString key = QString::fromStdString(name);
+            if (!all.contains(key)) all.insert(key, color(key));
+        }
+    }
+    return all;
 }
 
-bool desktop_prefers_dark() {
-    auto bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) return false;
-    auto call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.portal.Desktop"),
-        QStringLiteral("/org/freedesktop/portal/desktop"), QStringLiteral("org.freedesktop.portal.Settings"),
-        QStringLiteral("Read"));
-    call << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme");
-    // A short wait: without a portal the bus answers at once, and start-up must not hang on it.
-    const QDBusMessage reply = bus.call(call, QDBus::Block, 300);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return false;
-    QVariant value = reply.arguments().first();
-    // Read wraps the value in a variant, sometimes twice.
-    for (int depth = 0; depth < 3 && value.canConvert<QDBusVariant>(); ++depth)
-        value = value.value<QDBusVariant>().variant();
-    bool ok = false;
-    const uint scheme = value.toUInt(&ok);
-    return ok && scheme == 1;
+QFont Theme::font(std::string_view style) const {
+    const auto& styles = text_styles();
+    auto found = std::find_if(styles.begin(), styles.end(), [&](const TextStyle& s) { return s.name == style; });
+    if (found == styles.end()) {
+        report_unknown_key("text style", QString::fromUtf8(style.data(), qsizetype(style.size())));
+        found = std::find_if(styles.begin(), styles.end(), [](const TextStyle& s) { return s.name == "body"; });
+    }
+    QFont font(found->mono ? mono_family_ : found->display ? display_family_ : font_family_);
+    // Whole pixels, cut as QML cuts a size it is given.
+    font.setPixelSize(std::max(1, static_cast<int>(found->size * scale_)));
+    font.setWeight(found->weight);
+    return font;
+}
+
+double Theme::line_height(std::string_view style) const {
+    for (const TextStyle& s : text_styles())
+        if (s.name == style) return s.line_height * scale_;
+    return 0;
 }
 
 }  // namespace kit

@@ -1,29 +1,52 @@
 #pragma once
 
-// The kit's theme: the colours of the light and dark themes of a theme set, the mode in use, and
-// the base sizes that follow the interface scale. QML reads it as the singleton Theme:
+// The kit's theme: the colours of the light and dark themes of a theme set, the mode in use, the
+// base sizes that follow the interface scale and the text styles. QML reads it through the
+// singleton Theme (kit/theme_qml.h), whose values are bindable properties:
 //
-//   color: Theme.color("muted.foreground", Theme.revision)
-//   font.pixelSize: Theme.text_size * 0.875
+//   color: Theme.colors["muted.foreground"]
+//   font: Theme.fonts.small
 //
 // Colours in a theme set are "#RRGGBB", "#RRGGBBAA", a palette name ("green-600", "white") or a
-// palette name with an opacity in percent ("neutral-200/60").
+// palette name with an opacity in percent ("neutral-200/60"). The kit starts with its own theme
+// set (kit/themes/vuro.json) in use, so every key that views name has a colour from the start.
+//
+// A colour or text key that does not exist is a mistake in the program: it is reported with
+// report_unknown_key (a warning naming the key), and tests fail on it.
 
 #include <QColor>
+#include <QFont>
 #include <QObject>
 #include <QString>
 #include <QVariant>
-#include <QtQml/qqmlregistration.h>
+#include <QVariantHash>
 
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
-
-class QJSEngine;
-class QQmlEngine;
+#include <vector>
 
 namespace kit {
+
+// Reports a key that names nothing ("colour", "text", "picture"): a warning
+// `unknown <what> key "<key>"`, then the observer, when one is set (tests set one that fails the
+// running test).
+void report_unknown_key(std::string_view what, const QString& key);
+using UnknownKeyObserver = void (*)(const QString& warning);
+// Sets the observer; the previous one comes back.
+UnknownKeyObserver set_unknown_key_observer(UnknownKeyObserver observer);
+
+// A text style of the theme: the family, the size in logical pixels at scale 1, the weight and
+// the line height (0: the font's own).
+struct TextStyle {
+    std::string_view name;
+    bool display = false;  // the display family instead of the text family
+    bool mono = false;     // the monospace family
+    double size = 16;
+    QFont::Weight weight = QFont::Normal;
+    double line_height = 0;
+};
 
 // A colour text of a theme set; nothing when it is not one.
 std::optional<QColor> parse_color(std::string_view text);
@@ -34,26 +57,18 @@ struct ThemeColors {
     std::map<std::string, QColor> colors;
 };
 
+// The text styles every view uses, by name: display and title (the display family, bold), heading
+// and subheading (semibold), body (1 rem), small (0.875 rem), label (0.875 rem, medium), caption
+// (0.8125 rem), tiny (0.75 rem, medium) and mono (the monospace family, 13 px).
+const std::vector<TextStyle>& text_styles();
+
 class Theme final : public QObject {
     Q_OBJECT
-    QML_ELEMENT
-    QML_SINGLETON
-    Q_PROPERTY(bool dark READ dark NOTIFY changed)
-    Q_PROPERTY(int revision READ revision NOTIFY changed)
-    Q_PROPERTY(double scale READ scale NOTIFY changed)
-    Q_PROPERTY(double text_size READ text_size NOTIFY changed)
-    Q_PROPERTY(double mono_text_size READ mono_text_size NOTIFY changed)
-    Q_PROPERTY(double radius READ radius NOTIFY changed)
-    Q_PROPERTY(double radius_large READ radius_large NOTIFY changed)
-    Q_PROPERTY(QString font_family READ font_family NOTIFY changed)
-    Q_PROPERTY(QString mono_family READ mono_family NOTIFY changed)
-    Q_PROPERTY(int animation_ms READ animation_ms NOTIFY changed)
 
 public:
     enum class Mode { Light, Dark, System };
 
     static Theme& instance();
-    static Theme* create(QQmlEngine*, QJSEngine*);
 
     // Loads a theme set (JSON text) into the registry; false when it is not a valid set, and
     // then nothing changes.
@@ -75,6 +90,8 @@ public:
     void set_low_vision(bool on);
     bool low_vision() const { return low_vision_; }
     void set_fonts(QString family, QString mono_family);
+    // The family of display text (titles of pages and windows).
+    void set_display_family(QString family);
 
     int revision() const { return revision_; }
     double scale() const { return scale_; }
@@ -84,20 +101,31 @@ public:
     double radius_large() const { return 16 * scale_; }
     QString font_family() const { return font_family_; }
     QString mono_family() const { return mono_family_; }
+    QString display_family() const { return display_family_; }
     int animation_ms() const { return low_vision_ ? 0 : 250; }
 
     // The colour of a key in the current theme, high-contrast in low-vision mode for text and
-    // borders; transparent for an unknown key. `depends_on` only ties a binding to revision.
-    Q_INVOKABLE QColor color(const QString& key, const QVariant& depends_on = {}) const;
-    // A palette or theme colour with an opacity (0..1).
-    Q_INVOKABLE QColor with_opacity(const QString& key, double opacity, const QVariant& depends_on = {}) const;
+    // borders. A key of neither theme is reported (report_unknown_key) and comes back
+    // transparent; a key only the other theme has takes that theme's colour.
+    QColor color(const QString& key) const;
+    // Whether either theme in use has the key.
+    bool has_color(const QString& key) const;
+    // Every key of the two themes in use with its current colour.
+    QVariantHash colors() const;
+    // A text style by name (text_styles) at the current scale and fonts; the body style, reported,
+    // for a name that is none.
+    QFont font(std::string_view style) const;
+    // Its line height in logical pixels, 0 for the font's own.
+    double line_height(std::string_view style) const;
 
 Q_SIGNALS:
     void changed();
 
 private:
-    Theme() = default;
+    Theme();
     void bump();
+    const ThemeColors* current() const;
+    const ThemeColors* other() const;
 
     std::map<std::string, ThemeColors> themes_;
     std::string light_;
@@ -108,11 +136,8 @@ private:
     double scale_ = 1.0;
     QString font_family_ = QStringLiteral("Onest");
     QString mono_family_ = QStringLiteral("JetBrains Mono");
+    QString display_family_ = QStringLiteral("Unbounded");
     int revision_ = 0;
 };
-
-// The desktop's light or dark preference from the XDG desktop portal (org.freedesktop.appearance
-// color-scheme: 1 dark, 2 light, 0 none); light when there is no portal or no preference.
-bool desktop_prefers_dark();
 
 }  // namespace kit

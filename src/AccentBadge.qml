@@ -7,7 +7,7 @@ import Vuro.App
 Rectangle {
     id: badge
     property alias text: label.text
-    readonly property color accent: Appearance.palette_color(3, Kit.Theme.dark)
+    readonly property color accent: Appearance.green
     readonly property real rem: Kit.Theme.text_size
     width: row.implicitWidth + rem * 1.5
     height: row.implicitHeight + rem * 0.5
@@ -22,6 +22,6 @@ Rectangle {
             width: 8 * Kit.Theme.scale; height: width; radius: width / 2
             color: badge.accent
         }
-        Kit.Label { id: label; objectName: badge.objectName + "-text"; rem: 0.875; wrapMode: Text.NoWrap }
+        Kit.Label { id: label; objectName: badge.objectName + "-text"; style: Kit.Theme.fonts.small; wrapMode: Text.NoWrap }
     }
 }

@@ -26,8 +26,7 @@ Column {
         objectName: "empty-state-title"
         anchors.horizontalCenter: parent.horizontalCenter
         text: root.title
-        font.pixelSize: (root.compact ? 14 : 18) * root.s
-        font.weight: Font.DemiBold
+        style: root.compact ? Kit.Theme.fonts.subheading : Kit.Theme.fonts.heading
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.NoWrap
     }

@@ -14,7 +14,7 @@ Window {
     height: 900
     minimumWidth: 720
     minimumHeight: 480
-    color: Kit.Theme.color("background", Kit.Theme.revision)
+    color: Kit.Theme.colors.background
 
     Kit.WindowRoot {
         anchors.fill: parent

@@ -6,7 +6,7 @@ import Vuro.App
 AnimatedImage {
     property string kind: "empty_done"
     property real base: 180
-    source: Appearance.mascot(kind, Kit.Theme.dark)
+    source: Appearance.pictures[kind]
     width: 1.4 * base * Kit.Theme.scale
     height: base * Kit.Theme.scale
     fillMode: Image.PreserveAspectFit

@@ -22,7 +22,7 @@ Item {
             anchors.centerIn: parent
             text: root.avatar.initials
             color: "white"
-            font.family: Kit.Theme.font_family
+            font.family: Kit.Theme.fonts.body.family
             font.pixelSize: Math.max(1, root.avatar.size * 0.4)
             font.weight: Font.DemiBold
         }
@@ -45,6 +45,6 @@ Item {
         radius: root.avatar.radius
         color: "transparent"
         border.width: 2
-        border.color: Appearance.palette_color(1, Kit.Theme.dark)
+        border.color: Appearance.surface
     }
 }

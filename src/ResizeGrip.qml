@@ -37,12 +37,12 @@ Item {
             width: parent.width + 2 * grip_state.ring_spread
             height: parent.height + 2 * grip_state.ring_spread
             radius: Math.min(width, height) / 2
-            color: Kit.Theme.with_opacity("primary.background", 0.2, Kit.Theme.revision)
+            color: Kit.Theme.with_opacity(Kit.Theme.colors["primary.background"], 0.2)
         }
         Rectangle {
             anchors.fill: parent
             radius: Math.min(width, height) / 2
-            color: Kit.Theme.color("primary.background", Kit.Theme.revision)
+            color: Kit.Theme.colors["primary.background"]
         }
     }
 }

@@ -6,7 +6,7 @@ Rectangle {
     id: page
     required property SignIn model
     objectName: "sign-in-page"
-    color: Kit.Theme.color("background", Kit.Theme.revision)
+    color: Kit.Theme.colors.background
 
     Column {
         anchors.centerIn: parent
@@ -20,24 +20,22 @@ Rectangle {
         Kit.Label {
             objectName: "title"
             anchors.horizontalCenter: parent.horizontalCenter
-            text: I18n.t("auth.title", I18n.locale)
+            text: I18n.texts["auth.title"]
             horizontalAlignment: Text.AlignHCenter
-            font.family: "Unbounded"
-            font.pixelSize: 30 * Kit.Theme.scale
-            font.weight: Font.Bold
+            style: Kit.Theme.fonts.display
             lineHeightMode: Text.FixedHeight
-            lineHeight: 38 * Kit.Theme.scale
+            lineHeight: Kit.Theme.fonts.display_line_height
         }
         Kit.Label {
             objectName: "subtitle"
             anchors.horizontalCenter: parent.horizontalCenter
-            text: I18n.t("auth.subtitle", I18n.locale)
+            text: I18n.texts["auth.subtitle"]
             muted: true
         }
         Kit.Button {
             objectName: "sign-in"
             anchors.horizontalCenter: parent.horizontalCenter
-            text: I18n.t("auth.sign_in", I18n.locale)
+            text: I18n.texts["auth.sign_in"]
             emphasised: true
             busy: page.model.busy
             onClicked: page.model.sign_in()
@@ -47,7 +45,7 @@ Rectangle {
             anchors.horizontalCenter: parent.horizontalCenter
             visible: page.model.status.length > 0
             text: page.model.status
-            rem: 0.875
+            style: Kit.Theme.fonts.small
             muted: true
         }
     }

@@ -8,7 +8,7 @@ Rectangle {
     readonly property real s: Kit.Theme.scale
     readonly property real rem: Kit.Theme.text_size
     objectName: "updating-page"
-    color: Kit.Theme.color("background", Kit.Theme.revision)
+    color: Kit.Theme.colors.background
 
     Column {
         anchors.centerIn: parent
@@ -22,8 +22,7 @@ Rectangle {
                 id: mascot
                 objectName: "mascot"
                 property real t  // driven by the animation below, from 0
-                source: Kit.Theme.dark ? "qrc:/vuro/images/mascot_sleeping_dark.png"
-                                       : "qrc:/vuro/images/mascot_sleeping.png"
+                source: Appearance.pictures.mascot_sleeping
                 width: parent.width
                 height: parent.height
                 y: -6 * Math.sin(Math.PI * t) * page.s
@@ -38,24 +37,22 @@ Rectangle {
         AccentBadge {
             objectName: "badge"
             anchors.horizontalCenter: parent.horizontalCenter
-            text: I18n.t("updating.badge", I18n.locale)
+            text: I18n.texts["updating.badge"]
         }
         Kit.Label {
             objectName: "title"
             anchors.horizontalCenter: parent.horizontalCenter
-            text: I18n.t("updating.title", I18n.locale)
-            font.family: "Unbounded"
-            font.pixelSize: 30 * page.s
-            font.weight: Font.Bold
+            text: I18n.texts["updating.title"]
+            style: Kit.Theme.fonts.display
             lineHeightMode: Text.FixedHeight
-            lineHeight: 38 * page.s
+            lineHeight: Kit.Theme.fonts.display_line_height
         }
         Kit.Label {
             objectName: "lead"
             anchors.horizontalCenter: parent.horizontalCenter
             width: Math.min(implicitWidth, 440 * page.s)
             horizontalAlignment: Text.AlignHCenter
-            text: I18n.t("updating.lead", I18n.locale)
+            text: I18n.texts["updating.lead"]
             muted: true
         }
         Rectangle {
@@ -65,7 +62,7 @@ Rectangle {
             height: 4
             radius: 2
             clip: true
-            color: Kit.Theme.color("muted.background", Kit.Theme.revision)
+            color: Kit.Theme.colors["muted.background"]
             Rectangle {
                 objectName: "progress-slide"
                 property real t  // driven by the animation below, from 0
@@ -73,7 +70,7 @@ Rectangle {
                 height: parent.height
                 radius: 2
                 x: ViewSteps.sliding_bar_left(t, page.s)
-                color: Kit.Theme.color("primary.background", Kit.Theme.revision)
+                color: Kit.Theme.colors["primary.background"]
                 NumberAnimation on t {
                     from: 0; to: 1; duration: ViewSteps.progress_slide_ms
                     loops: Animation.Infinite
@@ -85,13 +82,13 @@ Rectangle {
             spacing: page.rem
             Kit.Button {
                 objectName: "check-now"
-                text: I18n.t("updating.check_now", I18n.locale)
+                text: I18n.texts["updating.check_now"]
                 onClicked: page.model.check_now()
             }
             Kit.Label {
                 anchors.verticalCenter: parent.verticalCenter
-                text: I18n.t("updating.waiting", I18n.locale)
-                rem: 0.875
+                text: I18n.texts["updating.waiting"]
+                style: Kit.Theme.fonts.small
                 muted: true
                 wrapMode: Text.NoWrap
             }

@@ -25,8 +25,8 @@ Item {
             height: 10 * logo.u
             radius: (modelData[2] ? 5 : 3) * logo.u
             antialiasing: true
-            color: modelData[2] ? Kit.Theme.color("primary.background", Kit.Theme.revision)
-                                : Appearance.palette_color(2, Kit.Theme.dark)
+            color: modelData[2] ? Kit.Theme.colors["primary.background"]
+                                : Appearance.orange
         }
     }
 }

@@ -2,6 +2,9 @@
 
 #include <QFile>
 #include <QFontDatabase>
+#include <QJSEngine>
+#include <QQmlEngine>
+#include <QQmlPropertyMap>
 
 #include <algorithm>
 #include <cstdio>
@@ -11,6 +14,8 @@
 #include "images.h"
 #include "kit/keymap.h"
 #include "kit/theme.h"
+#include "kit/theme_portal.h"
+#include "kit/theme_qml.h"
 #include "prefs.h"
 #include "report.h"
 #include "session.h"
@@ -58,7 +63,8 @@ void init() {
     if (!theme.load_theme_set(themes.readAll().toStdString())) stop("the Vuro theme");
     theme.use_themes("Vuro Light", "Vuro Dark");
     theme.set_fonts(QStringLiteral("Onest"), QStringLiteral("JetBrains Mono"));
-    theme.set_desktop_dark(kit::desktop_prefers_dark());
+    theme.set_display_family(QStringLiteral("Unbounded"));
+    kit::follow_desktop_appearance();
 
     apply_prefs(prefs::current().theme);
 
@@ -120,12 +126,40 @@ std::array<QColor, 4> palette(bool dark) {
     return {hsl(216, 21.7, 95.5), hsl(0, 0, 100), hsl(24.7, 87.1, 45.5), hsl(152.4, 72.9, 33.3)};
 }
 
-QColor Appearance::palette_color(int index, bool dark) const {
-    if (index < 0 || index > 3) return Qt::transparent;
-    return palette(dark)[size_t(index)];
+Appearance* Appearance::create(QQmlEngine* engine, QJSEngine*) { return new Appearance(engine); }
+
+Appearance::Appearance(QJSEngine* engine, QObject* parent) : QObject(parent), pictures_map_(new QQmlPropertyMap(this)) {
+    QJSEngine::setObjectOwnership(pictures_map_, QJSEngine::CppOwnership);
+    refresh();
+    pictures_ = kit::checked_map(*engine, pictures_map_, this, "unknown_picture");
+    connect(&kit::Theme::instance(), &kit::Theme::changed, this, &Appearance::refresh);
 }
 
-QString Appearance::mascot(const QString& kind, bool dark) const { return images::themed_image_path(kind, dark); }
+void Appearance::refresh() {
+    const bool dark = kit::Theme::instance().dark();
+    if (dark_ == dark && !pictures_map_->isEmpty()) return;
+    const bool first = pictures_map_->isEmpty();
+    dark_ = dark;
+    QVariantHash pictures;
+    for (const char* kind : {"error_server", "error_lost", "error_forbidden", "error_offline", "empty_done"})
+        pictures.insert(QString::fromLatin1(kind), images::themed_image_path(QString::fromLatin1(kind), dark));
+    // The pictures of the updating page and the update window.
+    for (const char* name : {"mascot_sleeping", "mascot_parcel"})
+        pictures.insert(QString::fromLatin1(name),
+                        QStringLiteral("qrc:/vuro/images/%1%2.png").arg(QLatin1String(name), dark ? QStringLiteral("_dark") : QString()));
+    kit::update_map(*pictures_map_, pictures);
+    std::array<QColor, 4> colors = palette(dark);
+    background_ = colors[0];
+    surface_ = colors[1];
+    orange_ = colors[2];
+    green_ = colors[3];
+    if (!first) Q_EMIT changed();
+}
+
+QString Appearance::unknown_picture(const QString& key) const {
+    kit::report_unknown_key("picture", key);
+    return {};
+}
 
 void scale_up() { set_interface_scale(step_up(prefs::current().interface_scale)); }
 void scale_down() { set_interface_scale(step_down(prefs::current().interface_scale)); }

@@ -7,12 +7,17 @@
 //   appearance::set_interface_scale(110); stores the preference and applies it
 
 #include <QColor>
+#include <QJSValue>
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
 #include <array>
 #include <cstdint>
 #include <string>
+
+class QJSEngine;
+class QQmlEngine;
+class QQmlPropertyMap;
 
 namespace ui {
 // The interface scale views multiply their sizes by; 1.0 before the first application.
@@ -49,16 +54,46 @@ void set_theme(const std::string& theme);
 // accent and a green accent.
 std::array<QColor, 4> palette(bool dark);
 
-// What QML reads of the appearance: the fixed palette and the mascot pictures.
+// What QML reads of the appearance (one per engine), following the theme's mode: the four fixed
+// colours and the pictures by name, the dark variants in the dark theme.
+//
+//   color: Appearance.green
+//   source: Appearance.pictures["mascot_sleeping"]
+//   source: Appearance.pictures[root.kind]      a mascot kind: error_server, error_lost,
+//                                               error_forbidden, error_offline, empty_done
+//
+// A picture name that is not there is reported (kit::report_unknown_key) and gives no address.
 class Appearance final : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
+    Q_PROPERTY(QColor background READ background NOTIFY changed)
+    Q_PROPERTY(QColor surface READ surface NOTIFY changed)
+    Q_PROPERTY(QColor orange READ orange NOTIFY changed)
+    Q_PROPERTY(QColor green READ green NOTIFY changed)
+    Q_PROPERTY(QJSValue pictures READ pictures CONSTANT)
 public:
-    // 0 tinted background, 1 card surface, 2 orange accent, 3 green accent.
-    Q_INVOKABLE QColor palette_color(int index, bool dark) const;
-    // "qrc:" address of a mascot picture kind, the dark variant in the dark theme.
-    Q_INVOKABLE QString mascot(const QString& kind, bool dark) const;
+    static Appearance* create(QQmlEngine* engine, QJSEngine*);
+    explicit Appearance(QJSEngine* engine, QObject* parent = nullptr);
+
+    QColor background() const { return background_; }
+    QColor surface() const { return surface_; }
+    QColor orange() const { return orange_; }
+    QColor green() const { return green_; }
+    QJSValue pictures() const { return pictures_; }
+
+    Q_INVOKABLE QString unknown_picture(const QString& key) const;
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    void refresh();
+
+    QQmlPropertyMap* pictures_map_;
+    QJSValue pictures_;
+    bool dark_ = false;
+    QColor background_, surface_, orange_, green_;
 };
 
 void scale_up();

@@ -9,8 +9,8 @@
 // A key missing everywhere comes back as the key itself. translate_plural takes the family's
 // name (without ".one"/".few"/".many"/".other") and fills only "%{n}".
 // Always write the key as a string literal in the call: a test scans the sources for
-// translate("…"), translate_with("…"), translate_plural("…") and I18n.t/t_with/plural("…") in
-// QML and checks that every such key exists in both languages.
+// translate("…"), translate_with("…"), translate_plural("…") and I18n.texts["…"] / I18n.plurals["…"]
+// in QML and checks that every such key exists in both languages.
 //
 // ADDING TEXTS: each area owns one file per language, locales/en/<family>.json and
 // locales/ru/<family>.json (for example locales/en/board.json). A file is a JSON object,

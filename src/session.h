@@ -79,7 +79,7 @@ struct SessionState {
 
 // In QML the singleton Session (once this header is part of the app's QML module):
 //   Kit.Button { busy: Session.busy; onClicked: Session.sign_in() }
-//   Text { visible: Session.failed; text: I18n.t("auth.failed", I18n.locale) }
+//   Text { visible: Session.failed; text: I18n.texts["auth.failed"] }
 class Session final : public QObject {
     Q_OBJECT
     QML_ELEMENT

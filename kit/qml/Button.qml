@@ -17,11 +17,11 @@ Rectangle {
     color: {
         const hovered = area.containsMouse && button.pressable
         if (button.emphasised)
-            return Theme.color(hovered ? "primary.hover.background" : "primary.background", Theme.revision)
-        return Theme.color(hovered ? "accent.background" : "background", Theme.revision)
+            return hovered ? Theme.colors["primary.hover.background"] : Theme.colors["primary.background"]
+        return hovered ? Theme.colors["accent.background"] : Theme.colors.background
     }
     border.width: emphasised ? 0 : 1
-    border.color: Theme.color("border", Theme.revision)
+    border.color: Theme.colors.border
 
     Row {
         anchors.centerIn: parent
@@ -36,10 +36,9 @@ Rectangle {
         Label {
             id: label
             text: button.text
-            rem: 0.875
-            font.weight: Font.Medium
+            style: Theme.fonts.label
             wrapMode: Text.NoWrap
-            color: Theme.color(button.emphasised ? "primary.foreground" : "foreground", Theme.revision)
+            color: button.emphasised ? Theme.colors["primary.foreground"] : Theme.colors.foreground
             anchors.verticalCenter: parent.verticalCenter
         }
     }

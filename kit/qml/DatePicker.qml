@@ -40,7 +40,7 @@ FocusScope {
         height: width
         radius: Theme.radius * 0.8
         opacity: enabled ? 1 : 0.35
-        color: area.containsMouse && enabled ? Theme.color("accent.background", Theme.revision) : "transparent"
+        color: area.containsMouse && enabled ? Theme.colors["accent.background"] : "transparent"
         Shape {
             anchors.centerIn: parent
             width: 16 * Theme.scale
@@ -49,7 +49,7 @@ FocusScope {
             layer.samples: 4
             ShapePath {
                 id: chevron
-                strokeColor: Theme.color("foreground", Theme.revision)
+                strokeColor: Theme.colors.foreground
                 strokeWidth: 1.75 * Theme.scale
                 fillColor: "transparent"
                 capStyle: ShapePath.RoundCap
@@ -90,8 +90,7 @@ FocusScope {
                 objectName: "date-picker-heading"
                 anchors.centerIn: parent
                 text: picker.model.heading
-                rem: 0.875
-                font.weight: Font.DemiBold
+                style: Theme.fonts.subheading
                 wrapMode: Text.NoWrap
             }
             MonthButton {
@@ -110,9 +109,8 @@ FocusScope {
                     width: picker.width / 7
                     height: 24 * Theme.scale
                     text: modelData
-                    rem: 0.75
+                    style: Theme.fonts.tiny
                     muted: true
-                    font.weight: Font.Medium
                     wrapMode: Text.NoWrap
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
@@ -147,7 +145,7 @@ FocusScope {
                         radius: Theme.radius * 0.8 + 2 * Theme.scale
                         color: "transparent"
                         border.width: 1.5 * Theme.scale
-                        border.color: Theme.color("ring", Theme.revision)
+                        border.color: Theme.colors.ring
                     }
                     Rectangle {
                         anchors.fill: parent
@@ -156,21 +154,21 @@ FocusScope {
                         opacity: cell.disabled ? 0.35 : 1
                         color: {
                             if (cell.selected)
-                                return Theme.color("primary.background", Theme.revision)
+                                return Theme.colors["primary.background"]
                             if (day_area.containsMouse && !cell.disabled)
-                                return Theme.color("accent.background", Theme.revision)
+                                return Theme.colors["accent.background"]
                             return "transparent"
                         }
                         border.width: cell.today && !cell.selected ? 1 : 0
-                        border.color: Theme.color("primary.background", Theme.revision)
+                        border.color: Theme.colors["primary.background"]
                         Label {
                             anchors.centerIn: parent
                             text: cell.day
-                            rem: 0.8125
+                            style: Theme.fonts.caption
                             wrapMode: Text.NoWrap
-                            font.weight: cell.today || cell.selected ? Font.DemiBold : Font.Normal
-                            color: Theme.color(cell.selected ? "primary.foreground"
-                                               : cell.outside ? "muted.foreground" : "foreground", Theme.revision)
+                            weight: cell.today || cell.selected ? Font.DemiBold : Font.Normal
+                            color: cell.selected ? Theme.colors["primary.foreground"]
+                                 : cell.outside ? Theme.colors["muted.foreground"] : Theme.colors.foreground
                         }
                     }
                     MouseArea {

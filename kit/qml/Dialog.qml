@@ -35,7 +35,7 @@ T.Popup {
 
     T.Overlay.modal: Rectangle {
         objectName: "dialog-overlay"
-        color: Theme.color("overlay", Theme.revision)
+        color: Theme.colors.overlay
     }
     enter: Transition {
         NumberAnimation { property: "opacity"; from: 0; to: 1; duration: Theme.animation_ms }
@@ -48,9 +48,9 @@ T.Popup {
     background: Rectangle {
         objectName: "dialog-panel"
         radius: Theme.radius_large
-        color: Theme.color("popover.background", Theme.revision)
+        color: Theme.colors["popover.background"]
         border.width: 1
-        border.color: Theme.color("border", Theme.revision)
+        border.color: Theme.colors.border
     }
     contentItem: Column {
         spacing: dialog.rem
@@ -59,9 +59,8 @@ T.Popup {
             visible: dialog.title.length > 0
             width: parent.width
             text: dialog.title
-            rem: 1.125
-            font.weight: Font.DemiBold
-            color: Theme.color("popover.foreground", Theme.revision)
+            style: Theme.fonts.heading
+            color: Theme.colors["popover.foreground"]
         }
         Column {
             id: body_column

@@ -66,9 +66,9 @@ Item {
         background: Rectangle {
             id: frame
             radius: Theme.radius
-            color: Theme.color("popover.background", Theme.revision)
+            color: Theme.colors["popover.background"]
             border.width: 1
-            border.color: Theme.color("border", Theme.revision)
+            border.color: Theme.colors.border
         }
     }
 }

@@ -6,7 +6,7 @@ import Vuro.Kit
 Item {
     id: icon
     property string name
-    property color color: Theme.color("foreground", Theme.revision)
+    property color color: Theme.colors.foreground
     readonly property alias status: image.status
     readonly property alias source_size: image.sourceSize
 

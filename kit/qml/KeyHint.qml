@@ -6,7 +6,7 @@ import Vuro.Kit
 // the keymap ("secondary-=" shows "Ctrl" "="), an action (its first binding) or the keys as words.
 //
 //   KeyHint { binding: "shift-enter" }
-//   KeyHint { keys: ["Esc"]; text_color: Theme.color("muted.foreground", Theme.revision) }
+//   KeyHint { keys: ["Esc"]; text_color: Theme.colors["muted.foreground"] }
 Row {
     id: hint
     property string binding
@@ -14,9 +14,9 @@ Row {
     property var keys: binding.length > 0 ? KeyHints.keys(binding)
                        : action.length > 0 ? KeyHints.keys_for_action(action) : []
     property real text_size: 12 * Theme.scale
-    property color text_color: Theme.color("muted.foreground", Theme.revision)
-    property color fill: Theme.color("muted.background", Theme.revision)
-    property color border_color: Theme.color("border", Theme.revision)
+    property color text_color: Theme.colors["muted.foreground"]
+    property color fill: Theme.colors["muted.background"]
+    property color border_color: Theme.colors.border
 
     spacing: 3 * Theme.scale
 

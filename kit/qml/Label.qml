@@ -1,12 +1,15 @@
 import QtQuick
 import Vuro.Kit
 
-// Text in the theme's font and colour; size in rem (1 rem = the theme's text size).
+// Text in one of the theme's text styles (Theme.fonts: body unless told) and the theme's text
+// colour, or its muted one. `weight` overrides the style's weight where a state asks for it.
 Text {
-    property real rem: 1
+    property font style: Theme.fonts.body
+    property int weight: style.weight
     property bool muted: false
-    color: Theme.color(muted ? "muted.foreground" : "foreground", Theme.revision)
-    font.family: Theme.font_family
-    font.pixelSize: Theme.text_size * rem
+    color: muted ? Theme.colors["muted.foreground"] : Theme.colors.foreground
+    font.family: style.family
+    font.pixelSize: style.pixelSize
+    font.weight: weight
     wrapMode: Text.Wrap
 }

@@ -38,9 +38,9 @@ FocusScope {
         id: frame
         anchors.fill: parent
         radius: Theme.radius
-        color: Theme.color("background", Theme.revision)
+        color: Theme.colors.background
         border.width: 1
-        border.color: Theme.color(area.activeFocus ? "ring" : "input.border", Theme.revision)
+        border.color: area.activeFocus ? Theme.colors.ring : Theme.colors["input.border"]
 
         // The focus ring: a soft halo just outside the border.
         Rectangle {
@@ -49,7 +49,7 @@ FocusScope {
             radius: parent.radius + 3
             color: "transparent"
             border.width: 3
-            border.color: Theme.with_opacity("ring", 0.25, Theme.revision)
+            border.color: Theme.with_opacity(Theme.colors.ring, 0.25)
             visible: area.activeFocus
         }
     }
@@ -80,13 +80,12 @@ FocusScope {
             bottomPadding: Theme.text_size * 0.5 - 1
             wrapMode: TextEdit.Wrap
             readOnly: input.read_only
-            font.family: Theme.font_family
-            font.pixelSize: Theme.text_size * 0.875
-            color: Theme.color("foreground", Theme.revision)
+            font: Theme.fonts.small
+            color: Theme.colors.foreground
             placeholderText: input.placeholder
-            placeholderTextColor: Theme.color("muted.foreground", Theme.revision)
-            selectionColor: Theme.color("selection.background", Theme.revision)
-            selectedTextColor: Theme.color("foreground", Theme.revision)
+            placeholderTextColor: Theme.colors["muted.foreground"]
+            selectionColor: Theme.colors["selection.background"]
+            selectedTextColor: Theme.colors.foreground
             selectByMouse: true
             background: null
 

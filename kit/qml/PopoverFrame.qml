@@ -6,7 +6,7 @@ import Vuro.Kit
 // radius and a soft shadow below. Content goes inside; `text_color` is for its text.
 Item {
     id: frame
-    readonly property color text_color: Theme.color("popover.foreground", Theme.revision)
+    readonly property color text_color: Theme.colors["popover.foreground"]
     default property alias content: body.data
 
     // The shadow: a few widening, fading outlines, a little lower than the panel.
@@ -29,9 +29,9 @@ Item {
         objectName: "popover-frame"
         anchors.fill: parent
         radius: Theme.radius
-        color: Theme.color("popover.background", Theme.revision)
+        color: Theme.colors["popover.background"]
         border.width: 1
-        border.color: Theme.color("border", Theme.revision)
+        border.color: Theme.colors.border
     }
     Item {
         id: body

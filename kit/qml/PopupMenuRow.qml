@@ -18,8 +18,8 @@ Item {
     property PopupMenuModel menu
 
     readonly property bool is_action: kind === PopupMenuModel.Action
-    readonly property color label_color: Theme.color(danger ? "danger.background" : "popover.foreground", Theme.revision)
-    readonly property color icon_color: Theme.color(danger ? "danger.background" : "muted.foreground", Theme.revision)
+    readonly property color label_color: danger ? Theme.colors["danger.background"] : Theme.colors["popover.foreground"]
+    readonly property color icon_color: danger ? Theme.colors["danger.background"] : Theme.colors["muted.foreground"]
     // The width the row needs; the menu makes every row as wide as the widest.
     readonly property real natural_width: kind === PopupMenuModel.Separator ? 0
         : 2 * menu.row_padding + parts.implicitWidth
@@ -36,7 +36,7 @@ Item {
         anchors.fill: parent
         visible: row.is_action && row.current
         radius: Theme.radius * 0.6
-        color: Theme.color("accent.background", Theme.revision)
+        color: Theme.colors["accent.background"]
     }
 
     Row {
@@ -61,7 +61,7 @@ Item {
             wrapMode: Text.NoWrap
             font.pixelSize: row.is_action ? row.menu.label_size : row.menu.hint_size
             font.weight: row.is_action ? Font.Normal : Font.Medium
-            color: row.is_action ? row.label_color : Theme.color("muted.foreground", Theme.revision)
+            color: row.is_action ? row.label_color : Theme.colors["muted.foreground"]
             anchors.verticalCenter: parent.verticalCenter
         }
         Loader {
@@ -78,7 +78,7 @@ Item {
                     text: row.hint
                     wrapMode: Text.NoWrap
                     font.pixelSize: row.menu.hint_size
-                    color: Theme.color("muted.foreground", Theme.revision)
+                    color: Theme.colors["muted.foreground"]
                 }
             }
         }
@@ -98,7 +98,7 @@ Item {
         visible: row.kind === PopupMenuModel.Separator
         anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter }
         height: 1
-        color: Theme.color("border", Theme.revision)
+        color: Theme.colors.border
     }
 
     MouseArea {

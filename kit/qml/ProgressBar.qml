@@ -11,7 +11,7 @@ Rectangle {
     implicitHeight: 6 * Theme.scale
     radius: height / 2
     clip: true
-    color: Theme.color("muted.background", Theme.revision)
+    color: Theme.colors["muted.background"]
 
     Rectangle {
         objectName: bar.objectName + "-fill"
@@ -19,7 +19,7 @@ Rectangle {
         width: bar.width * Math.max(0, Math.min(100, bar.value)) / 100
         height: bar.height
         radius: bar.radius
-        color: Theme.color("progress_bar.background", Theme.revision)
+        color: Theme.colors["progress_bar.background"]
         Behavior on width {
             enabled: Theme.animation_ms > 0
             NumberAnimation { duration: 120 }
@@ -34,7 +34,7 @@ Rectangle {
         height: bar.height
         radius: bar.radius
         x: (bar.width + width) * t - width
-        color: Theme.color("progress_bar.background", Theme.revision)
+        color: Theme.colors["progress_bar.background"]
         NumberAnimation on t {
             from: 0; to: 1; duration: 1600
             loops: Animation.Infinite

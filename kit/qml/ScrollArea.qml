@@ -74,11 +74,10 @@ Item {
             implicitWidth: Theme.text_size * 0.375
             implicitHeight: Theme.text_size * 0.375
             radius: Math.min(width, height) / 2
-            color: Theme.color(bar.hovered || bar.pressed ? "scrollbar.thumb.hover.background"
-                                                         : "scrollbar.thumb.background", Theme.revision)
+            color: bar.hovered || bar.pressed ? Theme.colors["scrollbar.thumb.hover.background"] : Theme.colors["scrollbar.thumb.background"]
         }
         background: Rectangle {
-            color: Theme.color("scrollbar.background", Theme.revision)
+            color: Theme.colors["scrollbar.background"]
         }
     }
 

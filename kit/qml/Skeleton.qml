@@ -10,7 +10,7 @@ Rectangle {
     readonly property bool pulsing: visible && Theme.animation_ms > 0
     property real pulse  // driven by the animation below, from 1
 
-    color: Theme.color("skeleton.background", Theme.revision)
+    color: Theme.colors["skeleton.background"]
     radius: 6 * Theme.scale
     opacity: pulsing ? pulse : 1
 

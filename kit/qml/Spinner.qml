@@ -5,7 +5,7 @@ import Vuro.Kit
 Item {
     id: spinner
     property real size: Theme.text_size
-    property color tint: Theme.color("foreground", Theme.revision)
+    property color tint: Theme.colors.foreground
     implicitWidth: size
     implicitHeight: size
 

@@ -37,9 +37,9 @@ Item {
         width: 36 * Theme.scale
         height: 20 * Theme.scale
         radius: height / 2
-        color: Theme.color(toggle.checked ? "primary.background" : "switch.background", Theme.revision)
+        color: toggle.checked ? Theme.colors["primary.background"] : Theme.colors["switch.background"]
         border.width: toggle.activeFocus ? 2 * Theme.scale : 0
-        border.color: Theme.with_opacity("ring", 0.5, Theme.revision)
+        border.color: Theme.with_opacity(Theme.colors.ring, 0.5)
         Behavior on color { ColorAnimation { duration: Theme.animation_ms } }
 
         Rectangle {
@@ -59,7 +59,7 @@ Item {
         visible: toggle.text.length > 0
         anchors { left: track.right; leftMargin: 8 * Theme.scale; verticalCenter: parent.verticalCenter }
         text: toggle.text
-        rem: 0.875
+        style: Theme.fonts.small
         wrapMode: Text.NoWrap
     }
     MouseArea {

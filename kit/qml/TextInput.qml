@@ -22,13 +22,12 @@ T.TextField {
     bottomPadding: Theme.text_size * 0.375
     verticalAlignment: QQ.TextInput.AlignVCenter
 
-    font.family: Theme.font_family
-    font.pixelSize: Theme.text_size * 0.875
-    color: Theme.color("foreground", Theme.revision)
+    font: Theme.fonts.small
+    color: Theme.colors.foreground
     placeholderText: placeholder
-    placeholderTextColor: Theme.color("muted.foreground", Theme.revision)
-    selectionColor: Theme.color("selection.background", Theme.revision)
-    selectedTextColor: Theme.color("foreground", Theme.revision)
+    placeholderTextColor: Theme.colors["muted.foreground"]
+    selectionColor: Theme.colors["selection.background"]
+    selectedTextColor: Theme.colors.foreground
     selectByMouse: true
     echoMode: password ? QQ.TextInput.Password : QQ.TextInput.Normal
     maximumLength: maximum_length
@@ -55,9 +54,9 @@ T.TextField {
         implicitWidth: Theme.text_size * 15
         implicitHeight: Theme.text_size * 2.25
         radius: Theme.radius
-        color: Theme.color("background", Theme.revision)
+        color: Theme.colors.background
         border.width: 1
-        border.color: Theme.color(input.activeFocus ? "ring" : "input.border", Theme.revision)
+        border.color: input.activeFocus ? Theme.colors.ring : Theme.colors["input.border"]
 
         // The focus ring: a soft halo just outside the border.
         QQ.Rectangle {
@@ -66,7 +65,7 @@ T.TextField {
             radius: parent.radius + 3
             color: "transparent"
             border.width: 3
-            border.color: Theme.with_opacity("ring", 0.25, Theme.revision)
+            border.color: Theme.with_opacity(Theme.colors.ring, 0.25)
             visible: input.activeFocus
         }
     }

@@ -11,7 +11,7 @@ Rectangle {
     readonly property var host: Window.window
     readonly property bool maximized: host !== null && host.visibility === Window.Maximized
     implicitHeight: Theme.text_size * 2.25
-    color: Theme.color("background", Theme.revision)
+    color: Theme.colors.background
 
     MouseArea {
         objectName: "title-bar-drag"
@@ -24,8 +24,7 @@ Rectangle {
         objectName: "title-bar-title"
         anchors.centerIn: parent
         text: parent.title
-        rem: 0.875
-        font.weight: Font.DemiBold
+        style: Theme.fonts.subheading
         wrapMode: Text.NoWrap
     }
     Row {
@@ -51,7 +50,7 @@ Rectangle {
     Rectangle {
         anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
         height: 1
-        color: Theme.color("border", Theme.revision)
+        color: Theme.colors.border
     }
 
     function toggle_maximized() {

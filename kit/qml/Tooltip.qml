@@ -7,7 +7,7 @@ import Vuro.Kit
 // shown once the pointer has rested on the target for `delay` ms, hidden when the pointer leaves
 // or presses it, and kept inside the window. Nothing shows while `text` is empty.
 //
-//   Button { Tooltip { text: I18n.t("common.delete", I18n.locale) } }
+//   Button { Tooltip { text: I18n.texts["common.delete"] } }
 //
 // A text the caller keeps (a copy, or a text shared with other views) is bound the same way:
 // Tooltip { text: column.name }.
@@ -63,15 +63,15 @@ Item {
                 contentItem: Label {
                     objectName: tooltip.objectName.length > 0 ? tooltip.objectName + "-label" : ""
                     text: tooltip.text
-                    rem: 0.8125
-                    color: Theme.color("popover.foreground", Theme.revision)
+                    style: Theme.fonts.caption
+                    color: Theme.colors["popover.foreground"]
                     wrapMode: Text.Wrap
                 }
                 background: Rectangle {
                     radius: Theme.radius * 0.6
-                    color: Theme.color("popover.background", Theme.revision)
+                    color: Theme.colors["popover.background"]
                     border.width: 1
-                    border.color: Theme.color("border", Theme.revision)
+                    border.color: Theme.colors.border
                 }
             }
         }

@@ -10,13 +10,13 @@ Rectangle {
     signal clicked()
     readonly property real edge: Math.round(Theme.text_size * 1.25)
     readonly property color ink: area.containsMouse && kind === "close" ? "white"
-                                                                         : Theme.color("muted.foreground", Theme.revision)
+                                                                         : Theme.colors["muted.foreground"]
     width: edge
     height: edge
     radius: edge / 2
     color: !area.containsMouse ? "transparent"
-           : kind === "close" ? Theme.color("danger.background", Theme.revision)
-                              : Theme.color("accent.background", Theme.revision)
+           : kind === "close" ? Theme.colors["danger.background"]
+                              : Theme.colors["accent.background"]
 
     readonly property real glyph: Math.round(edge * 0.42)
     // minimize: one line

@@ -8,7 +8,7 @@ Rectangle {
     id: root
     property string title
     default property alias content: page_area.data
-    color: Theme.color("background", Theme.revision)
+    color: Theme.colors.background
 
     TitleBar {
         id: title_bar
@@ -38,13 +38,13 @@ Rectangle {
                 width: toast_row.implicitWidth + Theme.text_size * 1.5
                 height: toast_row.implicitHeight + Theme.text_size
                 radius: Theme.radius
-                color: Theme.color("popover.background", Theme.revision)
-                border.color: Theme.color("border", Theme.revision)
+                color: Theme.colors["popover.background"]
+                border.color: Theme.colors.border
                 Row {
                     id: toast_row
                     anchors.centerIn: parent
                     spacing: Theme.text_size * 0.75
-                    Label { text: toast.text; rem: 0.875; wrapMode: Text.NoWrap; anchors.verticalCenter: parent.verticalCenter }
+                    Label { text: toast.text; style: Theme.fonts.small; wrapMode: Text.NoWrap; anchors.verticalCenter: parent.verticalCenter }
                     Button {
                         objectName: "toast-action-" + toast.toast_id
                         visible: toast.action_label.length > 0

@@ -14,14 +14,14 @@ Window {
     readonly property real s: Kit.Theme.scale
     readonly property real rem: Kit.Theme.text_size
     objectName: "update-window"
-    title: I18n.t("app_update.window_title", I18n.locale)
+    title: I18n.texts["app_update.window_title"]
     flags: Qt.Window | Qt.FramelessWindowHint
-    color: Kit.Theme.color("background", Kit.Theme.revision)
+    color: Kit.Theme.colors.background
 
     Rectangle {
         id: root
         anchors.fill: parent
-        color: Kit.Theme.color("background", Kit.Theme.revision)
+        color: Kit.Theme.colors.background
 
         // A press anywhere outside the buttons moves the window, as a title bar would.
         MouseArea {
@@ -44,7 +44,7 @@ Window {
             Image {
                 objectName: "update-picture"
                 anchors.horizontalCenter: parent.horizontalCenter
-                source: Kit.Theme.dark ? "qrc:/vuro/images/mascot_parcel_dark.png" : "qrc:/vuro/images/mascot_parcel.png"
+                source: Appearance.pictures.mascot_parcel
                 width: 108 * window.s
                 height: 180 * window.s
                 fillMode: Image.PreserveAspectFit
@@ -54,26 +54,24 @@ Window {
             AccentBadge {
                 objectName: "update-badge"
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: I18n.t_with("app_update.badge", {"version": window.update ? window.update.version : ""}, I18n.locale)
+                text: I18n.fill(I18n.texts["app_update.badge"], {"version": window.update ? window.update.version : ""})
             }
             Kit.Label {
                 objectName: "update-title"
                 width: parent.width
                 topPadding: window.rem * 0.75
                 horizontalAlignment: Text.AlignHCenter
-                text: I18n.t("app_update.title", I18n.locale)
-                font.family: "Unbounded"
-                font.weight: Font.Bold
-                font.pixelSize: 20 * window.s
+                text: I18n.texts["app_update.title"]
+                style: Kit.Theme.fonts.title
                 lineHeightMode: Text.FixedHeight
-                lineHeight: 28 * window.s
+                lineHeight: Kit.Theme.fonts.title_line_height
             }
             Kit.Label {
                 objectName: "update-lead"
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
-                text: I18n.t_with("app_update.lead", {"current": window.model.current_version}, I18n.locale)
-                rem: 0.875
+                text: I18n.fill(I18n.texts["app_update.lead"], {"current": window.model.current_version})
+                style: Kit.Theme.fonts.small
                 muted: true
             }
         }
@@ -92,14 +90,14 @@ Window {
                 visible: actions.status === AppUpdate.Idle
                 width: parent.width
                 emphasised: true
-                text: I18n.t("app_update.update", I18n.locale)
+                text: I18n.texts["app_update.update"]
                 onClicked: window.update.update()
             }
             Kit.Button {
                 objectName: "later"
                 visible: actions.status === AppUpdate.Idle
                 width: parent.width
-                text: I18n.t("app_update.later", I18n.locale)
+                text: I18n.texts["app_update.later"]
                 onClicked: window.update.dismiss()
             }
             // Downloading: the bar and the megabytes.
@@ -114,8 +112,8 @@ Window {
                 visible: actions.status === AppUpdate.Downloading
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
-                text: I18n.t_with("app_update.downloading", {"received": window.model.received_mb, "total": window.model.total_mb}, I18n.locale)
-                rem: 0.875
+                text: I18n.fill(I18n.texts["app_update.downloading"], {"received": window.model.received_mb, "total": window.model.total_mb})
+                style: Kit.Theme.fonts.small
                 muted: true
             }
             // Installing: the sliding bar and the notice.
@@ -130,8 +128,8 @@ Window {
                 visible: actions.status === AppUpdate.Installing
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
-                text: I18n.t("app_update.installing", I18n.locale)
-                rem: 0.875
+                text: I18n.texts["app_update.installing"]
+                style: Kit.Theme.fonts.small
                 muted: true
             }
             // Failed: the message, try again, or the site.
@@ -141,22 +139,22 @@ Window {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 text: window.update ? window.update.failure : ""
-                rem: 0.875
-                color: Kit.Theme.color("danger.background", Kit.Theme.revision)
+                style: Kit.Theme.fonts.small
+                color: Kit.Theme.colors["danger.background"]
             }
             Kit.Button {
                 objectName: "retry"
                 visible: actions.status === AppUpdate.Failed
                 width: parent.width
                 emphasised: true
-                text: I18n.t("app_update.retry", I18n.locale)
+                text: I18n.texts["app_update.retry"]
                 onClicked: window.update.update()
             }
             Kit.Button {
                 objectName: "site"
                 visible: actions.status === AppUpdate.Failed
                 width: parent.width
-                text: I18n.t("app_update.from_site", I18n.locale)
+                text: I18n.texts["app_update.from_site"]
                 onClicked: window.model.open_download_page()
             }
         }

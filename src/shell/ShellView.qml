@@ -6,7 +6,7 @@ import Vuro.Shell
 Rectangle {
     required property Shell model
     objectName: "shell"
-    color: Kit.Theme.color("background", Kit.Theme.revision)
+    color: Kit.Theme.colors.background
     Item {
         objectName: "shell-main-area"
         anchors.fill: parent

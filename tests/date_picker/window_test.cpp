@@ -23,7 +23,7 @@ import Vuro.Kit
 Window {
     width: 360
     height: 480
-    color: Theme.color("background", Theme.revision)
+    color: Theme.colors.background
     Column {
         x: 16; y: 16
         spacing: 12

@@ -61,7 +61,7 @@ class DropdownTest : public QObject {
         QQmlComponent component(engine.get());
         component.setData("import QtQuick\nimport QtQuick.Window\nimport Vuro.Kit as Kit\nimport Vuro.App\n"
                           "Window {\n width: 640; height: 420\n"
-                          " color: Kit.Theme.color(\"background\", Kit.Theme.revision)\n" + body + "\n}\n",
+                          " color: Kit.Theme.colors.background\n" + body + "\n}\n",
                           QUrl());
         QObject* root = component.createWithInitialProperties(properties);
         QVERIFY2(root, qPrintable(component.errorString()));

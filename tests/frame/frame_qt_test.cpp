@@ -50,14 +50,14 @@ private Q_SLOTS:
 
     void language_change_reaches_qml_bindings_and_the_file() {
         QQmlEngine engine;
-        qmlRegisterSingletonInstance("Vuro.Test", 1, 0, "I18n", I18n::instance());
+        qmlRegisterSingletonType<I18nView>("Vuro.Test", 1, 0, "I18n", &I18nView::create);
         QQmlComponent component(&engine);
         component.setData(R"(
             import QtQml
             import Vuro.Test
             QtObject {
-                property string title: I18n.t("auth.sign_in", I18n.locale)
-                property string waiting: I18n.t_with("auth.waiting", { code: "AB-1" }, I18n.locale)
+                property string title: I18n.texts["auth.sign_in"]
+                property string waiting: I18n.fill(I18n.texts["auth.waiting"], { code: "AB-1" })
             })", QUrl());
         std::unique_ptr<QObject> object(component.create());
         QVERIFY2(object, qPrintable(component.errorString()));

@@ -157,7 +157,7 @@ TEST(I18nBuiltIn, CurrentLocaleDrivesTheLookups) {
 TEST(I18nBuiltIn, EveryKeyTheCodeUsesExists) {
     const fs::path root = test_support::source_dir().toStdString();
     const std::regex call(
-        R"re((?:translate|translate_with|try_translate\s*\([^,()]*,)\s*\(?\s*"([^"]+)"|translate_plural\s*\(\s*"([^"]+)"|I18n\s*\.\s*(?:t|t_with)\s*\(\s*"([^"]+)"|I18n\s*\.\s*plural\s*\(\s*"([^"]+)")re");
+        R"re((?:translate|translate_with|try_translate\s*\([^,()]*,)\s*\(?\s*"([^"]+)"|translate_plural\s*\(\s*"([^"]+)"|I18n\s*\.\s*texts\s*\[\s*"([^"]+)"|I18n\s*\.\s*plurals\s*\[\s*"([^"]+)")re");
     std::set<std::string> keys, families;
     int files = 0;
     for (const char* top : {"src", "kit", "sdk"}) {

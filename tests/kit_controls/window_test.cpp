@@ -31,7 +31,7 @@ import Vuro.Kit as Kit
 Window {
     width: 560
     height: 420
-    color: Kit.Theme.color("background", Kit.Theme.revision)
+    color: Kit.Theme.colors.background
 
     Column {
         x: 16; y: 16
@@ -62,13 +62,13 @@ Window {
             Rectangle {
                 objectName: "chip"
                 width: 80; height: 28; radius: 14
-                color: Kit.Theme.color("accent.background", Kit.Theme.revision)
-                Kit.Label { anchors.centerIn: parent; text: "Agent"; rem: 0.8125 }
+                color: Kit.Theme.colors["accent.background"]
+                Kit.Label { anchors.centerIn: parent; text: "Agent"; style: Kit.Theme.fonts.caption }
                 Kit.HoverCard {
                     objectName: "chip-card"
                     open_delay: 100
                     close_delay: 200
-                    Kit.Label { objectName: "chip-card-text"; text: "Working on three tasks"; rem: 0.875; wrapMode: Text.NoWrap }
+                    Kit.Label { objectName: "chip-card-text"; text: "Working on three tasks"; style: Kit.Theme.fonts.small; wrapMode: Text.NoWrap }
                 }
             }
         }
@@ -82,7 +82,7 @@ Window {
         Rectangle {
             objectName: "shown-part"
             width: 100; height: 30
-            color: Kit.Theme.color("muted.background", Kit.Theme.revision)
+            color: Kit.Theme.colors["muted.background"]
             Kit.Tooltip { objectName: "shown-part-tip"; text: "In view"; delay: 50 }
         }
         Rectangle {

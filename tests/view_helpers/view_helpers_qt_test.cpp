@@ -217,7 +217,7 @@ private Q_SLOTS:
     // The grip inside an owner's 12-wide handle at x 100.
     ResizeGripState* open_grip(FakeClock& clock, std::function<bool()> low_vision = [] { return false; }) {
         make_window(R"(
-            color: Kit.Theme.color("background", Kit.Theme.revision)
+            color: Kit.Theme.colors.background
             Item {
                 objectName: "handle"
                 property bool dragging: false

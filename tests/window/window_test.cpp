@@ -187,7 +187,13 @@ private Q_SLOTS:
         appearance::set_theme("dark");
         QVERIFY(theme.dark());
         QCOMPARE(theme.color("background"), QColor("#1B1E25"));
+        // An unknown key is reported by name (here instead of failing the test), never silent.
+        static QString reported;
+        const auto failing = kit::set_unknown_key_observer([](const QString& warning) { reported = warning; });
+        QTest::ignoreMessage(QtWarningMsg, "unknown colour key \"no.such.key\"");
         QCOMPARE(theme.color("no.such.key"), QColor(Qt::transparent));
+        kit::set_unknown_key_observer(failing);
+        QCOMPARE(reported, QStringLiteral("unknown colour key \"no.such.key\""));
         // Low vision: text in pure white on dark, the muted text at 0.82; leaving it restores.
         appearance::set_low_vision(true);
         QCOMPARE(theme.color("foreground"), QColor(255, 255, 255));
