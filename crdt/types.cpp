@@ -128,12 +128,6 @@ AttrMap object_order(const AttrMap& a) {
     return out;
 }
 
-Attributes plain_attributes(const AttrMap& a) {
-    Attributes out;
-    for (const auto& [k, v] : a) out.emplace_back(k, v.value);
-    return out;
-}
-
 // ---- positions in a text --------------------------------------------------------------------
 
 // Splits `it` after `count` units unless that would cut a surrogate pair, in which case the cut

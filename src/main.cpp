@@ -97,7 +97,7 @@ int main(int argc, char* argv[]) {
     // destruction when Qt is already gone. Declared after `app`, so destroyed before it.
     struct Services {
         kit::GlobalsScope globals;
-        ~Services() { app::install_http_client(nullptr); }
+        ~Services() { images::install_http_client(nullptr); }
     } services;
     QGuiApplication::setApplicationName(QStringLiteral("vuro"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Vuro"));

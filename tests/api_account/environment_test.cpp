@@ -130,8 +130,8 @@ TEST_F(EnvironmentEndpoints, AgentKeysSendTheWholeListAndNeedAListBack) {
         server.enqueue(Reply::json(200, answer.body));
         auto keys = test_support::await_value(project_environment::update_agent_keys(client, "p", "a/1?", {}));
         EXPECT_EQ(bool(keys), answer.ok) << answer.body;
-        if (keys) EXPECT_TRUE(keys->empty());
-        else EXPECT_TRUE(keys.error().is_decode()) << answer.body;
+        if (keys) { EXPECT_TRUE(keys->empty()); }
+        else { EXPECT_TRUE(keys.error().is_decode()) << answer.body; }
         EXPECT_EQ(line(index), "PUT /api/v1/p/p/environment/agents/a%2F1%3F");
         EXPECT_EQ(server.request(index).body, R"({"env_keys":[]})");
         ++index;

@@ -185,11 +185,11 @@ TEST_F(Pictures, AFailedUploadSetsNothing) {
     fixture.put_status = 500;
     auto result = test_support::await_value(::settings::change_profile_picture(client_of(fixture.server), path));
     ASSERT_FALSE(result);
-    for (const auto& line : fixture.lines()) EXPECT_FALSE(line.contains("/settings/avatar")) << line.toStdString();
+    for (const auto& line : fixture.lines()) { EXPECT_FALSE(line.contains("/settings/avatar")) << line.toStdString(); }
 
     auto project = test_support::await_value(::settings::set_project_picture(client_of(fixture.server), "one", "avatar", path));
     ASSERT_FALSE(project);
-    for (const auto& line : fixture.lines()) EXPECT_FALSE(line.contains("/images/")) << line.toStdString();
+    for (const auto& line : fixture.lines()) { EXPECT_FALSE(line.contains("/images/")) << line.toStdString(); }
 }
 
 TEST_F(Pictures, AMalformedAvatarAnswerFailsAfterTheUpload) {

@@ -351,7 +351,7 @@ TEST_F(AppUpdateTest, DownloadStreamsProgressAndRenames) {
     EXPECT_TRUE(receiver.closed());
     for (std::size_t i = 0; i < pairs.size(); ++i) {
         EXPECT_EQ(pairs[i].total, std::uint64_t(package.size()));
-        if (i > 0) EXPECT_GT(pairs[i].received, pairs[i - 1].received);
+        if (i > 0) { EXPECT_GT(pairs[i].received, pairs[i - 1].received); }
     }
     EXPECT_EQ(pairs.back().received, std::uint64_t(package.size()));
     EXPECT_FALSE(server.request(0).has_header("authorization"));
@@ -368,7 +368,7 @@ TEST_F(AppUpdateTest, DownloadWithoutLengthUsesTheReleaseSize) {
     std::vector<Progress> pairs;
     while (auto message = receiver.try_recv()) pairs.push_back(*message);
     ASSERT_FALSE(pairs.empty());
-    for (const auto& pair : pairs) EXPECT_EQ(pair.total, 6u);
+    for (const auto& pair : pairs) { EXPECT_EQ(pair.total, 6u); }
 }
 
 struct ShortCase {

@@ -231,7 +231,7 @@ TEST(DatePickerPick, SelectionFromTheOwnerIsNoPick) {
 
 TEST(DatePickerRule, ReplacedAtRuntimeTheGridFollows) {
     DatePicker picker(d(2026, 12, 16), nullptr);
-    for (int cell = 0; cell < 42; ++cell) EXPECT_FALSE(picker.is_disabled(picker.day_at(cell))) << cell;
+    for (int cell = 0; cell < 42; ++cell) { EXPECT_FALSE(picker.is_disabled(picker.day_at(cell))) << cell; }
 
     QSignalSpy changed(&picker, &QAbstractItemModel::dataChanged);
     QDate start = d(2026, 12, 10);
@@ -313,7 +313,7 @@ TEST(DatePickerNames, EnglishAndRussianByTheLocale) {
     EXPECT_EQ(picker.heading(), "December 2026");
 
     const std::pair<int, const char*> russian[] = {{1, "Январь"}, {2, "Февраль"}, {3, "Март"}, {5, "Май"}, {8, "Август"}};
-    for (const auto& [number, name] : russian) EXPECT_EQ(kit::month_name("ru", number), QString::fromUtf8(name));
+    for (const auto& [number, name] : russian) { EXPECT_EQ(kit::month_name("ru", number), QString::fromUtf8(name)); }
     EXPECT_EQ(kit::month_name("en", 9), "September");
     EXPECT_EQ(kit::month_name("r", 9), "September");  // too short to be Russian
     EXPECT_TRUE(kit::month_name("en", 0).isEmpty());

@@ -199,8 +199,8 @@ TEST_F(InstanceSocket, OnlyTheSameUserIsServed) {
         ::waitpid(child, &status, 0);
         // The other user may see its connection closed before its write ends: only the
         // same user's launch must succeed.
-        if (uid == ::geteuid()) EXPECT_EQ(WEXITSTATUS(status), 0);
-        else EXPECT_NE(WEXITSTATUS(status), 3) << "the child could not become another user";
+        if (uid == ::geteuid()) { EXPECT_EQ(WEXITSTATUS(status), 0); }
+        else { EXPECT_NE(WEXITSTATUS(status), 3) << "the child could not become another user"; }
     }
     ::close(listener);
     EXPECT_EQ(receiver.try_receive(), board("same"));

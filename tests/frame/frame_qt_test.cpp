@@ -50,7 +50,7 @@ private Q_SLOTS:
 
     void language_change_reaches_qml_bindings_and_the_file() {
         QQmlEngine engine;
-        qmlRegisterSingletonType<I18nView>("Vuro.Test", 1, 0, "I18n", &I18nView::create);
+        qmlRegisterSingletonType<i18n::I18nView>("Vuro.Test", 1, 0, "I18n", &i18n::I18nView::create);
         QQmlComponent component(&engine);
         component.setData(R"(
             import QtQml

@@ -39,7 +39,7 @@ TEST(Keystroke, Parses) {
     const std::pair<const char*, const char*> hints[] = {
         {"secondary-shift-z", "Ctrl+Shift+Z"}, {"enter", "Enter"}, {"escape", "Esc"}, {"secondary-=", "Ctrl+="}, {"ctrl-left", "Ctrl+\u2190"},
     };
-    for (const auto& [text, hint] : hints) EXPECT_EQ(Keystroke::parse(text)->display_text(), hint) << text;
+    for (const auto& [text, hint] : hints) { EXPECT_EQ(Keystroke::parse(text)->display_text(), hint) << text; }
     EXPECT_FALSE(Keystroke::parse("hyper-a"));
     EXPECT_FALSE(Keystroke::parse(""));
     EXPECT_FALSE(Keystroke::parse("ctrl-"));
@@ -68,7 +68,7 @@ TEST(Keystroke, MatchesKeyOrPhysicalKey) {
         {"enter", {Qt::Key_Enter, Qt::KeypadModifier, 96 + 8, {}}, true},
         {"left", {Qt::Key_Left, Qt::KeypadModifier, 0, {}}, true},
     };
-    for (const Case& c : cases) EXPECT_EQ(kit::matches(*Keystroke::parse(c.keystroke), c.press), c.matches) << c.keystroke << " " << c.press.key;
+    for (const Case& c : cases) { EXPECT_EQ(kit::matches(*Keystroke::parse(c.keystroke), c.press), c.matches) << c.keystroke << " " << c.press.key; }
 }
 
 TEST(Keymap, KeyNameBeatsPhysicalKeyOnOtherLatinLayouts) {

@@ -27,7 +27,7 @@ TEST_P(ReadFrame, ReadsEventChannelAndData) {
     ASSERT_TRUE(frame.has_value());
     EXPECT_EQ(frame->event, c.event);
     EXPECT_EQ(frame->channel.has_value(), c.channel != nullptr);
-    if (c.channel) EXPECT_EQ(*frame->channel, c.channel);
+    if (c.channel) { EXPECT_EQ(*frame->channel, c.channel); }
     EXPECT_EQ(frame->data.dump(), c.data);
 }
 

@@ -26,7 +26,7 @@ TEST(KeyBindings, TableHas51BindingsOf48ActionsAndNoKeystrokeTwice) {
     EXPECT_EQ(keymap.bindings().size(), 51u);
     EXPECT_EQ(action_names().size(), 48u);
     EXPECT_EQ(keymap.bindings_for("rich_text::Redo").size(), 2u);
-    for (const auto& binding : keymap.bindings()) EXPECT_EQ(binding.context, "RichText");
+    for (const auto& binding : keymap.bindings()) { EXPECT_EQ(binding.context, "RichText"); }
 }
 
 TEST(KeyBindings, KeysReachTheEditorThroughTheKeymap) {

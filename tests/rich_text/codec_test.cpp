@@ -25,7 +25,7 @@ TEST(Codec, RoundTripsUnchanged) {
         R"({"type":"doc","content":[{"type":"heading","attrs":{"level":3.0},"content":[{"type":"text","text":"h"}]},{"type":"horizontalRule","attrs":{"x":1}}]})",
         R"({"type":"doc","content":[{"type":"paragraph","content":[{"type":"text","text":"u","marks":[{"type":"fancy","attrs":{"k":1}}]}]}]})",
     };
-    for (const char* text : cases) EXPECT_EQ(out(blocks(text)), json(text).dump()) << text;
+    for (const char* text : cases) { EXPECT_EQ(out(blocks(text)), json(text).dump()) << text; }
 }
 
 TEST(Codec, EmptyBlockListIsAnEmptyDocument) {
@@ -55,7 +55,7 @@ TEST(Codec, ReadsAndWrites) {
          R"({"type":"doc","content":[{"type":"paragraph","content":[{"type":"text","text":"a","marks":[{"type":"bold"}]}]}]})"},
         {R"({"content":[{"type":"horizontalRule","content":[{"type":"text","text":"x"}]}]})", R"({"type":"doc","content":[{"type":"horizontalRule"}]})"},
     };
-    for (const auto& [in, expected] : cases) EXPECT_EQ(out(blocks(in)), json(expected).dump()) << in;
+    for (const auto& [in, expected] : cases) { EXPECT_EQ(out(blocks(in)), json(expected).dump()) << in; }
 }
 
 TEST(Codec, MentionIsOneCharacterAndSplitsRuns) {

@@ -96,7 +96,7 @@ TEST(DeepDocuments, FlattenedContentGoesIntoTheDeepestItemKept) {
     const Block& last = read.back();
     EXPECT_EQ(last.text, "999");
     ASSERT_EQ(last.list.size(), codec::max_depth);
-    for (const ListLevel& level : last.list) EXPECT_EQ(level, ListLevel::make(ContainerKind::BulletList));
+    for (const ListLevel& level : last.list) { EXPECT_EQ(level, ListLevel::make(ContainerKind::BulletList)); }
     ListLevel deepest_item = ListLevel::new_item(ContainerKind::BulletList);
     deepest_item.starts_container = true;
     EXPECT_EQ(read[codec::max_depth - 1].list.back(), deepest_item);

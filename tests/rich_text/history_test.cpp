@@ -44,7 +44,7 @@ TEST(History, TypingGroupsWithin800Milliseconds) {
         }
         EXPECT_EQ(f.editor.history.undo_stack().size(), c.steps) << c.name;
         ASSERT_TRUE(f.editor.undo());
-        if (c.steps == 1) EXPECT_EQ(f.editor.document.blocks[0].text, "") << c.name;
+        if (c.steps == 1) { EXPECT_EQ(f.editor.document.blocks[0].text, "") << c.name; }
     }
 }
 

@@ -21,9 +21,9 @@ struct InputEditor : ::testing::Test {
 
 TEST(Utf16, OffsetsMapOntoCharacterBoundaries) {
     const std::pair<size_t, size_t> to_bytes[] = {{0, 0}, {1, 1}, {2, 5}, {3, 5}, {4, 6}, {10, 6}};
-    for (const auto& [units, bytes] : to_bytes) EXPECT_EQ(byte_from_utf16(emoji_text, units), bytes) << units;
+    for (const auto& [units, bytes] : to_bytes) { EXPECT_EQ(byte_from_utf16(emoji_text, units), bytes) << units; }
     const std::pair<size_t, size_t> to_units[] = {{0, 0}, {1, 1}, {5, 3}, {6, 4}, {99, 4}};
-    for (const auto& [bytes, units] : to_units) EXPECT_EQ(utf16_from_byte(emoji_text, bytes), units) << bytes;
+    for (const auto& [bytes, units] : to_units) { EXPECT_EQ(utf16_from_byte(emoji_text, bytes), units) << bytes; }
 }
 
 TEST_F(InputEditor, TextInRangeReportsTheRangeUsed) {
@@ -96,7 +96,7 @@ TEST_F(InputEditor, HitTestingAcrossBlocksAndChips) {
         {{30, 55}, pos(1, 4)},     // second half
         {{0, 75}, pos(1, 4)},      // after the chip: display 5 -> document 5 + 3 - 4
     };
-    for (const auto& [point, expected] : cases) EXPECT_EQ(editor.hit_test(point), expected) << point.x << "," << point.y;
+    for (const auto& [point, expected] : cases) { EXPECT_EQ(editor.hit_test(point), expected) << point.x << "," << point.y; }
     EXPECT_EQ(editor.input_index_for_point({12, 5}), 1u);
     editor.block_layouts.clear();
     EXPECT_EQ(editor.hit_test({0, 0}), std::nullopt);

@@ -58,7 +58,7 @@ TEST(Markdown, Lines) {
         {"```\na\n\nb", R"({"type":"doc","content":[{"type":"codeBlock","content":[{"type":"text","text":"a\n\nb"}]}]})"},
         {"> ```", R"({"type":"doc","content":[{"type":"blockquote","content":[{"type":"paragraph","content":[{"type":"text","text":"```"}]}]}]})"},
     };
-    for (const Case& c : cases) EXPECT_EQ(md(c.text), json(c.expected).dump()) << c.text;
+    for (const Case& c : cases) { EXPECT_EQ(md(c.text), json(c.expected).dump()) << c.text; }
 }
 
 TEST(Markdown, Inline) {
@@ -90,5 +90,5 @@ TEST(Markdown, Inline) {
         {"\\a", "[" + t("\\\\a") + "]"},
         {"``", "[" + t("``") + "]"},
     };
-    for (const Case& c : cases) EXPECT_EQ(md(c.text), json(p(c.inline_json)).dump()) << c.text;
+    for (const Case& c : cases) { EXPECT_EQ(md(c.text), json(p(c.inline_json)).dump()) << c.text; }
 }

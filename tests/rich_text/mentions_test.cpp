@@ -27,7 +27,7 @@ TEST(Mentions, QueryAtTheCaret) {
         {"code block", R"({"content":[{"type":"codeBlock","content":[{"type":"text","text":"@|"}]}]})", std::nullopt},
         {"selection", R"({"content":[{"type":"paragraph","content":[{"type":"text","text":"@[a]"}]}]})", std::nullopt},
     };
-    for (const Case& c : cases) EXPECT_EQ(doc(c.doc).mention_query(), c.query) << c.name;
+    for (const Case& c : cases) { EXPECT_EQ(doc(c.doc).mention_query(), c.query) << c.name; }
 }
 
 TEST(Mentions, FilterPeopleBeforeAgents) {

@@ -63,7 +63,7 @@ TEST(Model, ListNumbers) {
                 {"type":"listItem","content":[{"type":"paragraph"}]}]}]}]}]})",
          {std::nullopt, 3, 4, std::nullopt, 3}},
     };
-    for (const Case& c : cases) EXPECT_EQ(list_numbers(blocks(c.doc)), c.numbers) << c.name;
+    for (const Case& c : cases) { EXPECT_EQ(list_numbers(blocks(c.doc)), c.numbers) << c.name; }
 }
 
 TEST(Model, SameListPathStopsAtANewOuterItem) {
@@ -138,6 +138,6 @@ TEST(Model, ChipLabels) {
         {R"({"type":"emoji"})", "\xE2\x97\x86"},
         {R"({"type":7})", "\xE2\x97\x86"},
     };
-    for (const auto& [node, label] : cases) EXPECT_EQ(inline_chip_label(CharInfo{{}, json(node)}), label) << node;
+    for (const auto& [node, label] : cases) { EXPECT_EQ(inline_chip_label(CharInfo{{}, json(node)}), label) << node; }
     EXPECT_EQ(inline_chip_label(CharInfo{}), std::nullopt);
 }

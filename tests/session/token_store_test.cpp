@@ -107,7 +107,7 @@ protected:
     void TearDown() override {
         (void)keyring->clear();
         // Whatever happened, the token never reached a report line.
-        for (const auto& line : reports.lines) EXPECT_EQ(line.find(token), std::string::npos) << line;
+        for (const auto& line : reports.lines) { EXPECT_EQ(line.find(token), std::string::npos) << line; }
     }
     session::TokenStorage storage() { return session::TokenStorage(keyring, file, reports.reporter()); }
 
@@ -204,7 +204,7 @@ protected:
         file = fs::path(dir.path().toStdString()) / "cfg" / "vuro" / "token";
     }
     void TearDown() override {
-        for (const auto& line : reports.lines) EXPECT_EQ(line.find(token), std::string::npos) << line;
+        for (const auto& line : reports.lines) { EXPECT_EQ(line.find(token), std::string::npos) << line; }
     }
     session::TokenStorage storage() { return session::TokenStorage(keyring, file, reports.reporter()); }
 
@@ -340,7 +340,7 @@ TEST(NoSecretService, ChildFallsBackToThePrivateFile) {
     ASSERT_EQ(reports.lines.size(), 2u);
     EXPECT_TRUE(reports.lines[1].starts_with("read the token: ")) << reports.lines[1];
     EXPECT_TRUE(fs::exists(file));
-    for (const auto& line : reports.lines) EXPECT_EQ(line.find(token), std::string::npos);
+    for (const auto& line : reports.lines) { EXPECT_EQ(line.find(token), std::string::npos); }
 }
 
 TEST(NoSecretService, RealClientWithoutABus) {
