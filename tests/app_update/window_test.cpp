@@ -100,6 +100,8 @@ private Q_SLOTS:
         QTRY_COMPARE(text_of(window, "update-badge-text"), QStringLiteral("Version 0.1.5"));
         QCOMPARE(update_windows().size(), 1);
 
+        // The new offer lays the window out again: click where the button is drawn now.
+        QVERIFY(test_support::wait_for_frame(window));
         const QQuickItem* later = find(window, "later");
         QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier,
                           later->mapToScene(QPointF(later->width() / 2, later->height() / 2)).toPoint());
