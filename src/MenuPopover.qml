@@ -2,6 +2,10 @@ import QtQuick
 import Vuro.Kit as Kit
 import Vuro.App
 
+// Components here are instantiated by Loaders and popups outside this file, so they cannot be
+// bound to it (ComponentBehavior: Bound fails at run time); their delegates read the outer ids.
+// qmllint disable unqualified
+
 // A trigger (the child) that opens a popup menu. The menu is built at every opening, by the
 // builder from a view-model and then by the build(menu) handler, and dropped when it is
 // dismissed; while it stays open it is kept, whatever re-renders. The open panel is

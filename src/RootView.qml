@@ -3,6 +3,10 @@ import Vuro.Kit as Kit
 import Vuro.App
 import Vuro.Shell
 
+// Components here are instantiated by Loaders and popups outside this file, so they cannot be
+// bound to it (ComponentBehavior: Bound fails at run time); their delegates read the outer ids.
+// qmllint disable unqualified
+
 // The page the root chooses: sign-in, updating or the shell.
 Item {
     id: view

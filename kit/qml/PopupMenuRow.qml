@@ -1,6 +1,10 @@
 import QtQuick
 import Vuro.Kit
 
+// Components here are instantiated by Loaders and popups outside this file, so they cannot be
+// bound to it (ComponentBehavior: Bound fails at run time); their delegates read the outer ids.
+// qmllint disable unqualified
+
 // One entry of a popup menu: an action (icon, label, hint, check mark), a section label or a
 // separator. Sizes come from the model; the pointer highlights and activates actions.
 Item {

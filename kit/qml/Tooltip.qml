@@ -2,6 +2,10 @@ import QtQuick
 import QtQuick.Templates as T
 import Vuro.Kit
 
+// Components here are instantiated by Loaders and popups outside this file, so they cannot be
+// bound to it (ComponentBehavior: Bound fails at run time); their delegates read the outer ids.
+// qmllint disable unqualified
+
 // The kit's tooltip: a small label below `target` (by default the item it is declared in),
 // shown once the pointer has rested on the target for `delay` ms, hidden when the pointer leaves
 // or presses it, and kept inside the window. Nothing shows while `text` is empty.
