@@ -22,6 +22,7 @@
 #include "prefs.h"
 #include "qml_plugins.h"
 #include "tests/support/quick.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -92,14 +93,6 @@ std::unique_ptr<QObject> create(QQmlEngine& engine, const char* source) {
 void settle() {
     kit::desktop_prefers_dark();
     QCoreApplication::processEvents();
-}
-
-QString screenshot_dir() {
-    const QByteArray build = qgetenv("VURO_BINARY_DIR");
-    const QString dir = (build.isEmpty() ? QDir::currentPath() : QString::fromLocal8Bit(build)) +
-                        QStringLiteral("/screenshots/theme");
-    QDir().mkpath(dir);
-    return dir;
 }
 
 }  // namespace
@@ -245,8 +238,7 @@ private Q_SLOTS:
         const QColor light = kit::Theme::instance().color(QStringLiteral("background"));
         auto corner = [&] { return window->grabWindow().pixelColor(4, 4); };
         QTRY_COMPARE(corner(), light);
-        const QString dir = screenshot_dir();
-        QVERIFY(window->grabWindow().save(dir + QStringLiteral("/desktop_light.png")));
+        QVERIFY(window->grabWindow().save(test_support::shot_path(QStringLiteral("theme-desktop_light.png"))));
 
         // Other settings, even dark ones, are not the colour scheme.
         portal.write("noise\n");
@@ -261,7 +253,7 @@ private Q_SLOTS:
         QVERIFY(dark != light);
         QTRY_COMPARE(corner(), dark);
         QVERIFY(kit::desktop_prefers_dark());
-        QVERIFY(window->grabWindow().save(dir + QStringLiteral("/desktop_dark.png")));
+        QVERIFY(window->grabWindow().save(test_support::shot_path(QStringLiteral("theme-desktop_dark.png"))));
 
         // Light again when the desktop is.
         portal.write("scheme 2\n");
