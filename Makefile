@@ -56,10 +56,11 @@ lint: build
 	python3 scripts/check-coawait.py
 	cmake --build $(BUILD_DIR) --target all_qmllint
 
-# Builds the libFuzzer targets with clang and runs each for FUZZ_SECONDS from its corpus.
+# Builds the libFuzzer targets with clang and runs each for FUZZ_SECONDS from its corpus. Warnings
+# are errors in the g++ build of `make test`; clang warns on other things and only fuzzes here.
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
-	  -DVURO_FUZZ=ON -DVURO_BUILD_BENCH=OFF
+	  -DVURO_FUZZ=ON -DVURO_BUILD_BENCH=OFF -DVURO_WERROR=OFF
 	cmake --build $(FUZZ_BUILD_DIR) -j $(JOBS) --target fuzz_record fuzz_instant fuzz_crdt_apply_update \
 	  fuzz_crdt_merge_updates
 	bash scripts/fuzz.sh $(FUZZ_BUILD_DIR) $(FUZZ_SECONDS)

@@ -68,9 +68,9 @@ bool equal_flat(const Any& a, const Any& b) {
     auto pa = properties(a);
     auto pb = properties(b);
     if (pa.size() != pb.size()) return false;
-    for (const auto& [k, v] : pa) {
-        auto w = std::find_if(pb.begin(), pb.end(), [&](const auto& kv) { return kv.first == k; });
-        if (w == pb.end() || !primitive_identical(w->second, v)) return false;
+    for (const auto& entry : pa) {
+        auto w = std::find_if(pb.begin(), pb.end(), [&](const auto& kv) { return kv.first == entry.first; });
+        if (w == pb.end() || !primitive_identical(w->second, entry.second)) return false;
     }
     return true;
 }
