@@ -140,6 +140,15 @@ TEST_F(Files, FailuresLeaveTheOldFileAndNoTemporary) {
     EXPECT_EQ(entries(), 1);
 }
 
+// The rename itself fails (a folder stands where the file goes): also under root, which the
+// permission case above cannot hold back. The temporary is removed and the folder kept.
+TEST_F(Files, AFailedRenameLeavesNoTemporary) {
+    fs::create_directories(dir_ / "prefs.json" / "inside");
+    EXPECT_EQ(files::write_file(dir_ / "prefs.json", "new"), std::errc::is_a_directory);
+    EXPECT_TRUE(fs::is_directory(dir_ / "prefs.json" / "inside"));
+    EXPECT_EQ(entries(), 1);
+}
+
 TEST_F(Files, ReadGivesTheOsError) {
     EXPECT_EQ(files::read_all(dir_ / "missing").error(), std::errc::no_such_file_or_directory);
     fs::create_directories(dir_);
