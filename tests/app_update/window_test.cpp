@@ -1,6 +1,7 @@
 // The update window in a real window: opened by an offer, brought forward by the next one, closed
 // by "Later", and drawn from the update's state (the offer, the download's progress, the failure).
 
+#include <string_view>
 #include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -158,6 +159,21 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(window));
         QVERIFY(test_support::wait_for_frame(window));
         QVERIFY(window->grabWindow().save(test_support::shot_path(QStringLiteral("update-window-dark-150.png"))));
+
+        // The open window follows the theme and the scale; a picture of each, to look at.
+        for (const int scale : {150, 100}) {
+            appearance::set_interface_scale(scale);
+            for (const char* theme : {"light", "dark"}) {
+                appearance::set_theme(theme);
+                const bool dark = std::string_view(theme) == "dark";
+                QTRY_COMPARE(find(window, "update-picture")->property("source").toString(),
+                             dark ? QStringLiteral("qrc:/vuro/images/mascot_parcel_dark.png")
+                                  : QStringLiteral("qrc:/vuro/images/mascot_parcel.png"));
+                QVERIFY(test_support::wait_for_frame(window));
+                QVERIFY(window->grabWindow().save(
+                    test_support::shot_path(QStringLiteral("update-window-%1-%2.png").arg(theme).arg(scale))));
+            }
+        }
         appearance::set_theme("light");
         appearance::set_interface_scale(100);
         window->close();
