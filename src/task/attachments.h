@@ -32,7 +32,7 @@ namespace task {
 class TaskDetail;
 
 // The task's attachments: absent until the first load, then a list kept by id.
-class AttachmentList final : public kit::RecordListModel<sdk::TaskAttachment> {
+class AttachmentList : public kit::RecordListModel<sdk::TaskAttachment> {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the task panel")
