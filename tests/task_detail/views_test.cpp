@@ -148,12 +148,11 @@ private Q_SLOTS:
     }
 
     void chips_and_notices() {
-        open_window(R"(
-            Column {
-                x: 24; y: 24; spacing: 12
-                ColorChip { objectName: "chip-done"; column_id: "c1"; name: "Done"; color_text: "#22AA55"; is_done: true }
-                ColorChip { objectName: "chip-plain"; column_id: "c2"; name: "Backlog"; color_text: "#fff" }
-            })");
+        open_window("Column {\n"
+                    "  x: 24; y: 24; spacing: 12\n"
+                    "  ColorChip { objectName: 'chip-done'; column_id: 'c1'; name: 'Done'; color_text: '#22AA55'; is_done: true }\n"
+                    "  ColorChip { objectName: 'chip-plain'; column_id: 'c2'; name: 'Backlog'; color_text: '#fff' }\n"
+                    "}");
         QVERIFY(find("status-done-c1")->isVisible());
         QVERIFY(!find("status-done-c2")->isVisible());
         QCOMPARE(find("status-dot-c1")->property("color").value<QColor>(), QColor("#22AA55"));
