@@ -82,7 +82,8 @@ task::TaskDetail::Loaded decode(const Answers& answers) {
     loaded.agent_runs = sdk::decode<sdk::AgentRunsListResult>(sdk::JsonDocument::parse(answers.runs))->runs;
     loaded.automation_runs =
         *sdk::from_member<std::vector<sdk::TasksAutomationRunsResult>>(sdk::JsonDocument::parse(answers.automation), "runs");
-    for (auto& member : *sdk::from_member<std::vector<sdk::ProjectMember>>(sdk::JsonDocument::parse(answers.members), "members"))
+    auto members = *sdk::from_member<std::vector<sdk::ProjectMember>>(sdk::JsonDocument::parse(answers.members), "members");
+    for (auto& member : members)
         if (member.user) loaded.member_users.push_back(std::move(*member.user));
     return loaded;
 }

@@ -97,6 +97,7 @@ private Q_SLOTS:
         QVERIFY(dialog);
         QTRY_VERIFY(find("revert-confirm") && find("revert-confirm")->isVisible());
         QCOMPARE(find("dialog-title")->property("text").toString(), QStringLiteral("Undo the change?"));
+        QTRY_VERIFY(dialog->property("opened").toBool());
         shoot("revert-dialog");
 
         click("revert-cancel");
@@ -132,6 +133,7 @@ private Q_SLOTS:
         QSignalSpy requested(confirm, &delete_confirm::DeleteConfirm::delete_requested);
         QTRY_VERIFY(find("task-delete-confirm") && find("task-delete-confirm")->isVisible());
         QVERIFY(find("delete-hint-enter-key-0"));
+        QTRY_VERIFY(confirm->parent()->property("opened").toBool());
         shoot("delete-dialog");
         click("task-delete-confirm");
         QCOMPARE(requested.count(), 1);
