@@ -155,9 +155,11 @@ void Board::handle_message(const realtime::RealtimeEvent::Message& message) {
     const std::string& name = message.event;
     if (handle_project_event(name, message.data)) return;
     if (loading_) pending_events_.emplace_back(name, message.data);
-    if (loaded()) {
-        sdk::Result<EventOutcome> outcome = EventOutcome::Unchanged;
-        change_columns([&](Columns& columns) { outcome = apply_task_event(columns, name, message.data, moves_); });
+    if (loaded() && columns_) {
+        // Applied to a copy that replaces the columns only when the event changed them.
+        auto next = std::make_shared<Columns>(*columns_);
+        const auto outcome = apply_task_event(*next, name, message.data, moves_);
+        if (outcome && *outcome == EventOutcome::Changed) replace_columns(std::move(next));
         if (!outcome) {
             report::report_failure("apply the " + name + " event", outcome.error());
         } else if (*outcome == EventOutcome::Changed) {

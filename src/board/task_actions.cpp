@@ -127,7 +127,7 @@ void Board::change_priority(const std::string& task_id, std::int64_t priority) {
     const auto place = find_task(*columns_, task_id);
     if (!place.found()) return;
     const std::int64_t before = task_at(*columns_, place)->priority;
-    const auto set_priority = [this, &task_id](std::int64_t value) {
+    const auto set_priority = [this, task_id](std::int64_t value) {
         return change_columns([&](Columns& columns) {
             const auto at = find_task(columns, task_id);
             if (!at.found()) return;
