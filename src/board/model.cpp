@@ -177,7 +177,8 @@ void Board::finish_load(sdk::Result<Loaded> result) {
             column->column = std::move(loaded_board.columns[i]);
             auto& page = loaded_board.pages[i];
             column->tasks.reserve(page.tasks.size());
-            for (auto& task : page.tasks) column->tasks.push_back(std::make_shared<const sdk::Task>(std::move(task)));
+            column->id_hashes.reserve(page.tasks.size());
+            for (auto& task : page.tasks) column->append_task(std::make_shared<const sdk::Task>(std::move(task)));
             column->has_more = page.has_more;
             next->push_back(std::move(column));
         }

@@ -26,11 +26,71 @@ int column_index(const Columns& columns, std::string_view column_id) {
     return -1;
 }
 
+namespace {
+
+std::uint32_t id_hash(std::string_view id) {
+    std::uint32_t hash = 2166136261u;  // FNV-1a
+    for (const char c : id) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    return hash;
+}
+
+}  // namespace
+
+void BoardColumn::sync_hashes() {
+    if (id_hashes.size() == tasks.size()) return;
+    id_hashes.clear();
+    id_hashes.reserve(tasks.size());
+    for (const auto& task : tasks) id_hashes.push_back(id_hash(task->id));
+}
+
+int BoardColumn::row_of(std::string_view task_id) const {
+    if (id_hashes.size() != tasks.size()) {
+        for (std::size_t r = 0; r < tasks.size(); ++r)
+            if (tasks[r]->id == task_id) return int(r);
+        return -1;
+    }
+    const std::uint32_t wanted = id_hash(task_id);
+    for (std::size_t r = 0; r < id_hashes.size(); ++r)
+        if (id_hashes[r] == wanted && tasks[r]->id == task_id) return int(r);
+    return -1;
+}
+
+std::size_t BoardColumn::place_of(const sdk::Task& task) const {
+    const auto greater = [&](const TaskPtr& held) { return task_less(task, *held); };
+    if (ordered) {
+        return std::size_t(std::upper_bound(tasks.begin(), tasks.end(), task,
+                                            [](const sdk::Task& a, const TaskPtr& b) { return task_less(a, *b); }) -
+                           tasks.begin());
+    }
+    // Moves place cards by index, so the list may be out of order: the first greater one.
+    return std::size_t(std::find_if(tasks.begin(), tasks.end(), greater) - tasks.begin());
+}
+
+void BoardColumn::insert_task(std::size_t row, TaskPtr task) {
+    sync_hashes();
+    row = std::min(row, tasks.size());
+    // The order holds when the new task fits between its neighbours.
+    if (ordered) {
+        ordered = (row == 0 || !task_less(*task, *tasks[row - 1])) && (row == tasks.size() || !task_less(*tasks[row], *task));
+    } else if (tasks.empty()) {
+        ordered = true;
+    }
+    id_hashes.insert(id_hashes.begin() + std::ptrdiff_t(row), id_hash(task->id));
+    tasks.insert(tasks.begin() + std::ptrdiff_t(row), std::move(task));
+}
+
+TaskPtr BoardColumn::take_task(std::size_t row) {
+    sync_hashes();
+    TaskPtr task = std::move(tasks[row]);
+    id_hashes.erase(id_hashes.begin() + std::ptrdiff_t(row));
+    tasks.erase(tasks.begin() + std::ptrdiff_t(row));
+    return task;
+}
+
 TaskPlace find_task(const Columns& columns, std::string_view task_id) {
     for (std::size_t c = 0; c < columns.size(); ++c) {
-        const auto& tasks = columns[c]->tasks;
-        for (std::size_t r = 0; r < tasks.size(); ++r)
-            if (tasks[r]->id == task_id) return {int(c), int(r)};
+        const int row = columns[c]->row_of(task_id);
+        if (row >= 0) return {int(c), row};
     }
     return {};
 }
@@ -67,11 +127,8 @@ void merge_page(Columns& columns, std::string_view column_id, std::vector<TaskPt
     const int index = board::column_index(columns, column_id);
     if (index < 0) return;
     auto& column = board::own_column(columns, std::size_t(index));
-    for (auto& task : page) {
-        const bool present = std::any_of(column.tasks.begin(), column.tasks.end(),
-                                         [&](const TaskPtr& held) { return held->id == task->id; });
-        if (!present) column.tasks.push_back(std::move(task));
-    }
+    for (auto& task : page)
+        if (column.row_of(task->id) < 0) column.append_task(std::move(task));
     column.has_more = has_more;
     column.loading_more = false;
 }
@@ -96,9 +153,7 @@ std::optional<TaskPtr> remove_task(Columns& columns, std::string_view task_id) {
     if (!place.found()) return std::nullopt;
     auto& column = board::own_column(columns, std::size_t(place.column));
     add_to_count(column, -1);
-    auto task = std::move(column.tasks[std::size_t(place.row)]);
-    column.tasks.erase(column.tasks.begin() + place.row);
-    return task;
+    return column.take_task(std::size_t(place.row));
 }
 
 void upsert_task(Columns& columns, TaskPtr task, bool is_new) {
@@ -108,10 +163,8 @@ void upsert_task(Columns& columns, TaskPtr task, bool is_new) {
     auto& column = board::own_column(columns, std::size_t(index));
     add_to_count(column, (found || is_new) ? 1 : 0);
     if (!column.tasks.empty() && column.has_more && board::task_less(*column.tasks.back(), *task)) return;
-    // A scan, not a binary search: moves place cards by index, so the list need not be sorted.
-    const auto first_greater = std::find_if(column.tasks.begin(), column.tasks.end(),
-                                            [&](const TaskPtr& held) { return board::task_less(*task, *held); });
-    column.tasks.insert(first_greater, std::move(task));
+    const std::size_t row = column.place_of(*task);
+    column.insert_task(row, std::move(task));
 }
 
 void upsert_task(Columns& columns, sdk::Task task, bool is_new) {
@@ -126,11 +179,11 @@ void move_task(Columns& columns, std::string_view task_id, std::string_view colu
     auto& source = board::own_column(columns, std::size_t(place.column));
     add_to_count(source, -1);
     auto moved = std::make_shared<sdk::Task>(*source.tasks[std::size_t(place.row)]);
-    source.tasks.erase(source.tasks.begin() + place.row);
+    source.take_task(std::size_t(place.row));
     auto& into = board::own_column(columns, std::size_t(target));
     moved->column_id = into.column.id;
     add_to_count(into, 1);
-    into.tasks.insert(into.tasks.begin() + std::ptrdiff_t(std::min(index, into.tasks.size())), std::move(moved));
+    into.insert_task(index, std::move(moved));
 }
 
 void upsert_column(Columns& columns, sdk::Column record) {

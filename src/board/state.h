@@ -29,6 +29,25 @@ struct BoardColumn {
     std::vector<TaskPtr> tasks;  // the loaded tasks in board order
     bool has_more = false;       // the server holds tasks after the last loaded one
     bool loading_more = false;   // a further page is on its way
+    // Hashes of the tasks' ids, row for row, so that a search by id reads one small array
+    // instead of every task. Kept by the functions below, the only ones that add or take rows;
+    // a list filled by hand (shorter or longer) is hashed again on first use.
+    std::vector<std::uint32_t> id_hashes;
+    // Whether `tasks` is known to be in task order (then a new task's place is found by binary
+    // search); moves by index and hand-filled lists clear or leave it false.
+    bool ordered = false;
+
+    // The row of the first task with that id, or -1.
+    int row_of(std::string_view task_id) const;
+    void insert_task(std::size_t row, TaskPtr task);
+    void append_task(TaskPtr task) { insert_task(tasks.size(), std::move(task)); }
+    // The row a task with this key goes to: before the first task whose key is greater.
+    std::size_t place_of(const sdk::Task& task) const;
+    // Takes the row out and hands its task back.
+    TaskPtr take_task(std::size_t row);
+
+private:
+    void sync_hashes();
 };
 
 using ColumnPtr = std::shared_ptr<const BoardColumn>;

@@ -170,3 +170,43 @@ TEST(BoardRows, DiffTurnsOneListIntoTheOtherWithFewMoves) {
 }
 
 }  // namespace
+
+namespace {
+
+// The id hashes and the order flag are shortcuts: after any run of operations a search by id and
+// the place of a new task must be what a plain scan of the list gives.
+TEST(BoardState, ShortcutsAgreeWithPlainScans) {
+    auto columns = columns_of({{"a", {}}, {"b", {}}});
+    std::uint32_t seed = 7;
+    const auto next = [&](std::uint32_t bound) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % bound;
+    };
+    for (int step = 0; step < 400; ++step) {
+        const std::string id = std::to_string(next(40));
+        const std::string column = next(2) ? "a" : "b";
+        switch (next(4)) {
+        case 0: board_state::upsert_task(columns, task(id, column, std::string(1, char('a' + next(5)))), true); break;
+        case 1: board_state::remove_task(columns, id); break;
+        case 2: board_state::move_task(columns, id, column, next(6)); break;
+        default:
+            board_state::merge_page(columns, column, std::vector<sdk::Task>{task(id, column, "zz")}, false);
+            break;
+        }
+        for (const auto& c : columns) {
+            for (int probe = 0; probe < 40; ++probe) {
+                const std::string wanted = std::to_string(probe);
+                int plain = -1;
+                for (std::size_t r = 0; r < c->tasks.size() && plain < 0; ++r)
+                    if (c->tasks[r]->id == wanted) plain = int(r);
+                ASSERT_EQ(c->row_of(wanted), plain) << "step " << step;
+            }
+            const auto probe_task = task("50", c->column.id, std::string(1, char('a' + next(5))));
+            std::size_t plain = 0;
+            while (plain < c->tasks.size() && !board::task_less(probe_task, *c->tasks[plain])) ++plain;
+            ASSERT_EQ(c->place_of(probe_task), plain) << "step " << step;
+        }
+    }
+}
+
+}  // namespace
