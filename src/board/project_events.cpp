@@ -94,6 +94,23 @@ sdk::UserBrief presence_member(const std::string& id, const sdk::Json& info) {
     return person;
 }
 
+// Rewrites the attributes of every loaded task that carries the task type, on a copy of the task.
+void rewrite_attributes(Columns& columns, const std::string& type_id,
+                        const std::function<void(std::vector<sdk::TaskType>&)>& rewrite) {
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        const auto& tasks = columns[c]->tasks;
+        for (std::size_t r = 0; r < tasks.size(); ++r) {
+            const auto& attributes = tasks[r]->attributes;
+            if (!attributes || std::none_of(attributes->begin(), attributes->end(),
+                                            [&](const sdk::TaskType& held) { return held.id == type_id; }))
+                continue;
+            auto task = std::make_shared<sdk::Task>(*tasks[r]);
+            rewrite(*task->attributes);
+            own_column(columns, c).tasks[r] = std::move(task);
+        }
+    }
+}
+
 }  // namespace
 
 sdk::Result<Board::EventOutcome> Board::apply_task_event(Columns& columns, const std::string& name,
@@ -251,19 +268,10 @@ bool Board::handle_project_event(const std::string& name, const sdk::Json& data)
             return true;
         }
         change_columns([&](Columns& columns) {
-            for (std::size_t c = 0; c < columns.size(); ++c) {
-                const auto& tasks = columns[c]->tasks;
-                for (std::size_t r = 0; r < tasks.size(); ++r) {
-                    const auto& attributes = tasks[r]->attributes;
-                    if (!attributes || std::none_of(attributes->begin(), attributes->end(),
-                                                    [&](const sdk::TaskType& held) { return held.id == type->id; }))
-                        continue;
-                    auto task = std::make_shared<sdk::Task>(*tasks[r]);
-                    for (auto& held : *task->attributes)
-                        if (held.id == type->id) held = *type;
-                    own_column(columns, c).tasks[r] = std::move(task);
-                }
-            }
+            rewrite_attributes(columns, type->id, [&](std::vector<sdk::TaskType>& attributes) {
+                for (auto& held : attributes)
+                    if (held.id == type->id) held = *type;
+            });
         });
         if (project_) {
             auto& types = project_->task_types;
@@ -280,16 +288,7 @@ bool Board::handle_project_event(const std::string& name, const sdk::Json& data)
         const std::string id = lenient_string(data, "id");
         const auto same = [&](const sdk::TaskType& held) { return held.id == id; };
         change_columns([&](Columns& columns) {
-            for (std::size_t c = 0; c < columns.size(); ++c) {
-                const auto& tasks = columns[c]->tasks;
-                for (std::size_t r = 0; r < tasks.size(); ++r) {
-                    const auto& attributes = tasks[r]->attributes;
-                    if (!attributes || std::none_of(attributes->begin(), attributes->end(), same)) continue;
-                    auto task = std::make_shared<sdk::Task>(*tasks[r]);
-                    std::erase_if(*task->attributes, same);
-                    own_column(columns, c).tasks[r] = std::move(task);
-                }
-            }
+            rewrite_attributes(columns, id, [&](std::vector<sdk::TaskType>& attributes) { std::erase_if(attributes, same); });
         });
         if (project_ && project_->task_types) std::erase_if(*project_->task_types, same);
         notify();
