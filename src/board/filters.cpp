@@ -15,6 +15,12 @@ namespace {
 constexpr std::string_view quick_names[] = {"created_by_me", "assigned_to_me", "unassigned", "with_subtasks",
                                             "subtasks_only"};
 constexpr std::string_view due_names[] = {"all", "overdue", "today", "week", "none"};
+// The text keys, by code.
+constexpr std::string_view quick_keys[] = {"board.quick.created_by_me", "board.quick.assigned_to_me",
+                                           "board.quick.unassigned", "board.quick.with_subtasks",
+                                           "board.quick.subtasks_only"};
+constexpr std::string_view due_keys[] = {"board.due.all", "board.due.overdue", "board.due.today", "board.due.week",
+                                         "board.due.none"};
 
 bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
@@ -159,11 +165,10 @@ std::vector<Chip> chips(const BoardFilters& filters, const std::vector<sdk::User
                         const std::optional<std::vector<sdk::TaskType>>& task_types) {
     std::vector<Chip> out;
     for (const Quick quick : filters.quick) {
-        const std::string name(quick_name(quick));
-        out.push_back({name, i18n::translate("board.quick." + name)});
+        out.push_back({std::string(quick_name(quick)), i18n::translate(quick_keys[std::size_t(quick)])});
     }
     if (filters.due != Due::All) {
-        const std::string value = i18n::translate("board.due." + std::string(due_name(filters.due)));
+        const std::string value = i18n::translate(due_keys[std::size_t(filters.due)]);
         out.push_back({"due", i18n::translate_with("board.due_chip", {{"value", value}})});
     }
     if (!filters.people.empty()) {
@@ -257,7 +262,7 @@ QVariantList FiltersModel::quick_options() const {
         const std::string name(quick_names[code]);
         list.append(QVariantMap{{"code", code},
                                 {"name", QString::fromStdString(name)},
-                                {"label", QString::fromStdString(i18n::translate("board.quick." + name))},
+                                {"label", QString::fromStdString(i18n::translate(quick_keys[code]))},
                                 {"selected", filters_.quick.contains(Quick(code))}});
     }
     return list;
@@ -269,7 +274,7 @@ QVariantList FiltersModel::due_options() const {
         const std::string name(due_names[code]);
         list.append(QVariantMap{{"code", code},
                                 {"name", QString::fromStdString(name)},
-                                {"label", QString::fromStdString(i18n::translate("board.due." + name))},
+                                {"label", QString::fromStdString(i18n::translate(due_keys[code]))},
                                 {"selected", int(filters_.due) == code}});
     }
     return list;
