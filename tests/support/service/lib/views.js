@@ -87,8 +87,11 @@ function comment(state, c) {
 
 function attachment(state, a, origin) {
   return {
-    id: a.id, task_id: a.task_id, name: a.name, file_name: a.name, mime_type: a.mime_type, size: a.size,
+    id: a.id, task_id: a.task_id, comment_id: a.comment_id || null,
+    kind: String(a.mime_type).startsWith('image/') ? 'image' : 'file',
+    filename: a.name, mime: a.mime_type, name: a.name, file_name: a.name, mime_type: a.mime_type, size: a.size,
     url: `${origin}/files/${a.id}/${encodeURIComponent(a.name)}`,
+    uploader_id: a.uploaderId || null,
     uploader: userBrief(state.users.get(a.uploaderId)), created_at: a.created_at,
   };
 }
