@@ -1,5 +1,6 @@
 import QtQuick
 import Vuro.Kit as Kit
+import Vuro.Card
 
 // An attribute as a small chip in its own colours (the theme's secondary ones when the service's
 // colour text is not "#RRGGBB").

@@ -1,5 +1,6 @@
 import QtQuick
 import Vuro.Kit as Kit
+import Vuro.Card
 
 // A colour button of the role and project forms: a small button holding a circle of the colour;
 // selected when it names the current colour (ASCII letters compared without case).

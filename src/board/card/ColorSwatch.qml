@@ -1,5 +1,6 @@
 import QtQuick
 import Vuro.Kit as Kit
+import Vuro.Card
 
 // A round colour to choose (the profile's colours): marked when it is the current colour text,
 // byte for byte.

@@ -1,5 +1,6 @@
 import QtQuick
 import Vuro.Kit as Kit
+import Vuro.Card
 
 // The open priority dial, 148 × scale square around `center` (window coordinates, mapped by the
 // owner into this item's parent): 120 ticks from the lower left clockwise to the lower right,

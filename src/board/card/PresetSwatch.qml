@@ -1,5 +1,6 @@
 import QtQuick
 import Vuro.Kit as Kit
+import Vuro.Card
 
 // A preset pair of colours of the attribute dialog: the background with an "A" in the text
 // colour, bordered while selected.

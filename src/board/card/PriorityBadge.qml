@@ -1,5 +1,6 @@
 import QtQuick
 import Vuro.Kit as Kit
+import Vuro.Card
 
 // A priority as a pill: four bars (as many lit as the priority's bucket) and the number, in the
 // bucket's colours. Large inside the dial, small on cards, rows and the panel.

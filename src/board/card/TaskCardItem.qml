@@ -1,6 +1,7 @@
 import QtQuick
 import Vuro.Kit as Kit
 import Vuro.App
+import Vuro.Card
 
 // The card of one task as the board shows it: cover, priority badge and attributes, title,
 // excerpt and the meta row (short id, dates, counts, pull request, assignees).
@@ -111,6 +112,9 @@ Rectangle {
                 height: Math.max(meta.implicitHeight, people.implicitHeight)
                 Row {
                     id: meta
+                    // The avatars keep their place; what does not fit beside them is cut.
+                    width: parent.width - people.width - 0.5 * card.rem
+                    clip: true
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 0.75 * card.rem
                     Text {
