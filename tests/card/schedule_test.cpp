@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "i18n.h"
-#include "task/schedule.h"
+#include "task/schedule_text.h"
 
 using schedule::Schedule;
 using schedule::ScheduleSide;

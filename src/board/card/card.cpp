@@ -3,7 +3,7 @@
 #include "appearance.h"
 #include "avatar.h"
 #include "color.h"
-#include "task/schedule.h"
+#include "task/schedule_text.h"
 
 namespace board {
 

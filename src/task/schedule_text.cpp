@@ -1,4 +1,4 @@
-#include "task/schedule.h"
+#include "task/schedule_text.h"
 
 #include <QString>
 
