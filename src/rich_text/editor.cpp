@@ -19,6 +19,7 @@ bool is_openable_link(const std::string& href) {
 
 EditorCore::EditorCore() {
     document = RichDocument::ensure_trailing_paragraph({});
+    baseline = RichDocument::to_json(document.blocks);
     on_open_url = [](const std::string& href) { QDesktopServices::openUrl(QUrl(QString::fromStdString(href))); };
 }
 
@@ -50,6 +51,12 @@ void EditorCore::set_content(const std::optional<Json>& json, const std::string&
     }
     document = RichDocument::ensure_trailing_paragraph(std::move(blocks));
     history.clear();
+    baseline = RichDocument::to_json(document.blocks);
+}
+
+Json EditorCore::commit_baseline() {
+    baseline = RichDocument::to_json(document.blocks);
+    return baseline;
 }
 
 namespace {
@@ -73,6 +80,7 @@ void EditorCore::replace_from_shared(const Json& json, const std::optional<Selec
     history.clear();
     marked_range.reset();
     synced_json = RichDocument::to_json(document.blocks);
+    baseline = *synced_json;
     redraw();
 }
 

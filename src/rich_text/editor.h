@@ -78,6 +78,9 @@ public:
     bool link_hovered = false;
     std::vector<std::optional<BlockLayout>> block_layouts;
     std::optional<Json> synced_json;
+    // The content as last set or committed (ProseMirror JSON); owners compare the current
+    // content with it to find unsaved edits.
+    Json baseline;
 
     // Hooks filled in by the view; every one may stay empty.
     std::function<void(RichEditorEvent)> on_event;
@@ -94,6 +97,8 @@ public:
 
     // Content.
     void set_content(const std::optional<Json>& json, const std::string& markdown);
+    // Sets `baseline` to the current content and returns it.
+    Json commit_baseline();
     // Replaces the whole document from the shared description: no Changed event, history
     // cleared, the selection carried over when the relative positions resolve.
     void replace_from_shared(const Json& json, const std::optional<RelativeSelection>& relative, crdt::Doc& ydoc,

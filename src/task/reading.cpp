@@ -1,0 +1,81 @@
+#include "task/reading.h"
+
+#include "bridge.h"
+#include "report.h"
+#include "sdk/api/task_comments.h"
+#include "task/model.h"
+
+namespace reading {
+
+bool is_own(const sdk::TaskComment& comment, const std::optional<std::string>& me) {
+    if (comment.author && me) return comment.author->id == *me;
+    return !comment.author && !me;
+}
+
+Ids unread_comments(const std::vector<sdk::TaskComment>& comments, const Ids& notified,
+                    const std::optional<sdk::Instant>& read_until, const std::optional<std::string>& me) {
+    Ids unread;
+    for (const auto& comment : comments) {
+        if (is_own(comment, me)) continue;
+        const bool later = read_until && comment.created_at && *comment.created_at > *read_until;
+        if (notified.contains(comment.id) || later) unread.insert(comment.id);
+    }
+    return unread;
+}
+
+Ids highlight_comments(const std::vector<sdk::TaskComment>& comments, const Ids& unread, const Ids& notified) {
+    Ids out;
+    for (const auto& comment : comments)
+        if (unread.contains(comment.id) || notified.contains(comment.id)) out.insert(comment.id);
+    return out;
+}
+
+std::optional<sdk::Instant> read_until(const sdk::TaskCommentsListResultRead& read) {
+    if (!read.read_until) return std::nullopt;
+    auto parsed = sdk::Instant::parse(*read.read_until);
+    if (!parsed) return std::nullopt;
+    return *parsed;
+}
+
+bool shown(const VisibleRanges& opened, const sdk::Instant& time) {
+    return std::any_of(opened.windows.begin(), opened.windows.end(), [&](const TimeWindow& window) {
+        return (!window.start || time >= *window.start) && (!window.end || time <= *window.end);
+    });
+}
+
+namespace {
+
+QCoro::Task<> run_mark_read(std::shared_ptr<sdk::ApiClient> api, std::string project, std::string task,
+                            std::vector<std::string> ids, QPointer<QObject> owner, std::function<void(bool)> done) {
+    auto pending = bridge::spawn_network(&sdk::task_comments::mark_read, api, project, task, ids);
+    auto result = co_await std::move(pending);
+    if (!result) report::report_failure("mark a task's comments read", result.error());
+    if (!bridge::alive(owner)) co_return;
+    if (done) done(result.has_value());
+}
+
+}  // namespace
+
+void mark_read(std::shared_ptr<sdk::ApiClient> api, std::string project, std::string task, std::vector<std::string> ids,
+               QObject* owner, std::function<void(bool reported)> done) {
+    if (ids.empty()) return;
+    run_mark_read(std::move(api), std::move(project), std::move(task), std::move(ids), QPointer<QObject>(owner),
+                  std::move(done));
+}
+
+void flush_reads(QObject* owner, ReadingState& state, const task::TaskDetail& detail,
+                 std::function<void()> inbox_reload) {
+    auto ids = std::exchange(state.pending_read, {});
+    auto sent = ids;
+    mark_read(detail.api(), detail.project_slug(), detail.task_id(), std::move(ids), owner,
+              [&state, sent = std::move(sent), inbox_reload = std::move(inbox_reload)](bool reported) {
+                  if (reported) {
+                      if (inbox_reload) inbox_reload();
+                      return;
+                  }
+                  // Not reported: they stay unread on the server, so they go out again.
+                  state.pending_read.insert(state.pending_read.begin(), sent.begin(), sent.end());
+              });
+}
+
+}  // namespace reading

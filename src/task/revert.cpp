@@ -1,0 +1,53 @@
+#include "task/revert.h"
+
+#include <QQuickItem>
+
+#include "bridge.h"
+#include "report.h"
+#include "sdk/api/activity.h"
+#include "task/dialogs.h"
+#include "task/model.h"
+
+namespace revert {
+
+namespace {
+
+QCoro::Task<> run_revert(QPointer<task::TaskDetail> detail, std::string event_id) {
+    auto pending = bridge::spawn_network(&sdk::activity::revert_event, detail->api(), detail->project_slug(),
+                                         std::move(event_id), sdk::RevertRequest{});
+    auto result = co_await std::move(pending);
+    if (!bridge::alive(detail)) co_return;
+    if (!result) {
+        report::report_failure("undo a change", result.error());
+        detail->raise_notice(task::TaskDetailNotice::ActionFailed);
+    } else if (result->reverted.empty()) {
+        detail->raise_notice(task::TaskDetailNotice::RevertSkipped);
+    }
+    detail->reload();
+}
+
+}  // namespace
+
+void start(task::TaskDetail& detail, std::string event_id) {
+    run_revert(QPointer<task::TaskDetail>(&detail), std::move(event_id));
+}
+
+RevertConfirm::RevertConfirm(task::TaskDetail* detail, std::string event_id, QObject* parent)
+    : QObject(parent), detail_(detail), event_id_(std::move(event_id)) {}
+
+void RevertConfirm::confirm() {
+    if (detail_) start(*detail_, event_id_);
+}
+
+QObject* confirm_dialog(QQuickItem* parent, task::TaskDetail* detail, std::string event_id) {
+    auto* confirm = new RevertConfirm(detail, std::move(event_id));
+    QObject* dialog = task::open_dialog(parent, "RevertDialog", {{QStringLiteral("confirm"), QVariant::fromValue(confirm)}});
+    if (!dialog) {
+        delete confirm;
+        return nullptr;
+    }
+    confirm->setParent(dialog);
+    return dialog;
+}
+
+}  // namespace revert

@@ -1,0 +1,204 @@
+// What the panel owns beside the model: the description saver on a timer driven by the test,
+// and the attachment list with its events.
+
+#include <gtest/gtest.h>
+
+#include "realtime/hub.h"
+#include "rich_text/editor.h"
+#include "rich_text/model.h"
+#include "sdk/record.h"
+#include "task/attachments.h"
+#include "task/description.h"
+#include "task/model.h"
+#include "fixture.h"
+
+using namespace std::chrono_literals;
+using task::TaskDetail;
+using task::TaskDetailNotice;
+using task_test::Json;
+using task_test::Reply;
+using task_test::Service;
+using task_test::StderrCapture;
+using test_support::wait_until;
+
+namespace {
+
+void settle(std::chrono::milliseconds time = 300ms) { wait_until([] { return false; }, time); }
+
+// A single-shot timer on a clock that moves only when the test says.
+class ManualTimer final : public task::SaveTimer {
+public:
+    explicit ManualTimer(std::chrono::milliseconds& now) : now_(now) {}
+    void start(std::chrono::milliseconds delay, std::function<void()> fire) override {
+        due_ = now_ + delay;
+        fire_ = std::move(fire);
+    }
+    void stop() override { due_.reset(); }
+    bool active() const override { return due_.has_value(); }
+    void check() {
+        if (due_ && now_ >= *due_) {
+            due_.reset();
+            fire_();
+        }
+    }
+
+private:
+    std::chrono::milliseconds& now_;
+    std::optional<std::chrono::milliseconds> due_;
+    std::function<void()> fire_;
+};
+
+class SaverTest : public testing::Test {
+protected:
+    SaverTest() {
+        detail = std::make_unique<TaskDetail>(service.api, "acme", "t1", "p1", std::nullopt,
+                                              task::TaskDetailOptions{&hub});
+        QObject::connect(detail.get(), &TaskDetail::notice_raised, [this](TaskDetailNotice n) { notices.push_back(n); });
+        EXPECT_TRUE(wait_until([&] { return detail->is_loaded(); }, 10s));
+        editor.set_content(std::nullopt, "");
+        service.set("PATCH", "/p/acme/tasks/t1", Service::ok({{"task", Service::task_json("t1", "Fix the login")}}));
+    }
+    std::unique_ptr<task::DescriptionSaver> make_saver(std::function<bool()> live = {}) {
+        auto manual = std::make_unique<ManualTimer>(now);
+        timer = manual.get();
+        return std::make_unique<task::DescriptionSaver>(detail.get(), &editor, std::move(live), std::move(manual));
+    }
+    void type(task::DescriptionSaver& saver, std::string_view text) {
+        editor.document.insert_text(text);
+        saver.on_event(rich_text::RichEditorEvent::Changed);
+    }
+    void advance(std::chrono::milliseconds by) {
+        now += by;
+        timer->check();
+    }
+    std::size_t patches() const { return service.count("PATCH", "/p/acme/tasks/t1"); }
+
+    Service service;
+    realtime::Realtime hub;
+    std::unique_ptr<TaskDetail> detail;
+    rich_text::EditorCore editor;
+    std::chrono::milliseconds now{0};
+    ManualTimer* timer = nullptr;
+    std::vector<TaskDetailNotice> notices;
+};
+
+TEST_F(SaverTest, TenSecondsOfTypingSendOnePatchTwoSecondsAfterTheLastKey) {
+    auto saver = make_saver();
+    for (int i = 0; i < 100; ++i) {
+        type(*saver, "a");
+        advance(100ms);
+    }
+    advance(1800ms);
+    settle(100ms);
+    EXPECT_EQ(patches(), 0u);
+    advance(100ms);
+    ASSERT_TRUE(service.wait_for("PATCH", "/p/acme/tasks/t1", 1));
+    const auto body = Json::parse(task_test::body_text(service.requests("PATCH", "/p/acme/tasks/t1")[0]));
+    ASSERT_EQ(body.size(), 1u);
+    EXPECT_EQ(body["body_doc"], rich_text::RichDocument::to_json(editor.document.blocks));
+    // Saved: the baseline moves, so a blur sends nothing more.
+    ASSERT_TRUE(wait_until([&] { return editor.baseline == body["body_doc"]; }, 10s));
+    saver->on_event(rich_text::RichEditorEvent::Blur);
+    settle(100ms);
+    EXPECT_EQ(patches(), 1u);
+}
+
+TEST_F(SaverTest, BlurSendsAtOnceAndCancelsTheTimer) {
+    auto saver = make_saver();
+    type(*saver, "hello");
+    saver->on_event(rich_text::RichEditorEvent::Blur);
+    EXPECT_FALSE(saver->timer_pending());
+    // The same document again (submit while the first save is out) is not sent twice.
+    saver->on_event(rich_text::RichEditorEvent::Submit);
+    advance(5s);
+    ASSERT_TRUE(service.wait_for("PATCH", "/p/acme/tasks/t1", 1));
+    settle(200ms);
+    EXPECT_EQ(patches(), 1u);
+}
+
+TEST_F(SaverTest, ALiveSharedDescriptionSendsNothing) {
+    auto saver = make_saver([] { return true; });
+    type(*saver, "shared");
+    saver->on_event(rich_text::RichEditorEvent::Blur);
+    saver->on_event(rich_text::RichEditorEvent::Submit);
+    advance(5s);
+    saver.reset();
+    settle(200ms);
+    EXPECT_EQ(patches(), 0u);
+}
+
+TEST_F(SaverTest, AFailedSaveKeepsTheTextToSendAgain) {
+    service.set("PATCH", "/p/acme/tasks/t1", Service::fail(500, "down"));
+    service.on("PATCH", "/p/acme/tasks/t1", Service::ok({{"task", Service::task_json("t1", "Fix the login")}}));
+    auto saver = make_saver();
+    const auto before = editor.baseline;
+    type(*saver, "draft");
+    StderrCapture err;
+    saver->on_event(rich_text::RichEditorEvent::Blur);
+    ASSERT_TRUE(wait_until([&] { return notices.size() == 1; }, 10s));
+    EXPECT_EQ(err.text(), "save a description: 500 Internal Server Error: down\n");
+    EXPECT_EQ(editor.baseline, before);
+    EXPECT_EQ(notices, std::vector{TaskDetailNotice::SaveFailed});
+
+    saver->on_event(rich_text::RichEditorEvent::Blur);
+    ASSERT_TRUE(service.wait_for("PATCH", "/p/acme/tasks/t1", 2));
+    const auto posts = service.requests("PATCH", "/p/acme/tasks/t1");
+    EXPECT_EQ(posts[0].body, posts[1].body);
+}
+
+TEST_F(SaverTest, ClosingWithAChangeWaitingSendsIt) {
+    auto saver = make_saver();
+    type(*saver, "last words");
+    advance(500ms);
+    saver.reset();
+    ASSERT_TRUE(service.wait_for("PATCH", "/p/acme/tasks/t1", 1));
+    EXPECT_NE(task_test::body_text(service.requests("PATCH", "/p/acme/tasks/t1")[0]).find("last words"),
+              std::string::npos);
+}
+
+// ------------------------------------------------------------------------------------------
+// Attachments
+
+Json attachment(const std::string& id, const std::optional<std::string>& comment_id = std::nullopt) {
+    Json a{{"id", id},     {"task_id", "t1"}, {"kind", "file"}, {"filename", id + ".txt"},
+           {"mime", "text/plain"}, {"size", 3}, {"url", "https://files.example.org/" + id}};
+    if (comment_id) a["comment_id"] = *comment_id;
+    return a;
+}
+
+TEST_F(SaverTest, AttachmentEventsReachTheListAndTheComments) {
+    Json with_files = Service::comment_json("c1");
+    with_files["attachments"] = Json::array({attachment("f1", "c1")});
+    Json also_holds = Service::comment_json("c2");
+    also_holds["attachments"] = Json::array({attachment("f1", "c2")});
+    service.answer_load(Service::task_json("t1", "T"),
+                        Json::array({Service::comment_json("c0"), with_files, also_holds}));
+    detail->reload();
+    ASSERT_TRUE(wait_until([&] { return detail->comments().size() == 3; }, 10s));
+
+    task::AttachmentList files;
+    // Before the list is loaded, a task file is dropped (the load brings it).
+    EXPECT_FALSE(task::on_attachment_event(*detail, files, "TaskAttachmentCreated", {{"attachment", attachment("a0")}}));
+    EXPECT_EQ(files.count(), 0);
+    files.set_loaded({});
+    EXPECT_FALSE(task::on_attachment_event(*detail, files, "TaskAttachmentCreated", {{"attachment", attachment("a1")}}));
+    EXPECT_EQ(files.count(), 1);
+
+    // A comment without a list gets one; an unknown comment changes nothing.
+    EXPECT_FALSE(task::on_attachment_event(*detail, files, "TaskAttachmentUpdated",
+                                           {{"attachment", attachment("f2", "c0")}}));
+    ASSERT_TRUE(detail->comments()[0].attachments);
+    EXPECT_EQ(detail->comments()[0].attachments->size(), 1u);
+
+    // Deleted from the list and from the first comment that holds it only.
+    EXPECT_FALSE(task::on_attachment_event(*detail, files, "TaskAttachmentDeleted", {{"id", "f1"}}));
+    EXPECT_TRUE(detail->comments()[1].attachments->empty());
+    EXPECT_EQ(detail->comments()[2].attachments->size(), 1u);
+
+    const auto error = task::on_attachment_event(*detail, files, "TaskAttachmentCreated", {{"attachment", {{"id", 1}}}});
+    ASSERT_TRUE(error);
+    EXPECT_EQ(files.count(), 1);
+    EXPECT_FALSE(task::on_attachment_event(*detail, files, "TaskUpdated", Json::object()));
+}
+
+}  // namespace
