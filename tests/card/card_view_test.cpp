@@ -183,7 +183,7 @@ private Q_SLOTS:
         QVERIFY(dial);
         QCOMPARE(dial->width(), 148.0);
         QSignalSpy pressed(dial, SIGNAL(pressed(QPointF)));
-        QSignalSpy released(dial, SIGNAL(released()));
+        QSignalSpy released(dial, SIGNAL(released(QPointF)));
         QTest::mousePress(window.get(), Qt::LeftButton, {}, QPoint(110, 60));
         QTest::mouseRelease(window.get(), Qt::LeftButton, {}, QPoint(110, 60));
         QTRY_COMPARE(pressed.count(), 1);

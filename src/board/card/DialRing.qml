@@ -14,7 +14,7 @@ Item {
     property bool dragging: false
     signal pressed(point window_position)
     signal moved(point window_position)
-    signal released()
+    signal released(point window_position)
 
     readonly property real s: Kit.Theme.scale
     readonly property real radius: 74 * s
@@ -84,6 +84,6 @@ Item {
         preventStealing: true
         onPressed: (mouse) => dial.pressed(mapToItem(null, mouse.x, mouse.y))
         onPositionChanged: (mouse) => dial.moved(mapToItem(null, mouse.x, mouse.y))
-        onReleased: dial.released()
+        onReleased: (mouse) => dial.released(mapToItem(null, mouse.x, mouse.y))
     }
 }
