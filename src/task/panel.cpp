@@ -10,6 +10,7 @@
 #include "board/card/card.h"
 #include "i18n.h"
 #include "kit/layers.h"
+#include "profile.h"
 #include "session.h"
 #include "task/assignees.h"
 #include "task/attribute_dialog.h"
@@ -49,6 +50,7 @@ TaskPanel::TaskPanel(std::shared_ptr<sdk::ApiClient> api, sdk::Project project, 
       detail_(new task::TaskDetail(api, project_.slug, task_id, project_.id, std::move(initial), options, this)) {
     connect(detail_, &task::TaskDetail::changed, this, &TaskPanel::load_state_changed);
     connect(detail_, &task::TaskDetail::record_changed, this, [this] {
+        profile::ScopedSpan span("task");
         sync_schedule();
         refresh_assignees();
         Q_EMIT record_changed();
