@@ -24,6 +24,38 @@ FocusScope {
     objectName: "task-panel"
     focus: true
     clip: true
+    // Zen: the view goes into the zen layer and the panel's own editor item moves into it; on
+    // leaving the item comes back (one item, its text and history never copied).
+    property Item moved_editor: null
+    property Item moved_editor_home: null
+    function place_editor(box) {
+        const item = panel.zen.is_comment ? comment_slot.item : description_slot.item
+        if (!item) return
+        moved_editor = item
+        moved_editor_home = item.parent
+        item.parent = box
+    }
+    Component {
+        id: zen_view
+        TaskZenView {
+            zen: root.panel.zen
+            panel: root.panel
+            Component.onCompleted: root.place_editor(editor_box)
+        }
+    }
+    Connections {
+        target: root.panel
+        function onZen_changed() {
+            if (root.panel.zen) {
+                ZenLayer.open(zen_view)
+                return
+            }
+            if (root.moved_editor && root.moved_editor_home) root.moved_editor.parent = root.moved_editor_home
+            root.moved_editor = null
+            ZenLayer.hide(zen_view)
+            own_focus.forceActiveFocus()
+        }
+    }
     // The dial takes the keyboard when it opens, so that Escape closes it.
     Connections {
         target: root.panel

@@ -1,6 +1,7 @@
 #include "task/panel.h"
 
 #include <QClipboard>
+#include <QDateTime>
 #include <QGuiApplication>
 #include <QVariantMap>
 
@@ -10,6 +11,7 @@
 #include "board/card/card.h"
 #include "i18n.h"
 #include "kit/layers.h"
+#include "prefs.h"
 #include "profile.h"
 #include "session.h"
 #include "task/assignees.h"
@@ -301,6 +303,24 @@ QObject* TaskPanel::new_attribute_form() {
     });
     connect(form, &attribute_dialog::AttributeForm::finished, form, &QObject::deleteLater);
     return form;
+}
+
+void TaskPanel::enter_zen(bool is_comment) {
+    if (zen_ || !detail_->has_task()) return;
+    const auto now = QDateTime::currentDateTimeUtc();
+    zen_ = new task_zen::TaskZen(this, is_comment, prefs::current().has_seen_zen_hint,
+                                 sdk::Instant::from_unix(now.toSecsSinceEpoch(), (now.toMSecsSinceEpoch() % 1000) * 1000000),
+                                 this);
+    connect(zen_, &task_zen::TaskZen::hint_dismissed, this, [] { prefs::mark_zen_hint_seen(); });
+    Q_EMIT zen_changed();
+}
+
+void TaskPanel::leave_zen() {
+    if (!zen_) return;
+    auto* zen = zen_;
+    zen_ = nullptr;
+    Q_EMIT zen_changed();
+    zen->deleteLater();
 }
 
 void TaskPanel::sync_schedule() {

@@ -34,6 +34,7 @@
 #include "task/panel_layout.h"
 #include "task/priority_dial.h"
 #include "task/schedule_field.h"
+#include "task/zen.h"
 #include "uploads.h"
 
 namespace task_panel {
@@ -84,6 +85,8 @@ class TaskPanel : public QObject {
     Q_PROPERTY(bool dial_dragging READ dial_dragging NOTIFY dial_changed)
     Q_PROPERTY(int dial_value READ dial_value NOTIFY dial_changed)
     Q_PROPERTY(QPointF dial_center READ dial_center NOTIFY dial_changed)
+    // The distraction-free view while it is open.
+    Q_PROPERTY(task_zen::TaskZen* zen READ zen NOTIFY zen_changed)
 
 public:
     TaskPanel(std::shared_ptr<sdk::ApiClient> api, sdk::Project project, std::vector<sdk::Column> columns,
@@ -173,6 +176,12 @@ public:
     Q_INVOKABLE void copy_id();
     Q_INVOKABLE void copy_link();
     Q_INVOKABLE void open_task(const QString& id) { Q_EMIT open_task_requested(id); }
+    task_zen::TaskZen* zen() const { return zen_; }
+    // Opens the distraction-free view for the comment or the description (nothing when one is
+    // open); leaving hands the focus back to the panel's own editor.
+    Q_INVOKABLE void enter_zen(bool is_comment);
+    Q_INVOKABLE void leave_zen();
+
     // The dialog of a new attribute; its save adds the attribute to the task.
     Q_INVOKABLE QObject* new_attribute_form();
 
@@ -184,6 +193,7 @@ Q_SIGNALS:
     void assignees_changed();
     void project_changed();
     void dial_changed();
+    void zen_changed();
     // Events for the host.
     void close_requested();
     void move_requested(const QString& column_id);
@@ -210,6 +220,7 @@ private:
     bool full_width_ = false;
     QVariantList assignees_, folded_, agent_candidates_, people_candidates_;
     int working_ = 0;
+    task_zen::TaskZen* zen_ = nullptr;
     std::function<void(std::vector<uploads::FileSource>)> attach_handler_;
 };
 

@@ -150,6 +150,11 @@ std::optional<std::string> dates_label(const Schedule& value, QDate today) {
     return std::nullopt;
 }
 
+std::optional<std::string> panel_label(const Schedule& value, QDate today) {
+    const Schedule dates_only{value.start_date, std::nullopt, value.end_date, std::nullopt};
+    return dates_label(dates_only, today);
+}
+
 bool card_overdue(const std::optional<std::string>& start_date, const std::optional<std::string>& end_date,
                   bool is_done, QDate today) {
     auto due = [](const std::optional<std::string>& text) -> std::optional<QDate> {

@@ -58,6 +58,9 @@ std::string date_part(QDate today, QDate date, const std::optional<std::string>&
 // "Mar 5 → Mar 9", "from Mar 5", "until Mar 9, 18:00"; nothing without a date.
 std::optional<std::string> dates_label(const Schedule& schedule, QDate today);
 
+// The zen view's short dates: "Mar 5 → Mar 9", "from Mar 5", "until Mar 9"; nothing without a date.
+std::optional<std::string> panel_label(const Schedule& schedule, QDate today = QDate::currentDate());
+
 // The card's rule: the end date (else the start date) as its text begins, before today and
 // not done.
 bool card_overdue(const std::optional<std::string>& start_date, const std::optional<std::string>& end_date,

@@ -12,6 +12,7 @@
 
 #include "appearance.h"
 #include "kit/theme.h"
+#include "prefs.h"
 #include "qml_plugins.h"
 #include "realtime/hub.h"
 #include "task/panel.h"
@@ -76,10 +77,12 @@ class PanelViewTest : public QObject {
         panel = std::make_unique<TaskPanel>(service->api, project_with(allowed), columns(), "t1", std::nullopt,
                                             task::TaskDetailOptions{&hub});
         QQmlComponent component(&engine);
-        component.setData("import QtQuick\nimport QtQuick.Window\nimport Vuro.Task\n"
+        component.setData("import QtQuick\nimport QtQuick.Window\nimport Vuro.App\nimport Vuro.Task\n"
                           "Window { id: w; required property TaskPanel panel; width: " + QByteArray::number(width) +
                               "; height: " + QByteArray::number(height) +
-                              "\n TaskPanelView { anchors.fill: parent; panel: w.panel } }",
+                              "\n TaskPanelView { anchors.fill: parent; panel: w.panel }"
+                              "\n Loader { objectName: \"zen-layer\"; anchors.fill: parent; active: ZenLayer.view !== null;"
+                              " sourceComponent: ZenLayer.view } }",
             QUrl());
         QObject* created = component.createWithInitialProperties({{"panel", QVariant::fromValue(panel.get())}});
         if (!created) qWarning() << component.errors();
@@ -305,6 +308,45 @@ private Q_SLOTS:
         click("add-attribute-ty2");
         QVERIFY(service->wait_for("PATCH", "/p/acme/tasks/t1", 2));
         QCOMPARE(last_patch(), std::string("{\"attribute_ids\":[\"ty1\",\"ty2\"]}"));
+    }
+
+    void zen_round_trip_keeps_the_editor_item() {
+        open();
+        QTRY_VERIFY_WITH_TIMEOUT(find("task-description-text"), 10000);
+        auto* text_item = find("task-description-text");
+        const QString text = text_item->property("text").toString();
+        QVERIFY(!prefs::current().has_seen_zen_hint);
+
+        panel->enter_zen(false);
+        QTRY_VERIFY(find("task-zen"));
+        QTRY_COMPARE(text_item->parentItem(), find("zen-editor"));
+        QVERIFY(find("zen-hint")->isVisible());
+        QCOMPARE(find("zen-subtitle")->property("text").toString(), QStringLiteral("Acme · "));  // "t1": too short for an id
+        shoot("task-zen-description");
+
+        // Ctrl+. by its key: the side panel opens and the hint goes for good.
+        QTest::keyClick(window.get(), Qt::Key_Period, Qt::ControlModifier | Qt::ShiftModifier);
+        QTRY_VERIFY(panel->zen()->properties_open());
+        QVERIFY(!panel->zen()->hint_visible());
+        QTRY_VERIFY(prefs::current().has_seen_zen_hint);
+        shoot("task-zen-properties");
+        // Escape closes the side panel first, then leaves on the next turn.
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+        QTRY_VERIFY(!panel->zen()->properties_open());
+        QVERIFY(panel->zen());
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+        QTRY_VERIFY(!panel->zen());
+        QTRY_VERIFY(!find("task-zen"));
+        QCOMPARE(text_item->parentItem(), find("task-description"));
+        QCOMPARE(text_item->property("text").toString(), text);
+
+        // The hint showed once: a second visit has none.
+        panel->enter_zen(true);
+        QTRY_VERIFY(find("task-zen"));
+        QVERIFY(!find("zen-hint")->isVisible());
+        shoot("task-zen-comment");
+        click("zen-exit");
+        QTRY_VERIFY(!panel->zen());
     }
 
     void without_abilities_nothing_is_offered() {
