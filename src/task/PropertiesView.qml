@@ -11,6 +11,7 @@ Column {
     id: properties
     required property TaskPanel panel
     property bool wide: false
+    signal new_attribute_requested()
     readonly property real s: Kit.Theme.scale
     readonly property real rem: Kit.Theme.text_size
     objectName: wide ? "task-properties-wide" : "task-properties"
@@ -118,6 +119,7 @@ Column {
         Heading { visible: properties.wide; width: parent.width; text: I18n.texts["task.attributes"] }
         AttributesRow {
             panel: properties.panel
+            onNew_attribute_requested: properties.new_attribute_requested()
         }
     }
 }

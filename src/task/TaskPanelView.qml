@@ -195,6 +195,7 @@ FocusScope {
                             visible: !root.wide
                             width: body.inner
                             panel: root.panel
+                            onNew_attribute_requested: root.open_attribute_dialog()
                         }
                         // The description: the editor when it comes; meanwhile its text, read-only,
                         // and a skeleton until the task is loaded in full.
@@ -224,6 +225,7 @@ FocusScope {
                         width: parent.width - 2.5 * root.rem
                         panel: root.panel
                         wide: true
+                        onNew_attribute_requested: root.open_attribute_dialog()
                     }
                 }
             }
@@ -238,6 +240,15 @@ FocusScope {
         width: parent.width - (root.wide ? side.width : 0)
     }
 
+    function open_attribute_dialog() {
+        const dialog = attribute_dialog.createObject(root, {"form": root.panel.new_attribute_form()})
+        dialog.closed.connect(() => dialog.destroy())
+        dialog.open()
+    }
+    Component {
+        id: attribute_dialog
+        AttributeDialog {}
+    }
     Component {
         id: description_skeleton
         Kit.Skeleton { objectName: "task-description-skeleton"; height: 80 * root.s }

@@ -1,6 +1,7 @@
 #include "task/attribute_dialog.h"
 
 #include <QPointer>
+#include <QVariantMap>
 
 #include "board/card/swatches.h"
 #include "bridge.h"
@@ -88,6 +89,17 @@ bool AttributeForm::can_save() const { return !saving_ && !name_.trimmed().isEmp
 
 QString AttributeForm::save_label() const {
     return QString::fromStdString(editing() ? i18n::translate("common.save") : i18n::translate("common.create"));
+}
+
+QVariantList AttributeForm::presets() const {
+    QVariantList out;
+    for (const auto& preset : PRESETS) {
+        QVariantMap entry;
+        entry.insert("color", QString::fromLatin1(preset.color));
+        entry.insert("text_color", QString::fromLatin1(preset.text_color));
+        out.append(entry);
+    }
+    return out;
 }
 
 void AttributeForm::pick_preset(int index) {

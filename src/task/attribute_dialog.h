@@ -9,6 +9,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <array>
@@ -66,6 +67,7 @@ class AttributeForm final : public QObject {
     Q_PROPERTY(bool saving READ saving NOTIFY changed)
     Q_PROPERTY(bool can_save READ can_save NOTIFY changed)
     Q_PROPERTY(QString save_label READ save_label CONSTANT)
+    Q_PROPERTY(QVariantList presets READ presets CONSTANT)
 
 public:
     AttributeForm(std::shared_ptr<sdk::ApiClient> client, std::string project, std::optional<sdk::TaskType> attribute,
@@ -84,6 +86,8 @@ public:
     bool saving() const { return saving_; }
     bool can_save() const;
     QString save_label() const;
+    // {color, text_color} per preset, in order.
+    QVariantList presets() const;
 
     Q_INVOKABLE void pick_preset(int index);
     // Starts a save unless the name is empty or one is under way.

@@ -349,6 +349,28 @@ private Q_SLOTS:
         QTRY_VERIFY(!panel->zen());
     }
 
+    void a_new_attribute_is_created_and_added() {
+        open();
+        QTRY_VERIFY_WITH_TIMEOUT(find("task-ready")->isVisible(), 10000);
+        Json created{{"id", "ty9"}, {"name", "Bug"}, {"color", "#E8DEF8"}, {"text_color", "#1D192B"}};
+        service->set("POST", "/p/acme/task_types", Service::ok({{"task_type", created}}));
+        click("add-attribute");
+        click("new-attribute");
+        QTRY_VERIFY(find("attribute-dialog"));
+        QTRY_VERIFY(find("attribute-name")->hasActiveFocus());
+        QVERIFY(!find("attribute-create")->isEnabled());
+        for (const char key : {' ', ' ', 'B', 'u', 'g', ' ', ' '}) QTest::keyClick(window.get(), key);
+        QTRY_VERIFY(find("attribute-create")->isEnabled());
+        shoot("task-panel-attribute-dialog");
+        click("attribute-create");
+        QVERIFY(service->wait_for("POST", "/p/acme/task_types", 1));
+        QCOMPARE(task_test::body_text(service->requests("POST", "/p/acme/task_types").front()),
+                 std::string("{\"name\":\"Bug\",\"color\":\"#E8DEF8\",\"text_color\":\"#1D192B\"}"));
+        QVERIFY(service->wait_for("PATCH", "/p/acme/tasks/t1", 1));
+        QCOMPARE(last_patch(), std::string("{\"attribute_ids\":[\"ty1\",\"ty9\"]}"));
+        QTRY_VERIFY(!find("attribute-dialog"));
+    }
+
     void without_abilities_nothing_is_offered() {
         open(720, 640, false);
         QTRY_VERIFY_WITH_TIMEOUT(find("task-ready")->isVisible(), 10000);
