@@ -29,13 +29,7 @@ DeleteConfirm* confirm_delete(QQuickItem* parent, const task::TaskDetail& detail
     auto text = body(detail, abilities);
     if (!text) return nullptr;
     auto* confirm = new DeleteConfirm(std::move(*text), panel);
-    QObject* dialog = task::open_dialog(parent, "DeleteDialog", {{QStringLiteral("confirm"), QVariant::fromValue(confirm)}});
-    if (!dialog) {
-        delete confirm;
-        return nullptr;
-    }
-    confirm->setParent(dialog);
-    return confirm;
+    return task::open_dialog(parent, "DeleteDialog", confirm) ? confirm : nullptr;
 }
 
 }  // namespace delete_confirm

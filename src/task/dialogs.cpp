@@ -4,23 +4,29 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QVariantMap>
 
 #include "qml_prepare.h"
 #include "report.h"
 
 namespace task {
 
-QObject* open_dialog(QQuickItem* parent, const char* name, const QVariantMap& properties) {
+QObject* open_dialog(QQuickItem* parent, const char* name, QObject* confirm) {
     QQmlEngine* engine = parent ? qmlEngine(parent) : nullptr;
-    if (!engine) return nullptr;
+    if (!engine) {
+        delete confirm;
+        return nullptr;
+    }
     QQmlComponent component(engine, qml_plugins::view_url(name, "Task"));
-    QVariantMap initial = properties;
-    initial.insert(QStringLiteral("parent"), QVariant::fromValue(parent));
+    const QVariantMap initial{{QStringLiteral("parent"), QVariant::fromValue(parent)},
+                              {QStringLiteral("confirm"), QVariant::fromValue(confirm)}};
     QObject* dialog = component.createWithInitialProperties(initial, qmlContext(parent));
     if (!dialog) {
         report::report_failure("open a dialog", component.errorString().toStdString());
+        delete confirm;
         return nullptr;
     }
+    confirm->setParent(dialog);
     dialog->setParent(parent);
     QObject::connect(dialog, SIGNAL(closed()), dialog, SLOT(deleteLater()));
     QMetaObject::invokeMethod(dialog, "open");

@@ -3,14 +3,14 @@
 // Opening a dialog of the Vuro.Task module over a window from C++.
 
 #include <QObject>
-#include <QVariantMap>
 
 class QQuickItem;
 
 namespace task {
 
-// Makes the view `name` (a kit Dialog) with `properties`, parents it to `parent`, opens it and
-// deletes it once it has closed. nullptr when `parent` has no engine or the view fails.
-QObject* open_dialog(QQuickItem* parent, const char* name, const QVariantMap& properties);
+// Makes the view `name` (a kit Dialog whose required property `confirm` is its model), parents
+// it to `parent`, opens it and deletes it once it has closed; the dialog owns `confirm`. nullptr
+// (and `confirm` deleted) when `parent` has no engine or the view fails.
+QObject* open_dialog(QQuickItem* parent, const char* name, QObject* confirm);
 
 }  // namespace task

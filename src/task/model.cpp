@@ -27,16 +27,6 @@ namespace task {
 // ---------------------------------------------------------------------------------------------
 // The full load: six requests at once on the network runtime.
 
-struct TaskDetail::Loaded {
-    sdk::Task task;
-    std::vector<sdk::TaskComment> comments;
-    std::optional<sdk::TaskCommentsListResultRead> read;
-    std::vector<sdk::ActivityEvent> history;
-    std::vector<sdk::AgentRun> agent_runs;
-    std::vector<sdk::TasksAutomationRunsResult> automation_runs;
-    std::vector<sdk::UserBrief> member_users;
-};
-
 namespace {
 
 // Waits on the network thread until every request of a join has answered. The waiting

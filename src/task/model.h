@@ -73,7 +73,15 @@ public:
     Q_ENUM(TaskDetailNotice)
 
     // What a full load brings (made on the network runtime).
-    struct Loaded;
+    struct Loaded {
+        sdk::Task task;
+        std::vector<sdk::TaskComment> comments;
+        std::optional<sdk::TaskCommentsListResultRead> read;
+        std::vector<sdk::ActivityEvent> history;
+        std::vector<sdk::AgentRun> agent_runs;
+        std::vector<sdk::TasksAutomationRunsResult> automation_runs;
+        std::vector<sdk::UserBrief> member_users;
+    };
 
     // Joins "presence-projects.{project_id}" and starts the full load. A task handed in is shown
     // at once (Ready); without one the model is Loading.
@@ -105,6 +113,9 @@ public:
     // Loading.
     Q_INVOKABLE void reload();
     void refresh_history();
+    // The continuation of a successful full load: stores the record (unless an edit is still
+    // unanswered) and every list, and notifies once per part.
+    void apply_loaded(Loaded loaded);
     // Replaces the record, emits task_changed, notifies. Leaves load_state and the lists alone.
     void set_task(sdk::Task task);
 
@@ -190,8 +201,6 @@ private:
     QCoro::Task<> run_refresh_history();
     QCoro::Task<> run_update(sdk::UpdateTaskRequest request, bool reload_on_failure, std::uint64_t sequence);
     QCoro::Task<> run_control(std::string run_id, bool stop);
-    void apply_loaded(Loaded loaded);
-    void store_record(sdk::Task task);
     bool later_edit_unanswered(std::uint64_t sequence) const;
     void apply_message(const std::string& event, const sdk::Json& data);
     void report_decode(const std::string& event, const std::string& error) const;

@@ -40,14 +40,7 @@ void RevertConfirm::confirm() {
 }
 
 QObject* confirm_dialog(QQuickItem* parent, task::TaskDetail* detail, std::string event_id) {
-    auto* confirm = new RevertConfirm(detail, std::move(event_id));
-    QObject* dialog = task::open_dialog(parent, "RevertDialog", {{QStringLiteral("confirm"), QVariant::fromValue(confirm)}});
-    if (!dialog) {
-        delete confirm;
-        return nullptr;
-    }
-    confirm->setParent(dialog);
-    return dialog;
+    return task::open_dialog(parent, "RevertDialog", new RevertConfirm(detail, std::move(event_id)));
 }
 
 }  // namespace revert

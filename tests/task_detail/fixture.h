@@ -4,22 +4,17 @@
 // queued (the last one stays), held or delayed where a test forces an order; JSON builders of
 // the records; and a capture of the report lines.
 
-#include <QDir>
-
-#include <cstdio>
 #include <deque>
 #include <functional>
 #include <optional>
-#include <fstream>
 #include <map>
 #include <mutex>
-#include <sstream>
 #include <string>
-#include <unistd.h>
 
 #include "sdk/api_client.h"
 #include "sdk/json.h"
 #include "support/http_server.h"
+#include "support/stderr_capture.h"
 #include "support/wait.h"
 
 namespace task_test {
@@ -136,38 +131,7 @@ private:
     std::map<std::string, std::deque<Reply>> routes_;
 };
 
-// Standard error goes to a file while it lives; text() reads what was written.
-class StderrCapture {
-public:
-    StderrCapture()
-        : path_(QDir::temp().filePath(QStringLiteral("task-detail-test-%1.txt").arg(::getpid())).toStdString()) {
-        std::fflush(stderr);
-        saved_ = ::dup(STDERR_FILENO);
-        std::FILE* file = std::fopen(path_.c_str(), "w");
-        ::dup2(::fileno(file), STDERR_FILENO);
-        std::fclose(file);
-    }
-    ~StderrCapture() { restore(); }
-    std::string text() {
-        restore();
-        std::ifstream in(path_);
-        std::stringstream bytes;
-        bytes << in.rdbuf();
-        std::remove(path_.c_str());
-        return bytes.str();
-    }
-
-private:
-    void restore() {
-        if (saved_ < 0) return;
-        std::fflush(stderr);
-        ::dup2(saved_, STDERR_FILENO);
-        ::close(saved_);
-        saved_ = -1;
-    }
-    std::string path_;
-    int saved_ = -1;
-};
+using test_support::StderrCapture;
 
 // The body of a recorded request as JSON text, keys in the order sent.
 inline std::string body_text(const RecordedRequest& request) { return request.body.toStdString(); }

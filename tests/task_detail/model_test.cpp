@@ -7,6 +7,7 @@
 
 #include "realtime/hub.h"
 #include "realtime/values.h"
+#include "rich_text/model.h"
 #include "sdk/record.h"
 #include "task/model.h"
 #include "task/reading.h"
@@ -533,6 +534,50 @@ TEST_F(TaskDetailTest, UnreportedReadsGoBackToTheFront) {
     reading::flush_reads(&owner, state, *detail, [&] { ++inbox_reloads; });
     settle(100ms);
     EXPECT_EQ(service.count("POST", "/p/acme/tasks/t1/comments/read"), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+struct Submitted {
+    std::string document;
+    std::string plain;
+    std::optional<std::string> editing;
+    std::optional<std::string> parent;
+};
+
+TEST_F(TaskDetailTest, SubmittingEndsTheEditOrTheReply) {
+    auto detail = open(task_record("T"));
+    std::vector<Submitted> sent;
+    QObject::connect(detail.get(), &TaskDetail::comment_submitted,
+                     [&](const Json& doc, const std::string& plain, const std::optional<std::string>& editing,
+                         const std::optional<std::string>& parent) { sent.push_back({doc.dump(), plain, editing, parent}); });
+    task::ComposerState state;
+    state.replying_to = *sdk::decode<sdk::TaskComment>(Service::comment_json("c1"));
+    state.editing_comment = *sdk::decode<sdk::TaskComment>(Service::comment_json("c2"));
+    rich_text::RichDocument composer;
+    composer.blocks = {rich_text::Block::with_text(rich_text::BlockKind::Paragraph, " ")};
+    EXPECT_FALSE(task::submit_comment(*detail, state, composer));
+    EXPECT_TRUE(state.editing_comment);
+
+    composer.blocks = {rich_text::Block::with_text(rich_text::BlockKind::Paragraph, "a"),
+                       rich_text::Block::with_text(rich_text::BlockKind::Paragraph, "b")};
+    ASSERT_TRUE(task::submit_comment(*detail, state, composer));
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].plain, "a\nb");
+    EXPECT_EQ(sent[0].editing, std::optional<std::string>("c2"));
+    EXPECT_EQ(sent[0].parent, std::nullopt);
+    EXPECT_FALSE(state.editing_comment);
+    EXPECT_TRUE(state.replying_to);  // an edit leaves the reply alone
+    EXPECT_TRUE(task::composer_is_empty(composer));
+
+    composer.blocks = {rich_text::Block::with_text(rich_text::BlockKind::Paragraph, "thanks")};
+    ASSERT_TRUE(task::submit_comment(*detail, state, composer));
+    EXPECT_EQ(sent[1].editing, std::nullopt);
+    EXPECT_EQ(sent[1].parent, std::optional<std::string>("c1"));
+    EXPECT_FALSE(state.replying_to);
+    EXPECT_NE(sent[1].document.find("thanks"), std::string::npos);
 }
 
 }  // namespace

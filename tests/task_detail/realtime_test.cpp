@@ -41,6 +41,7 @@ public:
         QObject::connect(hub.get(), &Realtime::event, hub.get(), [this](const realtime::RealtimeEvent& e) {
             if (e.is<realtime::RealtimeEvent::Resynced>()) ++resyncs;
             if (e.is<realtime::RealtimeEvent::Connected>()) ++connects;
+            if (e.is<realtime::RealtimeEvent::Disconnected>()) ++disconnects;
         });
         hub->set_session(service.api);
     }
@@ -54,6 +55,7 @@ public:
     std::unique_ptr<Realtime> hub;
     int resyncs = 0;
     int connects = 0;
+    int disconnects = 0;
 };
 
 }  // namespace
@@ -104,6 +106,7 @@ private Q_SLOTS:
 
         const auto loads_before = rig.service.count("GET", "/p/acme/tasks/t1");
         rig.pusher.drop_all();
+        QVERIFY(wait_until([&] { return rig.disconnects == 1; }, 10s));
         rig.clock->advance(1s);
         QVERIFY(wait_until([&] { return rig.resyncs == 1; }, 10s));
         QVERIFY(wait_until([&] { return rig.service.count("GET", "/p/acme/tasks/t1") == loads_before + 1; }, 10s));

@@ -97,6 +97,7 @@ private Q_SLOTS:
         QVERIFY(dialog);
         QTRY_VERIFY(find("revert-confirm") && find("revert-confirm")->isVisible());
         QCOMPARE(find("dialog-title")->property("text").toString(), QStringLiteral("Undo the change?"));
+        QTRY_VERIFY(dialog->property("opened").toBool());
         shoot("revert-dialog");
 
         click("revert-cancel");
@@ -132,6 +133,7 @@ private Q_SLOTS:
         QSignalSpy requested(confirm, &delete_confirm::DeleteConfirm::delete_requested);
         QTRY_VERIFY(find("task-delete-confirm") && find("task-delete-confirm")->isVisible());
         QVERIFY(find("delete-hint-enter-key-0"));
+        QTRY_VERIFY(confirm->parent()->property("opened").toBool());
         shoot("delete-dialog");
         click("task-delete-confirm");
         QCOMPARE(requested.count(), 1);
@@ -148,12 +150,11 @@ private Q_SLOTS:
     }
 
     void chips_and_notices() {
-        open_window(R"(
-            Column {
-                x: 24; y: 24; spacing: 12
-                ColorChip { objectName: "chip-done"; column_id: "c1"; name: "Done"; color_text: "#22AA55"; is_done: true }
-                ColorChip { objectName: "chip-plain"; column_id: "c2"; name: "Backlog"; color_text: "#fff" }
-            })");
+        open_window("Column {\n"
+                    "  x: 24; y: 24; spacing: 12\n"
+                    "  ColorChip { objectName: 'chip-done'; column_id: 'c1'; name: 'Done'; color_text: '#22AA55'; is_done: true }\n"
+                    "  ColorChip { objectName: 'chip-plain'; column_id: 'c2'; name: 'Backlog'; color_text: '#fff' }\n"
+                    "}");
         QVERIFY(find("status-done-c1")->isVisible());
         QVERIFY(!find("status-done-c2")->isVisible());
         QCOMPARE(find("status-dot-c1")->property("color").value<QColor>(), QColor("#22AA55"));
