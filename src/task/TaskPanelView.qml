@@ -241,8 +241,10 @@ FocusScope {
     }
 
     function open_attribute_dialog() {
-        const dialog = attribute_dialog.createObject(root, {"form": root.panel.new_attribute_form()})
-        dialog.closed.connect(() => dialog.destroy())
+        const form = root.panel.new_attribute_form()
+        const dialog = attribute_dialog.createObject(root, {"form": form})
+        if (!dialog) return
+        dialog.closed.connect(dialog.destroy)
         dialog.open()
     }
     Component {

@@ -293,7 +293,8 @@ void TaskPanel::copy_id() { copy_with_toast(task_id()); }
 
 void TaskPanel::copy_link() { copy_with_toast(link()); }
 
-QObject* TaskPanel::new_attribute_form() {
+// The form lives with the panel: its dialog still reads it while it closes.
+attribute_dialog::AttributeForm* TaskPanel::new_attribute_form() {
     auto* form = new attribute_dialog::AttributeForm(api_, project_.slug, std::nullopt, this);
     QPointer<TaskPanel> self(this);
     connect(form, &attribute_dialog::AttributeForm::saved, this, [self](const sdk::TaskType& type) {
@@ -301,7 +302,6 @@ QObject* TaskPanel::new_attribute_form() {
         self->detail_->apply_new_attribute(self->project_.task_types, type);
         Q_EMIT self->record_changed();
     });
-    connect(form, &attribute_dialog::AttributeForm::finished, form, &QObject::deleteLater);
     return form;
 }
 

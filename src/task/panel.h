@@ -31,6 +31,7 @@
 #include "sdk/models/project.h"
 #include "sdk/models/tasks.h"
 #include "task/model.h"
+#include "task/attribute_dialog.h"
 #include "task/panel_layout.h"
 #include "task/priority_dial.h"
 #include "task/schedule_field.h"
@@ -183,7 +184,7 @@ public:
     Q_INVOKABLE void leave_zen();
 
     // The dialog of a new attribute; its save adds the attribute to the task.
-    Q_INVOKABLE QObject* new_attribute_form();
+    Q_INVOKABLE attribute_dialog::AttributeForm* new_attribute_form();
 
 Q_SIGNALS:
     void load_state_changed();

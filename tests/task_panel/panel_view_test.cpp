@@ -356,7 +356,7 @@ private Q_SLOTS:
         service->set("POST", "/p/acme/task_types", Service::ok({{"task_type", created}}));
         click("add-attribute");
         click("new-attribute");
-        QTRY_VERIFY(find("attribute-dialog"));
+        QTRY_VERIFY(find("attribute-name"));
         QTRY_VERIFY(find("attribute-name")->hasActiveFocus());
         QVERIFY(!find("attribute-create")->isEnabled());
         for (const char key : {' ', ' ', 'B', 'u', 'g', ' ', ' '}) QTest::keyClick(window.get(), key);
@@ -368,7 +368,7 @@ private Q_SLOTS:
                  std::string("{\"name\":\"Bug\",\"color\":\"#E8DEF8\",\"text_color\":\"#1D192B\"}"));
         QVERIFY(service->wait_for("PATCH", "/p/acme/tasks/t1", 1));
         QCOMPARE(last_patch(), std::string("{\"attribute_ids\":[\"ty1\",\"ty9\"]}"));
-        QTRY_VERIFY(!find("attribute-dialog"));
+        QTRY_VERIFY(!find("attribute-name") || !find("attribute-name")->isVisible());
     }
 
     void without_abilities_nothing_is_offered() {
