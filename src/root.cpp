@@ -96,6 +96,11 @@ void ZenLayer::open(QQmlComponent* view) {
     Q_EMIT changed();
 }
 
+void ZenLayer::hide(QQmlComponent* view) {
+    if (view_ != view) return;
+    close();
+}
+
 void ZenLayer::close() {
     view_ = nullptr;
     Q_EMIT changed();

@@ -89,6 +89,8 @@ public:
     QQmlComponent* view() const { return view_; }
     Q_INVOKABLE void open(QQmlComponent* view);
     Q_INVOKABLE void close();
+    // Closes the layer only while it shows `view`: a view that is gone never closes another's.
+    Q_INVOKABLE void hide(QQmlComponent* view);
 Q_SIGNALS:
     void changed();
 

@@ -1,0 +1,156 @@
+// Times of the task panel, printed as median and maximum over several runs:
+//   first frame   from the moment the full load's answers are decoded (the model turns Ready)
+//                 to the first frame drawn after it;
+//   priority edit from the edit to the next frame, the PATCH held by the service;
+//   attribute edit the same for adding an attribute.
+// Run under Xvfb (make bench, or bash scripts/test-env.sh build/bench/task_panel/bench_task_panel).
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "appearance.h"
+#include "qml_plugins.h"
+#include "realtime/hub.h"
+#include "task/panel.h"
+#include "task_detail/fixture.h"
+#include "support/quick.h"
+#include "support/test_support.h"
+
+using task_test::Json;
+using task_test::Reply;
+using task_test::Service;
+
+namespace {
+
+constexpr int runs = 15;
+
+Json big_task() {
+    auto task = Service::task_json("t1", "Move the invoices export to the new storage", 4);
+    task["body"] = "The export writes to the legacy bucket.";
+    task["attributes"] = Json::array({{{"id", "ty1"}, {"name", "Bug"}, {"color", "#F9DEDC"}, {"text_color", "#410E0B"}}});
+    task["assignees"] = Json::array({Service::user_json("u2")});
+    return task;
+}
+
+sdk::Project project() {
+    sdk::Project p;
+    p.id = "p1";
+    p.slug = "acme";
+    sdk::MapOrList<sdk::Json> abilities;
+    for (const char* name : {"tasks_priority", "tasks_attributes", "tasks_dates", "tasks_assign", "comments_create"})
+        abilities.emplace(name, sdk::Json(true));
+    p.abilities = abilities;
+    p.task_types = std::vector<sdk::TaskType>{{"ty1", "Bug", std::nullopt, "#F9DEDC", "#410E0B"},
+                                              {"ty2", "Feature", std::nullopt, "#D3E3FD", "#041E49"}};
+    return p;
+}
+
+double ms(qint64 ns) { return double(ns) / 1e6; }
+
+void print(const char* name, std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    std::printf("%-16s median %7.2f ms   max %7.2f ms   (%zu runs)\n", name, values[values.size() / 2], values.back(),
+                values.size());
+}
+
+// Nanoseconds from `start` to the end of the next frame the window shows.
+qint64 until_next_frame(QQuickWindow* window, const QElapsedTimer& clock, qint64 start) {
+    qint64 swapped = -1;
+    const auto connection = QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] {
+        if (swapped < 0) swapped = clock.nsecsElapsed();
+    }, Qt::DirectConnection);
+    window->update();
+    const bool shown = QTest::qWaitFor([&] { return swapped >= 0; }, 5000);
+    QObject::disconnect(connection);
+    return shown ? swapped - start : -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QUICK_BACKEND", "software");
+    QGuiApplication app(argc, argv);
+    test_support::use_private_config();
+    appearance::init();
+    appearance::set_theme("light");
+    QQmlEngine engine;
+    qml_plugins::prepare(engine);
+    realtime::Realtime hub;
+
+    Json comments = Json::array();
+    for (int i = 0; i < 200; ++i) comments.push_back(Service::comment_json("c" + std::to_string(i)));
+    Json events = Json::array();
+    for (int i = 0; i < 500; ++i) events.push_back(Service::event_json("e" + std::to_string(i)));
+
+    std::vector<double> first_frame, priority_edit, attribute_edit;
+    int slots_filled = 0;
+    int slot_count = 0;
+    for (int run = 0; run < runs; ++run) {
+        Service service;
+        service.answer_load(big_task(), comments, Service::default_read(), events);
+        service.set("PATCH", "/p/acme/tasks/t1", Reply::hang());
+
+        task_panel::TaskPanel panel(service.api, project(), {}, "t1", std::nullopt, task::TaskDetailOptions{&hub});
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport QtQuick.Window\nimport Vuro.Task\n"
+                          "Window { id: w; required property TaskPanel panel; width: 720; height: 800\n"
+                          " TaskPanelView { anchors.fill: parent; panel: w.panel } }",
+                          QUrl());
+        std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow*>(
+            component.createWithInitialProperties({{"panel", QVariant::fromValue(&panel)}})));
+        if (!window) {
+            std::fprintf(stderr, "the panel did not load: %s\n", qPrintable(component.errorString()));
+            return 1;
+        }
+        QElapsedTimer clock;
+        clock.start();
+        qint64 decoded = -1;
+        qint64 drawn = -1;
+        QObject::connect(panel.detail(), &task::TaskDetail::changed, &panel, [&] {
+            if (decoded < 0 && panel.detail()->is_loaded()) decoded = clock.nsecsElapsed();
+        });
+        QObject::connect(window.get(), &QQuickWindow::frameSwapped, window.get(), [&] {
+            if (decoded >= 0 && drawn < 0) drawn = clock.nsecsElapsed();
+        }, Qt::DirectConnection);
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window.get()) || !QTest::qWaitFor([&] { return drawn >= 0; }, 10000)) {
+            std::fprintf(stderr, "the task did not show\n");
+            return 1;
+        }
+        first_frame.push_back(ms(drawn - decoded));
+        if (!test_support::wait_for_frame(window.get())) return 1;
+
+        qint64 start = clock.nsecsElapsed();
+        panel.commit_priority(run % 2 ? 9 : 2);
+        priority_edit.push_back(ms(until_next_frame(window.get(), clock, start)));
+
+        start = clock.nsecsElapsed();
+        panel.toggle_attribute("ty2");
+        attribute_edit.push_back(ms(until_next_frame(window.get(), clock, start)));
+
+        slot_count = 0;
+        slots_filled = 0;
+        for (const char* name : {"task-description", "comment-field", "task-activity", "task-relations",
+                                 "task-attachments", "task-pull-requests"}) {
+            auto* slot = test_support::find_item(window->contentItem(), QString::fromLatin1(name));
+            ++slot_count;
+            if (slot && slot->property("item").value<QObject*>()) ++slots_filled;
+        }
+    }
+    print("first frame", first_frame);
+    print("priority edit", priority_edit);
+    print("attribute edit", attribute_edit);
+    std::printf("slots filled     %d of %d (the description shows its text until the editor comes)\n", slots_filled,
+                slot_count);
+    return 0;
+}

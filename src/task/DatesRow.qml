@@ -1,0 +1,43 @@
+import QtQuick
+import Vuro.Kit as Kit
+import Vuro.App
+import Vuro.Card
+import Vuro.Task
+
+// The task's dates: a button opening the schedule field for those who may change them, else
+// plain text (red when overdue).
+Item {
+    id: dates
+    required property TaskPanel panel
+    property bool stretched: false
+    readonly property real s: Kit.Theme.scale
+    implicitWidth: dates.panel.can_dates ? popover.implicitWidth : plain.implicitWidth
+    implicitHeight: dates.panel.can_dates ? popover.implicitHeight : plain.implicitHeight
+
+    Kit.Popover {
+        id: popover
+        visible: dates.panel.can_dates
+        width: dates.stretched ? dates.width : implicitWidth
+        popover_id: "task-schedule-popover"
+        content: Component { ScheduleView { field: dates.panel.schedule } }
+        SmallButton {
+            objectName: "task-schedule"
+            small: true
+            icon: "calendar"
+            text: dates.panel.dates_text
+            text_color: dates.panel.overdue ? Kit.Theme.colors["danger.background"]
+                        : dates.panel.has_dates ? Kit.Theme.colors.foreground : Kit.Theme.colors["muted.foreground"]
+            base_color: dates.panel.overdue ? Kit.Theme.with_opacity(Kit.Theme.colors["danger.background"], 0.1)
+                                            : "transparent"
+        }
+    }
+    Text {
+        id: plain
+        objectName: "task-dates-text"
+        visible: !dates.panel.can_dates
+        text: dates.panel.dates_text
+        color: dates.panel.overdue ? Kit.Theme.colors["danger.background"] : Kit.Theme.colors.foreground
+        font.family: Kit.Theme.font_family
+        font.pixelSize: 12.5 * dates.s
+    }
+}

@@ -1,0 +1,139 @@
+import QtQuick
+import Vuro.Kit as Kit
+import Vuro.App
+import Vuro.Card
+import Vuro.Task
+
+// The schedule field in the dates popover: start and end boxes, the calendar, the time, the
+// presets and the footer with "Clear dates" and the day count.
+Column {
+    id: view
+    required property ScheduleField field
+    readonly property real s: Kit.Theme.scale
+    readonly property real rem: Kit.Theme.text_size
+    width: 280 * s
+    padding: 0.75 * rem
+    spacing: 0.75 * rem
+
+    component SideBox: Rectangle {
+        id: box
+        required property int side
+        readonly property bool editing: view.field.side === side
+        readonly property bool has_date: side === 0 ? view.field.has_start : view.field.has_end
+        objectName: side === 0 ? "schedule-start" : "schedule-end"
+        width: (280 * view.s - 0.375 * view.rem) / 2
+        height: box_column.implicitHeight + view.rem
+        radius: 10 * view.s
+        border.width: editing ? 2 : 1
+        border.color: editing ? Kit.Theme.colors["primary.background"] : Kit.Theme.colors.border
+        color: editing ? Kit.Theme.with_opacity(Kit.Theme.colors["primary.background"], 0.12)
+               : has_date ? Kit.Theme.colors["muted.background"] : "transparent"
+        MouseArea { anchors.fill: parent; onClicked: view.field.select_side(box.side) }
+        Column {
+            id: box_column
+            x: 0.5 * view.rem
+            y: 0.5 * view.rem
+            spacing: 0.125 * view.rem
+            Text {
+                text: box.side === 0 ? I18n.texts["task.start"] : I18n.texts["task.end"]
+                color: box.editing ? Kit.Theme.colors["primary.background"] : Kit.Theme.colors["muted.foreground"]
+                font.pixelSize: 11 * view.s
+                font.weight: Font.DemiBold
+            }
+            Text {
+                text: box.has_date ? (box.side === 0 ? view.field.start_text : view.field.end_text)
+                                   : "+ " + I18n.texts["task.schedule_set"]
+                color: box.has_date ? Kit.Theme.colors.foreground : Kit.Theme.colors["muted.foreground"]
+                font.pixelSize: (box.has_date ? 13.5 : 13) * view.s
+                font.weight: box.has_date ? Font.DemiBold : Font.Normal
+            }
+        }
+        SmallButton {
+            objectName: box.objectName + "-clear"
+            visible: box.has_date
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.margins: 4 * view.s
+            icon: "x"
+            tooltip: I18n.fill(I18n.texts["task.schedule_clear_side"],
+                               {"side": box.side === 0 ? I18n.texts["task.start"] : I18n.texts["task.end"]})
+            onClicked: view.field.clear_side(box.side)
+        }
+    }
+
+    Row {
+        spacing: 0.375 * view.rem
+        SideBox { side: 0 }
+        SideBox { side: 1 }
+    }
+    Kit.DatePicker {
+        objectName: "calendar"
+        model: view.field.calendar
+        width: 280 * view.s
+    }
+    Row {
+        spacing: 0.5 * view.rem
+        Text {
+            width: 280 * view.s - 70 * view.s - 0.5 * view.rem
+            anchors.verticalCenter: parent.verticalCenter
+            text: view.field.side === 0 ? I18n.texts["task.start_time"] : I18n.texts["task.end_time"]
+            color: Kit.Theme.colors["muted.foreground"]
+            font.pixelSize: 12.5 * view.s
+        }
+        Kit.TextInput {
+            id: time_input
+            objectName: "schedule-time"
+            width: 70 * view.s
+            enabled: view.field.side_has_date
+            placeholder: I18n.texts["task.time_placeholder"]
+            text: view.field.time_text
+            onAccepted: view.field.commit_time(text)
+            onActiveFocusChanged: if (!activeFocus) view.field.commit_time(text)
+            Connections {
+                target: view.field
+                function onChanged() { time_input.text = view.field.time_text }
+            }
+        }
+    }
+    Flow {
+        width: 280 * view.s
+        spacing: 0.375 * view.rem
+        Repeater {
+            model: view.field.presets
+            SmallButton {
+                required property var modelData
+                required property int index
+                objectName: "schedule-shortcut-" + index
+                text: modelData.label
+                enabled: !modelData.disabled
+                base_color: Kit.Theme.colors["secondary.background"]
+                onClicked: view.field.pick_preset(index)
+            }
+        }
+    }
+    Item {
+        width: 280 * view.s
+        height: footer.implicitHeight + 0.375 * view.rem
+        visible: view.field.has_any_date
+        Rectangle { width: parent.width; height: 1; color: Kit.Theme.colors.border }
+        Row {
+            id: footer
+            y: 0.375 * view.rem + 1
+            width: parent.width
+            spacing: 0.5 * view.rem
+            SmallButton {
+                objectName: "schedule-clear"
+                text: I18n.texts["task.schedule_clear"]
+                base_color: Kit.Theme.colors["secondary.background"]
+                onClicked: view.field.clear_all()
+            }
+            Text {
+                visible: view.field.day_count_text.length > 0
+                anchors.verticalCenter: parent.verticalCenter
+                text: view.field.day_count_text
+                color: Kit.Theme.colors["muted.foreground"]
+                font.pixelSize: 12 * view.s
+            }
+        }
+    }
+}

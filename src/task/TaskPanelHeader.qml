@@ -1,0 +1,79 @@
+import QtQuick
+import Vuro.Kit as Kit
+import Vuro.App
+import Vuro.Card
+import Vuro.Task
+
+// The panel's header: status, the task's id (copied on click), then full width, copy link,
+// delete and close.
+Rectangle {
+    id: header
+    required property TaskPanel panel
+    readonly property real s: Kit.Theme.scale
+    readonly property real rem: Kit.Theme.text_size
+    objectName: "task-header"
+    height: 52 * s
+    color: Kit.Theme.colors.background
+    Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: Kit.Theme.colors.border }
+
+    Row {
+        x: header.rem
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 0.25 * header.rem
+        StatusPicker {
+            objectName: "task-status"
+            panel: header.panel
+            anchors.verticalCenter: parent.verticalCenter
+        }
+        SmallButton {
+            objectName: "task-id"
+            visible: header.panel.has_task
+            small: true
+            tooltip: I18n.texts["task.copy_id"]
+            anchors.verticalCenter: parent.verticalCenter
+            onClicked: header.panel.copy_id()
+            Text {
+                text: header.panel.short_id
+                color: Kit.Theme.colors["muted.foreground"]
+                font.family: Kit.Theme.mono_family
+                font.pixelSize: 11 * header.s
+                font.weight: Font.Bold
+            }
+        }
+    }
+    Row {
+        anchors.right: parent.right
+        anchors.rightMargin: 0.5 * header.rem
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 0.25 * header.rem
+        SmallButton {
+            objectName: "task-full"
+            small: true
+            icon: header.panel.full_width ? "minimize-2" : "maximize-2"
+            tooltip: header.panel.full_width ? I18n.texts["task.exit_full"] : I18n.texts["task.full"]
+            onClicked: header.panel.toggle_full_width()
+        }
+        SmallButton {
+            objectName: "task-link"
+            visible: header.panel.has_task
+            small: true
+            icon: "link-2"
+            tooltip: I18n.texts["task.copy_link"]
+            onClicked: header.panel.copy_link()
+        }
+        SmallButton {
+            objectName: "task-delete"
+            visible: header.panel.can_delete
+            small: true
+            icon: "trash"
+            tooltip: I18n.texts["task.delete"] + " · Del"
+            onClicked: header.panel.delete_key()
+        }
+        SmallButton {
+            objectName: "task-close"
+            small: true
+            icon: "x"
+            onClicked: header.panel.close()
+        }
+    }
+}

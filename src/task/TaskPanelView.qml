@@ -1,0 +1,311 @@
+import QtQuick
+import Vuro.Kit as Kit
+import Vuro.App
+import Vuro.Card
+import Vuro.Task
+
+// The task panel: header, then the loading skeleton, the failure with its retry, or the task
+// (title, properties, description, the blocks of other views, the composer); the priority dial
+// above everything while it is open. Keys reach it only while its own focus item has the focus.
+FocusScope {
+    id: root
+    required property TaskPanel panel
+    readonly property real s: Kit.Theme.scale
+    readonly property real rem: Kit.Theme.text_size
+    readonly property bool wide: panel.layout === 2
+    // Slots the other views fill when they come: each a Loader found by its objectName.
+    property alias description_slot: description_slot
+    property alias comment_slot: comment_slot
+    property alias activity_slot: activity_slot
+    property alias relations_slot: relations_slot
+    property alias attachments_slot: attachments_slot
+    property alias pull_requests_slot: pull_requests_slot
+
+    objectName: "task-panel"
+    focus: true
+    clip: true
+    // Zen: the view goes into the zen layer and the panel's own editor item moves into it; on
+    // leaving the item comes back (one item, its text and history never copied).
+    property Item moved_editor: null
+    property Item moved_editor_home: null
+    function place_editor(box) {
+        const item = panel.zen.is_comment ? comment_slot.item : description_slot.item
+        if (!item) return
+        moved_editor = item
+        moved_editor_home = item.parent
+        item.parent = box
+    }
+    Component {
+        id: zen_view
+        TaskZenView {
+            zen: root.panel.zen
+            panel: root.panel
+            Component.onCompleted: root.place_editor(editor_box)
+        }
+    }
+    Connections {
+        target: root.panel
+        function onZen_changed() {
+            if (root.panel.zen) {
+                ZenLayer.open(zen_view)
+                return
+            }
+            if (root.moved_editor && root.moved_editor_home) root.moved_editor.parent = root.moved_editor_home
+            root.moved_editor = null
+            ZenLayer.hide(zen_view)
+            own_focus.forceActiveFocus()
+        }
+    }
+    // The dial takes the keyboard when it opens, so that Escape closes it.
+    Connections {
+        target: root.panel
+        function onDial_changed() { if (root.panel.dial_open) own_focus.forceActiveFocus() }
+    }
+    onWidthChanged: panel.measured_width = width
+    Component.onCompleted: panel.measured_width = width
+
+    Rectangle { anchors.fill: parent; color: Kit.Theme.colors.background }
+
+    // The panel's own focus item: Delete, Backspace and Ctrl+V count only while it holds the
+    // focus, never while an editor inside the panel does.
+    Item {
+        id: own_focus
+        objectName: "task-panel-focus"
+        focus: true
+        Keys.onPressed: (event) => {
+            if (event.key === Qt.Key_Delete || event.key === Qt.Key_Backspace) {
+                root.panel.delete_key()
+                event.accepted = true
+            }
+        }
+    }
+    TapHandler { onTapped: own_focus.forceActiveFocus() }
+    Keys.onPressed: (event) => {
+        if (event.key === Qt.Key_Escape) {
+            root.panel.escape()
+            own_focus.forceActiveFocus()
+            event.accepted = true
+        }
+    }
+
+    DropArea {
+        objectName: "task-drop"
+        anchors.fill: parent
+        keys: ["text/uri-list"]
+        onDropped: (drop) => {
+            root.panel.drop_urls(drop.urls)
+            drop.accept()
+        }
+    }
+
+    Column {
+        id: frame
+        anchors.fill: parent
+
+        TaskPanelHeader {
+            id: header
+            width: parent.width
+            panel: root.panel
+        }
+
+        Item {
+            width: parent.width
+            height: parent.height - header.height
+
+            Column {
+                objectName: "task-loading"
+                visible: root.panel.load_state === 0
+                padding: 1.5 * root.rem
+                spacing: root.rem
+                Kit.Skeleton { width: Math.min(420 * root.s, root.width - 3 * root.rem); height: 28 * root.s }
+                Kit.Skeleton { width: root.width - 3 * root.rem; height: 120 * root.s }
+            }
+
+            Column {
+                objectName: "task-failed"
+                visible: root.panel.load_state === 1
+                padding: 1.5 * root.rem
+                spacing: 0.75 * root.rem
+                Kit.Label { text: I18n.texts["common.error"] }
+                Rectangle {
+                    objectName: "task-retry"
+                    width: retry_label.implicitWidth + 40 * root.s
+                    height: 40 * root.s
+                    radius: height / 2
+                    color: retry_area.containsMouse ? Kit.Theme.colors["secondary.hover.background"]
+                                                    : Kit.Theme.colors["secondary.background"]
+                    Text {
+                        id: retry_label
+                        anchors.centerIn: parent
+                        text: I18n.texts["common.retry"]
+                        color: Kit.Theme.colors.foreground
+                        font.family: Kit.Theme.font_family
+                        font.pixelSize: 14 * root.s
+                        font.weight: Font.Medium
+                    }
+                    MouseArea {
+                        id: retry_area
+                        anchors.fill: parent
+                        hoverEnabled: true
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: root.panel.retry()
+                    }
+                }
+            }
+
+            Row {
+                objectName: "task-ready"
+                visible: root.panel.load_state === 2
+                anchors.fill: parent
+
+                Flickable {
+                    id: scroll
+                    objectName: "task-scroll"
+                    width: parent.width - (root.wide ? side.width : 0)
+                    height: parent.height
+                    contentHeight: body.implicitHeight
+                    clip: true
+                    boundsBehavior: Flickable.StopAtBounds
+
+                    Column {
+                        id: body
+                        width: scroll.width
+                        topPadding: 1.25 * root.rem
+                        bottomPadding: root.rem
+                        leftPadding: 1.5 * root.rem
+                        rightPadding: 1.5 * root.rem
+                        spacing: 1.25 * root.rem
+                        readonly property real inner: width - 3 * root.rem
+
+                        Kit.TextInput {
+                            id: title_input
+                            objectName: "task-title"
+                            width: body.inner
+                            text: root.panel.title
+                            readOnly: !root.panel.can_edit_title
+                            placeholder: I18n.texts["task.title_placeholder"]
+                            font: Kit.Theme.fonts.heading
+                            onAccepted: {
+                                root.panel.commit_title(text)
+                                own_focus.forceActiveFocus()
+                            }
+                            onActiveFocusChanged: if (!activeFocus) root.panel.commit_title(text)
+                        }
+                        PropertiesView {
+                            visible: !root.wide
+                            width: body.inner
+                            panel: root.panel
+                            onNew_attribute_requested: root.open_attribute_dialog()
+                        }
+                        // The description: the editor when it comes; meanwhile its text, read-only,
+                        // and a skeleton until the task is loaded in full.
+                        Loader {
+                            id: description_slot
+                            objectName: "task-description"
+                            width: body.inner
+                            sourceComponent: root.panel.description_loaded ? plain_description : description_skeleton
+                        }
+                        Loader { id: pull_requests_slot; objectName: "task-pull-requests"; width: body.inner }
+                        Loader { id: attachments_slot; objectName: "task-attachments"; width: body.inner }
+                        Loader { id: relations_slot; objectName: "task-relations"; width: body.inner }
+                        Loader { id: activity_slot; objectName: "task-activity"; width: body.inner }
+                    }
+                }
+                Rectangle {
+                    id: side
+                    objectName: "task-side"
+                    visible: root.wide
+                    width: visible ? 320 * root.s : 0
+                    height: parent.height
+                    color: Kit.Theme.colors["muted.background"]
+                    Rectangle { width: 1; height: parent.height; color: Kit.Theme.colors.border }
+                    PropertiesView {
+                        x: 1.25 * root.rem
+                        y: 1.5 * root.rem
+                        width: parent.width - 2.5 * root.rem
+                        panel: root.panel
+                        wide: true
+                        onNew_attribute_requested: root.open_attribute_dialog()
+                    }
+                }
+            }
+        }
+    }
+    // The composer: the comment editor when it comes.
+    Loader {
+        id: comment_slot
+        objectName: "comment-field"
+        visible: root.panel.load_state === 2 && root.panel.can_comment
+        anchors.bottom: parent.bottom
+        width: parent.width - (root.wide ? side.width : 0)
+    }
+
+    function open_attribute_dialog() {
+        const form = root.panel.new_attribute_form()
+        const dialog = attribute_dialog.createObject(root, {"form": form})
+        if (!dialog) return
+        dialog.closed.connect(dialog.destroy)
+        dialog.open()
+    }
+    Component {
+        id: attribute_dialog
+        AttributeDialog {}
+    }
+    Component {
+        id: description_skeleton
+        Kit.Skeleton { objectName: "task-description-skeleton"; height: 80 * root.s }
+    }
+    Component {
+        id: plain_description
+        Kit.Label {
+            objectName: "task-description-text"
+            text: root.panel.description_text
+            textFormat: Text.PlainText
+        }
+    }
+
+    // The priority dial, over everything while open. A press outside the dial closes it.
+    Item {
+        objectName: "task-priority-dial-in"
+        anchors.fill: parent
+        visible: root.panel.dial_open
+        MouseArea {
+            anchors.fill: parent
+            onPressed: root.panel.close_dial()
+        }
+        DialRing {
+            objectName: "task-priority-dial"
+            center: root.mapFromItem(null, root.panel.dial_center.x, root.panel.dial_center.y)
+            value: root.panel.dial_value
+            dragging: root.panel.dial_dragging
+            onPressed: (p) => root.panel.press_dial(p)
+            onMoved: (p) => root.panel.move_dial(p)
+            onReleased: (p) => {
+                if (!clear_area.contains_window_point(p)) root.panel.release_dial()
+            }
+        }
+        Item {
+            id: clear_area
+            objectName: "priority-clear-area"
+            visible: root.panel.priority > 0
+            readonly property point centre: root.mapFromItem(null, root.panel.dial_center.x, root.panel.dial_center.y)
+            x: centre.x - width / 2
+            y: centre.y + 74 * root.s - height - 6 * root.s
+            width: 32 * root.s
+            height: 32 * root.s
+            function contains_window_point(p) {
+                if (!visible) return false
+                const local = mapFromItem(null, p.x, p.y)
+                return local.x >= 0 && local.y >= 0 && local.x < width && local.y < height
+            }
+            SmallButton {
+                objectName: "priority-clear"
+                anchors.centerIn: parent
+                small: true
+                icon: "trash"
+                tooltip: I18n.texts["priority.clear"]
+                onClicked: root.panel.commit_priority(0)
+            }
+        }
+    }
+}

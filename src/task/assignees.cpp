@@ -1,0 +1,91 @@
+#include "task/assignees.h"
+
+#include <algorithm>
+
+namespace assignees {
+
+namespace {
+
+int rank(ActivityTag tag) {
+    switch (tag) {
+    case ActivityTag::Working: return 0;
+    case ActivityTag::Queued:
+    case ActivityTag::Failed: return 1;
+    case ActivityTag::Done:
+    case ActivityTag::Idle: return 2;
+    case ActivityTag::Person: return 3;
+    }
+    return 3;
+}
+
+}  // namespace
+
+AgentActivity activity_of(const sdk::UserBrief& user, const std::vector<sdk::AgentRun>& runs) {
+    if (!user.is_agent) return {ActivityTag::Person, std::nullopt};
+    const sdk::AgentRun* first = nullptr;
+    const sdk::AgentRun* pending = nullptr;
+    for (const auto& run : runs) {
+        if (run.agent_id != user.id) continue;
+        if (run.status == sdk::AgentRunStatus::Running) return {ActivityTag::Working, run.started_at};
+        if (!pending && run.status == sdk::AgentRunStatus::Pending) pending = &run;
+        if (!first) first = &run;
+    }
+    if (pending) return {ActivityTag::Queued, std::nullopt};
+    if (!first) return {ActivityTag::Idle, std::nullopt};
+    if (first->status == sdk::AgentRunStatus::Failed || first->status == sdk::AgentRunStatus::TimedOut)
+        return {ActivityTag::Failed, std::nullopt};
+    return {ActivityTag::Done, first->finished_at ? first->finished_at : first->created_at};
+}
+
+std::vector<AssigneeEntry> entries(const std::optional<std::vector<sdk::UserBrief>>& assignees,
+                                   const std::vector<sdk::AgentRun>& runs) {
+    std::vector<AssigneeEntry> out;
+    if (!assignees) return out;
+    out.reserve(assignees->size());
+    for (const auto& user : *assignees) out.push_back({user, activity_of(user, runs)});
+    return out;
+}
+
+void order(std::vector<AssigneeEntry>& list) {
+    std::stable_sort(list.begin(), list.end(), [](const AssigneeEntry& a, const AssigneeEntry& b) {
+        return rank(a.activity.tag) < rank(b.activity.tag);
+    });
+}
+
+std::pair<std::vector<AssigneeEntry>, std::vector<AssigneeEntry>> split(const std::vector<AssigneeEntry>& sorted,
+                                                                        std::size_t limit) {
+    std::pair<std::vector<AssigneeEntry>, std::vector<AssigneeEntry>> out;
+    for (const auto& entry : sorted) {
+        if (entry.activity.tag == ActivityTag::Working || out.first.size() < limit) out.first.push_back(entry);
+        else out.second.push_back(entry);
+    }
+    return out;
+}
+
+std::size_t working_count(const std::vector<AssigneeEntry>& list) {
+    return std::size_t(std::count_if(list.begin(), list.end(), [](const AssigneeEntry& entry) {
+        return entry.activity.tag == ActivityTag::Working;
+    }));
+}
+
+const sdk::AgentRun* active_run(const std::string& user_id, const std::vector<sdk::AgentRun>& runs) {
+    for (const auto& run : runs) {
+        if (run.agent_id != user_id) continue;
+        if (run.status == sdk::AgentRunStatus::Pending || run.status == sdk::AgentRunStatus::Running) return &run;
+    }
+    return nullptr;
+}
+
+Candidates unassigned_members(const std::vector<sdk::UserBrief>& members,
+                              const std::optional<std::vector<sdk::UserBrief>>& assignees) {
+    Candidates out;
+    for (const auto& member : members) {
+        const bool assigned = assignees && std::any_of(assignees->begin(), assignees->end(),
+                                                       [&](const sdk::UserBrief& a) { return a.id == member.id; });
+        if (assigned) continue;
+        (member.is_agent ? out.agents : out.people).push_back(member);
+    }
+    return out;
+}
+
+}  // namespace assignees

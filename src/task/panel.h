@@ -1,0 +1,231 @@
+#pragma once
+
+// The task panel: the view-model of one open task as the board's overlay shows it. It owns the
+// task's TaskDetail, the schedule field and the priority dial's state, works out what the header
+// and the properties show, and hands every change to the TaskDetail; it sends nothing itself.
+//
+//   auto* panel = new task_panel::TaskPanel(session->api(), project, columns, task_id, board_copy);
+//   connect(panel, &TaskPanel::close_requested, host, &Host::close_panel);
+//   TaskPanelView.qml { panel: panel }
+//
+// Parts notify on their own signals (record, dial, layout, abilities) so that an edit of the
+// priority redraws the chip and not the activity.
+
+#include <QObject>
+#include <QPointF>
+#include <QPointer>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sdk/models/columns.h"
+#include "sdk/models/project.h"
+#include "sdk/models/tasks.h"
+#include "task/model.h"
+#include "task/attribute_dialog.h"
+#include "task/panel_layout.h"
+#include "task/priority_dial.h"
+#include "task/schedule_field.h"
+#include "task/zen.h"
+#include "uploads.h"
+
+namespace task_panel {
+
+class TaskPanel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the task overlay")
+    Q_PROPERTY(task::TaskDetail* detail READ detail CONSTANT)
+    Q_PROPERTY(schedule::ScheduleField* schedule READ schedule CONSTANT)
+    Q_PROPERTY(int load_state READ load_state NOTIFY load_state_changed)
+    Q_PROPERTY(bool description_loaded READ description_loaded NOTIFY load_state_changed)
+    Q_PROPERTY(double measured_width READ measured_width WRITE set_measured_width NOTIFY layout_changed)
+    Q_PROPERTY(int layout READ layout_number NOTIFY layout_changed)
+    Q_PROPERTY(bool full_width READ full_width WRITE set_full_width NOTIFY full_width_changed)
+    // The task.
+    Q_PROPERTY(bool has_task READ has_task NOTIFY record_changed)
+    Q_PROPERTY(QString title READ title NOTIFY record_changed)
+    Q_PROPERTY(QString task_id READ task_id CONSTANT)
+    Q_PROPERTY(QString short_id READ short_id CONSTANT)
+    Q_PROPERTY(QString link READ link CONSTANT)
+    Q_PROPERTY(QString description_text READ description_text NOTIFY record_changed)
+    Q_PROPERTY(int priority READ priority NOTIFY record_changed)
+    Q_PROPERTY(QString status_name READ status_name NOTIFY record_changed)
+    Q_PROPERTY(QVariantList columns READ columns NOTIFY project_changed)
+    Q_PROPERTY(QVariantList attributes READ attributes NOTIFY record_changed)
+    Q_PROPERTY(QVariantList attribute_candidates READ attribute_candidates NOTIFY record_changed)
+    Q_PROPERTY(QString dates_text READ dates_text NOTIFY record_changed)
+    Q_PROPERTY(bool has_dates READ has_dates NOTIFY record_changed)
+    Q_PROPERTY(bool overdue READ overdue NOTIFY record_changed)
+    Q_PROPERTY(QVariantList assignees READ assignees NOTIFY assignees_changed)
+    Q_PROPERTY(QVariantList folded_assignees READ folded_assignees NOTIFY assignees_changed)
+    Q_PROPERTY(int working_count READ working_count NOTIFY assignees_changed)
+    Q_PROPERTY(QVariantList agent_candidates READ agent_candidates NOTIFY assignees_changed)
+    Q_PROPERTY(QVariantList people_candidates READ people_candidates NOTIFY assignees_changed)
+    // What the user may do.
+    Q_PROPERTY(bool can_edit_title READ can_edit_title NOTIFY project_changed)
+    Q_PROPERTY(bool can_edit_description READ can_edit_description NOTIFY project_changed)
+    Q_PROPERTY(bool can_comment READ can_comment NOTIFY project_changed)
+    Q_PROPERTY(bool can_delete READ can_delete NOTIFY project_changed)
+    Q_PROPERTY(bool can_priority READ can_priority NOTIFY project_changed)
+    Q_PROPERTY(bool can_dates READ can_dates NOTIFY project_changed)
+    Q_PROPERTY(bool can_attributes READ can_attributes NOTIFY project_changed)
+    Q_PROPERTY(bool can_manage_attributes READ can_manage_attributes NOTIFY project_changed)
+    Q_PROPERTY(bool can_assign READ can_assign NOTIFY project_changed)
+    // The priority dial.
+    Q_PROPERTY(bool dial_open READ dial_open NOTIFY dial_changed)
+    Q_PROPERTY(bool dial_dragging READ dial_dragging NOTIFY dial_changed)
+    Q_PROPERTY(int dial_value READ dial_value NOTIFY dial_changed)
+    Q_PROPERTY(QPointF dial_center READ dial_center NOTIFY dial_changed)
+    // The distraction-free view while it is open.
+    Q_PROPERTY(task_zen::TaskZen* zen READ zen NOTIFY zen_changed)
+
+public:
+    TaskPanel(std::shared_ptr<sdk::ApiClient> api, sdk::Project project, std::vector<sdk::Column> columns,
+              std::string task_id, std::optional<sdk::Task> initial, task::TaskDetailOptions options = {},
+              QObject* parent = nullptr);
+    ~TaskPanel() override;
+
+    task::TaskDetail* detail() const { return detail_; }
+    schedule::ScheduleField* schedule() { return &schedule_; }
+    int load_state() const { return int(detail_->load_state()); }
+    bool description_loaded() const { return detail_->is_loaded(); }
+    double measured_width() const { return measured_width_; }
+    void set_measured_width(double width);
+    PanelLayout layout() const;
+    int layout_number() const { return int(layout()); }
+    bool full_width() const { return full_width_; }
+    void set_full_width(bool on);
+
+    bool has_task() const { return detail_->has_task(); }
+    QString title() const { return detail_->title(); }
+    QString task_id() const { return QString::fromStdString(task_id_); }
+    QString short_id() const;
+    QString link() const;
+    QString description_text() const;
+    int priority() const;
+    QString status_name() const;
+    QVariantList columns() const;
+    QVariantList attributes() const;
+    QVariantList attribute_candidates() const;
+    QString dates_text() const;
+    bool has_dates() const;
+    bool overdue() const;
+    QVariantList assignees() const { return assignees_; }
+    QVariantList folded_assignees() const { return folded_; }
+    int working_count() const { return working_; }
+    QVariantList agent_candidates() const { return agent_candidates_; }
+    QVariantList people_candidates() const { return people_candidates_; }
+
+    bool can(std::string_view ability) const;
+    bool can_edit_title() const { return can("tasks_title"); }
+    bool can_edit_description() const { return can("tasks_description"); }
+    bool can_comment() const { return can("comments_create"); }
+    bool can_delete() const { return can("tasks_delete"); }
+    bool can_priority() const { return can("tasks_priority"); }
+    bool can_dates() const { return can("tasks_dates"); }
+    bool can_attributes() const { return can("tasks_attributes"); }
+    bool can_manage_attributes() const { return can("attributes_manage"); }
+    bool can_assign() const { return can("tasks_assign"); }
+
+    const std::optional<priority_dial::DialState>& dial() const { return dial_; }
+    bool dial_open() const { return dial_.has_value(); }
+    bool dial_dragging() const { return dial_ && dial_->dragging; }
+    int dial_value() const { return dial_ ? int(dial_->value) : 0; }
+    QPointF dial_center() const { return dial_ ? dial_->center : QPointF(); }
+
+    // The board refreshes the panel's copy of the project and its columns.
+    void set_project(sdk::Project project, std::vector<sdk::Column> columns);
+    const sdk::Project& project() const { return project_; }
+    // Where the files the panel takes go, until the attachments list takes them itself.
+    void set_attach_handler(std::function<void(std::vector<uploads::FileSource>)> handler);
+
+    // The priority dial: opened at a click (clamped into the window), driven by the pointer,
+    // committed on release.
+    Q_INVOKABLE void open_dial(QPointF click, QSizeF window);
+    Q_INVOKABLE void press_dial(QPointF pointer);
+    Q_INVOKABLE void move_dial(QPointF pointer);
+    Q_INVOKABLE void release_dial();
+    Q_INVOKABLE void close_dial();
+    // Sets the priority when the user may; 0 closes the dial.
+    Q_INVOKABLE void commit_priority(int value);
+    Q_INVOKABLE void clear_priority();
+
+    // Keys that reach the panel itself (not an editor inside it).
+    Q_INVOKABLE void escape();
+    Q_INVOKABLE void delete_key();
+    // Files dropped on the panel: local paths only, in the order of the drop.
+    Q_INVOKABLE void drop_urls(const QList<QUrl>& urls);
+    void attach_files(std::vector<uploads::FileSource> files);
+
+    Q_INVOKABLE void retry();
+    Q_INVOKABLE void commit_title(const QString& text);
+    Q_INVOKABLE void toggle_attribute(const QString& id);
+    Q_INVOKABLE void toggle_assignee(const QString& id);
+    Q_INVOKABLE void move_to_column(const QString& column_id);
+    Q_INVOKABLE void toggle_full_width() { Q_EMIT full_width_toggled(); }
+    Q_INVOKABLE void close() { Q_EMIT close_requested(); }
+    Q_INVOKABLE void copy_id();
+    Q_INVOKABLE void copy_link();
+    Q_INVOKABLE void open_task(const QString& id) { Q_EMIT open_task_requested(id); }
+    task_zen::TaskZen* zen() const { return zen_; }
+    // Opens the distraction-free view for the comment or the description (nothing when one is
+    // open); leaving hands the focus back to the panel's own editor.
+    Q_INVOKABLE void enter_zen(bool is_comment);
+    Q_INVOKABLE void leave_zen();
+
+    // The dialog of a new attribute; its save adds the attribute to the task.
+    Q_INVOKABLE attribute_dialog::AttributeForm* new_attribute_form();
+
+Q_SIGNALS:
+    void load_state_changed();
+    void layout_changed();
+    void full_width_changed();
+    void record_changed();
+    void assignees_changed();
+    void project_changed();
+    void dial_changed();
+    void zen_changed();
+    // Events for the host.
+    void close_requested();
+    void move_requested(const QString& column_id);
+    void full_width_toggled();
+    void task_changed(const sdk::Task& task);
+    void delete_requested();
+    void open_task_requested(const QString& id);
+    // Files handed to the attachments (also when no handler is set), in order.
+    void files_taken(const QStringList& names);
+
+private:
+    void sync_schedule();
+    void refresh_assignees();
+    void set_dial(std::optional<priority_dial::DialState> dial);
+
+    std::shared_ptr<sdk::ApiClient> api_;
+    sdk::Project project_;
+    std::vector<sdk::Column> columns_;
+    std::string task_id_;
+    task::TaskDetail* detail_;
+    schedule::ScheduleField schedule_;
+    std::optional<priority_dial::DialState> dial_;
+    double measured_width_ = 0;
+    bool full_width_ = false;
+    QVariantList assignees_, folded_, agent_candidates_, people_candidates_;
+    int working_ = 0;
+    task_zen::TaskZen* zen_ = nullptr;
+    std::function<void(std::vector<uploads::FileSource>)> attach_handler_;
+};
+
+// The copy actions: the text on the clipboard and the "copied" toast.
+void copy_with_toast(const QString& text);
+
+}  // namespace task_panel

@@ -1,0 +1,110 @@
+#include "task/zen.h"
+
+#include <QTimer>
+
+#include "i18n.h"
+#include "prefs.h"
+#include "session.h"
+#include "task/panel.h"
+#include "task/schedule_text.h"
+#include "task/zen_parts.h"
+
+namespace task_zen {
+
+namespace {
+// The X keycode of the full-stop key, whatever the layout makes of it.
+constexpr quint32 period_scan_code = 60;
+}  // namespace
+
+TaskZen::TaskZen(task_panel::TaskPanel* panel, bool is_comment, bool hint_seen, sdk::Instant opened_at,
+                 QObject* parent)
+    : QObject(parent), panel_(panel), is_comment_(is_comment), hint_visible_(!hint_seen), opened_at_(opened_at) {
+    if (!panel) return;
+    connect(panel, &task_panel::TaskPanel::record_changed, this, &TaskZen::content_changed);
+    connect(panel->detail(), &task::TaskDetail::comments_changed, this, &TaskZen::content_changed);
+}
+
+QString TaskZen::title() const {
+    return QString::fromStdString(i18n::translate(is_comment_ ? "task.zen_comment_title" : "task.zen_description_title"));
+}
+
+QString TaskZen::subtitle() const {
+    if (!panel_) return {};
+    return QString::fromStdString(panel_->project().name + " · " + zen_parts::short_id(panel_->task_id().toStdString()));
+}
+
+QString TaskZen::context_text() const {
+    if (!panel_ || !panel_->detail()->task()) return {};
+    const auto& task = *panel_->detail()->task();
+    QStringList parts;
+    if (!panel_->status_name().isEmpty()) parts.append(panel_->status_name());
+    if (const auto people = zen_parts::assignee_summary(task.assignees)) parts.append(QString::fromStdString(*people));
+    const auto value = schedule::from_task(task.start_date, task.start_time, task.end_date, task.end_time);
+    if (const auto dates = schedule::panel_label(value, QDate::currentDate())) parts.append(QString::fromStdString(*dates));
+    return parts.join(QStringLiteral(" · "));
+}
+
+int TaskZen::new_comment_count() const {
+    if (!panel_ || !is_comment_) return 0;
+    std::optional<std::string> me;
+    if (auto* session = session::Session::global()) me = session->user_id();
+    return int(zen_parts::new_comment_count(panel_->detail()->comments(), opened_at_, me));
+}
+
+QString TaskZen::new_comments_text() const {
+    return QString::fromStdString(i18n::translate_plural("task.zen_new_comments", new_comment_count()));
+}
+
+QString TaskZen::words_text() const {
+    if (!panel_ || is_comment_) return {};
+    const auto count = zen_parts::word_count(panel_->description_text().toStdString());
+    return QString::fromStdString(i18n::translate_plural("task.zen_words", std::int64_t(count)));
+}
+
+void TaskZen::toggle_properties() {
+    dismiss_hint();
+    properties_open_ = !properties_open_;
+    Q_EMIT changed();
+}
+
+void TaskZen::open_properties() {
+    if (properties_open_) return;
+    dismiss_hint();
+    properties_open_ = true;
+    Q_EMIT changed();
+}
+
+void TaskZen::dismiss_hint() {
+    if (!hint_visible_) return;
+    hint_visible_ = false;
+    Q_EMIT hint_dismissed();
+    Q_EMIT changed();
+}
+
+void TaskZen::leave() {
+    dismiss_hint();
+    QPointer<task_panel::TaskPanel> panel = panel_;
+    QTimer::singleShot(0, panel, [panel] {
+        if (panel) panel->leave_zen();
+    });
+}
+
+bool TaskZen::handle_key(int key, quint32 native_scan_code, int modifiers) {
+    if ((modifiers & Qt::ControlModifier) && (key == Qt::Key_Period || native_scan_code == period_scan_code)) {
+        toggle_properties();
+        return true;
+    }
+    if (key == Qt::Key_Escape) {
+        if (properties_open_) {
+            dismiss_hint();
+            properties_open_ = false;
+            Q_EMIT changed();
+        } else {
+            leave();
+        }
+        return true;
+    }
+    return false;
+}
+
+}  // namespace task_zen

@@ -1,0 +1,80 @@
+#pragma once
+
+// The distraction-free view of an open task: its state (mode, side panel, first-run hint), the
+// texts it shows and its keys. The task panel creates it and shows it over every page through
+// the zen layer; leaving is always handed back to the panel, on the next turn of the loop.
+//
+//   panel->enter_zen(true);                   comment mode
+//   TaskZenView.qml { zen: panel.zen }        the view, in the zen layer
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include "sdk/instant.h"
+
+namespace task_panel {
+class TaskPanel;
+}
+
+namespace task_zen {
+
+class TaskZen : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("opened by the task panel")
+    Q_PROPERTY(bool is_comment READ is_comment CONSTANT)
+    Q_PROPERTY(bool properties_open READ properties_open NOTIFY changed)
+    Q_PROPERTY(bool hint_visible READ hint_visible NOTIFY changed)
+    Q_PROPERTY(QString title READ title CONSTANT)
+    Q_PROPERTY(QString subtitle READ subtitle NOTIFY content_changed)
+    Q_PROPERTY(QString context_text READ context_text NOTIFY content_changed)
+    Q_PROPERTY(int new_comment_count READ new_comment_count NOTIFY content_changed)
+    Q_PROPERTY(QString new_comments_text READ new_comments_text NOTIFY content_changed)
+    Q_PROPERTY(QString words_text READ words_text NOTIFY content_changed)
+
+public:
+    // `hint_seen`: the preference has_seen_zen_hint as it is now.
+    TaskZen(task_panel::TaskPanel* panel, bool is_comment, bool hint_seen, sdk::Instant opened_at,
+            QObject* parent = nullptr);
+
+    task_panel::TaskPanel* panel() const { return panel_; }
+    const sdk::Instant& opened_at() const { return opened_at_; }
+    bool is_comment() const { return is_comment_; }
+    bool properties_open() const { return properties_open_; }
+    bool hint_visible() const { return hint_visible_; }
+    QString title() const;
+    QString subtitle() const;
+    QString context_text() const;
+    int new_comment_count() const;
+    QString new_comments_text() const;
+    QString words_text() const;
+
+    // The header button and the side panel's close: the hint goes, the side panel flips.
+    Q_INVOKABLE void toggle_properties();
+    // The context row: opens the side panel; nothing while it is open.
+    Q_INVOKABLE void open_properties();
+    Q_INVOKABLE void dismiss_hint();
+    // The exit pill and the new-comments button: the hint goes, then the panel leaves zen on
+    // the next turn (not inside the click).
+    Q_INVOKABLE void leave();
+    // Ctrl+. (by key or key code; other modifiers not looked at) and Escape; whether the key
+    // was taken.
+    Q_INVOKABLE bool handle_key(int key, quint32 native_scan_code, int modifiers);
+
+Q_SIGNALS:
+    void changed();
+    void content_changed();
+    // The preference is to be set (the first dismissal only).
+    void hint_dismissed();
+
+private:
+    QPointer<task_panel::TaskPanel> panel_;
+    bool is_comment_;
+    bool properties_open_ = false;
+    bool hint_visible_;
+    sdk::Instant opened_at_;
+};
+
+}  // namespace task_zen

@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include "task/assignees.h"
+
+using assignees::ActivityTag;
+
+namespace {
+
+sdk::UserBrief user(std::string id, bool agent) {
+    sdk::UserBrief u;
+    u.id = std::move(id);
+    u.email = u.id + "@example.com";
+    u.is_agent = agent;
+    return u;
+}
+
+sdk::AgentRun run(std::string agent, sdk::AgentRunStatus::Value status) {
+    sdk::AgentRun r;
+    r.id = "run-" + agent + "-" + std::to_string(int(status));
+    r.agent_id = std::move(agent);
+    r.status = status;
+    return r;
+}
+
+std::vector<std::string> ids(const std::vector<assignees::AssigneeEntry>& list) {
+    std::vector<std::string> out;
+    for (const auto& entry : list) out.push_back(entry.user.id);
+    return out;
+}
+
+using S = sdk::AgentRunStatus;
+
+struct ActivityCase {
+    const char* name;
+    bool agent;
+    std::vector<sdk::AgentRun> runs;
+    ActivityTag tag;
+};
+
+class Activity : public testing::TestWithParam<ActivityCase> {};
+
+TEST_P(Activity, ComesFromTheAgentsRuns) {
+    const auto& c = GetParam();
+    EXPECT_EQ(assignees::activity_of(user("a", c.agent), c.runs).tag, c.tag) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Activity, testing::Values(
+    ActivityCase{"person", false, {run("a", S::Running)}, ActivityTag::Person},
+    ActivityCase{"no_runs", true, {}, ActivityTag::Idle},
+    ActivityCase{"only_other_agents_runs", true, {run("b", S::Running)}, ActivityTag::Idle},
+    ActivityCase{"running_after_pending", true, {run("a", S::Pending), run("a", S::Running)}, ActivityTag::Working},
+    ActivityCase{"pending", true, {run("a", S::Succeeded), run("a", S::Pending)}, ActivityTag::Queued},
+    ActivityCase{"first_failed", true, {run("a", S::Failed), run("a", S::Succeeded)}, ActivityTag::Failed},
+    ActivityCase{"first_timed_out", true, {run("a", S::TimedOut)}, ActivityTag::Failed},
+    ActivityCase{"first_succeeded", true, {run("a", S::Succeeded), run("a", S::Failed)}, ActivityTag::Done},
+    ActivityCase{"unknown_status", true, {run("a", S::Unrecognized)}, ActivityTag::Done}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Activity, DoneCarriesFinishedElseCreated) {
+    auto first = run("a", S::Succeeded);
+    first.created_at = sdk::Instant::from_unix(100);
+    auto second = run("a", S::Failed);
+    second.finished_at = sdk::Instant::from_unix(200);
+    EXPECT_EQ(assignees::activity_of(user("a", true), {first, second}).at, sdk::Instant::from_unix(100));
+    first.finished_at = sdk::Instant::from_unix(150);
+    EXPECT_EQ(assignees::activity_of(user("a", true), {first, second}).at, sdk::Instant::from_unix(150));
+}
+
+TEST(Order, WorkingFirstPeopleLastStable) {
+    const std::vector<sdk::UserBrief> people{user("P", false), user("B", true), user("A", true), user("Q", false),
+                                             user("C", true)};
+    auto list = assignees::entries(people, {run("A", S::Running), run("C", S::Failed)});
+    assignees::order(list);
+    EXPECT_EQ(ids(list), (std::vector<std::string>{"A", "C", "B", "P", "Q"}));
+    EXPECT_EQ(assignees::working_count(list), 1u);
+}
+
+TEST(Split, WorkingAgentsAlwaysShown) {
+    std::vector<sdk::UserBrief> people{user("W1", true), user("W2", true), user("W3", true), user("W4", true),
+                                       user("P", false)};
+    std::vector<sdk::AgentRun> runs;
+    for (const char* id : {"W1", "W2", "W3", "W4"}) runs.push_back(run(id, S::Running));
+    auto list = assignees::entries(people, runs);
+    assignees::order(list);
+    const auto [shown, folded] = assignees::split(list, 3);
+    EXPECT_EQ(ids(shown), (std::vector<std::string>{"W1", "W2", "W3", "W4"}));
+    EXPECT_EQ(ids(folded), (std::vector<std::string>{"P"}));
+
+    auto idle = assignees::entries(std::vector{user("A", true), user("B", true), user("C", true)},
+                                   {run("A", S::Running)});
+    const auto [shown2, folded2] = assignees::split(idle, 2);
+    EXPECT_EQ(ids(shown2), (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(ids(folded2), (std::vector<std::string>{"C"}));
+
+    const auto none = assignees::entries(std::nullopt, {});
+    EXPECT_TRUE(none.empty());
+    EXPECT_EQ(assignees::working_count(none), 0u);
+}
+
+TEST(ActiveRun, FirstPendingOrRunningOfThatAgent) {
+    const std::vector<sdk::AgentRun> runs{run("b", S::Running), run("a", S::Succeeded), run("a", S::Pending),
+                                          run("a", S::Running)};
+    ASSERT_TRUE(assignees::active_run("a", runs));
+    EXPECT_EQ(assignees::active_run("a", runs)->status, S::Pending);
+    EXPECT_EQ(assignees::active_run("c", runs), nullptr);
+}
+
+TEST(Candidates, MembersNotAssignedAgentsApart) {
+    const std::vector<sdk::UserBrief> members{user("p1", false), user("a1", true), user("p2", false),
+                                              user("a2", true)};
+    const auto candidates = assignees::unassigned_members(members, std::vector{user("p2", false)});
+    EXPECT_EQ(candidates.agents.size(), 2u);
+    ASSERT_EQ(candidates.people.size(), 1u);
+    EXPECT_EQ(candidates.people[0].id, "p1");
+    EXPECT_TRUE(assignees::unassigned_members(members, members).empty());
+}
+
+}  // namespace

@@ -1,0 +1,389 @@
+// The task panel in a window under Xvfb, against a scripted service.
+
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+#include "appearance.h"
+#include "kit/theme.h"
+#include "prefs.h"
+#include "qml_plugins.h"
+#include "realtime/hub.h"
+#include "task/panel.h"
+#include "task_detail/fixture.h"
+#include "support/quick.h"
+#include "support/test_support.h"
+
+using task_panel::TaskPanel;
+using task_test::Json;
+using task_test::Reply;
+using task_test::Service;
+
+namespace {
+
+sdk::Project project_with(bool allowed) {
+    sdk::Project project;
+    project.id = "p1";
+    project.slug = "acme";
+    project.name = "Acme";
+    sdk::MapOrList<sdk::Json> abilities;
+    for (const char* name : {"tasks_title", "tasks_description", "comments_create", "tasks_delete", "tasks_priority",
+                             "tasks_dates", "tasks_attributes", "attributes_manage", "tasks_assign"})
+        abilities.emplace(name, sdk::Json(allowed));
+    project.abilities = abilities;
+    project.task_types = std::vector<sdk::TaskType>{{"ty1", "Bug", std::nullopt, "#F9DEDC", "#410E0B"},
+                                                    {"ty2", "Feature", std::nullopt, "#D3E3FD", "#041E49"}};
+    return project;
+}
+
+std::vector<sdk::Column> columns() {
+    sdk::Column todo;
+    todo.id = "c1";
+    todo.name = "To do";
+    sdk::Column done;
+    done.id = "c2";
+    done.name = "Done";
+    done.is_done = true;
+    return {todo, done};
+}
+
+Json full_task() {
+    auto task = Service::task_json("t1", "Fix the login", 7);
+    task["body"] = "The login form forgets the user name after a failed try.";
+    task["attributes"] = Json::array({{{"id", "ty1"}, {"name", "Bug"}, {"color", "#F9DEDC"}, {"text_color", "#410E0B"}}});
+    task["end_date"] = "2020-01-05";
+    task["assignees"] = Json::array({Service::user_json("u2")});
+    return task;
+}
+
+}  // namespace
+
+class PanelViewTest : public QObject {
+    Q_OBJECT
+
+    QQmlEngine engine;
+    realtime::Realtime hub;
+    std::unique_ptr<Service> service;
+    std::unique_ptr<TaskPanel> panel;
+    std::unique_ptr<QQuickWindow> window;
+
+    void open(int width = 720, int height = 640, bool allowed = true) {
+        panel = std::make_unique<TaskPanel>(service->api, project_with(allowed), columns(), "t1", std::nullopt,
+                                            task::TaskDetailOptions{&hub});
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport QtQuick.Window\nimport Vuro.App\nimport Vuro.Task\n"
+                          "Window { id: w; required property TaskPanel panel; width: " + QByteArray::number(width) +
+                              "; height: " + QByteArray::number(height) +
+                              "\n TaskPanelView { anchors.fill: parent; panel: w.panel }"
+                              "\n Loader { objectName: \"zen-layer\"; anchors.fill: parent; active: ZenLayer.view !== null;"
+                              " sourceComponent: ZenLayer.view } }",
+            QUrl());
+        QObject* created = component.createWithInitialProperties({{"panel", QVariant::fromValue(panel.get())}});
+        if (!created) qWarning() << component.errors();
+        window.reset(qobject_cast<QQuickWindow*>(created));
+        QVERIFY(window);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        window->requestActivate();
+    }
+    QQuickItem* find(const QString& name) { return test_support::find_item(window->contentItem(), name); }
+    QPoint centre_of(QQuickItem* item) {
+        return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    }
+    void click(const QString& name) {
+        // Positions are settled by the frame (rows and flows lay out in their polish).
+        QVERIFY(test_support::wait_for_frame(window.get()));
+        auto* item = find(name);
+        QVERIFY2(item, qPrintable(name));
+        QTRY_VERIFY2(item->isVisible(), qPrintable(name));
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre_of(item));
+    }
+    void shoot(const QString& name) {
+        for (const bool dark : {false, true}) {
+            for (const int scale : {100, 150}) {
+                appearance::set_theme(dark ? "dark" : "light");
+                appearance::set_interface_scale(std::uint32_t(scale));
+                QVERIFY(test_support::wait_for_frame(window.get()));
+                QVERIFY(test_support::wait_for_frame(window.get()));
+                const auto file = QStringLiteral("%1-%2-%3.png").arg(name, dark ? "dark" : "light").arg(scale);
+                QVERIFY(window->grabWindow().save(test_support::shot_path(file)));
+            }
+        }
+        appearance::set_theme("light");
+        appearance::set_interface_scale(100);
+        QVERIFY(test_support::wait_for_frame(window.get()));
+    }
+    std::string last_patch() {
+        const auto patches = service->requests("PATCH", "/p/acme/tasks/t1");
+        return patches.empty() ? std::string() : task_test::body_text(patches.back());
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(test_support::use_private_config());
+        appearance::init();
+        appearance::set_theme("light");
+        qml_plugins::prepare(engine);
+    }
+
+    void init() {
+        service = std::make_unique<Service>();
+        service->answer_load(full_task(), Json::array(), Service::default_read(), Json::array(), Json::array(),
+                             Json::array(), Json::array({Service::member_json("u2"), Service::member_json("u3")}));
+        service->set("PATCH", "/p/acme/tasks/t1", Service::ok({{"task", full_task()}}));
+    }
+
+    void cleanup() {
+        window.reset();
+        panel.reset();
+        service.reset();
+    }
+
+    void shows_the_skeleton_then_the_task() {
+        service->set("GET", "/p/acme/tasks/t1", Service::ok({{"task", full_task()}}).after(std::chrono::milliseconds(800)));
+        open();
+        QVERIFY(find("task-loading")->isVisible());
+        QVERIFY(!find("task-ready")->isVisible());
+        shoot("task-panel-loading");
+        QTRY_VERIFY_WITH_TIMEOUT(find("task-ready")->isVisible(), 10000);
+        QVERIFY(!find("task-loading")->isVisible());
+        QCOMPARE(find("task-title")->property("text").toString(), QStringLiteral("Fix the login"));
+        QTRY_VERIFY(find("task-description-text"));
+        QVERIFY(find("unset-ty1"));
+    }
+
+    void a_failed_load_offers_a_retry() {
+        service->set("GET", "/p/acme/tasks/t1", Service::fail(500, "down"));
+        open();
+        QTRY_VERIFY_WITH_TIMEOUT(find("task-failed")->isVisible(), 10000);
+        shoot("task-panel-failed");
+        service->set("GET", "/p/acme/tasks/t1", Service::ok({{"task", full_task()}}));
+        const auto before = service->count("GET", "/p/acme/tasks/t1");
+        click("task-retry");
+        QVERIFY(service->wait_for("GET", "/p/acme/tasks/t1", before + 1));
+        QTRY_VERIFY_WITH_TIMEOUT(find("task-ready")->isVisible(), 10000);
+    }
+
+    void layouts_follow_the_width_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("layout");
+        QTest::newRow("narrow") << 420 << 0;
+        QTest::newRow("medium") << 720 << 1;
+        QTest::newRow("wide") << 1000 << 2;
+    }
+    void layouts_follow_the_width() {
+        QFETCH(int, width);
+        QFETCH(int, layout);
+        open(width);
+        QTRY_VERIFY_WITH_TIMEOUT(find("task-ready")->isVisible(), 10000);
+        QCOMPARE(panel->layout_number(), layout);
+        QCOMPARE(find("task-side")->isVisible(), layout == 2);
+        QCOMPARE(find("task-properties")->isVisible(), layout != 2);
+        shoot(QStringLiteral("task-panel-%1").arg(QTest::currentDataTag()));
+    }
+
+    void escape_closes_the_dial_then_the_panel() {
+        open();
+        QTRY_VERIFY_WITH_TIMEOUT(find("task-ready")->isVisible(), 10000);
+        QSignalSpy closed(panel.get(), &TaskPanel::close_requested);
+        click("task-priority-chip");
+        QTRY_VERIFY(panel->dial_open());
+        QCOMPARE(panel->dial_value(), 7);
+        QTRY_VERIFY(find("task-priority-dial-in")->isVisible());
+        shoot("task-panel-dial");
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+        QTRY_VERIFY(!panel->dial_open());
+        QCOMPARE(closed.count(), 0);
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+        QTRY_COMPARE(closed.count(), 1);
+    }
+
+    void dragging_the_dial_saves_the_priority() {
+        open();
+        QTRY_VERIFY_WITH_TIMEOUT(find("task-ready")->isVisible(), 10000);
+        click("task-priority-chip");
+        QTRY_VERIFY(panel->dial_open());
+        const QPoint centre = panel->dial_center().toPoint();
+        // Pressed to the left (2), dragged straight up (5), released there.
+        QTest::mousePress(window.get(), Qt::LeftButton, {}, centre + QPoint(-50, 0));
+        QTRY_VERIFY(panel->dial_dragging());
+        QCOMPARE(panel->dial_value(), 2);
+        QTest::mouseMove(window.get(), centre + QPoint(-30, -40));
+        QTest::mouseMove(window.get(), centre + QPoint(0, -50));
+        QTRY_COMPARE(panel->dial_value(), 5);
+        QTest::mouseRelease(window.get(), Qt::LeftButton, {}, centre + QPoint(0, -50));
+        QVERIFY(service->wait_for("PATCH", "/p/acme/tasks/t1", 1));
+        QCOMPARE(last_patch(), std::string("{\"priority\":5}"));
+        QVERIFY(panel->dial_open());  // a value other than 0 leaves it open
+        QVERIFY(!panel->dial_dragging());
+    }
+
+    void a_release_over_the_clear_area_commits_nothing() {
+        open();
+        QTRY_VERIFY_WITH_TIMEOUT(find("task-ready")->isVisible(), 10000);
+        click("task-priority-chip");
+        QTRY_VERIFY(panel->dial_open());
+        const QPoint centre = panel->dial_center().toPoint();
+        auto* clear = find("priority-clear-area");
+        QVERIFY(clear && clear->isVisible());
+        QTest::mousePress(window.get(), Qt::LeftButton, {}, centre + QPoint(-50, 0));
+        QTRY_VERIFY(panel->dial_dragging());
+        QTest::mouseMove(window.get(), centre_of(clear));
+        QTest::mouseRelease(window.get(), Qt::LeftButton, {}, centre_of(clear));
+        QTest::qWait(200);
+        QCOMPARE(service->count("PATCH", "/p/acme/tasks/t1"), 0u);
+    }
+
+    void delete_counts_only_on_the_panel_itself() {
+        open();
+        QTRY_VERIFY_WITH_TIMEOUT(find("task-ready")->isVisible(), 10000);
+        QSignalSpy asked(panel.get(), &TaskPanel::delete_requested);
+        click("task-title");
+        QTRY_VERIFY(find("task-title")->hasActiveFocus());
+        QTest::keyClick(window.get(), Qt::Key_Delete);
+        QTest::keyClick(window.get(), Qt::Key_Backspace);
+        QCOMPARE(asked.count(), 0);
+        find("task-panel-focus")->forceActiveFocus();
+        QTest::keyClick(window.get(), Qt::Key_Delete);
+        QCOMPARE(asked.count(), 1);
+    }
+
+    void drops_keep_local_files_in_order() {
+        open();
+        QSignalSpy taken(panel.get(), &TaskPanel::files_taken);
+        std::vector<std::string> attached;
+        panel->set_attach_handler([&](std::vector<uploads::FileSource> files) {
+            for (const auto& file : files) attached.push_back(std::get<uploads::LocalFile>(file).path);
+        });
+        panel->drop_urls({QUrl::fromLocalFile("/tmp/c.txt"), QUrl("https://example.com/x.png"),
+                          QUrl::fromLocalFile("/tmp/a.png"), QUrl::fromLocalFile("/tmp/b.pdf")});
+        QCOMPARE(attached, (std::vector<std::string>{"/tmp/c.txt", "/tmp/a.png", "/tmp/b.pdf"}));
+        QCOMPARE(taken.count(), 1);
+        panel->drop_urls({QUrl("https://example.com/only-remote")});
+        QCOMPARE(taken.count(), 1);
+    }
+
+    void the_dates_popover_takes_presets_and_typed_times() {
+        open();
+        QTRY_VERIFY_WITH_TIMEOUT(find("task-ready")->isVisible(), 10000);
+        click("task-schedule");
+        QTRY_VERIFY(find("schedule-shortcut-0"));
+        shoot("task-panel-schedule");
+        // The task ends in the past: while the start is edited, today lies after the end and
+        // its preset is refused like the calendar's day.
+        click("schedule-start");
+        QTRY_VERIFY(!find("schedule-shortcut-0")->isEnabled());
+        QCOMPARE(service->count("PATCH", "/p/acme/tasks/t1"), 0u);
+        click("schedule-end");
+        QTRY_VERIFY(find("schedule-shortcut-0")->isEnabled());
+        click("schedule-shortcut-0");
+        QVERIFY(service->wait_for("PATCH", "/p/acme/tasks/t1", 1));
+        const auto today = QDate::currentDate().toString(Qt::ISODate).toStdString();
+        QVERIFY2(last_patch().find("\"end_date\":\"" + today + "\"") != std::string::npos, last_patch().c_str());
+        click("schedule-time");
+        for (const char key : {'9', '3', '0'}) QTest::keyClick(window.get(), key);
+        QTest::keyClick(window.get(), Qt::Key_Return);
+        QVERIFY(service->wait_for("PATCH", "/p/acme/tasks/t1", 2));
+        QVERIFY2(last_patch().find("\"end_time\":\"09:30\"") != std::string::npos, last_patch().c_str());
+    }
+
+    void add_menus_assign_and_add_attributes() {
+        open();
+        QTRY_VERIFY_WITH_TIMEOUT(find("task-ready")->isVisible(), 10000);
+        QTRY_VERIFY(find("add-assignee") && find("add-assignee")->isVisible());
+        click("add-assignee");
+        QTRY_VERIFY(find("assign-u3"));
+        click("assign-u3");
+        QVERIFY(service->wait_for("PATCH", "/p/acme/tasks/t1", 1));
+        QCOMPARE(last_patch(), std::string("{\"assignee_ids\":[\"u2\",\"u3\"]}"));
+        click("add-attribute");
+        QTRY_VERIFY(find("add-attribute-ty2"));
+        shoot("task-panel-attribute-menu");
+        click("add-attribute-ty2");
+        QVERIFY(service->wait_for("PATCH", "/p/acme/tasks/t1", 2));
+        QCOMPARE(last_patch(), std::string("{\"attribute_ids\":[\"ty1\",\"ty2\"]}"));
+    }
+
+    void zen_round_trip_keeps_the_editor_item() {
+        open();
+        QTRY_VERIFY_WITH_TIMEOUT(find("task-description-text"), 10000);
+        auto* text_item = find("task-description-text");
+        const QString text = text_item->property("text").toString();
+        QVERIFY(!prefs::current().has_seen_zen_hint);
+
+        panel->enter_zen(false);
+        QTRY_VERIFY(find("task-zen"));
+        QTRY_COMPARE(text_item->parentItem(), find("zen-editor"));
+        QVERIFY(find("zen-hint")->isVisible());
+        QCOMPARE(find("zen-subtitle")->property("text").toString(), QStringLiteral("Acme · "));  // "t1": too short for an id
+        shoot("task-zen-description");
+
+        // Ctrl+. by its key: the side panel opens and the hint goes for good.
+        QTest::keyClick(window.get(), Qt::Key_Period, Qt::ControlModifier | Qt::ShiftModifier);
+        QTRY_VERIFY(panel->zen()->properties_open());
+        QVERIFY(!panel->zen()->hint_visible());
+        QTRY_VERIFY(prefs::current().has_seen_zen_hint);
+        shoot("task-zen-properties");
+        // Escape closes the side panel first, then leaves on the next turn.
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+        QTRY_VERIFY(!panel->zen()->properties_open());
+        QVERIFY(panel->zen());
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+        QTRY_VERIFY(!panel->zen());
+        QTRY_VERIFY(!find("task-zen"));
+        QCOMPARE(text_item->parentItem(), find("task-description"));
+        QCOMPARE(text_item->property("text").toString(), text);
+
+        // The hint showed once: a second visit has none.
+        panel->enter_zen(true);
+        QTRY_VERIFY(find("task-zen"));
+        QVERIFY(!find("zen-hint")->isVisible());
+        shoot("task-zen-comment");
+        click("zen-exit");
+        QTRY_VERIFY(!panel->zen());
+    }
+
+    void a_new_attribute_is_created_and_added() {
+        open();
+        QTRY_VERIFY_WITH_TIMEOUT(find("task-ready")->isVisible(), 10000);
+        Json created{{"id", "ty9"}, {"name", "Bug"}, {"color", "#E8DEF8"}, {"text_color", "#1D192B"}};
+        service->set("POST", "/p/acme/task_types", Service::ok({{"task_type", created}}));
+        click("add-attribute");
+        click("new-attribute");
+        QTRY_VERIFY(find("attribute-name"));
+        QTRY_VERIFY(find("attribute-name")->hasActiveFocus());
+        QVERIFY(!find("attribute-create")->isEnabled());
+        for (const char key : {' ', ' ', 'B', 'u', 'g', ' ', ' '}) QTest::keyClick(window.get(), key);
+        QTRY_VERIFY(find("attribute-create")->isEnabled());
+        shoot("task-panel-attribute-dialog");
+        click("attribute-create");
+        QVERIFY(service->wait_for("POST", "/p/acme/task_types", 1));
+        QCOMPARE(task_test::body_text(service->requests("POST", "/p/acme/task_types").front()),
+                 std::string("{\"name\":\"Bug\",\"color\":\"#E8DEF8\",\"text_color\":\"#1D192B\"}"));
+        QVERIFY(service->wait_for("PATCH", "/p/acme/tasks/t1", 1));
+        QCOMPARE(last_patch(), std::string("{\"attribute_ids\":[\"ty1\",\"ty9\"]}"));
+        QTRY_VERIFY(!find("attribute-name") || !find("attribute-name")->isVisible());
+    }
+
+    void without_abilities_nothing_is_offered() {
+        open(720, 640, false);
+        QTRY_VERIFY_WITH_TIMEOUT(find("task-ready")->isVisible(), 10000);
+        QVERIFY(!find("task-delete")->isVisible());
+        QVERIFY(!find("unset-ty1")->isVisible());
+        QVERIFY(!find("add-attribute")->isVisible());
+        QVERIFY(find("task-dates-text")->isVisible());
+        QSignalSpy asked(panel.get(), &TaskPanel::delete_requested);
+        find("task-panel-focus")->forceActiveFocus();
+        QTest::keyClick(window.get(), Qt::Key_Delete);
+        QCOMPARE(asked.count(), 0);
+    }
+};
+
+QTEST_MAIN(PanelViewTest)
+#include "panel_view_test.moc"
