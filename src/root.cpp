@@ -62,6 +62,12 @@ void AppRoot::update() {
             };
         }
         services.origin = session::api_base_url();
+        services.make_dashboard = [api = services.api, user = services.user](shell::Shell* owner) {
+            dashboard::Dashboard::Services d;
+            d.api = api;
+            d.user_label = [user] { return user ? QString::fromStdString(user->display_label()) : QString(); };
+            return new dashboard::Dashboard(std::move(d), owner);
+        };
         shell_ = new shell::Shell(std::move(services), this);
         QQmlEngine::setObjectOwnership(shell_, QQmlEngine::CppOwnership);
         Q_EMIT shell_created(shell_);
