@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Templates as T
 import Vuro.Kit as Kit
 import Vuro.App
 import Vuro.Shell
@@ -61,12 +62,13 @@ Rectangle {
             width: parent.width
             height: visible ? 40 * rail_view.s : 0
             builder: rail_view.shell.switcher_builder
-            MouseArea {
+            T.AbstractButton {
                 objectName: "project-switcher"
                 width: switcher.width
                 height: 40 * rail_view.s
-                cursorShape: Qt.PointingHandCursor
-                onClicked: switcher.toggle()
+                hoverEnabled: true
+                // (the popover opens on this trigger's clicked())
+                HoverHandler { cursorShape: Qt.PointingHandCursor }
                 ProjectBadge {
                     id: switcher_badge
                     x: 8 * rail_view.s
@@ -116,21 +118,25 @@ Rectangle {
         spacing: 4 * rail_view.s
 
         Loader {
+            id: bell_slot
             objectName: "bell-slot"
             width: parent.width
-            active: rail_view.shell.bell_view.toString().length > 0 && rail_view.shell.inbox !== null
-            onLoaded: {}
             Component.onCompleted: reload()
+            // The bell's component takes `inbox` (required) and may have row_height, icon_size
+            // and label_opacity.
             function reload() {
-                if (active) setSource(rail_view.shell.bell_view, { inbox: rail_view.shell.inbox, row_height: 40, icon_size: 18 })
+                if (rail_view.shell.bell_view.toString().length > 0 && rail_view.shell.inbox !== null)
+                    setSource(rail_view.shell.bell_view, { inbox: rail_view.shell.inbox, row_height: 40, icon_size: 18 })
+                else
+                    setSource("")
             }
             Connections {
                 target: rail_view.shell
-                function onInbox_changed() { parent.reload() }
+                function onInbox_changed() { bell_slot.reload() }
             }
             Binding {
-                when: parent.item !== null && parent.item.label_opacity !== undefined
-                target: parent.item
+                when: bell_slot.item !== null && bell_slot.item.label_opacity !== undefined
+                target: bell_slot.item
                 property: "label_opacity"
                 value: rail_view.label_opacity
             }

@@ -30,6 +30,10 @@ class ProjectBadgeStyle final : public QObject {
 public:
     static ProjectBadgeStyle* create(QQmlEngine*, QJSEngine*) { return new ProjectBadgeStyle; }
     Q_INVOKABLE QColor background(const QString& color) const { return badge_background(color.toStdString()); }
+    // A column's colour in a project's strip, or the muted text colour.
+    Q_INVOKABLE QColor segment_color(const QString& color) const;
+    // A project chip's square: its colour or the theme's primary colour.
+    Q_INVOKABLE QColor chip_color(const QString& color) const;
     Q_INVOKABLE QString initial(const QString& name) const { return QString::fromStdString(badge_initial(name.toStdString())); }
 };
 

@@ -75,7 +75,8 @@ void Shell::navigate(const ShellRoute& route) {
     case ShellRoute::Dashboard:
         invalidate_projects();
         if (dashboard_) dashboard_->load();
-        delete page_.data();
+        if (page_) page_->deleteLater();  // after the views let go of it
+        page_ = nullptr;
         break;
     case ShellRoute::Project:
         show_board(route.slug);
@@ -159,8 +160,11 @@ void Shell::show_board(const std::string& slug) {
         next.pop_back();
     }
     boards_.replace(std::move(next));
-    for (auto& page : dropped) delete page.data();
-    delete page_.data();
+    for (auto& page : dropped) {
+        if (page) page->deleteLater();
+    }
+    if (page_) page_->deleteLater();
+    page_ = nullptr;
 }
 
 void Shell::show_page(const ShellRoute& requested) {
@@ -176,7 +180,7 @@ void Shell::show_page(const ShellRoute& requested) {
     next->setParent(this);
     QQmlEngine::setObjectOwnership(next, QQmlEngine::CppOwnership);
     connect(next, &Page::settings_event, this, &Shell::on_settings_event);
-    delete page_.data();
+    if (page_) page_->deleteLater();
     page_ = next;
 }
 

@@ -111,7 +111,7 @@ private Q_SLOTS:
             return out;
         };
         QCOMPARE(slugs(), std::string("DCB"));
-        QVERIFY(a.isNull());  // released with its entry
+        QTRY_VERIFY(a.isNull());  // released with its entry
         QCOMPARE(made, 4);
         shell.navigate(ShellRoute::project("B"));
         QCOMPARE(slugs(), std::string("BDC"));

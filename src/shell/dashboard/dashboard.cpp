@@ -16,7 +16,9 @@
 #include "sdk/api/dashboard.h"
 #include "sdk/api/projects.h"
 #include "sdk/api/tasks.h"
+#include "shell/dashboard/project_create.h"
 #include "shell/failure.h"
+#include <QQmlEngine>
 
 namespace dashboard {
 
@@ -242,7 +244,7 @@ kit::RecordRoles<TaskRow> task_roles() {
 }
 kit::RecordRoles<ProjectRow> project_roles() {
     return {kit::role("project_id", &ProjectRow::id),  kit::role("slug", &ProjectRow::slug),
-            kit::role("name", &ProjectRow::name),      kit::role("color", &ProjectRow::color),
+            kit::role("name", &ProjectRow::name),      kit::role("project_color", &ProjectRow::color),
             kit::role("avatar_url", &ProjectRow::avatar_url), kit::role("counts", &ProjectRow::counts),
             kit::role("overdue", &ProjectRow::overdue), kit::role("updated", &ProjectRow::updated),
             kit::role<ProjectRow>("segments", [](const ProjectRow& r) { return QVariant(r.segments); }),
@@ -438,6 +440,13 @@ void Dashboard::toggle_all_projects() {
 }
 
 void Dashboard::on_project_created(const QString& slug) { Q_EMIT open_project(slug); }
+
+QObject* Dashboard::new_project_form() {
+    auto* form = new project_create::ProjectCreate(services_.api);
+    QQmlEngine::setObjectOwnership(form, QQmlEngine::JavaScriptOwnership);
+    connect(form, &project_create::ProjectCreate::created, this, &Dashboard::on_project_created);
+    return form;
+}
 
 // ---- Texts
 

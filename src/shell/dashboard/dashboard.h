@@ -246,6 +246,8 @@ public:
     Q_INVOKABLE void toggle_all_projects();
     Q_INVOKABLE void open_project_row(const QString& slug) { Q_EMIT open_project(slug); }
     Q_INVOKABLE void open_task_row(const QString& slug, const QString& task_id) { Q_EMIT open_task(slug, task_id); }
+    // A new "New project" form whose created project this dashboard opens (QML owns it).
+    Q_INVOKABLE QObject* new_project_form();
     // The project dialog reports a created project.
     Q_INVOKABLE void on_project_created(const QString& slug);
 
