@@ -44,6 +44,8 @@ PageFrame {
                     }
                     Text {
                         objectName: "dashboard-greeting"
+                        width: parent.width
+                        elide: Text.ElideRight
                         text: page.model.greeting
                         font.family: "Unbounded"
                         font.pixelSize: 22 * page.s
@@ -77,7 +79,7 @@ PageFrame {
                     id: search_box
                     objectName: "dashboard-search"
                     anchors { right: parent.right; bottom: parent.bottom }
-                    width: 280 * page.s
+                    width: Math.min(280 * page.s, parent.width * 0.4)
                     height: 40 * page.s
                     placeholder: I18n.texts["dashboard.search"]
                     onTextChanged: page.model.search_text = text

@@ -11,6 +11,7 @@
 #include "realtime/hub.h"
 #include "report.h"
 #include "shell/dashboard/dashboard.h"
+#include "shell/invite/invite_page.h"
 
 namespace shell {
 
@@ -176,7 +177,14 @@ void Shell::show_page(const ShellRoute& requested) {
         if (!project || (services_.allowed_sections && services_.allowed_sections(*project).empty()))
             route = ShellRoute::settings(section::profile);
     }
-    Page* next = make_page(route, context_for(route));
+    Page* next = nullptr;
+    if (route.kind == ShellRoute::Invite) {
+        auto* invite = new InvitePage(route.token, services_.api);
+        connect(invite, &InvitePage::finished, this, &Shell::on_invite_finished);
+        next = invite;
+    } else {
+        next = make_page(route, context_for(route));
+    }
     next->setParent(this);
     QQmlEngine::setObjectOwnership(next, QQmlEngine::CppOwnership);
     connect(next, &Page::settings_event, this, &Shell::on_settings_event);

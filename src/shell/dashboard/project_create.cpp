@@ -95,7 +95,11 @@ void ProjectCreate::submit() {
                 Q_EMIT self.created(QString::fromStdString(result.value().slug));
                 return;
             }
-            const auto message = result.error().user_message();
+            // The service's own words only: a body without a message gets our text.
+            const auto* api = result.error().as_api();
+            const bool worded = api && (!api->errors.empty() || (api->body.is_object() && api->body.contains("message") &&
+                                                                  api->body["message"].is_string()));
+            const auto message = worded ? result.error().user_message() : std::nullopt;
             self.error_ = message ? QString::fromUtf8(message->data(), qsizetype(message->size()))
                                   : QString::fromStdString(i18n::translate("dashboard.project_create_failed"));
             report::report_failure("create a project", result.error());
