@@ -107,6 +107,7 @@ void Shell::navigate_to(int kind, const QString& slug, int number) {
 }
 
 void Shell::open_link(const deep_link::DeepLink& link) {
+    last_link_ = link;
     std::visit(
         [this](const auto& value) {
             using T = std::decay_t<decltype(value)>;

@@ -114,6 +114,8 @@ public:
     Q_INVOKABLE void navigate_to(int kind, const QString& slug = {}, int number = 0);
     // A deep link from the root view.
     void open_link(const deep_link::DeepLink& link);
+    // The newest link taken.
+    const std::optional<deep_link::DeepLink>& last_link() const { return last_link_; }
 
     // The page shown now when it is neither a board nor the dashboard.
     Page* page() const { return route_.kind == ShellRoute::Project ? nullptr : page_.data(); }
@@ -198,6 +200,7 @@ private:
     QUrl bell_view_;
     QPointer<QQuickWindow> window_;
     dropdown::MenuBuilder* switcher_builder_;
+    std::optional<deep_link::DeepLink> last_link_;
 };
 
 }  // namespace shell
