@@ -106,6 +106,7 @@ ListView {
                         required property string modelData
                         required property int index
                         readonly property bool selected: aside.dashboard.actor_filter === index
+                        readonly property string label_key: "dashboard.actors." + modelData
                         objectName: "actors-" + modelData
                         height: 28 * aside.s
                         width: chip_text.implicitWidth + 1.25 * aside.rem
@@ -116,7 +117,7 @@ ListView {
                         Text {
                             id: chip_text
                             anchors.centerIn: parent
-                            text: I18n.texts["dashboard.actors." + chip.modelData]
+                            text: I18n.texts[chip.label_key]
                             font.pixelSize: 12 * aside.s
                             font.weight: Font.DemiBold
                             color: chip.selected ? Kit.Theme.colors.background : Kit.Theme.colors["muted.foreground"]

@@ -101,10 +101,11 @@ Rectangle {
             model: rail_view.shell.nav_items
             delegate: NavRow {
                 required property var modelData
+                readonly property string label_key: "nav." + modelData.id
                 width: top_column.width
                 item_id: modelData.id
                 icon: modelData.icon
-                label: I18n.texts["nav." + modelData.id]
+                label: I18n.texts[label_key]
                 active: modelData.active
                 web: modelData.web
                 label_opacity: rail_view.label_opacity
