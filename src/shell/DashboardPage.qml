@@ -1,0 +1,189 @@
+import QtQuick
+import Vuro.Kit as Kit
+import Vuro.App
+import Vuro.Shell
+
+// Components here are instantiated by Loaders and popups outside this file, so they cannot be
+// bound to it (ComponentBehavior: Bound fails at run time); their delegates read the outer ids.
+// qmllint disable unqualified
+
+// The dashboard: header, projects block and my tasks in the main column; agents, the inbox and
+// the activity in the aside.
+PageFrame {
+    id: page
+    required property Dashboard model
+    readonly property real rem: Kit.Theme.text_size
+
+    objectName: "dashboard"
+    max_width: 1056
+
+    function open_project_dialog() {
+        project_dialog.form = page.model.new_project_form()
+        project_dialog.open()
+    }
+
+    body: Component {
+        Column {
+            width: parent ? parent.width : 0
+            spacing: 1.25 * page.rem
+
+            // ---- Header
+            Item {
+                objectName: "dashboard-header"
+                width: parent.width
+                height: Math.max(header_text.implicitHeight, 40 * page.s)
+                Column {
+                    id: header_text
+                    anchors { left: parent.left; right: search_box.left; rightMargin: 1.5 * page.rem; bottom: parent.bottom }
+                    spacing: 0.375 * page.rem
+                    Text {
+                        text: page.model.date_line
+                        font.pixelSize: 12 * page.s
+                        font.weight: Font.DemiBold
+                        color: Kit.Theme.colors["muted.foreground"]
+                    }
+                    Text {
+                        objectName: "dashboard-greeting"
+                        width: parent.width
+                        elide: Text.ElideRight
+                        text: page.model.greeting
+                        font.family: "Unbounded"
+                        font.pixelSize: 22 * page.s
+                        font.weight: Font.Bold
+                        color: Kit.Theme.colors.foreground
+                    }
+                    Flow {
+                        objectName: "dashboard-summary"
+                        width: parent.width
+                        spacing: 0.25 * page.rem
+                        visible: page.model.has_data
+                        Repeater {
+                            model: page.model.summary
+                            delegate: Text {
+                                required property var modelData
+                                text: modelData.text
+                                font.pixelSize: 14 * page.s
+                                font.weight: modelData.tone === "plain" ? Font.Normal : Font.DemiBold
+                                color: modelData.tone === "danger" ? Kit.Theme.colors["danger.background"]
+                                     : modelData.tone === "strong" ? Kit.Theme.colors.foreground : Kit.Theme.colors["muted.foreground"]
+                            }
+                        }
+                    }
+                    Kit.Skeleton {
+                        visible: !page.model.has_data && page.model.load_error < 0
+                        width: 380 * page.s
+                        height: 20 * page.s
+                    }
+                }
+                Kit.TextInput {
+                    id: search_box
+                    objectName: "dashboard-search"
+                    anchors { right: parent.right; bottom: parent.bottom }
+                    width: Math.min(280 * page.s, parent.width * 0.4)
+                    height: 40 * page.s
+                    placeholder: I18n.texts["dashboard.search"]
+                    onTextChanged: page.model.search_text = text
+                }
+            }
+
+            // ---- Projects block
+            Column {
+                objectName: "projects-block"
+                width: parent.width
+                spacing: 0.625 * page.rem
+                Item {
+                    width: parent.width
+                    height: 32 * page.s
+                    Row {
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 8 * page.s
+                        Text {
+                            text: I18n.texts["nav.projects"]
+                            font.pixelSize: 15 * page.s
+                            font.weight: Font.DemiBold
+                            color: Kit.Theme.colors.foreground
+                        }
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            visible: page.model.matching_projects > 0
+                            text: page.model.matching_projects
+                            font.family: "JetBrains Mono"
+                            font.pixelSize: 11 * page.s
+                            color: Kit.Theme.colors["muted.foreground"]
+                        }
+                    }
+                    PillButton {
+                        objectName: "new-project"
+                        anchors { right: parent.right; verticalCenter: parent.verticalCenter }
+                        text: I18n.texts["dashboard.new_project"]
+                        onClicked: page.open_project_dialog()
+                    }
+                }
+                Grid {
+                    id: project_grid
+                    width: parent.width
+                    columns: 2
+                    spacing: 0.625 * page.rem
+                    readonly property real cell_width: (width - spacing) / 2
+                    Repeater {
+                        model: page.model.projects_state === "loading" ? 4 : 0
+                        delegate: Kit.Skeleton {
+                            width: project_grid.cell_width
+                            height: 100 * page.s
+                            radius: 12 * page.s
+                        }
+                    }
+                    Repeater {
+                        model: page.model.project_rows
+                        delegate: ProjectCard {
+                            width: project_grid.cell_width
+                            onOpened: (slug) => page.model.open_project_row(slug)
+                        }
+                    }
+                }
+                PillButton {
+                    objectName: "first-project"
+                    visible: page.model.projects_state === "first"
+                    emphasised: true
+                    text: I18n.texts["dashboard.first_project"]
+                    onClicked: page.open_project_dialog()
+                }
+                PillButton {
+                    objectName: "all-projects"
+                    visible: page.model.projects_toggle.length > 0
+                    text: page.model.projects_toggle
+                    onClicked: page.model.toggle_all_projects()
+                }
+            }
+
+            // ---- My tasks
+            MyTasks {
+                width: parent.width
+                model: page.model
+            }
+        }
+    }
+
+    aside: Component {
+        DashboardAside { dashboard: page.model }
+    }
+
+    Kit.Dialog {
+        id: project_dialog
+        objectName: "project-dialog"
+        property var form: null
+        title: I18n.texts["dashboard.new_project"]
+        width: Math.min(parent ? parent.width - 2 * page.rem : 480 * page.s, 480 * page.s)
+        onClosed: form = null
+        ProjectCreateForm {
+            width: project_dialog.availableWidth
+            form: project_dialog.form
+            onCancelled: project_dialog.close()
+        }
+        Connections {
+            target: project_dialog.form
+            ignoreUnknownSignals: true
+            function onCreated() { project_dialog.close() }
+        }
+    }
+}

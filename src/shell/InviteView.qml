@@ -1,0 +1,133 @@
+import QtQuick
+import Vuro.Kit as Kit
+import Vuro.App
+import Vuro.Shell
+
+// The invitation page: a spinner while loading, the failure with Retry, the unavailable view,
+// or the invitation card with the buttons of its status.
+Item {
+    id: view
+    required property InvitePage page
+    readonly property real s: Kit.Theme.scale
+    readonly property real rem: Kit.Theme.text_size
+    readonly property string status: page.status
+
+    objectName: "invite-page"
+    Component.onCompleted: page.load()
+
+    Kit.Spinner {
+        anchors.centerIn: parent
+        visible: view.page.state === "loading"
+    }
+    EmptyState {
+        objectName: "invite-failed"
+        anchors.centerIn: parent
+        visible: view.page.state === "failed"
+        kind: view.page.failure_picture || "error_server"
+        title: I18n.texts["common.error"]
+        PillButton {
+            objectName: "invite-retry"
+            text: I18n.texts["common.retry"]
+            onClicked: view.page.load()
+        }
+    }
+    EmptyState {
+        objectName: "invite-unavailable"
+        anchors.centerIn: parent
+        visible: view.page.state === "unavailable"
+        kind: "error_lost"
+        title: I18n.texts["invite.unavailable_title"]
+        Column {
+            spacing: 12 * view.s
+            Text {
+                text: I18n.texts["invite.unavailable"]
+                color: Kit.Theme.colors["muted.foreground"]
+                font.pixelSize: 14 * view.s
+            }
+            PillButton {
+                objectName: "invite-to-projects"
+                text: I18n.texts["invite.to_projects"]
+                onClicked: view.page.decline()
+            }
+        }
+    }
+    Column {
+        objectName: "invite-card"
+        visible: view.page.state === "card"
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 3 * view.rem, 460 * view.s)
+        spacing: 12 * view.s
+        ProjectBadge {
+            size: 72 * view.s
+            radius: 22 * view.s
+            name: view.page.project_name
+            color_text: view.page.project_color
+        }
+        Text {
+            text: I18n.texts["invite.eyebrow"]
+            font.weight: Font.DemiBold
+            font.pixelSize: 13 * view.s
+            color: Kit.Theme.colors["muted.foreground"]
+        }
+        Text {
+            width: parent.width
+            wrapMode: Text.Wrap
+            text: view.page.project_name
+            font.pixelSize: 26 * view.s
+            font.weight: Font.Bold
+            color: Kit.Theme.colors.foreground
+        }
+        Text {
+            visible: text.length > 0
+            width: parent.width
+            wrapMode: Text.Wrap
+            text: view.page.description
+            font.pixelSize: 14 * view.s
+            color: Kit.Theme.colors["muted.foreground"]
+        }
+        Text {
+            text: view.page.byline
+            font.pixelSize: 13 * view.s
+            color: Kit.Theme.colors["muted.foreground"]
+        }
+        Text {
+            objectName: "invite-notice"
+            visible: text.length > 0
+            width: Math.min(parent.width, 420 * view.s)
+            wrapMode: Text.Wrap
+            text: view.page.notice
+            font.pixelSize: 14 * view.s
+            color: Kit.Theme.colors.foreground
+        }
+        Row {
+            spacing: 8 * view.s
+            PillButton {
+                objectName: "invite-decline"
+                visible: view.status === "valid"
+                text: I18n.texts["invite.decline"]
+                onClicked: view.page.decline()
+            }
+            PillButton {
+                objectName: "invite-join"
+                visible: view.status === "valid"
+                emphasised: true
+                busy: view.page.joining
+                text: I18n.texts["invite.join"]
+                onClicked: view.page.join()
+            }
+            PillButton {
+                objectName: "invite-open"
+                visible: view.status === "already_member"
+                emphasised: true
+                text: I18n.texts["invite.open_board"]
+                onClicked: view.page.open_board()
+            }
+            PillButton {
+                objectName: "invite-to-projects"
+                visible: view.status !== "valid"
+                text: I18n.texts["invite.to_projects"]
+                onClicked: view.page.decline()
+            }
+        }
+    }
+}

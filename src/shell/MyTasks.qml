@@ -1,0 +1,203 @@
+import QtQuick
+import Vuro.Kit as Kit
+import Vuro.App
+import Vuro.Shell
+
+// My tasks: header with the filter chip, the tab bar, the week strip and the task sections
+// (or the failure state, or a placeholder while the first load runs).
+Column {
+    id: section
+    required property Dashboard model
+    readonly property real s: Kit.Theme.scale
+    readonly property real rem: Kit.Theme.text_size
+    readonly property color overdue_color: Kit.Theme.colors["danger.background"]
+    readonly property color today_color: Kit.Theme.colors["primary.background"]
+
+    objectName: "my-tasks"
+    spacing: 12 * s
+
+    Row {
+        spacing: 10 * section.s
+        height: 32 * section.s
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            text: I18n.texts["dashboard.my_tasks"]
+            font.pixelSize: 15 * section.s
+            font.weight: Font.DemiBold
+            color: Kit.Theme.colors.foreground
+        }
+        PillButton {
+            objectName: "clear-filter"
+            anchors.verticalCenter: parent.verticalCenter
+            visible: section.model.filter_label.length > 0
+            text: I18n.fill(I18n.texts["dashboard.only"], { name: section.model.filter_label }) + "  \u2715"
+            onClicked: section.model.clear_filter()
+        }
+    }
+
+    Row {
+        objectName: "my-tasks-tabs"
+        spacing: 4 * section.s
+        Repeater {
+            model: section.model.tabs
+            delegate: Rectangle {
+                id: tab
+                required property var modelData
+                objectName: "tab-" + modelData.name
+                height: 30 * section.s
+                width: tab_row.implicitWidth + 1.5 * section.rem
+                radius: 8 * section.s
+                color: modelData.selected ? Appearance.surface : "transparent"
+                border.width: modelData.selected ? 1 : 0
+                border.color: Kit.Theme.colors.border
+                Row {
+                    id: tab_row
+                    anchors.centerIn: parent
+                    spacing: 0.375 * section.rem
+                    Text {
+                        text: tab.modelData.label
+                        font.pixelSize: 13 * section.s
+                        font.weight: Font.DemiBold
+                        color: tab.modelData.selected ? Kit.Theme.colors.foreground : Kit.Theme.colors["muted.foreground"]
+                    }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        visible: tab.modelData.count !== undefined
+                        text: tab.modelData.count ?? ""
+                        opacity: 0.75
+                        font.family: "JetBrains Mono"
+                        font.pixelSize: 11 * section.s
+                        color: tab.modelData.selected ? Kit.Theme.colors.foreground : Kit.Theme.colors["muted.foreground"]
+                    }
+                }
+                MouseArea {
+                    anchors.fill: parent
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: section.model.set_tab(tab.modelData.value)
+                }
+            }
+        }
+    }
+
+    // The failure state of the first load.
+    EmptyState {
+        objectName: "dashboard-failure"
+        visible: !section.model.has_data && section.model.load_error >= 0
+        width: parent.width
+        kind: section.model.failure_picture
+        title: I18n.texts["dashboard.load_failed"]
+        PillButton {
+            objectName: "dashboard-retry"
+            text: I18n.texts["common.retry"]
+            onClicked: section.model.load()
+        }
+    }
+    Kit.Skeleton {
+        visible: !section.model.has_data && section.model.load_error < 0
+        width: parent.width
+        height: 240 * section.s
+        radius: 12 * section.s
+    }
+
+    // ---- Week strip
+    Row {
+        objectName: "week-strip"
+        visible: section.model.has_data
+        width: parent.width
+        spacing: 6 * section.s
+        Rectangle {
+            id: tile
+            objectName: "strip-overdue"
+            readonly property bool active: section.model.tab === 1 && section.model.selected_day.length === 0
+            width: 150 * section.s
+            height: 60 * section.s
+            radius: 10 * section.s
+            color: active ? section.overdue_color
+                 : section.model.overdue_count > 0 ? Kit.Theme.with_opacity(section.overdue_color, 0.35) : Kit.Theme.colors["muted.background"]
+            Column {
+                anchors { fill: parent; margins: 10 * section.s }
+                Row {
+                    spacing: 6 * section.s
+                    Text {
+                        text: section.model.overdue_count
+                        font.pixelSize: 18 * section.s
+                        font.weight: Font.Bold
+                        color: tile.active ? "white" : Kit.Theme.colors.foreground
+                    }
+                    Text {
+                        anchors.baseline: parent.children[0].baseline
+                        text: I18n.texts["dashboard.tiles.overdue"]
+                        font.pixelSize: 12 * section.s
+                        color: tile.active ? "white" : Kit.Theme.colors.foreground
+                    }
+                }
+                Text {
+                    width: parent.width
+                    elide: Text.ElideRight
+                    text: section.model.overdue_note
+                    font.pixelSize: 11 * section.s
+                    color: tile.active ? "white" : Kit.Theme.colors["muted.foreground"]
+                }
+            }
+            MouseArea {
+                anchors.fill: parent
+                cursorShape: Qt.PointingHandCursor
+                onClicked: section.model.click_overdue_tile()
+            }
+        }
+        Row {
+            id: days
+            width: parent.width - tile.width - parent.spacing
+            spacing: 4 * section.s
+            Repeater {
+                id: day_cells
+                model: section.model.week_cells
+                delegate: DayCell {
+                    required property string state
+                    required property int index
+                    width: (days.width - (day_cells.count - 1) * days.spacing) / Math.max(1, day_cells.count)
+                    state_name: state
+                    onPicked: (date) => section.model.click_day(date)
+                }
+            }
+        }
+    }
+
+    // ---- Sections
+    Column {
+        objectName: "task-sections"
+        visible: section.model.has_data
+        width: parent.width
+        Repeater {
+            model: section.model.task_rows
+            delegate: TaskRowView {
+                width: section.width
+                dashboard: section.model
+                overdue_color: section.overdue_color
+                today_color: section.today_color
+            }
+        }
+        Text {
+            visible: section.model.empty_text.length > 0
+            padding: 18 * section.s
+            text: section.model.empty_text
+            font.pixelSize: 14 * section.s
+            color: Kit.Theme.colors["muted.foreground"]
+        }
+        MouseArea {
+            objectName: "later-this-week"
+            visible: section.model.later_text.length > 0
+            width: parent.width
+            height: visible ? 44 * section.s : 0
+            cursorShape: Qt.PointingHandCursor
+            onClicked: section.model.show_later_this_week()
+            Text {
+                x: 18 * section.s
+                anchors.verticalCenter: parent.verticalCenter
+                text: section.model.later_text + "  \u2192"
+                font.pixelSize: 13 * section.s
+                color: Kit.Theme.colors["primary.background"]
+            }
+        }
+    }
+}

@@ -1,0 +1,33 @@
+import QtQuick
+import Vuro.Kit as Kit
+
+// A small rounded button of the dashboard: 32 high, text 13.
+Rectangle {
+    id: pill
+    property string text
+    property bool emphasised: false
+    property bool busy: false
+    signal clicked()
+    readonly property real s: Kit.Theme.scale
+    implicitWidth: label.implicitWidth + 28 * s
+    implicitHeight: 32 * s
+    radius: height / 2
+    opacity: enabled ? 1 : 0.5
+    color: emphasised ? Kit.Theme.colors["primary.background"]
+         : area.containsMouse ? Kit.Theme.colors["secondary.hover.background"] : Kit.Theme.colors["secondary.background"]
+    Text {
+        id: label
+        anchors.centerIn: parent
+        text: pill.busy ? "…" : pill.text
+        font.pixelSize: 13 * pill.s
+        font.weight: Font.Medium
+        color: pill.emphasised ? Kit.Theme.colors["primary.foreground"] : Kit.Theme.colors["secondary.foreground"]
+    }
+    MouseArea {
+        id: area
+        anchors.fill: parent
+        hoverEnabled: true
+        cursorShape: Qt.PointingHandCursor
+        onClicked: if (!pill.busy) pill.clicked()
+    }
+}

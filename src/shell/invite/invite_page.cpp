@@ -1,0 +1,119 @@
+#include "shell/invite/invite_page.h"
+
+#include "bridge.h"
+#include "i18n.h"
+#include "kit/layers.h"
+#include "qml_prepare.h"
+#include "report.h"
+#include "rich_text/unicode.h"
+#include "sdk/api/invites.h"
+
+namespace shell {
+
+namespace {
+QString q(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+}  // namespace
+
+InvitePage::InvitePage(std::string token, std::shared_ptr<sdk::ApiClient> api, QObject* parent)
+    : Page(qml_plugins::view_url("InviteView", "Shell"), parent), token_(std::move(token)), api_(std::move(api)) {}
+
+void InvitePage::load() {
+    state_ = State::Loading;
+    failure_.reset();
+    Q_EMIT changed();
+    if (!api_) return;
+    bridge::spawn_for(
+        this, [api = api_, token = token_] { return sdk::invites::get(api, token); },
+        [](InvitePage& self, sdk::Result<sdk::InvitesGetResult> result) {
+            if (result) {
+                self.result_ = std::move(result.value());
+                self.state_ = State::Loaded;
+            } else {
+                report::report_failure("load an invite", result.error());
+                self.failure_ = failure_kind(result.error());
+                self.state_ = State::Failed;
+            }
+            Q_EMIT self.changed();
+        });
+}
+
+void InvitePage::join() {
+    if (joining_ || !api_) return;
+    joining_ = true;
+    Q_EMIT changed();
+    bridge::spawn_for(
+        this, [api = api_, token = token_] { return sdk::invites::accept(api, token); },
+        [](InvitePage& self, sdk::Result<sdk::InvitesAcceptResult> result) {
+            self.joining_ = false;
+            if (result) {
+                Q_EMIT self.changed();
+                Q_EMIT self.finished(result.value().slug);
+                return;
+            }
+            report::report_failure("accept an invite", result.error());
+            kit::Toasts::instance().show(kit::Toasts::Kind::Error, q(i18n::translate("invite.join_failed")));
+            Q_EMIT self.changed();
+        });
+}
+
+void InvitePage::open_board() {
+    if (result_ && result_->project) Q_EMIT finished(result_->project->slug);
+}
+
+QString InvitePage::state_name() const {
+    switch (state_) {
+    case State::Loading: return QStringLiteral("loading");
+    case State::Failed: return QStringLiteral("failed");
+    case State::Loaded: break;
+    }
+    if (!result_->project || result_->status.value() == sdk::InvitesGetResultStatus::Invalid) return QStringLiteral("unavailable");
+    return QStringLiteral("card");
+}
+
+QString InvitePage::status_name() const {
+    if (!result_) return {};
+    using S = sdk::InvitesGetResultStatus;
+    switch (result_->status.value()) {
+    case S::Valid: return QStringLiteral("valid");
+    case S::Expired: return QStringLiteral("expired");
+    case S::Used: return QStringLiteral("used");
+    case S::WrongRecipient: return QStringLiteral("wrong_recipient");
+    case S::AlreadyMember: return QStringLiteral("already_member");
+    case S::Invalid: return QStringLiteral("invalid");
+    default: break;
+    }
+    return QStringLiteral("other");
+}
+
+QString InvitePage::project_name() const { return result_ && result_->project ? q(result_->project->name) : QString(); }
+
+QString InvitePage::project_color() const {
+    return result_ && result_->project && result_->project->color ? q(*result_->project->color) : QString();
+}
+
+QString InvitePage::description() const {
+    if (!result_ || !result_->project || !result_->project->description) return {};
+    const std::string& text = *result_->project->description;
+    return rich_text::unicode::trim(text).empty() ? QString() : q(text);
+}
+
+QString InvitePage::byline() const {
+    if (!result_ || !result_->project) return {};
+    const QString members = q(i18n::translate_plural("invite.members", result_->project->members_count));
+    if (!result_->invited_by) return members;
+    return q(i18n::translate_with("invite.invited_by", {{"name", result_->invited_by->name}})) + QStringLiteral(" \u00B7 ") + members;
+}
+
+QString InvitePage::notice() const {
+    const QString status = status_name();
+    if (status == "already_member") return q(i18n::translate("invite.already_member"));
+    if (status == "expired") return q(i18n::translate("invite.expired"));
+    if (status == "used") return q(i18n::translate("invite.used"));
+    if (status == "wrong_recipient") {
+        const std::string email = result_->email.value_or("");
+        return q(i18n::translate_with("invite.wrong_recipient", {{"email", email}}));
+    }
+    return {};
+}
+
+}  // namespace shell

@@ -1,0 +1,78 @@
+#pragma once
+
+// The page of an invitation link: reads the invitation behind the token and lets the user join
+// its project, open it when already a member, or leave. It finishes with the joined (or opened)
+// project's slug, or without one; the shell then opens that board or the dashboard.
+
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "sdk/api_client.h"
+#include "sdk/models/invites.h"
+#include "shell/failure.h"
+#include "shell/page.h"
+
+namespace shell {
+
+class InvitePage final : public Page {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the shell")
+    Q_PROPERTY(QString state READ state_name NOTIFY changed)
+    Q_PROPERTY(QString failure_picture READ failure_picture NOTIFY changed)
+    Q_PROPERTY(QString status READ status_name NOTIFY changed)
+    Q_PROPERTY(QString project_name READ project_name NOTIFY changed)
+    Q_PROPERTY(QString project_color READ project_color NOTIFY changed)
+    Q_PROPERTY(QString description READ description NOTIFY changed)
+    Q_PROPERTY(QString byline READ byline NOTIFY changed)
+    Q_PROPERTY(QString notice READ notice NOTIFY changed)
+    Q_PROPERTY(bool joining READ joining NOTIFY changed)
+
+public:
+    enum class State { Loading, Failed, Loaded };
+
+    InvitePage(std::string token, std::shared_ptr<sdk::ApiClient> api, QObject* parent = nullptr);
+
+    // GET /invites/{token}.
+    Q_INVOKABLE void load();
+    // POST /invites/{token}/accept, once at a time.
+    Q_INVOKABLE void join();
+    Q_INVOKABLE void decline() { Q_EMIT finished(std::nullopt); }
+    Q_INVOKABLE void open_board();
+
+    State state() const { return state_; }
+    std::optional<FailureKind> failure() const { return failure_; }
+    const std::optional<sdk::InvitesGetResult>& result() const { return result_; }
+    bool joining() const { return joining_; }
+
+    // "loading", "failed", "unavailable" (invalid, or no project) or "card".
+    QString state_name() const;
+    QString failure_picture() const { return failure_ ? shell::failure_picture(*failure_) : QString(); }
+    // The wire status ("valid", ...), or "other" for a value the client does not know.
+    QString status_name() const;
+    QString project_name() const;
+    QString project_color() const;
+    QString description() const;
+    // "Invited by Ada · 3 members", or the count alone.
+    QString byline() const;
+    QString notice() const;
+
+Q_SIGNALS:
+    void changed();
+    void finished(const std::optional<std::string>& slug);
+
+private:
+    std::string token_;
+    std::shared_ptr<sdk::ApiClient> api_;
+    State state_ = State::Loading;
+    std::optional<FailureKind> failure_;
+    std::optional<sdk::InvitesGetResult> result_;
+    bool joining_ = false;
+};
+
+}  // namespace shell

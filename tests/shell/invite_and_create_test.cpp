@@ -1,0 +1,148 @@
+// The invitation page against the scripted server (failure kinds, statuses, one join at a time)
+// and the new-project form (suggested addresses, when it may be sent, what it sends).
+#include <QSignalSpy>
+#include <QTest>
+
+#include "i18n.h"
+#include "shell/dashboard/project_create.h"
+#include "shell/invite/invite_page.h"
+#include "support/http_server.h"
+
+using namespace std::chrono_literals;
+using shell::InvitePage;
+using test_support::BlackHole;
+using test_support::HttpServer;
+using test_support::Reply;
+
+class InviteAndCreateTest : public QObject {
+    Q_OBJECT
+
+    std::shared_ptr<sdk::ApiClient> api_for(const HttpServer& server) {
+        sdk::ApiClient::Timing timing;
+        timing.first_retry_wait = 1ms;
+        return sdk::ApiClient::create(server.origin_std() + "/api/v1", timing);
+    }
+
+private Q_SLOTS:
+    void initTestCase() { i18n::set_current_locale("en"); }
+
+    void failure_kinds() {
+        struct Case {
+            Reply reply;
+            const char* picture;
+        };
+        const Case cases[] = {{Reply::json(404, "{}"), "error_lost"},
+                              {Reply::json(403, "{}"), "error_forbidden"},
+                              {Reply::json(500, "{}"), "error_server"},
+                              {Reply::json(200, R"({"nope":1})"), "error_server"},
+                              {Reply::drop().closing(), "error_offline"}};
+        for (const auto& c : cases) {
+            HttpServer server;
+            server.set_handler([reply = c.reply](const test_support::RecordedRequest&) { return reply; });
+            InvitePage page("tok/1", api_for(server));
+            page.load();
+            QTRY_COMPARE_WITH_TIMEOUT(page.state_name(), QStringLiteral("failed"), 20000);
+            QCOMPARE(page.failure_picture(), QString::fromLatin1(c.picture));
+            QCOMPARE(server.request(0).path, QByteArray("/api/v1/invites/tok%2F1"));
+        }
+    }
+
+    void statuses() {
+        struct Case {
+            const char* body;
+            const char* state;
+            const char* status;
+            const char* notice;
+            const char* byline;
+        };
+        const Case cases[] = {
+            {R"({"status":"valid","project":{"name":"ßeta","slug":"beta","members_count":3},"invited_by":{"name":"Ada"}})", "card", "valid",
+             "", "Invited by Ada · 3 members"},
+            {R"({"status":"wrong_recipient","project":{"name":"A","slug":"a","members_count":1}})", "card", "wrong_recipient",
+             "This invitation was sent to . Sign in with that address to accept it.", "1 member"},
+            {R"({"status":"brand_new","project":{"name":"A","slug":"a","members_count":2}})", "card", "other", "", "2 members"},
+            {R"({"status":"invalid","project":{"name":"A","slug":"a","members_count":2}})", "unavailable", "invalid", "", "2 members"},
+            {R"({"status":"valid"})", "unavailable", "valid", "", ""},
+        };
+        for (const auto& c : cases) {
+            HttpServer server;
+            server.set_handler([body = QByteArray(c.body)](const test_support::RecordedRequest&) { return Reply::json(200, body); });
+            InvitePage page("t", api_for(server));
+            page.load();
+            QTRY_VERIFY(page.state() == InvitePage::State::Loaded);
+            QCOMPARE(page.state_name(), QString::fromLatin1(c.state));
+            QCOMPARE(page.status_name(), QString::fromLatin1(c.status));
+            QCOMPARE(page.notice(), QString::fromUtf8(c.notice));
+            QCOMPARE(page.byline(), QString::fromUtf8(c.byline));
+        }
+    }
+
+    void one_join_at_a_time() {
+        HttpServer server;
+        server.enqueue(Reply::json(200, R"({"status":"valid","project":{"name":"A","slug":"a","members_count":1}})"));
+        server.enqueue(Reply::json(200, R"({"project":{"id":"1","slug":"a","name":"A"}})").after(200ms));
+        InvitePage page("t", api_for(server));
+        QSignalSpy finished(&page, &InvitePage::finished);
+        page.load();
+        QTRY_COMPARE(page.state_name(), QStringLiteral("card"));
+        page.join();
+        page.join();
+        QVERIFY(page.joining());
+        QTRY_COMPARE(finished.count(), 1);
+        QCOMPARE(finished[0][0].value<std::optional<std::string>>(), std::optional<std::string>("a"));
+        QCOMPARE(server.request_count(), 2);
+        QCOMPARE(server.request(1).method, QByteArray("POST"));
+        QVERIFY(!page.joining());
+    }
+
+    void suggested_addresses() {
+        struct Case {
+            const char* name;
+            const char* slug;
+        };
+        const Case cases[] = {{"Мой Проект 2", "moy-proekt-2"}, {"Ёлка", "elka"},          {"Съезд", "sezd"},
+                              {"Щука", "schuka"},             {"  Hello,   World!  ", "hello-world"}, {"R&D + QA", "r-d-qa"},
+                              {"!!! ???", ""},                 {"ж", "zh"},             {"ѐ", ""}};
+        for (const auto& c : cases) QCOMPARE(project_create::slug_from_name(c.name), std::string(c.slug));
+        const std::string long_name(100, 'a');
+        QCOMPARE(project_create::slug_from_name(long_name), std::string(64, 'a'));
+        // The 64th character would be a separator: cut to 63.
+        const std::string edge = std::string(63, 'b') + " c";
+        QCOMPARE(project_create::slug_from_name(edge), std::string(63, 'b'));
+    }
+
+    void the_form() {
+        HttpServer server;
+        server.enqueue(Reply::json(422, R"({"message":"Invalid","errors":{"slug":["The address is taken."]}})").after(100ms));
+        server.enqueue(Reply::json(500, "{}"));
+        server.enqueue(Reply::json(201, R"({"project":{"id":"9","slug":"made","name":"M","public_link":false,"is_member":true,"is_owner":true,"can_manage":true,"can_delete":true,"disable_tests":false}})"));
+        project_create::ProjectCreate form(api_for(server));
+        QSignalSpy created(&form, &project_create::ProjectCreate::created);
+        form.set_name(QStringLiteral("a"));
+        QVERIFY(!form.can_submit());  // a one-letter address
+        form.set_name(QStringLiteral("ж"));
+        QVERIFY(form.can_submit());
+        form.set_name(QStringLiteral("Alpha"));
+        form.edit_slug(QStringLiteral(" al "));
+        form.set_name(QStringLiteral("Beta"));
+        QCOMPARE(form.slug(), QStringLiteral(" al "));  // the user's own address stays
+        form.choose_color(QStringLiteral("#D73A69"));
+        form.submit();
+        form.submit();  // under way: nothing more
+        QTRY_COMPARE(form.error(), QStringLiteral("The address is taken."));
+        QCOMPARE(server.request_count(), 1);
+        QCOMPARE(server.request(0).body, QByteArray(R"({"slug":"al","name":"Beta","color":"#D73A69"})"));
+        form.slug_event();
+        QVERIFY(form.error().isEmpty());
+        form.submit();
+        QTRY_COMPARE(form.error(), QStringLiteral("Could not create the project"));
+        form.submit();
+        QTRY_COMPARE(created.count(), 1);
+        QCOMPARE(created[0][0].toString(), QStringLiteral("made"));
+        QVERIFY(form.dark_check(QStringLiteral("#E8DEF8")));
+        QVERIFY(!form.dark_check(QStringLiteral("#1C1B1F")));
+    }
+};
+
+QTEST_MAIN(InviteAndCreateTest)
+#include "invite_and_create_test.moc"
