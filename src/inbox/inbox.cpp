@@ -8,7 +8,6 @@
 
 #include "bridge.h"
 #include "i18n.h"
-#include "i18n_qml.h"
 #include "inbox/bell.h"
 #include "inbox/notices.h"
 #include "realtime/hub.h"
@@ -104,12 +103,12 @@ Inbox::Inbox(Services services, QObject* parent)
             open_notification(id);
         });
     }
-    // The lines are in the interface language: a new language rewords every row.
-    connect(i18n::I18n::instance(), &i18n::I18n::changed, this, [this] {
-        if (list_.count() == 0) return;
-        const QList<int> worded = {list_.role_of("text"), list_.role_of("action"), list_.role_of("when")};
-        Q_EMIT list_.dataChanged(list_.index(0), list_.index(list_.count() - 1), worded);
-    });
+}
+
+void Inbox::reword() {
+    if (list_.count() == 0) return;
+    const QList<int> worded = {list_.role_of("text"), list_.role_of("action"), list_.role_of("when")};
+    Q_EMIT list_.dataChanged(list_.index(0), list_.index(list_.count() - 1), worded);
 }
 
 Inbox::~Inbox() {

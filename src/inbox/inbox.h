@@ -108,6 +108,8 @@ public:
     Q_INVOKABLE void mark_one_read(const QString& id) { mark_read(std::vector{id.toStdString()}); }
     // Marks it read and, when it names a project and a task, asks to open that task.
     Q_INVOKABLE void open_notification(const QString& id);
+    // The rows' lines and times again, after the interface language changed.
+    void reword();
 
 Q_SIGNALS:
     void changed();
