@@ -52,7 +52,7 @@ Item {
                 id: row
                 x: (bell.button_size - bell.icon_size) / 2 * bell.s
                 anchors.verticalCenter: parent.verticalCenter
-                spacing: 10 * bell.s
+                spacing: 12 * bell.s
                 Kit.Icon {
                     name: "bell"
                     width: bell.icon_size * bell.s
