@@ -86,6 +86,7 @@ Column {
         spacing: 2 * list.s
         boundsBehavior: Flickable.StopAtBounds
         model: list.inbox.notifications
+        reuseItems: true
         delegate: BellRow {
             width: ListView.view.width
             inbox: list.inbox

@@ -1,17 +1,8 @@
 #include "inbox/bell.h"
 
 #include "i18n.h"
-#include "sdk/record.h"
 
 namespace bell {
-
-std::optional<sdk::UserBrief> actor_of(const sdk::Json& data) {
-    const sdk::Json* actor = inbox::at_pointer(data, "/actor");
-    if (!actor || !actor->is_object()) return std::nullopt;
-    auto user = sdk::decode<sdk::UserBrief>(*actor);
-    if (!user) return std::nullopt;
-    return std::move(*user);
-}
 
 std::string action_label(const std::string& kind) {
     if (kind == "mention") return i18n::translate("dashboard.actions.reply");
@@ -64,7 +55,7 @@ std::string line_for(const inbox::Notification& n, const std::optional<sdk::User
 
 NotificationText notification_text(const inbox::Notification& notification) {
     NotificationText result;
-    result.actor = actor_of(notification.data);
+    result.actor = notification.actor;
     result.text = line_for(notification, result.actor);
     result.action = action_label(notification.kind);
     return result;

@@ -18,8 +18,7 @@ struct NotificationText {
 };
 
 NotificationText notification_text(const inbox::Notification& notification);
-// The parts of it, for places that need only one.
-std::optional<sdk::UserBrief> actor_of(const sdk::Json& data);
+// The action label alone.
 std::string action_label(const std::string& kind);
 
 // The unread badge: nothing at 0, the count up to 99, then "99+".

@@ -36,19 +36,15 @@ QCoro::Task<sdk::Result<std::vector<Notification>>> fetch_notifications(std::sha
     co_return parse_notifications(sdk::element_to_json(member));
 }
 
+}  // namespace
+
 using kit::RecordRole;
 using kit::RecordRoles;
 
-// The roles of a row; texts, times and avatars are made when a row is read.
-RecordRoles<Notification> roles(const Inbox::Services& services) {
+RecordRoles<Notification> notification_roles(std::function<std::string(const sdk::Instant&)> time_ago,
+                                             std::function<QVariant(const sdk::UserBrief&)> avatar) {
     const auto same_line = [](const Notification& a, const Notification& b) { return a.kind == b.kind && a.data == b.data; };
-    const auto same_actor = [](const Notification& a, const Notification& b) {
-        const sdk::Json* x = at_pointer(a.data, "/actor");
-        const sdk::Json* y = at_pointer(b.data, "/actor");
-        return (x == nullptr) == (y == nullptr) && (x == nullptr || *x == *y);
-    };
-    auto time_ago = services.time_ago;
-    auto avatar = services.avatar;
+    const auto same_actor = [](const Notification& a, const Notification& b) { return a.actor == b.actor; };
     return {
         kit::role("notification_id", &Notification::id),
         kit::role("is_read", &Notification::is_read),
@@ -62,14 +58,11 @@ RecordRoles<Notification> roles(const Inbox::Services& services) {
             return QVariant(QString::fromStdString(time_ago(*n.created_at))); },
             [](const Notification& a, const Notification& b) { return a.created_at == b.created_at; }},
         RecordRole<Notification>{"has_actor", [](const Notification& n) {
-            return QVariant(bell::actor_of(n.data).has_value()); }, same_actor},
+            return QVariant(n.actor.has_value()); }, same_actor},
         RecordRole<Notification>{"actor", [avatar](const Notification& n) {
-            const auto actor = bell::actor_of(n.data);
-            return actor && avatar ? avatar(*actor) : QVariant(); }, same_actor},
+            return n.actor && avatar ? avatar(*n.actor) : QVariant(); }, same_actor},
     };
 }
-
-}  // namespace
 
 Inbox::Services Inbox::Services::real(std::shared_ptr<sdk::ApiClient> api) {
     Services services;
@@ -95,7 +88,7 @@ Inbox::Services Inbox::Services::real(std::shared_ptr<sdk::ApiClient> api) {
 }
 
 Inbox::Inbox(Services services, QObject* parent)
-    : QObject(parent), services_(std::move(services)), list_(roles(services_), this) {
+    : QObject(parent), services_(std::move(services)), list_(notification_roles(services_.time_ago, services_.avatar), this) {
     if (services_.make_notices) notices_ = services_.make_notices();
     if (notices_) {
         connect(notices_.get(), &Notices::activated, this, [this](const QString& id) {

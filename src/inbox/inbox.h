@@ -49,6 +49,12 @@ class Notices;
 // The rows the bell shows; texts, times and avatars are made when a row is read.
 using NotificationList = kit::RecordListModel<Notification>;
 
+// The roles of a list of notifications: notification_id, is_read, text, action, when (the
+// relative time of its creation), has_actor and actor (an avatar value for PersonAvatar). Empty
+// functions give empty times and no avatars.
+kit::RecordRoles<Notification> notification_roles(std::function<std::string(const sdk::Instant&)> time_ago,
+                                                  std::function<QVariant(const sdk::UserBrief&)> avatar);
+
 class Inbox final : public QObject {
     Q_OBJECT
     QML_ELEMENT

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "sdk/record.h"
+
 namespace inbox {
 
 const sdk::Json* at_pointer(const sdk::Json& value, std::string_view pointer) {
@@ -24,6 +26,14 @@ std::optional<std::string> string_at(const sdk::Json& value, std::string_view po
     return found->get<std::string>();
 }
 
+std::optional<sdk::UserBrief> actor_of(const sdk::Json& data) {
+    const sdk::Json* actor = at_pointer(data, "/actor");
+    if (!actor || !actor->is_object()) return std::nullopt;
+    auto user = sdk::decode<sdk::UserBrief>(*actor);
+    if (!user) return std::nullopt;
+    return std::move(*user);
+}
+
 std::optional<Notification> notification_from_json(const sdk::Json& value) {
     auto id = string_at(value, "/id");
     if (!id) return std::nullopt;
@@ -35,6 +45,7 @@ std::optional<Notification> notification_from_json(const sdk::Json& value) {
     }
     const sdk::Json* read_at = at_pointer(value, "/read_at");
     n.is_read = read_at && !read_at->is_null();
+    n.actor = actor_of(value);
     n.data = value;
     return n;
 }

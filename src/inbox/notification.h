@@ -10,6 +10,7 @@
 
 #include "sdk/instant.h"
 #include "sdk/json.h"
+#include "sdk/models/people.h"
 
 namespace inbox {
 
@@ -19,10 +20,14 @@ struct Notification {
     sdk::Json data;    // the whole object as received; texts and opening read it by pointer
     std::optional<sdk::Instant> created_at;
     bool is_read = false;  // "read_at" present and not null
+    // The "actor" object when it reads as a UserBrief (read once here: every row shows it).
+    std::optional<sdk::UserBrief> actor;
 
     bool operator==(const Notification&) const = default;
 };
 
+// The "actor" member of a notification object when it reads as a UserBrief.
+std::optional<sdk::UserBrief> actor_of(const sdk::Json& data);
 // Only objects with a string "id" read; anything else gives nothing.
 std::optional<Notification> notification_from_json(const sdk::Json& value);
 // The valid entries of an array, in order; a value that is not an array gives none.
