@@ -88,7 +88,7 @@ Inbox::Services Inbox::Services::real(std::shared_ptr<sdk::ApiClient> api) {
 }
 
 Inbox::Inbox(Services services, QObject* parent)
-    : QObject(parent), services_(std::move(services)), list_(notification_roles(services_.time_ago, services_.avatar), this) {
+    : QObject(parent), services_(std::move(services)), hub_(services_.hub), list_(notification_roles(services_.time_ago, services_.avatar), this) {
     if (services_.make_notices) notices_ = services_.make_notices();
     if (notices_) {
         connect(notices_.get(), &Notices::activated, this, [this](const QString& id) {
@@ -106,7 +106,7 @@ void Inbox::reword() {
 
 Inbox::~Inbox() {
     if (global_inbox() == this) global_inbox() = nullptr;
-    if (channel_ && services_.hub) services_.hub->unsubscribe(*channel_);
+    if (channel_ && hub_) hub_->unsubscribe(*channel_);
     if (notices_) notices_->close_all();
 }
 
@@ -126,7 +126,7 @@ void Inbox::watch_user(std::optional<std::string> user_id) {
     if (watching_user_ && user_id == user_id_) return;
     watching_user_ = true;
     if (channel_) {
-        if (services_.hub) services_.hub->unsubscribe(*channel_);
+        if (hub_) hub_->unsubscribe(*channel_);
         channel_.reset();
     }
     if (notices_) notices_->close_all();
@@ -136,10 +136,9 @@ void Inbox::watch_user(std::optional<std::string> user_id) {
     user_id_ = std::move(user_id);
     if (user_id_) {
         channel_ = "private-users." + *user_id_;
-        if (services_.hub) {
-            services_.hub->subscribe(*channel_);
-            if (!hub_connection_)
-                hub_connection_ = connect(services_.hub, &realtime::Realtime::event, this, &Inbox::on_realtime_event);
+        if (hub_) {
+            hub_->subscribe(*channel_);
+            if (!hub_connection_) hub_connection_ = connect(hub_, &realtime::Realtime::event, this, &Inbox::on_realtime_event);
         }
         load();
     }

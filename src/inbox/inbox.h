@@ -130,6 +130,7 @@ private:
                                    std::function<void(std::string_view, const sdk::Error&)> report);
 
     Services services_;
+    QPointer<realtime::Realtime> hub_;  // the hub may go first at the end of the program
     NotificationList list_;
     std::unique_ptr<Notices> notices_;
     bool loaded_ = false;
