@@ -1,6 +1,8 @@
 #include "root.h"
 
+#include <QDateTime>
 #include <QKeyEvent>
+#include <QTimeZone>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -8,6 +10,8 @@
 #include "avatar.h"
 #include "i18n_qml.h"
 #include "inbox/inbox.h"
+#include "qml_prepare.h"
+#include "shell/dashboard/dates.h"
 #include "kit/keymap.h"
 #include "profile.h"
 
@@ -50,6 +54,10 @@ void AppRoot::make_inbox() {
     if (inbox_ || !session_) return;
     auto services = inbox::Inbox::Services::real(session_->api());
     services.avatar = [](const sdk::UserBrief& user) { return QVariant::fromValue(avatar::user_avatar(user, 28)); };
+    services.time_ago = [](const sdk::Instant& then) {
+        const auto now = sdk::Instant::from_unix(QDateTime::currentSecsSinceEpoch());
+        return dashboard::time_ago(then, now, QTimeZone::systemTimeZone()).toStdString();
+    };
     inbox_ = new inbox::Inbox(std::move(services), this);
     QQmlEngine::setObjectOwnership(inbox_, QQmlEngine::CppOwnership);
     inbox::Inbox::set_global(inbox_);
@@ -77,7 +85,27 @@ void AppRoot::update() {
     auto make_shell = [this] {
         if (shell_) return;
         make_inbox();
-        shell_ = new shell::Shell(this);
+        shell::Shell::Services services;
+        if (session_) {
+            services.queries = session_->queries();
+            services.api = session_->api();
+            services.user = session_->user();
+            services.sign_out = [session = session_] {
+                if (session) session->sign_out();
+            };
+        }
+        services.origin = session::api_base_url();
+        services.make_dashboard = [api = services.api, user = services.user](shell::Shell* owner) {
+            dashboard::Dashboard::Services d;
+            d.api = api;
+            d.user_label = [user] { return user ? QString::fromStdString(user->display_label()) : QString(); };
+            return new dashboard::Dashboard(std::move(d), owner);
+        };
+        shell_ = new shell::Shell(std::move(services), this);
+        if (inbox_) {
+            shell_->set_inbox(inbox_, qml_plugins::view_url("BellButton", "Inbox"));
+            connect(inbox_, &inbox::Inbox::open_task_requested, shell_, &shell::Shell::open_task);
+        }
         QQmlEngine::setObjectOwnership(shell_, QQmlEngine::CppOwnership);
         Q_EMIT shell_created(shell_);
     };

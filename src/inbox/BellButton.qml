@@ -9,14 +9,14 @@ import Vuro.Inbox
 Item {
     id: bell
     required property Inbox inbox
-    property real button_size: 40
+    property real row_height: 40
     property real icon_size: 18
     property real label_opacity: 1
     readonly property real s: Kit.Theme.scale
     readonly property alias popover_open: popover.open
 
     implicitWidth: popover.implicitWidth
-    implicitHeight: button_size * s
+    implicitHeight: row_height * s
 
     function open_row(notification_id: string) {
         popover.dismiss()
@@ -44,13 +44,13 @@ Item {
             objectName: "bell"
             signal clicked()
             implicitWidth: row.implicitWidth + 2 * row.x
-            implicitHeight: bell.button_size * bell.s
+            implicitHeight: bell.row_height * bell.s
             radius: Kit.Theme.radius
             color: area.containsMouse || popover.open ? Kit.Theme.colors["sidebar.accent.background"] : "transparent"
 
             Row {
                 id: row
-                x: (bell.button_size - bell.icon_size) / 2 * bell.s
+                x: (bell.row_height - bell.icon_size) / 2 * bell.s
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 12 * bell.s
                 Kit.Icon {
@@ -83,7 +83,7 @@ Item {
     Rectangle {
         objectName: "bell-badge"
         visible: bell.inbox.unread_count > 0
-        x: (0.5 * bell.button_size + 2) * bell.s
+        x: (0.5 * bell.row_height + 2) * bell.s
         y: 4 * bell.s
         height: 16 * bell.s
         width: Math.max(16 * bell.s, badge_text.implicitWidth + 8 * bell.s)
