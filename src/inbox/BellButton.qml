@@ -33,7 +33,7 @@ Item {
             PopoverPanel {
                 BellList {
                     inbox: bell.inbox
-                    on_open: (notification_id) => bell.open_row(notification_id)
+                    onOpen_requested: (notification_id) => bell.open_row(notification_id)
                 }
             }
         }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Vuro.Kit as Kit
 import Vuro.App
@@ -8,8 +9,8 @@ import Vuro.Inbox
 Column {
     id: list
     required property Inbox inbox
-    // Called with a row's notification id when the row is clicked.
-    property var on_open: function (notification_id) {}
+    // A row was clicked.
+    signal open_requested(string notification_id)
     readonly property real s: Kit.Theme.scale
 
     width: 380 * s
@@ -90,7 +91,7 @@ Column {
         delegate: BellRow {
             width: ListView.view.width
             inbox: list.inbox
-            on_open: list.on_open
+            onOpen_requested: (notification_id) => list.open_requested(notification_id)
         }
     }
 }

@@ -15,7 +15,7 @@ Rectangle {
     required property bool is_read
     required property bool has_actor
     required property var actor
-    property var on_open: function (notification_id) {}
+    signal open_requested(string notification_id)
     readonly property real s: Kit.Theme.scale
 
     objectName: "bell-" + notification_id
@@ -113,6 +113,6 @@ Rectangle {
         hoverEnabled: true
         cursorShape: Qt.PointingHandCursor
         onEntered: row.inbox.mark_one_read(row.notification_id)
-        onClicked: row.on_open(row.notification_id)
+        onClicked: row.open_requested(row.notification_id)
     }
 }

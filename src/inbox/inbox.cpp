@@ -240,4 +240,8 @@ void Inbox::open_notification(const QString& id) {
     if (slug && task) Q_EMIT open_task_requested(QString::fromStdString(*slug), QString::fromStdString(*task));
 }
 
+void reload_inbox() {
+    if (Inbox* inbox = Inbox::global()) inbox->load();
+}
+
 }  // namespace inbox

@@ -141,4 +141,8 @@ private:
     QMetaObject::Connection hub_connection_;
 };
 
+// After a task's comments were marked read on the service: the signed-in user's inbox loads
+// again (nothing while nobody is signed in).
+void reload_inbox();
+
 }  // namespace inbox

@@ -173,6 +173,24 @@ private Q_SLOTS:
         QCOMPARE(ids(inbox), (std::vector<std::string>{"b", "a"}));
     }
 
+    void reading_a_task_reloads_the_signed_in_users_inbox() {
+        Rig rig(false);
+        rig.answer(list_reply({note("a")}));
+        rig.answer(list_reply({note("b"), note("a")}));
+        inbox::reload_inbox();  // nobody signed in: nothing
+        auto inbox = std::make_unique<Inbox>(rig.services());
+        Inbox::set_global(inbox.get());
+        inbox->watch_user("u1");
+        QVERIFY(wait_until([&] { return inbox->loaded(); }));
+        inbox::reload_inbox();
+        QVERIFY(wait_until([&] { return inbox->list().count() == 2; }));
+        inbox.reset();
+        QCOMPARE(Inbox::global(), nullptr);
+        inbox::reload_inbox();
+        settle(200);
+        QCOMPARE(rig.requests("GET", "/notifications").size(), std::size_t(2));
+    }
+
     void marks_send_their_bodies_only_when_something_was_unread() {
         Rig rig(false);
         rig.answer(list_reply({note("a"), note("b", true), note("c"), note("d", false, {{"task", {{"id", 4}}}}),
