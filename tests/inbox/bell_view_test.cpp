@@ -95,6 +95,11 @@ class BellViewTest : public QObject {
         QVERIFY2(item, qPrintable(name));
         QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, centre_of(item));
     }
+    void shoot(const QString& name) {
+        settle(300);  // the drop-in has run
+        QVERIFY(test_support::wait_for_frame(window.get()));
+        QVERIFY(window->grabWindow().save(test_support::shot_path(name + ".png")));
+    }
     void open_popover() {
         click("bell");
         QVERIFY(wait_until([&] { return find("popover-drop-in") != nullptr; }, 5000ms));
@@ -124,6 +129,7 @@ private Q_SLOTS:
         QVERIFY(find("bell-loading")->isVisible());
         QVERIFY(!find("bell-read-all")->isVisible());
         QVERIFY(!find("bell-list")->isVisible());
+        shoot("bell-loading");
     }
 
     void an_empty_inbox_shows_the_empty_state() {
@@ -133,6 +139,7 @@ private Q_SLOTS:
         QVERIFY(find("bell-empty")->isVisible());
         QVERIFY(!find("bell-loading")->isVisible());
         QVERIFY(!find("bell-read-all")->isVisible());
+        shoot("bell-empty");
     }
 
     void hovering_an_unread_row_marks_it_read_once() {
@@ -195,10 +202,7 @@ private Q_SLOTS:
         auto* list = find("bell-list");
         QVERIFY(list);
         QCOMPARE(list->height(), 460 * scale);
-        settle(300);  // the drop-in has run
-        QVERIFY(test_support::wait_for_frame(window.get()));
-        const QImage shot = window->grabWindow();
-        QVERIFY(shot.save(test_support::shot_path(QStringLiteral("bell-%1-%2.png").arg(theme).arg(int(scale * 100)))));
+        shoot(QStringLiteral("bell-%1-%2").arg(theme).arg(int(scale * 100)));
     }
 };
 
