@@ -1,10 +1,17 @@
 #include "root.h"
 
+#include <QDateTime>
 #include <QKeyEvent>
+#include <QTimeZone>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 
+#include "avatar.h"
+#include "i18n_qml.h"
+#include "inbox/inbox.h"
+#include "qml_prepare.h"
+#include "shell/dashboard/dates.h"
 #include "kit/keymap.h"
 #include "profile.h"
 
@@ -39,7 +46,32 @@ AppRoot::AppRoot(session::Session* session, updating::ServerStatus* status, std:
     update();
 }
 
-AppRoot::~AppRoot() = default;
+AppRoot::~AppRoot() { drop_inbox(); }
+
+// One inbox per sign-in, following the session's user; the shell shows its bell and opens the
+// tasks it asks for.
+void AppRoot::make_inbox() {
+    if (inbox_ || !session_) return;
+    auto services = inbox::Inbox::Services::real(session_->api());
+    services.avatar = [](const sdk::UserBrief& user) { return QVariant::fromValue(avatar::user_avatar(user, 28)); };
+    services.time_ago = [](const sdk::Instant& then) {
+        const auto now = sdk::Instant::from_unix(QDateTime::currentSecsSinceEpoch());
+        return dashboard::time_ago(then, now, QTimeZone::systemTimeZone()).toStdString();
+    };
+    inbox_ = new inbox::Inbox(std::move(services), this);
+    QQmlEngine::setObjectOwnership(inbox_, QQmlEngine::CppOwnership);
+    inbox::Inbox::set_global(inbox_);
+    connect(i18n::I18n::instance(), &i18n::I18n::changed, inbox_, &inbox::Inbox::reword);
+    inbox_->watch_user(session_->user_id());
+}
+
+// Sign-out: the channel is left, the list dropped and the notices closed now, not later.
+void AppRoot::drop_inbox() {
+    if (!inbox_) return;
+    inbox_->watch_user(std::nullopt);
+    inbox_->deleteLater();
+    inbox_ = nullptr;
+}
 
 void AppRoot::receive_link(deep_link::DeepLink link) {
     pending_link_ = std::move(link);
@@ -52,6 +84,7 @@ void AppRoot::update() {
     const bool server_updating = status_ && status_->updating();
     auto make_shell = [this] {
         if (shell_) return;
+        make_inbox();
         shell::Shell::Services services;
         if (session_) {
             services.queries = session_->queries();
@@ -69,6 +102,10 @@ void AppRoot::update() {
             return new dashboard::Dashboard(std::move(d), owner);
         };
         shell_ = new shell::Shell(std::move(services), this);
+        if (inbox_) {
+            shell_->set_inbox(inbox_, qml_plugins::view_url("BellButton", "Inbox"));
+            connect(inbox_, &inbox::Inbox::open_task_requested, shell_, &shell::Shell::open_task);
+        }
         QQmlEngine::setObjectOwnership(shell_, QQmlEngine::CppOwnership);
         Q_EMIT shell_created(shell_);
     };
@@ -87,9 +124,11 @@ void AppRoot::update() {
         if (!signed_in) {
             if (shell_) shell_->deleteLater();
             shell_ = nullptr;
+            drop_inbox();
             page = Page::SignIn;
         } else {
             make_shell();
+            if (inbox_) inbox_->watch_user(session_->user_id());
             page = Page::Shell;
         }
     }

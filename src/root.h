@@ -24,6 +24,9 @@ class QQuickWindow;
 namespace session {
 class Session;
 }
+namespace inbox {
+class Inbox;
+}
 
 namespace root {
 
@@ -54,6 +57,8 @@ public:
     sign_in::SignIn* sign_in() const { return sign_in_; }
     updating::UpdatingPage* updating_page() const { return updating_page_; }
     shell::Shell* shell() const { return shell_; }
+    // The signed-in user's inbox, made with the shell and reset at once at sign-out.
+    inbox::Inbox* inbox() const { return inbox_; }
     const std::optional<deep_link::DeepLink>& pending_link() const { return pending_link_; }
 
     // Takes a link from the channel: it replaces an older pending one.
@@ -66,6 +71,8 @@ Q_SIGNALS:
 
 private:
     void update();
+    void make_inbox();
+    void drop_inbox();
 
     QPointer<session::Session> session_;
     QPointer<updating::ServerStatus> status_;
@@ -74,6 +81,7 @@ private:
     sign_in::SignIn* sign_in_;
     updating::UpdatingPage* updating_page_ = nullptr;
     shell::Shell* shell_ = nullptr;
+    inbox::Inbox* inbox_ = nullptr;
     Page page_ = Page::SignIn;
 };
 

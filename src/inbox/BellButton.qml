@@ -1,0 +1,102 @@
+import QtQuick
+import Vuro.Kit as Kit
+import Vuro.App
+import Vuro.Inbox
+
+// The rail's bell: the button with the unread badge, and the popover listing every notification
+// of the inbox. Hovering a row marks it read, clicking it opens its task, "Read all" marks
+// everything read. The rail sets the sizes (before the scale) and fades the label.
+Item {
+    id: bell
+    required property Inbox inbox
+    property real row_height: 40
+    property real icon_size: 18
+    property real label_opacity: 1
+    readonly property real s: Kit.Theme.scale
+    readonly property alias popover_open: popover.open
+
+    implicitWidth: popover.implicitWidth
+    implicitHeight: row_height * s
+
+    function open_row(notification_id: string) {
+        popover.dismiss()
+        bell.inbox.open_notification(notification_id)
+    }
+
+    Kit.Popover {
+        id: popover
+        popover_id: "bell-popover"
+        framed: false
+        anchors.fill: parent
+        // qmllint disable unqualified
+        content: Component {
+            PopoverPanel {
+                BellList {
+                    inbox: bell.inbox
+                    onOpen_requested: (notification_id) => bell.open_row(notification_id)
+                }
+            }
+        }
+        // qmllint enable unqualified
+
+        Rectangle {
+            id: trigger
+            objectName: "bell"
+            signal clicked()
+            implicitWidth: row.implicitWidth + 2 * row.x
+            implicitHeight: bell.row_height * bell.s
+            radius: Kit.Theme.radius
+            color: area.containsMouse || popover.open ? Kit.Theme.colors["sidebar.accent.background"] : "transparent"
+
+            Row {
+                id: row
+                x: (bell.row_height - bell.icon_size) / 2 * bell.s
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 12 * bell.s
+                Kit.Icon {
+                    name: "bell"
+                    width: bell.icon_size * bell.s
+                    height: width
+                    color: Kit.Theme.colors["sidebar.foreground"]
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+                Kit.Label {
+                    objectName: "bell-label"
+                    text: I18n.texts["inbox.title"]
+                    opacity: bell.label_opacity
+                    visible: bell.label_opacity > 0
+                    color: Kit.Theme.colors["sidebar.foreground"]
+                    wrapMode: Text.NoWrap
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+            }
+            MouseArea {
+                id: area
+                anchors.fill: parent
+                hoverEnabled: true
+                cursorShape: Qt.PointingHandCursor
+                onClicked: trigger.clicked()
+            }
+        }
+    }
+
+    Rectangle {
+        objectName: "bell-badge"
+        visible: bell.inbox.unread_count > 0
+        x: (0.5 * bell.row_height + 2) * bell.s
+        y: 4 * bell.s
+        height: 16 * bell.s
+        width: Math.max(16 * bell.s, badge_text.implicitWidth + 8 * bell.s)
+        radius: height / 2
+        color: Kit.Theme.colors["danger.background"]
+        Text {
+            id: badge_text
+            anchors.centerIn: parent
+            text: bell.inbox.badge_text
+            color: Kit.Theme.colors["danger.foreground"]
+            font.family: Kit.Theme.fonts.body.family
+            font.pixelSize: 10 * bell.s
+            font.weight: Font.Bold
+        }
+    }
+}

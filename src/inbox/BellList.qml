@@ -1,0 +1,97 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Vuro.Kit as Kit
+import Vuro.App
+import Vuro.Inbox
+
+// The bell popover's content: the header with "Read all" while something is unread, then
+// "Loading…" before the first load, the empty state, or every notification in list order.
+Column {
+    id: list
+    required property Inbox inbox
+    // A row was clicked.
+    signal open_requested(string notification_id)
+    readonly property real s: Kit.Theme.scale
+
+    width: 380 * s
+    spacing: 8 * s
+
+    Item {
+        width: parent.width
+        height: Math.max(title.implicitHeight, read_all.height)
+        Kit.Label {
+            id: title
+            text: I18n.texts["inbox.title"]
+            weight: Font.DemiBold
+            anchors.verticalCenter: parent.verticalCenter
+        }
+        Rectangle {
+            id: read_all
+            objectName: "bell-read-all"
+            visible: list.inbox.unread_count > 0
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            width: read_all_row.implicitWidth + 16 * list.s
+            height: 28 * list.s
+            radius: Kit.Theme.radius
+            color: read_all_area.containsMouse ? Kit.Theme.colors["accent.background"] : "transparent"
+            Row {
+                id: read_all_row
+                anchors.centerIn: parent
+                spacing: 6 * list.s
+                Kit.Icon {
+                    name: "check-check"
+                    width: 14 * list.s
+                    height: width
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+                Kit.Label {
+                    text: I18n.texts["inbox.read_all"]
+                    style: Kit.Theme.fonts.small
+                    wrapMode: Text.NoWrap
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+            }
+            MouseArea {
+                id: read_all_area
+                anchors.fill: parent
+                hoverEnabled: true
+                cursorShape: Qt.PointingHandCursor
+                onClicked: list.inbox.mark_all_read()
+            }
+        }
+    }
+
+    Kit.Label {
+        objectName: "bell-loading"
+        visible: !list.inbox.loaded
+        text: I18n.texts["common.loading"]
+        muted: true
+    }
+
+    EmptyState {
+        objectName: "bell-empty"
+        visible: list.inbox.loaded && rows.count === 0
+        anchors.horizontalCenter: parent.horizontalCenter
+        compact: true
+        title: I18n.texts["dashboard.inbox_empty"]
+    }
+
+    ListView {
+        id: rows
+        objectName: "bell-list"
+        visible: list.inbox.loaded && count > 0
+        width: parent.width
+        height: Math.min(contentHeight, 460 * list.s)
+        clip: true
+        spacing: 2 * list.s
+        boundsBehavior: Flickable.StopAtBounds
+        model: list.inbox.notifications
+        reuseItems: true
+        delegate: BellRow {
+            width: ListView.view.width
+            inbox: list.inbox
+            onOpen_requested: (notification_id) => list.open_requested(notification_id)
+        }
+    }
+}
