@@ -1,0 +1,86 @@
+#pragma once
+
+// The notices the board sends its views when an operation failed or finished, and the change
+// records that tell the views which rows moved.
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+#include <string>
+#include <vector>
+
+#include "board/state.h"
+
+namespace board {
+
+struct BoardEvent {
+    enum class Kind : std::uint8_t {
+        MoveFailed,          // a task move, a column move or a column's tasks move failed
+        CreateFailed,        // column_id, title: the task creation failed
+        SaveFailed,          // a column update failed
+        ColumnCreateFailed,
+        OpenTask,            // task_id: a created task to open
+        PriorityFailed,
+        DeleteFailed,        // a column deletion failed
+        TaskDeleteFailed,
+        TasksDeleted,        // batch_id, count
+        RestoredPartly,      // restored, skipped
+        RestoreFailed,       // restoring deleted tasks failed
+        CancelMoveFailed,    // stopping a column's tasks move failed
+    };
+    Kind kind = Kind::MoveFailed;
+    std::string column_id;
+    std::string title;
+    std::string task_id;
+    std::string batch_id;
+    std::int64_t count = 0;
+    std::int64_t restored = 0;
+    std::int64_t skipped = 0;
+
+    bool operator==(const BoardEvent&) const = default;
+};
+
+// The text key of the notice a view shows for the event; empty for OpenTask.
+const char* text_key(BoardEvent::Kind kind);
+
+// One row change of a list, in the order a list model emits them: each index refers to the
+// list as the changes before it left it. Inserted: row `to`; Removed: row `from`; Moved: from
+// `from` to `to` (its index after the move); Updated: row `to` of the final list.
+struct RowChange {
+    enum class Kind : std::uint8_t { Inserted, Removed, Moved, Updated };
+    Kind kind = Kind::Updated;
+    int from = -1;
+    int to = -1;
+    std::string id;
+
+    bool operator==(const RowChange&) const = default;
+};
+
+// The task rows of one column that changed; the column is in the board's new list.
+struct ColumnTasksChange {
+    std::string column_id;
+    std::vector<RowChange> rows;
+};
+
+// What one change of the board did: first the column list's rows (an inserted column brings its
+// tasks; a removed one takes them), then the task rows of the columns present before and after.
+struct BoardChange {
+    ColumnsSnapshot before;  // null when nothing was loaded
+    ColumnsSnapshot after;   // null when nothing is loaded
+    std::vector<RowChange> columns;
+    std::vector<ColumnTasksChange> tasks;
+
+    bool empty() const { return columns.empty() && tasks.empty(); }
+};
+
+// The row changes that turn `before` into `after` (ids unique in each list). `same(i, j)` tells
+// whether row i before and row j after show the same content; rows that stay but differ are
+// Updated. Rows on a longest run kept in order stay; the others move.
+std::vector<RowChange> diff_rows(const std::vector<std::string_view>& before,
+                                 const std::vector<std::string_view>& after,
+                                 const std::function<bool(int, int)>& same);
+
+// The change between two snapshots (either may be null).
+BoardChange diff_columns(ColumnsSnapshot before, ColumnsSnapshot after);
+
+}  // namespace board

@@ -1,0 +1,86 @@
+#pragma once
+
+// The relatives focus: the board narrowed to one task's parent or children. The rows come from
+// GET /p/{project}/tasks/{task}/relations; an answer for a focus that has changed meanwhile is
+// dropped.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include "sdk/json.h"
+
+namespace board {
+class Board;
+}
+
+namespace relatives {
+
+struct RelativeRow {
+    std::string id;
+    std::optional<std::string> column_id;
+    std::string title;
+    bool operator==(const RelativeRow&) const = default;
+};
+
+// A row from one JSON value: an object with a string "id"; otherwise nothing.
+std::optional<RelativeRow> read_row(const sdk::Json& value);
+std::vector<RelativeRow> read_rows(const sdk::Json& values);
+std::vector<RelativeRow> single_row(std::optional<RelativeRow> row);
+// The rows a relations answer gives: the last ancestor for the parent, else all children.
+std::vector<RelativeRow> rows_of(const sdk::Json& relations, bool parent);
+
+// The focus on one task (what the card menu's "Show child tasks" / "Show parent task" opens).
+class RelativesFocus final : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the board view")
+    Q_PROPERTY(bool active READ active NOTIFY changed)
+    Q_PROPERTY(bool loading READ loading NOTIFY changed)
+    Q_PROPERTY(bool parent READ parent NOTIFY changed)
+    Q_PROPERTY(QString taskId READ task_id NOTIFY changed)
+    Q_PROPERTY(QString title READ title NOTIFY changed)
+    // [{id, columnId, title}]
+    Q_PROPERTY(QVariantList rows READ row_list NOTIFY changed)
+
+public:
+    explicit RelativesFocus(board::Board* board, QObject* parent = nullptr);
+
+    bool active() const { return focus_.has_value(); }
+    bool loading() const { return focus_ && focus_->loading; }
+    bool parent() const { return focus_ && focus_->parent; }
+    QString task_id() const;
+    QString title() const;
+    QVariantList row_list() const;
+    const std::vector<RelativeRow>& rows() const;
+    // Whether the task is one of the focus's rows, or the focused task itself.
+    bool in_family(const std::string& task_id) const;
+
+    // Focuses on the task's parent (parent = true) or children and fetches them.
+    Q_INVOKABLE void load(const QString& task_id, const QString& title, bool parent);
+    Q_INVOKABLE void clear();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    struct Focus {
+        std::string task_id;
+        std::string title;
+        bool parent = false;
+        bool loading = true;
+        std::uint64_t generation = 0;
+        std::vector<RelativeRow> rows;
+    };
+    QPointer<board::Board> board_;
+    std::optional<Focus> focus_;
+    std::uint64_t generation_ = 0;
+};
+
+}  // namespace relatives
