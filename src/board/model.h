@@ -153,6 +153,12 @@ public:
 
     void set_presence(std::optional<std::string> task_id, bool away);
     void announce_presence();
+    // Sends a request of a view-model of this board (the relatives focus); `done` runs while
+    // `owner` lives.
+    void send_request(Request request, QObject* owner, std::function<void(Reply)> done) {
+        services_.network->send(std::move(request), owner, std::move(done));
+    }
+
     // One event of the hub (the board follows the hub itself once it has joined its channel).
     void handle_event(const realtime::RealtimeEvent& event);
 
@@ -164,6 +170,35 @@ Q_SIGNALS:
     void event(const board::BoardEvent& event);
 
 private:
+    struct Loaded;
+    struct PriorityTrack {
+        std::uint64_t newest = 0;            // the serial of the newest change sent
+        std::uint64_t newest_success = 0;    // the newest change the server accepted
+        std::set<std::uint64_t> unanswered;
+        std::int64_t confirmed = 0;          // the value the server last confirmed
+    };
+    enum class EventOutcome : std::uint8_t { Changed, Unchanged };
+
+    void send(Request request, std::function<void(Reply)> done);
+    // Changes the columns copy-on-write and tells views the rows that changed; false (nothing
+    // done) unless loaded. Does not emit changed().
+    bool change_columns(const std::function<void(Columns&)>& change);
+    void replace_columns(ColumnsSnapshot next);
+    void notify() { Q_EMIT changed(); }
+    void tell(BoardEvent event) { Q_EMIT this->event(event); }
+    void run_owed_reload();
+    void finish_load(sdk::Result<Loaded> result);
+    void join_channel(const std::string& name);
+    void load_presence();
+    void load_project_again();
+    void record_recent(const std::string& task_id);
+    void handle_message(const realtime::RealtimeEvent::Message& message);
+    void handle_members(const realtime::RealtimeEvent::Members& members);
+    bool handle_project_event(const std::string& name, const sdk::Json& data);
+    // The task and column events; a failure is the error text.
+    static sdk::Result<EventOutcome> apply_task_event(Columns& columns, const std::string& name,
+                                                      const sdk::Json& data, const std::map<std::string, int>& moves);
+
     Services services_;
     std::string project_key_;
     std::optional<sdk::Project> project_;
@@ -183,6 +218,10 @@ private:
     bool dragging_ = false;
     bool reload_again_ = false;
     bool loading_ = false;
+    std::uint64_t move_serial_ = 0;
+    std::map<std::string, std::uint64_t> newest_move_;  // task id to the serial of its newest move
+    std::uint64_t priority_serial_ = 0;
+    std::map<std::string, PriorityTrack> priorities_;
 };
 
 }  // namespace board

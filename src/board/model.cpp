@@ -1,0 +1,337 @@
+#include "board/model.h"
+
+#include "report.h"
+#include "sdk/models/board.h"
+#include "sdk/models/project_team.h"
+#include "sdk/api/path.h"
+#include "sdk/record.h"
+
+namespace board {
+
+namespace {
+
+constexpr auto recent_span = std::chrono::seconds(2);
+
+// Collects the answers of one board load: the project and its columns in turn, then every
+// column's first page and the members at once.
+struct LoadJob {
+    std::optional<sdk::Project> project;
+    std::vector<sdk::Column> columns;
+    std::vector<std::optional<sdk::ColumnsTasksResult>> pages;
+    std::size_t pages_left = 0;
+    bool pages_failed = false;
+    std::optional<sdk::Result<std::vector<sdk::ProjectMember>>> members;
+    std::function<void(LoadJob&, sdk::Result<void>)> done;  // called once
+
+    bool finished() const { return (pages_failed || pages_left == 0) && members.has_value(); }
+    void finish(sdk::Result<void> outcome) {
+        if (!done) return;
+        auto call = std::exchange(done, nullptr);
+        call(*this, std::move(outcome));
+    }
+};
+
+}  // namespace
+
+struct Board::Loaded {
+    sdk::Project project;
+    std::vector<sdk::Column> columns;
+    std::vector<sdk::ColumnsTasksResult> pages;
+    std::vector<sdk::UserBrief> members;
+};
+
+LoadFailure load_failure_of(const sdk::Error& error) {
+    if (error.is_connection()) return LoadFailure::Connection;
+    if (const auto* api = error.as_api()) {
+        if (api->status == 404) return LoadFailure::NotFound;
+        if (api->status == 403) return LoadFailure::Forbidden;
+    }
+    return LoadFailure::Other;
+}
+
+Board::Board(Services services, std::string project_key, QObject* parent)
+    : QObject(parent), services_(std::move(services)), project_key_(std::move(project_key)) {
+    reload();
+}
+
+Board::~Board() {
+    QObject::disconnect(subscription_);
+    if (channel_ && services_.hub) services_.hub->unsubscribe(*channel_);
+}
+
+bool Board::is_recent(const std::string& task_id) const {
+    const auto it = recent_.find(task_id);
+    return it != recent_.end() && services_.now() - it->second < recent_span;
+}
+
+std::string Board::task_link(const std::string& task_id) const {
+    return services_.link_origin + "/p/" + project_key_ + "/tasks/" + task_id;
+}
+
+void Board::send(Request request, std::function<void(Reply)> done) {
+    services_.network->send(std::move(request), this, std::move(done));
+}
+
+bool Board::change_columns(const std::function<void(Columns&)>& change) {
+    if (!loaded() || !columns_) return false;
+    auto next = std::make_shared<Columns>(*columns_);
+    change(*next);
+    replace_columns(std::move(next));
+    return true;
+}
+
+void Board::replace_columns(ColumnsSnapshot next) {
+    auto before = std::exchange(columns_, std::move(next));
+    auto change = diff_columns(std::move(before), columns_);
+    if (!change.empty()) Q_EMIT rows_changed(change);
+}
+
+void Board::record_recent(const std::string& task_id) {
+    const auto now = services_.now();
+    std::erase_if(recent_, [&](const auto& entry) {
+        return now - entry.second >= recent_span;  // whole seconds: 2 s or more; future stays
+    });
+    recent_[task_id] = now;
+}
+
+// ---- Loading
+
+void Board::reload() {
+    if (dragging_ || !moves_.empty() || loading_) {
+        reload_again_ = true;
+        return;
+    }
+    loading_ = true;
+    auto job = std::make_shared<LoadJob>();
+    const std::string key = project_key_;
+    job->done = [this](LoadJob& job, sdk::Result<void> outcome) {
+        if (!outcome) {
+            finish_load(outcome.error());
+            return;
+        }
+        Loaded loaded{std::move(*job.project), std::move(job.columns), {}, {}};
+        loaded.pages.reserve(job.pages.size());
+        for (auto& page : job.pages) loaded.pages.push_back(std::move(*page));
+        if (!*job.members) {
+            report::report_api_error("load the members", job.members->error());
+        } else {
+            for (auto& member : **job.members)
+                if (member.user) loaded.members.push_back(std::move(*member.user));
+        }
+        finish_load(std::move(loaded));
+    };
+    const auto fetch_rest = [this, job, key] {
+        job->pages.resize(job->columns.size());
+        job->pages_left = job->columns.size();
+        const auto check = [job] {
+            if (job->finished()) job->finish(sdk::Result<void>());
+        };
+        for (std::size_t i = 0; i < job->columns.size(); ++i) {
+            send({"GET", sdk::api::path("/p/{}/columns/{}/tasks", key, job->columns[i].id), {}, std::nullopt},
+                 [job, i, check](Reply reply) {
+                     if (job->pages_failed || !job->done) return;
+                     auto page = sdk::decode<sdk::ColumnsTasksResult>(reply);
+                     if (!page) {
+                         job->pages_failed = true;
+                         job->finish(page.error());
+                         return;
+                     }
+                     job->pages[i] = std::move(*page);
+                     --job->pages_left;
+                     check();
+                 });
+        }
+        send({"GET", sdk::api::path("/p/{}/members", key), {}, std::nullopt}, [job, check](Reply reply) {
+            job->members = sdk::from_member<std::vector<sdk::ProjectMember>>(reply, "members");
+            check();
+        });
+    };
+    send({"GET", sdk::api::path("/p/{}", key), {}, std::nullopt}, [this, job, key, fetch_rest](Reply reply) {
+        auto project = sdk::from_member<sdk::Project>(reply, "project");
+        if (!project) return job->finish(project.error());
+        job->project = std::move(*project);
+        send({"GET", sdk::api::path("/p/{}/columns", key), {}, std::nullopt}, [job, fetch_rest](Reply reply) {
+            auto columns = sdk::from_member<std::vector<sdk::Column>>(reply, "columns");
+            if (!columns) return job->finish(columns.error());
+            job->columns = std::move(*columns);
+            fetch_rest();
+        });
+    });
+}
+
+void Board::finish_load(sdk::Result<Loaded> result) {
+    loading_ = false;
+    auto held = std::exchange(pending_events_, {});
+    if (!result) {
+        report::report_api_error("load the board", result.error());
+        if (!loaded()) load_ = {BoardLoad::State::Failed, load_failure_of(result.error())};
+    } else if (dragging_ || !moves_.empty()) {
+        reload_again_ = true;  // the events were applied to the current columns as they came
+    } else {
+        auto& loaded_board = *result;
+        auto next = std::make_shared<Columns>();
+        const std::size_t count = std::min(loaded_board.columns.size(), loaded_board.pages.size());
+        next->reserve(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            auto column = std::make_shared<BoardColumn>();
+            column->column = std::move(loaded_board.columns[i]);
+            auto& page = loaded_board.pages[i];
+            column->tasks.reserve(page.tasks.size());
+            for (auto& task : page.tasks) column->tasks.push_back(std::make_shared<const sdk::Task>(std::move(task)));
+            column->has_more = page.has_more;
+            next->push_back(std::move(column));
+        }
+        for (const auto& [name, data] : held) {
+            auto outcome = apply_task_event(*next, name, data, moves_);
+            if (!outcome) report::report_failure("apply the " + name + " event again", outcome.error());
+        }
+        join_channel("presence-projects." + loaded_board.project.id);
+        project_ = std::move(loaded_board.project);
+        members_ = std::move(loaded_board.members);
+        load_ = {BoardLoad::State::Loaded, LoadFailure::Other};
+        replace_columns(std::move(next));
+        load_presence();
+    }
+    notify();
+    run_owed_reload();
+}
+
+void Board::run_owed_reload() {
+    if (!reload_again_ || dragging_ || !moves_.empty() || loading_) return;
+    reload_again_ = false;
+    reload();
+}
+
+void Board::load_more(const std::string& column_id) {
+    if (!loaded() || !columns_) return;
+    const int index = column_index(*columns_, column_id);
+    if (index < 0) return;
+    const auto& column = *(*columns_)[std::size_t(index)];
+    if (column.tasks.empty() || !column.has_more || column.loading_more) return;
+    const std::string rank = column.tasks.back()->rank;
+    const std::string after = column.tasks.back()->id;
+    change_columns([&](Columns& columns) { own_column(columns, std::size_t(index)).loading_more = true; });
+    notify();
+    send({"GET", sdk::api::path("/p/{}/columns/{}/tasks", project_key_, column_id),
+          {{"after_rank", sdk::Json(rank)}, {"after_id", sdk::Json(after)}}, std::nullopt},
+         [this, column_id](Reply reply) {
+             auto page = sdk::decode<sdk::ColumnsTasksResult>(reply);
+             if (!page) {
+                 report::report_api_error("load more tasks", page.error());
+                 change_columns([&](Columns& columns) {
+                     const int at = column_index(columns, column_id);
+                     if (at >= 0) own_column(columns, std::size_t(at)).loading_more = false;
+                 });
+             } else {
+                 change_columns([&](Columns& columns) {
+                     board_state::merge_page(columns, column_id, page->tasks, page->has_more);
+                 });
+             }
+             notify();
+         });
+}
+
+void Board::set_dragging(bool dragging) {
+    dragging_ = dragging;
+    if (!dragging) run_owed_reload();
+}
+
+// ---- Moves
+
+void Board::move_task(const std::string& task_id, const std::string& column_id, std::size_t index) {
+    if (!loaded() || !columns_ || columns_->empty()) return;
+    const auto place = find_task(*columns_, task_id);
+    if (!place.found()) return;
+    const std::string origin = task_at(*columns_, place)->column_id;
+    std::optional<std::size_t> origin_index;
+    if (const int at = column_index(*columns_, origin); at >= 0) {
+        const auto& tasks = (*columns_)[std::size_t(at)]->tasks;
+        for (std::size_t i = 0; i < tasks.size(); ++i)
+            if (tasks[i]->id == task_id) {
+                origin_index = i;
+                break;
+            }
+    }
+    change_columns([&](Columns& columns) { board_state::move_task(columns, task_id, column_id, index); });
+    notify();
+
+    const int target = column_index(*columns_, column_id);
+    if (target < 0) return;
+    const auto& tasks = (*columns_)[std::size_t(target)]->tasks;
+    std::size_t k = 0;
+    while (k < tasks.size() && tasks[k]->id != task_id) ++k;
+    if (k == tasks.size()) return;
+    sdk::MoveTaskRequest body{.column_id = column_id};
+    if (k > 0) body.after_id = tasks[k - 1]->id;
+    else if (tasks.size() > 1) body.before_id = tasks[1]->id;
+
+    ++moves_[task_id];
+    const std::uint64_t serial = ++move_serial_;
+    newest_move_[task_id] = serial;
+    send({"POST", sdk::api::path("/p/{}/tasks/{}/move", project_key_, task_id), {}, sdk::to_json(body)},
+         [this, task_id, origin, origin_index, serial](Reply reply) {
+             auto task = sdk::from_member<sdk::Task>(reply, "task");
+             const bool newest = newest_move_[task_id] == serial;
+             if (!task) {
+                 report::report_api_error("move a task", task.error());
+                 if (newest) {
+                     change_columns([&](Columns& columns) {
+                         board_state::move_task(columns, task_id, origin, origin_index.value_or(0));
+                     });
+                 } else {
+                     reload_again_ = true;  // a later move went out from where this one put it
+                 }
+                 tell({.kind = BoardEvent::Kind::MoveFailed});
+             } else if (newest) {
+                 auto record = std::make_shared<const sdk::Task>(std::move(*task));
+                 change_columns([&](Columns& columns) {
+                     const auto at = find_task(columns, task_id);
+                     if (at.found()) own_column(columns, std::size_t(at.column)).tasks[std::size_t(at.row)] = record;
+                 });
+             }
+             if (--moves_[task_id] <= 0) {
+                 moves_.erase(task_id);
+                 newest_move_.erase(task_id);
+             }
+             notify();
+             run_owed_reload();
+         });
+}
+
+void Board::move_column(const std::string& column_id, std::size_t index) {
+    if (!loaded() || !columns_) return;
+    const int old_index = column_index(*columns_, column_id);
+    if (old_index < 0) return;
+    change_columns([&](Columns& columns) { board_state::move_column(columns, column_id, index); });
+    notify();
+    const int k = column_index(*columns_, column_id);
+    sdk::MoveColumnRequest body;
+    if (k > 0) body.before_id = (*columns_)[std::size_t(k - 1)]->column.id;
+    if (k + 1 < int(columns_->size())) body.after_id = (*columns_)[std::size_t(k + 1)]->column.id;
+    send({"POST", sdk::api::path("/p/{}/columns/{}/move", project_key_, column_id), {}, sdk::to_json(body)},
+         [this, column_id, old_index](Reply reply) {
+             auto column = sdk::from_member<sdk::Column>(reply, "column");
+             if (!column) {
+                 report::report_api_error("move a column", column.error());
+                 change_columns([&](Columns& columns) {
+                     board_state::move_column(columns, column_id, std::size_t(old_index));
+                 });
+                 notify();
+                 tell({.kind = BoardEvent::Kind::MoveFailed});
+                 return;
+             }
+             // A column deleted meanwhile stays deleted.
+             change_columns([&](Columns& columns) {
+                 if (column_index(columns, column_id) >= 0) board_state::upsert_column(columns, std::move(*column));
+             });
+             notify();
+         });
+}
+
+void Board::apply_task(sdk::Task task) {
+    if (moves_.contains(task.id)) return;
+    if (change_columns([&](Columns& columns) { board_state::upsert_task(columns, std::move(task), false); }))
+        notify();
+}
+
+}  // namespace board

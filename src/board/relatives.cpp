@@ -1,0 +1,102 @@
+#include "board/relatives.h"
+
+#include <QVariantMap>
+
+#include "board/model.h"
+#include "report.h"
+#include "sdk/api/path.h"
+
+namespace relatives {
+
+std::optional<RelativeRow> read_row(const sdk::Json& value) {
+    if (!value.is_object()) return std::nullopt;
+    const auto id = value.find("id");
+    if (id == value.end() || !id->is_string()) return std::nullopt;
+    RelativeRow row{id->get<std::string>(), std::nullopt, {}};
+    if (const auto column = value.find("column_id"); column != value.end() && column->is_string())
+        row.column_id = column->get<std::string>();
+    if (const auto title = value.find("title"); title != value.end() && title->is_string())
+        row.title = title->get<std::string>();
+    return row;
+}
+
+std::vector<RelativeRow> read_rows(const sdk::Json& values) {
+    std::vector<RelativeRow> rows;
+    if (!values.is_array()) return rows;
+    for (const auto& value : values)
+        if (auto row = read_row(value)) rows.push_back(std::move(*row));
+    return rows;
+}
+
+std::vector<RelativeRow> single_row(std::optional<RelativeRow> row) {
+    std::vector<RelativeRow> rows;
+    if (row) rows.push_back(std::move(*row));
+    return rows;
+}
+
+std::vector<RelativeRow> rows_of(const sdk::Json& relations, bool parent) {
+    static const sdk::Json none;
+    const auto member = [&](const char* name) -> const sdk::Json& {
+        if (!relations.is_object()) return none;
+        const auto it = relations.find(name);
+        return it == relations.end() ? none : *it;
+    };
+    if (!parent) return read_rows(member("children"));
+    const auto& ancestors = member("ancestors");
+    if (!ancestors.is_array() || ancestors.empty()) return {};
+    return single_row(read_row(ancestors.back()));
+}
+
+RelativesFocus::RelativesFocus(board::Board* board, QObject* parent) : QObject(parent), board_(board) {}
+
+QString RelativesFocus::task_id() const { return focus_ ? QString::fromStdString(focus_->task_id) : QString(); }
+QString RelativesFocus::title() const { return focus_ ? QString::fromStdString(focus_->title) : QString(); }
+
+const std::vector<RelativeRow>& RelativesFocus::rows() const {
+    static const std::vector<RelativeRow> none;
+    return focus_ ? focus_->rows : none;
+}
+
+QVariantList RelativesFocus::row_list() const {
+    QVariantList list;
+    for (const auto& row : rows())
+        list.append(QVariantMap{{"id", QString::fromStdString(row.id)},
+                                {"columnId", row.column_id ? QString::fromStdString(*row.column_id) : QString()},
+                                {"title", QString::fromStdString(row.title)}});
+    return list;
+}
+
+bool RelativesFocus::in_family(const std::string& task_id) const {
+    if (!focus_) return false;
+    if (focus_->task_id == task_id) return true;
+    return std::any_of(focus_->rows.begin(), focus_->rows.end(), [&](const RelativeRow& row) { return row.id == task_id; });
+}
+
+void RelativesFocus::load(const QString& task_id, const QString& title, bool parent) {
+    if (!board_) return;
+    const std::uint64_t generation = ++generation_;
+    focus_ = Focus{task_id.toStdString(), title.toStdString(), parent, true, generation, {}};
+    Q_EMIT changed();
+    board_->send_request(
+        {"GET", sdk::api::path("/p/{}/tasks/{}/relations", board_->project_key(), focus_->task_id), {}, std::nullopt},
+        this, [this, generation, parent](board::Reply reply) {
+            // An answer for a focus the user has left is dropped.
+            if (!focus_ || focus_->generation != generation) return;
+            focus_->loading = false;
+            if (!reply) {
+                report::report_api_error("load the task's relatives", reply.error());
+            } else {
+                focus_->rows = rows_of(sdk::element_to_json(reply->root()), parent);
+            }
+            Q_EMIT changed();
+        });
+}
+
+void RelativesFocus::clear() {
+    if (!focus_) return;
+    focus_.reset();
+    ++generation_;
+    Q_EMIT changed();
+}
+
+}  // namespace relatives
