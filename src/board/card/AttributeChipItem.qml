@@ -1,0 +1,34 @@
+import QtQuick
+import Vuro.Kit as Kit
+import Vuro.Card
+
+// An attribute as a small chip in its own colours (the theme's secondary ones when the service's
+// colour text is not "#RRGGBB").
+Rectangle {
+    id: chip
+    required property attribute_chip attribute
+    property real font_size: 11
+    property real right_padding: 7 * Kit.Theme.scale
+    default property alias extra: content.data
+    readonly property color text_color: attribute.text_color.valid ? attribute.text_color
+                                                                   : Kit.Theme.colors["secondary.foreground"]
+    objectName: "attribute-" + attribute.attribute_id
+    implicitWidth: content.implicitWidth + 7 * Kit.Theme.scale + right_padding
+    implicitHeight: content.implicitHeight + 4 * Kit.Theme.scale
+    radius: 6 * Kit.Theme.scale
+    color: attribute.color.valid ? attribute.color : Kit.Theme.colors["secondary.background"]
+    Row {
+        id: content
+        x: 7 * Kit.Theme.scale
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 0.125 * Kit.Theme.text_size
+        Text {
+            text: chip.attribute.name
+            color: chip.text_color
+            font.family: Kit.Theme.font_family
+            font.pixelSize: chip.font_size * Kit.Theme.scale
+            font.weight: Font.DemiBold
+            anchors.verticalCenter: parent.verticalCenter
+        }
+    }
+}

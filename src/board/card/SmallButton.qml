@@ -1,0 +1,57 @@
+import QtQuick
+import Vuro.Kit as Kit
+
+// A compact button (the extra-small and small sizes): an icon, a label or both, in the given
+// text colour, with hover and press fills derived from it.
+Rectangle {
+    id: button
+    property string icon
+    property string text
+    property bool small: false
+    property color text_color: Kit.Theme.colors.foreground
+    property color hover_color: Kit.Theme.with_opacity(text_color, 0.12)
+    property color pressed_color: Kit.Theme.with_opacity(text_color, 0.2)
+    property color base_color: "transparent"
+    property string tooltip
+    default property alias content: row.data
+    signal clicked()
+
+    readonly property real s: Kit.Theme.scale
+    readonly property real h: (small ? 28 : 20) * s
+    implicitHeight: h
+    implicitWidth: Math.max(h, row.implicitWidth + (text.length > 0 ? 12 : 4) * s)
+    radius: 6 * s
+    opacity: enabled ? 1 : 0.5
+    color: area.pressed ? pressed_color : area.containsMouse ? hover_color : base_color
+
+    Row {
+        id: row
+        anchors.centerIn: parent
+        spacing: 4 * button.s
+        Kit.Icon {
+            visible: button.icon.length > 0
+            name: button.icon
+            color: button.text_color
+            width: (button.small ? 16 : 12) * button.s
+            height: width
+            anchors.verticalCenter: parent.verticalCenter
+        }
+        Text {
+            visible: button.text.length > 0
+            text: button.text
+            color: button.text_color
+            font.family: Kit.Theme.font_family
+            font.pixelSize: (button.small ? 13 : 12) * button.s
+            font.weight: Font.Medium
+            anchors.verticalCenter: parent.verticalCenter
+        }
+    }
+    MouseArea {
+        id: area
+        anchors.fill: parent
+        hoverEnabled: true
+        cursorShape: Qt.PointingHandCursor
+        onClicked: button.clicked()
+    }
+    Kit.Tooltip { text: button.tooltip }
+}

@@ -1,0 +1,172 @@
+import QtQuick
+import Vuro.Kit as Kit
+import Vuro.App
+import Vuro.Card
+
+// The card of one task as the board shows it: cover, priority badge and attributes, title,
+// excerpt and the meta row (short id, dates, counts, pull request, assignees).
+Rectangle {
+    id: card
+    required property task_card card_data
+    // A click on the badge of a card whose priority may be changed, in window coordinates.
+    signal priority_clicked(point window_position)
+
+    readonly property real s: Kit.Theme.scale
+    readonly property real rem: Kit.Theme.text_size
+    objectName: "card-" + card_data.task_id
+    implicitHeight: column.implicitHeight
+    color: Appearance.surface
+    radius: 14 * s
+    border.width: 1
+    border.color: Kit.Theme.with_opacity(Kit.Theme.colors.border, 0.6)
+    clip: true
+
+    Column {
+        id: column
+        width: parent.width
+        Image {
+            objectName: "card-cover"
+            visible: card.card_data.cover_url.length > 0
+            source: card.card_data.cover_url
+            width: parent.width
+            height: visible ? 120 * card.s : 0
+            fillMode: Image.PreserveAspectCrop
+            asynchronous: true
+            clip: true
+        }
+        Column {
+            id: body
+            x: 0.75 * card.rem
+            width: parent.width - 1.5 * card.rem
+            topPadding: 10 * card.s
+            bottomPadding: 10 * card.s
+            spacing: 0.5 * card.rem
+
+            Flow {
+                objectName: "card-top-row"
+                visible: card.card_data.shows_priority || card.card_data.attributes.length > 0
+                width: parent.width
+                spacing: 6 * card.s
+                PriorityBadge {
+                    id: badge
+                    objectName: "priority-" + card.card_data.task_id
+                    visible: card.card_data.shows_priority
+                    value: card.card_data.priority
+                    opacity: card.card_data.priority_clickable && badge_area.containsMouse ? 0.85 : 1
+                    MouseArea {
+                        id: badge_area
+                        anchors.fill: parent
+                        enabled: card.card_data.priority_clickable
+                        hoverEnabled: true
+                        cursorShape: Qt.PointingHandCursor
+                        // Taken here, so the card's own click never sees it.
+                        onClicked: (mouse) => {
+                            mouse.accepted = true
+                            card.priority_clicked(mapToItem(null, mouse.x, mouse.y))
+                        }
+                    }
+                    Kit.Tooltip {
+                        text: I18n.fill(I18n.texts["priority.label"], {"n": card.card_data.priority})
+                    }
+                }
+                Repeater {
+                    model: card.card_data.attributes
+                    AttributeChipItem {
+                        required property var modelData
+                        attribute: modelData
+                    }
+                }
+            }
+            Text {
+                objectName: "card-title"
+                width: parent.width
+                text: card.card_data.title
+                color: Kit.Theme.colors.foreground
+                font.family: Kit.Theme.font_family
+                font.pixelSize: 14.5 * card.s
+                font.weight: Font.DemiBold
+                lineHeightMode: Text.FixedHeight
+                lineHeight: 1.3 * 14.5 * card.s
+                wrapMode: Text.Wrap
+                maximumLineCount: 3
+                elide: Text.ElideRight
+            }
+            Text {
+                objectName: "card-excerpt"
+                visible: card.card_data.excerpt.length > 0
+                width: parent.width
+                text: card.card_data.excerpt
+                textFormat: Text.PlainText
+                color: Kit.Theme.colors["muted.foreground"]
+                font.family: Kit.Theme.font_family
+                font.pixelSize: 12.5 * card.s
+                lineHeightMode: Text.FixedHeight
+                lineHeight: 1.35 * 12.5 * card.s
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
+                elide: Text.ElideRight
+            }
+            Item {
+                objectName: "card-meta"
+                width: parent.width
+                height: Math.max(meta.implicitHeight, people.implicitHeight)
+                Row {
+                    id: meta
+                    // The avatars keep their place; what does not fit beside them is cut.
+                    width: parent.width - people.width - 0.5 * card.rem
+                    clip: true
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 0.75 * card.rem
+                    Text {
+                        objectName: "card-short-id"
+                        text: card.card_data.short_id
+                        color: Kit.Theme.colors["muted.foreground"]
+                        font.family: Kit.Theme.mono_family
+                        font.pixelSize: 11 * card.s
+                        font.weight: Font.DemiBold
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                    ValueElement {
+                        objectName: "card-dates"
+                        visible: card.card_data.range_label.length > 0
+                        icon: "calendar"
+                        text: card.card_data.range_label
+                        color: card.card_data.overdue ? Kit.Theme.colors["danger.background"]
+                                                      : Kit.Theme.colors["muted.foreground"]
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                    ValueElement {
+                        objectName: "card-children"
+                        visible: card.card_data.children_count > 0
+                        icon: "list-tree"
+                        text: String(card.card_data.children_count)
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                    ValueElement {
+                        objectName: "card-comments"
+                        visible: card.card_data.comments_count > 0
+                        icon: "message-circle"
+                        text: String(card.card_data.comments_count)
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                    PullRequestChip {
+                        visible: card.card_data.has_pull_request
+                        icon: card.card_data.pull_request_icon
+                        state_value: card.card_data.pull_request_state
+                        label: card.card_data.pull_request_label
+                        others: card.card_data.pull_request_others
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                }
+                AvatarStack {
+                    id: people
+                    objectName: "card-assignees"
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    avatars: card.card_data.avatars
+                    size: 20 * card.s
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,109 @@
+#include "board/card/card.h"
+
+#include "appearance.h"
+#include "avatar.h"
+#include "color.h"
+#include "task/schedule.h"
+
+namespace board {
+
+std::string short_id(std::string_view id) {
+    const auto code_points = QString::fromUtf8(id.data(), qsizetype(id.size())).toUcs4();
+    const auto head = code_points.mid(0, 8);
+    return QString::fromUcs4(reinterpret_cast<const char32_t*>(head.constData()), head.size()).toUpper().toStdString();
+}
+
+TaskCard TaskCard::from_task(const sdk::Task& task, bool is_done, bool with_excerpt) {
+    TaskCard card;
+    card.comments_count = task.comments_count;
+    card.children_count = task.children_count;
+    card.id = task.id;
+    card.short_id = board::short_id(task.id);
+    card.title = task.title;
+    if (with_excerpt) card.excerpt = task.excerpt;
+    card.pull_requests = task.pull_requests.value_or(std::vector<sdk::TaskPullRequest>{});
+    card.cover_url = task.cover_url;
+    card.attributes = task.attributes;
+    card.assignees = task.assignees;
+    card.start_date = task.start_date;
+    card.start_time = task.start_time;
+    card.end_date = task.end_date;
+    card.end_time = task.end_time;
+    card.priority = task.priority;
+    card.is_done = is_done;
+    return card;
+}
+
+bool TaskCard::overdue(QDate today) const {
+    return schedule::card_overdue(start_date, end_date, is_done, today);
+}
+
+std::optional<PullRequestSummary> pull_request_summary(const std::vector<sdk::TaskPullRequest>& pull_requests) {
+    if (pull_requests.empty()) return std::nullopt;
+    auto first_in = [&](sdk::PullRequestState::Value state) -> const sdk::TaskPullRequest* {
+        for (const auto& pr : pull_requests)
+            if (pr.state == state) return &pr;
+        return nullptr;
+    };
+    const sdk::TaskPullRequest* shown = first_in(sdk::PullRequestState::Open);
+    if (!shown) shown = first_in(sdk::PullRequestState::Merged);
+    if (!shown) shown = &pull_requests.front();
+    return PullRequestSummary{shown->state, shown->label, pull_requests.size() - 1};
+}
+
+QString pull_request_icon(const sdk::PullRequestState& state) {
+    if (state == sdk::PullRequestState::Merged) return QStringLiteral("git-merge");
+    if (state == sdk::PullRequestState::Closed) return QStringLiteral("git-pull-request-closed");
+    return QStringLiteral("git-pull-request");
+}
+
+AttributeChip AttributeChip::from(const sdk::TaskType& type) {
+    AttributeChip chip;
+    chip.attribute_id = QString::fromStdString(type.id);
+    chip.name = QString::fromStdString(type.name);
+    chip.color = color::parse_hex(type.color).value_or(QColor());
+    chip.text_color = color::parse_hex(type.text_color).value_or(QColor());
+    return chip;
+}
+
+QVariantList attribute_chips(const std::optional<std::vector<sdk::TaskType>>& attributes) {
+    QVariantList out;
+    if (!attributes) return out;
+    for (const auto& type : *attributes) out.append(QVariant::fromValue(AttributeChip::from(type)));
+    return out;
+}
+
+CardView::CardView(const TaskCard& card, QDate today) {
+    task_id = QString::fromStdString(card.id);
+    short_id = QString::fromStdString(card.short_id);
+    title = card.title.empty() ? QStringLiteral("—") : QString::fromStdString(card.title);
+    excerpt = QString::fromStdString(card.excerpt);
+    cover_url = card.cover_url ? QString::fromStdString(*card.cover_url) : QString();
+    priority = card.priority;
+    shows_priority = card.shows_priority();
+    priority_clickable = card.priority_clickable;
+    if (const auto label = schedule::range_label(card.start_date, card.start_time, card.end_date, card.end_time))
+        range_label = QString::fromStdString(*label);
+    overdue = card.overdue(today);
+    children_count = card.children_count.value_or(0);
+    comments_count = card.comments_count.value_or(0);
+    attributes = attribute_chips(card.attributes);
+    if (card.assignees) {
+        for (std::size_t i = 0; i < card.assignees->size() && i < 4; ++i)
+            avatars.append(QVariant::fromValue(avatar::user_avatar((*card.assignees)[i], 20.0 * ui::scale())));
+    }
+    if (const auto summary = pull_request_summary(card.pull_requests)) {
+        has_pull_request = true;
+        pull_request_icon = board::pull_request_icon(summary->state);
+        pull_request_state = int(summary->state.value());
+        pull_request_label = QString::fromStdString(summary->label);
+        pull_request_others = int(summary->others);
+    }
+}
+
+CardView CardGhost::render(QDate today) const {
+    if (!task) return {};
+    return CardView(TaskCard::from_task(*task, is_done, with_excerpt), today);
+}
+
+}  // namespace board
