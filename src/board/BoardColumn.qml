@@ -2,6 +2,7 @@ import QtQuick
 import Vuro.Kit as Kit
 import Vuro.App
 import Vuro.Board
+import Vuro.Card
 
 // One kanban column: its header, the composer when it is open here, the card list (only the
 // cards near the visible part exist; the rest is space) and the add-task button. It reports its
@@ -145,13 +146,7 @@ Rectangle {
             delegate: Item {
                 id: slot
                 required property string task_id
-                required property string title
-                required property string short_id
-                required property string excerpt
-                required property string dates
-                required property int priority
-                required property int comments
-                required property int children
+                required property task_card card_data
                 required property bool is_done
                 required property bool pending
                 required property bool fresh
@@ -163,7 +158,7 @@ Rectangle {
                 visible: !dragged
                 y: slot_y
                 width: list.width
-                height: card.implicitHeight
+                height: card.implicitHeight + 8 * column.s
                 opacity: (pending ? 0.6 : 1) * arrival
                 enabled: !pending
                 function record() {
@@ -188,20 +183,12 @@ Rectangle {
                     duration: 280
                 }
 
-                BoardCard {
+                TaskCardItem {
                     id: card
                     width: parent.width
-                    task_id: slot.task_id
-                    title: slot.title
-                    short_id: slot.short_id
-                    excerpt: slot.excerpt
-                    dates: slot.dates
-                    priority: slot.priority
-                    comments: slot.comments
-                    children: slot.children
-                    is_done: slot.is_done
+                    card_data: slot.card_data
                     onImplicitHeightChanged: slot.record()
-                    onPriority_pressed: (x, y) => column.view.open_priority_dial_at(slot.task_id, x, y)
+                    onPriority_clicked: (p) => column.view.open_priority_dial_at(slot.task_id, p.x, p.y)
                 }
                 TapHandler {
                     onTapped: column.view.open_task(slot.task_id)

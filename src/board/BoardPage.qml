@@ -2,6 +2,7 @@ import QtQuick
 import Vuro.Kit as Kit
 import Vuro.App
 import Vuro.Board
+import Vuro.Card
 
 // The board page: the filter bar with the view menu, then by load state the loading blocks,
 // the failure with its retry, or the board in its mode (kanban columns, list or table); above
@@ -290,18 +291,12 @@ FocusScope {
         anchors.fill: parent
         z: 1000
         readonly property var ghost: page.view.ghost
-        BoardCard {
-            objectName: "card-ghost"
+        CardGhostItem {
             visible: ghost_layer.ghost.kind === "card"
             x: ghost_layer.ghost.x || 0
             y: ghost_layer.ghost.y || 0
-            width: ghost_layer.ghost.width || 0
-            opacity: 0.97
-            task_id: ghost_layer.ghost.task_id || ""
-            title: ghost_layer.ghost.title || ""
-            short_id: ghost_layer.ghost.short_id || ""
-            priority: ghost_layer.ghost.priority || 0
-            is_done: ghost_layer.ghost.is_done || false
+            card_width: ghost_layer.ghost.width || 0
+            card_data: ghost_layer.ghost.card
         }
         Rectangle {
             objectName: "column-ghost"

@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "abilities.h"
-#include "board/card.h"
 #include "i18n.h"
 #include "kit/layers.h"
 #include "kit/theme.h"
@@ -30,7 +29,7 @@ const kit::RecordRoles<CardRow> card_roles = {
     kit::role("task_id", &CardRow::id),
     kit::role("title", &CardRow::title),
     kit::role("short_id", &CardRow::short_id),
-    kit::role("excerpt", &CardRow::excerpt),
+    kit::role("card_data", &CardRow::card),
     kit::role("column_name", &CardRow::column_name),
     kit::role("column_color", &CardRow::column_color),
     kit::role("dates", &CardRow::dates),
@@ -63,6 +62,8 @@ std::string date_range(const sdk::Task& task) {
 }
 
 }  // namespace
+
+QVariant to_variant(const CardView& card) { return QVariant::fromValue(card); }
 
 ColumnCards::ColumnCards(std::string column_id, QObject* parent)
     : QObject(parent), column_id_(std::move(column_id)), cards_(card_roles, this) {}
@@ -165,10 +166,7 @@ QVariantMap BoardView::ghost() const {
                 const int target = column_index(*columns, card->target.column_id);
                 const bool done = target >= 0 && (*columns)[std::size_t(target)]->column.is_done;
                 const CardRow row = card_row(*task, done);
-                out["title"] = QString::fromStdString(row.title);
-                out["short_id"] = QString::fromStdString(row.short_id);
-                out["priority"] = qint64(row.priority);
-                out["is_done"] = done;
+                out["card"] = QVariant::fromValue(row.card);
             }
         }
     } else if (const auto& column = session_.column()) {
@@ -191,8 +189,8 @@ quint64 BoardView::composer_serial() const { return composer_.composer() ? compo
 QVariantMap BoardView::dial() const {
     const auto& d = dial_.dial();
     if (!d) return {};
-    return {{"task_id", QString::fromStdString(d->task_id)}, {"x", double(d->centre.x)}, {"y", double(d->centre.y)},
-            {"value", qint64(d->value)}, {"committed", qint64(d->committed)}, {"dragging", d->dragging}};
+    return {{"task_id", QString::fromStdString(dial_.task_id())}, {"x", d->center.x()}, {"y", d->center.y()},
+            {"value", qint64(d->value)}, {"committed", qint64(dial_.committed())}, {"dragging", d->dragging}};
 }
 
 minimap::Row BoardView::minimap_row() const {
@@ -312,9 +310,12 @@ CardRow BoardView::card_row(const sdk::Task& task, bool is_done) const {
     CardRow row;
     row.id = task.id;
     row.title = task.title;
-    row.short_id = card::short_id(task.id);
+    row.short_id = short_id(task.id);
     const bool with_excerpt = board_->project() && board_->project()->show_task_descriptions.value_or(false);
-    if (with_excerpt) row.excerpt = task.excerpt;
+    TaskCard card = TaskCard::from_task(task, is_done, with_excerpt);
+    card.priority_clickable =
+        board_->project() && abilities::has(board_->project()->abilities, "tasks_priority");
+    row.card = CardView(card, services_.today());
     row.dates = date_range(task);
     row.priority = task.priority;
     row.comments = task.comments_count.value_or(0);
@@ -670,8 +671,7 @@ void BoardView::open_priority_dial_at(const QString& task_id, double x, double y
     const std::string id = task_id.toStdString();
     const sdk::Task* task = task_at(*columns, find_task(*columns, id));
     if (!task) return;
-    const auto centre = priority_dial::clamp_centre({float(x), float(y)}, float(window_width_), float(window_height_),
-                                                    scale());
+    const QPointF centre = priority_dial::clamp_center(QPointF(x, y), QSizeF(window_width_, window_height_), scale());
     dial_.open(id, centre, task->priority);
     Q_EMIT dial_changed();
 }
@@ -679,28 +679,28 @@ void BoardView::open_priority_dial_at(const QString& task_id, double x, double y
 void BoardView::open_priority_dial(const QString& task_id) {
     const drag::Bounds* bounds = geometry_.card(task_id.toStdString());
     if (!bounds) return;
-    const auto at = priority_dial::anchor_on_card(*bounds, scale());
-    open_priority_dial_at(task_id, at.x, at.y);
+    const QPointF at = board_dial::anchor_on_card(*bounds, scale());
+    open_priority_dial_at(task_id, at.x(), at.y());
 }
 
-void BoardView::dial_press(int value) {
-    dial_.press(value);
+void BoardView::dial_press(double x, double y) {
+    dial_.press(QPointF(x, y));
     Q_EMIT dial_changed();
 }
 
-void BoardView::dial_move(int value) {
-    if (dial_.move(value)) Q_EMIT dial_changed();
+void BoardView::dial_move(double x, double y) {
+    if (dial_.move(QPointF(x, y))) Q_EMIT dial_changed();
 }
 
 void BoardView::dial_release() {
-    const auto task = dial_.dial() ? dial_.dial()->task_id : std::string();
+    const std::string task = dial_.task_id();
     const auto commit = dial_.release();
-    if (commit.send) board_->change_priority(task, dial_.dial() ? dial_.dial()->committed : 0);
+    if (commit.send) board_->change_priority(task, dial_.committed());
     Q_EMIT dial_changed();
 }
 
 void BoardView::dial_commit(int value) {
-    const auto task = dial_.dial() ? dial_.dial()->task_id : std::string();
+    const std::string task = dial_.task_id();
     const auto commit = dial_.commit(value);
     if (commit.send) board_->change_priority(task, value);
     Q_EMIT dial_changed();
@@ -757,11 +757,11 @@ void BoardView::on_board_event(const BoardEvent& event) {
         Q_EMIT composer_text_wanted(QString::fromStdString(event.title));
         break;
     case Kind::PriorityFailed:
-        if (const auto& d = dial_.dial()) {
+        if (dial_.dial()) {
             const auto columns = board_->columns();
-            const sdk::Task* task = columns ? task_at(*columns, find_task(*columns, d->task_id)) : nullptr;
+            const sdk::Task* task = columns ? task_at(*columns, find_task(*columns, dial_.task_id())) : nullptr;
             if (task) {
-                dial_.priority_failed(d->task_id, task->priority);
+                dial_.priority_failed(dial_.task_id(), task->priority);
                 Q_EMIT dial_changed();
             }
         }

@@ -26,7 +26,8 @@
 #include "board/filters.h"
 #include "board/minimap.h"
 #include "board/model.h"
-#include "board/priority_dial.h"
+#include "board/board_dial.h"
+#include "board/card/card.h"
 #include "board/settle.h"
 #include "board/table_rows.h"
 #include "board/task_composer.h"
@@ -51,7 +52,7 @@ struct CardRow {
     std::string id;
     std::string title;
     std::string short_id;
-    std::string excerpt;
+    CardView card;      // what the card element draws
     std::string column_name;
     std::string column_color;
     std::string dates;  // start and end dates, "" when none
@@ -196,8 +197,8 @@ public:
     Q_INVOKABLE void close_composer();
     Q_INVOKABLE void open_priority_dial_at(const QString& task_id, double x, double y);
     Q_INVOKABLE void open_priority_dial(const QString& task_id);
-    Q_INVOKABLE void dial_press(int value);
-    Q_INVOKABLE void dial_move(int value);
+    Q_INVOKABLE void dial_press(double x, double y);
+    Q_INVOKABLE void dial_move(double x, double y);
     Q_INVOKABLE void dial_release();
     Q_INVOKABLE void dial_commit(int value);
     Q_INVOKABLE void close_dial();
@@ -252,7 +253,7 @@ private:
     drag::DragGeometry geometry_;
     settle::DragSession session_;
     task_composer::ComposerState composer_;
-    priority_dial::DialState dial_;
+    board_dial::BoardDial dial_;
     double window_width_ = 0;
     double window_height_ = 0;
     double columns_scroll_x_ = 0;   // Qt's contentX of the columns row

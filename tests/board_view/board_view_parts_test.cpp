@@ -1,5 +1,5 @@
 // The minimap, the task overlay's layout and resize, the table sort, the column adder's picture,
-// the composer's serial, the column delete dialog, the priority dial's state and the short id.
+// the composer's serial, the column delete dialog and the board's priority dial.
 
 #include <gtest/gtest.h>
 
@@ -9,11 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "board/card.h"
 #include "board/column_adder.h"
 #include "board/column_delete.h"
 #include "board/minimap.h"
-#include "board/priority_dial.h"
+#include "board/board_dial.h"
 #include "board/table_rows.h"
 #include "board/task_composer.h"
 #include "board/task_overlay.h"
@@ -361,53 +360,36 @@ TEST(ColumnDelete, TargetLabelFallsBackWhenTheTargetIsGone) {
 
 // ---- priority dial
 
-TEST(PriorityDial, CentreStaysInsideTheWindow) {
-    using priority_dial::clamp_centre;
-    EXPECT_EQ(clamp_centre({10, 500}, 1000, 800, 1), (drag::Point{82, 500}));
-    EXPECT_EQ(clamp_centre({990, 790}, 1000, 800, 1), (drag::Point{918, 718}));
-    EXPECT_EQ(clamp_centre({50, 50}, 100, 100, 1), (drag::Point{82, 82}));  // smaller than 2m
-    EXPECT_EQ(priority_dial::anchor_on_card({10, 20, 300, 100}, 2), (drag::Point{66, 60}));
-}
-
-TEST(PriorityDial, CommitsOnlyChangesAndZeroCloses) {
-    priority_dial::DialState state;
-    state.open("t1", {100, 100}, 4);
-    EXPECT_FALSE(state.press(4));
-    EXPECT_TRUE(state.move(7));
-    auto commit = state.release();
+TEST(BoardDial, CommitsOnlyChangesAndZeroCloses) {
+    board_dial::BoardDial dial;
+    dial.open("t1", {100, 100}, 4);
+    // Straight up from the centre is the middle of the arc: 5.
+    EXPECT_TRUE(dial.press({100, 40}));
+    EXPECT_FALSE(dial.move({100, 41}));
+    auto commit = dial.release();
     EXPECT_TRUE(commit.send);
     EXPECT_FALSE(commit.close);
-    EXPECT_EQ(state.dial()->committed, 7);
-    EXPECT_FALSE(state.move(8));  // not pressed any more
-    EXPECT_FALSE(state.commit(7).send);
-    EXPECT_TRUE(state.dial().has_value());
-    commit = state.commit(0);
+    EXPECT_EQ(dial.committed(), 5);
+    EXPECT_FALSE(dial.release().send);  // no press since
+    EXPECT_FALSE(dial.commit(5).send);
+    EXPECT_TRUE(dial.dial().has_value());
+    commit = dial.commit(0);
     EXPECT_TRUE(commit.send);
     EXPECT_TRUE(commit.close);
-    EXPECT_FALSE(state.dial().has_value());
+    EXPECT_FALSE(dial.dial().has_value());
+    EXPECT_EQ(board_dial::anchor_on_card({10, 20, 300, 100}, 2), QPointF(66, 60));
 }
 
-TEST(PriorityDial, AFailedSaveLetsTheSameValueBeSentAgain) {
-    priority_dial::DialState state;
-    state.open("t1", {100, 100}, 2);
-    ASSERT_TRUE(state.commit(6).send);
-    state.priority_failed("other", 2);  // another task: this dial keeps its values
-    EXPECT_EQ(state.dial()->committed, 6);
-    state.priority_failed("t1", 2);
-    EXPECT_EQ(state.dial()->value, 2);
-    EXPECT_EQ(state.dial()->committed, 2);
-    EXPECT_TRUE(state.commit(6).send);
-}
-
-// ---- short id
-
-TEST(ShortId, EightCharactersUpperCase) {
-    EXPECT_EQ(card::short_id("abcdef12-3456"), "ABCDEF12");
-    EXPECT_EQ(card::short_id("ab-1"), "AB-1");
-    EXPECT_EQ(card::short_id("0123-456789"), "0123-456");
-    EXPECT_EQ(card::short_id("строка-длинная"), "СТРОКА-Д");  // characters, not bytes
-    EXPECT_EQ(card::short_id("straße12"), "STRASSE12");  // full upper-casing
-    EXPECT_EQ(card::short_id(""), "");
+TEST(BoardDial, AFailedSaveLetsTheSameValueBeSentAgain) {
+    board_dial::BoardDial dial;
+    dial.open("t1", {100, 100}, 2);
+    ASSERT_TRUE(dial.commit(6).send);
+    dial.priority_failed("other", 2);  // another task: this dial keeps its values
+    EXPECT_EQ(dial.committed(), 6);
+    dial.priority_failed("t1", 2);
+    EXPECT_EQ(dial.dial()->value, 2);
+    EXPECT_EQ(dial.committed(), 2);
+    EXPECT_TRUE(dial.commit(6).send);
 }
 
 }  // namespace
