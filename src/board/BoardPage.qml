@@ -100,7 +100,6 @@ FocusScope {
             title: I18n.texts["common.error"]
             Kit.Button {
                 objectName: "retry"
-                anchors.horizontalCenter: parent.horizontalCenter
                 text: I18n.texts["common.retry"]
                 onClicked: page.view.retry()
             }
@@ -142,6 +141,8 @@ FocusScope {
 
             Row {
                 id: columns_row
+                readonly property BoardView board_view: page.view
+                readonly property Item board_page: page
                 height: row.height - 12 * page.s
                 spacing: 12 * page.s
                 Repeater {
@@ -149,8 +150,8 @@ FocusScope {
                     model: page.view.columns
                     onCountChanged: row.record()
                     delegate: BoardColumn {
-                        view: page.view
-                        page: page
+                        view: columns_row.board_view
+                        page: columns_row.board_page
                         height: columns_row.height
                     }
                 }
