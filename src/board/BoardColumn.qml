@@ -14,7 +14,7 @@ Rectangle {
     required property int index
     required property string column_id
     required property string name
-    required property string color
+    required property string dot_color
     required property bool is_done
     required property int count
     required property bool loading_more
@@ -58,7 +58,7 @@ Rectangle {
                 width: 10 * column.s
                 height: width
                 radius: width / 2
-                color: /^#[0-9a-fA-F]{6}$/.test(column.color) ? column.color : Kit.Theme.colors["muted.foreground"]
+                color: /^#[0-9a-fA-F]{6}$/.test(column.dot_color) ? column.dot_color : Kit.Theme.colors["muted.foreground"]
             }
             Kit.Label {
                 anchors.verticalCenter: parent.verticalCenter

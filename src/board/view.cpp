@@ -17,7 +17,7 @@ namespace {
 const kit::RecordRoles<ColumnRow> column_roles = {
     kit::role("column_id", &ColumnRow::id),
     kit::role("name", &ColumnRow::name),
-    kit::role("color", &ColumnRow::color),
+    kit::role("dot_color", &ColumnRow::color),
     kit::role("is_done", &ColumnRow::is_done),
     kit::role("count", &ColumnRow::count),
     kit::role("loading_more", &ColumnRow::loading_more),

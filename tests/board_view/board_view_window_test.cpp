@@ -224,6 +224,10 @@ private Q_SLOTS:
         QVERIFY(!create->isEnabled());            // blanks only
         type("Write the release notes  ");
         QVERIFY(create->isEnabled());
+        QQuickItem* card = find("task-composer");
+        QVERIFY(wait_until([&] { return card->opacity() > 0.99; }, 2000));
+        QVERIFY2(card->isVisible() && card->width() > 200 && card->height() > 60,
+                 qPrintable(QStringLiteral("%1 x %2").arg(card->width()).arg(card->height())));
         shoot("composer");
         const int since = int(service->requests().size());
         QTest::keyClick(window.get(), Qt::Key_Return);
