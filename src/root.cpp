@@ -52,7 +52,23 @@ void AppRoot::update() {
     const bool server_updating = status_ && status_->updating();
     auto make_shell = [this] {
         if (shell_) return;
-        shell_ = new shell::Shell(this);
+        shell::Shell::Services services;
+        if (session_) {
+            services.queries = session_->queries();
+            services.api = session_->api();
+            services.user = session_->user();
+            services.sign_out = [session = session_] {
+                if (session) session->sign_out();
+            };
+        }
+        services.origin = session::api_base_url();
+        services.make_dashboard = [api = services.api, user = services.user](shell::Shell* owner) {
+            dashboard::Dashboard::Services d;
+            d.api = api;
+            d.user_label = [user] { return user ? QString::fromStdString(user->display_label()) : QString(); };
+            return new dashboard::Dashboard(std::move(d), owner);
+        };
+        shell_ = new shell::Shell(std::move(services), this);
         QQmlEngine::setObjectOwnership(shell_, QQmlEngine::CppOwnership);
         Q_EMIT shell_created(shell_);
     };

@@ -1,0 +1,180 @@
+import QtQuick
+import Vuro.Kit as Kit
+import Vuro.App
+import Vuro.Shell
+
+// Components here are instantiated by Loaders and popups outside this file, so they cannot be
+// bound to it (ComponentBehavior: Bound fails at run time); their delegates read the outer ids.
+// qmllint disable unqualified
+
+// The rail: header, project switcher, the items of the current context, the bell slot and the
+// account row with the theme and sign-out buttons. Labels fade with the rail's label opacity.
+Rectangle {
+    id: rail_view
+    required property Shell shell
+    readonly property real s: Kit.Theme.scale
+    readonly property real label_opacity: shell.rail.label_opacity
+    readonly property var project: shell.current_project
+
+    objectName: "rail"
+    color: Kit.Theme.colors["sidebar.background"]
+    clip: true
+
+    Rectangle {
+        anchors { right: parent.right; top: parent.top; bottom: parent.bottom }
+        width: 1
+        color: Kit.Theme.colors["sidebar.border"]
+    }
+
+    Column {
+        id: top_column
+        anchors { left: parent.left; right: parent.right; top: parent.top; margins: 12 * rail_view.s }
+        spacing: 2 * rail_view.s
+
+        MouseArea {
+            objectName: "home"
+            width: parent.width
+            height: 60 * rail_view.s - 12 * rail_view.s
+            cursorShape: Qt.PointingHandCursor
+            onClicked: rail_view.shell.navigate_to(ShellRoute.Dashboard)
+            Row {
+                anchors.verticalCenter: parent.verticalCenter
+                x: (40 * rail_view.s - 26 * rail_view.s) / 2
+                spacing: 10 * rail_view.s
+                VuroLogo { size: 26 * rail_view.s; anchors.verticalCenter: parent.verticalCenter }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "vuro"
+                    font.family: "Unbounded"
+                    font.pixelSize: 20 * rail_view.s
+                    font.weight: Font.Bold
+                    color: Kit.Theme.colors.foreground
+                    opacity: rail_view.label_opacity
+                }
+            }
+        }
+
+        MenuPopover {
+            id: switcher
+            menu_id: "project-switcher"
+            visible: rail_view.project.slug !== undefined
+            width: parent.width
+            height: visible ? 40 * rail_view.s : 0
+            builder: rail_view.shell.switcher_builder
+            MouseArea {
+                objectName: "project-switcher"
+                width: switcher.width
+                height: 40 * rail_view.s
+                cursorShape: Qt.PointingHandCursor
+                onClicked: switcher.toggle()
+                ProjectBadge {
+                    id: switcher_badge
+                    x: 8 * rail_view.s
+                    anchors.verticalCenter: parent.verticalCenter
+                    size: 24 * rail_view.s
+                    name: rail_view.project.name ?? ""
+                    color_text: rail_view.project.color ?? ""
+                    avatar_url: rail_view.project.avatar_url ?? ""
+                }
+                Kit.Label {
+                    anchors { left: switcher_badge.right; leftMargin: 10 * rail_view.s; right: chevrons.left; verticalCenter: parent.verticalCenter }
+                    text: rail_view.project.name ?? ""
+                    elide: Text.ElideRight
+                    weight: Font.DemiBold
+                    opacity: rail_view.label_opacity
+                }
+                Kit.Icon {
+                    id: chevrons
+                    name: "chevrons-up-down"
+                    width: 14 * rail_view.s
+                    height: width
+                    anchors { right: parent.right; rightMargin: 8 * rail_view.s; verticalCenter: parent.verticalCenter }
+                    color: Kit.Theme.colors["muted.foreground"]
+                    opacity: rail_view.label_opacity
+                }
+            }
+        }
+
+        Repeater {
+            model: rail_view.shell.nav_items
+            delegate: NavRow {
+                required property var modelData
+                width: top_column.width
+                item_id: modelData.id
+                icon: modelData.icon
+                label: I18n.texts["nav." + modelData.id]
+                active: modelData.active
+                web: modelData.web
+                label_opacity: rail_view.label_opacity
+                onClicked: rail_view.shell.open_nav(modelData.id)
+            }
+        }
+    }
+
+    Column {
+        anchors { left: parent.left; right: parent.right; bottom: parent.bottom; margins: 12 * rail_view.s }
+        spacing: 4 * rail_view.s
+
+        Loader {
+            objectName: "bell-slot"
+            width: parent.width
+            active: rail_view.shell.bell_view.toString().length > 0 && rail_view.shell.inbox !== null
+            onLoaded: {}
+            Component.onCompleted: reload()
+            function reload() {
+                if (active) setSource(rail_view.shell.bell_view, { inbox: rail_view.shell.inbox, row_height: 40, icon_size: 18 })
+            }
+            Connections {
+                target: rail_view.shell
+                function onInbox_changed() { parent.reload() }
+            }
+            Binding {
+                when: parent.item !== null && parent.item.label_opacity !== undefined
+                target: parent.item
+                property: "label_opacity"
+                value: rail_view.label_opacity
+            }
+        }
+
+        MouseArea {
+            objectName: "account"
+            width: parent.width
+            height: 44 * rail_view.s
+            cursorShape: Qt.PointingHandCursor
+            onClicked: rail_view.shell.navigate_to(ShellRoute.Settings, "", 0)
+            PersonAvatar {
+                id: account_avatar
+                x: 5 * rail_view.s
+                anchors.verticalCenter: parent.verticalCenter
+                avatar: rail_view.shell.account_avatar
+                width: 30 * rail_view.s
+                height: width
+            }
+            Kit.Label {
+                anchors { left: account_avatar.right; leftMargin: 10 * rail_view.s; right: parent.right; verticalCenter: parent.verticalCenter }
+                text: rail_view.shell.user_label
+                style: Kit.Theme.fonts.small
+                elide: Text.ElideRight
+                opacity: rail_view.label_opacity
+            }
+        }
+
+        Row {
+            visible: rail_view.label_opacity > 0.01
+            opacity: rail_view.label_opacity
+            spacing: 4 * rail_view.s
+            RailButton {
+                objectName: "theme"
+                icon: Kit.Theme.dark ? "sun" : "moon"
+                tip: I18n.texts["nav.theme"]
+                onClicked: rail_view.shell.toggle_theme()
+            }
+            RailButton {
+                objectName: "sign-out"
+                icon: "log-out"
+                tip: I18n.texts["nav.sign_out"]
+                onClicked: rail_view.shell.sign_out()
+            }
+        }
+    }
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+// The project badge's logic (shell::labelled_box): its background and its letter. QML draws it
+// with ProjectBadge.qml through the ProjectBadgeStyle singleton.
+
+#include <QColor>
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <string>
+#include <string_view>
+
+class QJSEngine;
+class QQmlEngine;
+
+namespace shell {
+
+// The project's colour when it is "#" and six hex digits, else the theme's fallback colour.
+QColor badge_background(std::string_view color);
+// The first character of the name upper-cased with the full mapping ("ß" gives "SS"); empty
+// for an empty name.
+std::string badge_initial(std::string_view name);
+
+class ProjectBadgeStyle final : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+public:
+    static ProjectBadgeStyle* create(QQmlEngine*, QJSEngine*) { return new ProjectBadgeStyle; }
+    Q_INVOKABLE QColor background(const QString& color) const { return badge_background(color.toStdString()); }
+    Q_INVOKABLE QString initial(const QString& name) const { return QString::fromStdString(badge_initial(name.toStdString())); }
+};
+
+}  // namespace shell

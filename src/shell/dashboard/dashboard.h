@@ -1,0 +1,335 @@
+#pragma once
+
+// The dashboard's model: the user's tasks by due date, the projects block, the agents at work,
+// the activity feed and the header, loaded from GET /dashboard and GET /activity together. The
+// page reads the row models and properties below; its clicks call the invokables.
+//
+//   auto* dashboard = new dashboard::Dashboard({.api = session->api()});   // loads at once
+//   connect(dashboard, &Dashboard::open_project, shell, ...);
+//
+// Loads may overlap; only the newest one started applies its answers (a late answer of an older
+// load is dropped).
+
+#include <QDate>
+#include <QObject>
+#include <QString>
+#include <QTimeZone>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kit/record_list_model.h"
+#include "sdk/api_client.h"
+#include "sdk/error.h"
+#include "sdk/models/activity.h"
+#include "sdk/models/dashboard.h"
+#include "sdk/models/project.h"
+#include "sdk/result.h"
+#include "shell/dashboard/dates.h"
+
+namespace realtime {
+class Realtime;
+}
+
+namespace dashboard {
+
+// Why the first load failed (numbered as stored).
+enum class LoadError : std::uint8_t { Other = 0, NotFound = 1, Forbidden = 2, Connection = 3 };
+LoadError load_error_of(const sdk::Error& error);
+
+enum class ActorFilter : std::uint8_t { All = 0, People = 1, Agents = 2 };
+enum class DueGroup : std::uint8_t { Overdue, Today, Week, Later, None };
+enum class MyTasksTab : std::uint8_t { Focus = 0, Overdue = 1, Today = 2, Week = 3, All = 4, None = 5 };
+
+using Item = sdk::DashboardGetResultMyTasksItem;
+
+const char* group_name(DueGroup group);
+const char* tab_name(MyTasksTab tab);
+// The groups a tab lists, in order.
+std::vector<DueGroup> tab_groups(MyTasksTab tab);
+
+// Trimmed of Unicode white space and lower-cased (full mapping).
+std::string search_query(std::string_view text);
+// The task's due day: its end date, else its start date.
+std::optional<QDate> due_date(const Item& item);
+DueGroup due_group(const Item& item, QDate today);
+// The title or the project's name, lower-cased, contains the query (already lower-cased).
+bool matches_search(std::string_view query, const Item& item);
+// The due label of a task row ("Today", "by 18:30", "Mar 5, 09:00", "from Mar 5" ...).
+QString due_label(const Item& item, QDate today, std::string_view locale);
+
+struct TaskSection {
+    DueGroup group;
+    QString label;
+    std::vector<const Item*> tasks;
+};
+// One section per group with the items of that group, empty ones dropped.
+std::vector<TaskSection> sections(const std::vector<DueGroup>& groups, const std::vector<const Item*>& items, QDate today);
+
+std::vector<sdk::Project> matching_projects(const std::vector<sdk::Project>& projects, std::string_view query);
+// Newest update first; projects without one last; stable.
+void sort_by_update(std::vector<sdk::Project>& projects);
+std::vector<sdk::Column> columns_with_tasks(const sdk::Project& project);
+std::vector<sdk::ActivityEvent> events_by_actor(const std::vector<sdk::ActivityEvent>& events, ActorFilter filter);
+// "project of mine" counts text of a project row.
+QString counts_text(const sdk::DashboardGetResult* data, const std::string& project_id, bool* overdue);
+// The header's summary: pieces of text with a tone ("plain", "danger", "strong").
+struct SummaryPiece {
+    QString text;
+    QString tone;
+};
+std::vector<SummaryPiece> summary(const sdk::DashboardGetResult& data);
+// The height of a day cell's bar for a count.
+int day_bar_height(std::int64_t count);
+
+// (Empty only when the network task died; read as a connection failure.)
+struct LoadAnswers {
+    std::optional<sdk::Result<sdk::DashboardGetResult>> dashboard;
+    std::optional<sdk::Result<sdk::ActivityListResult>> activity;
+};
+// GET /dashboard and GET /activity at the same time; done when both are.
+QCoro::Task<LoadAnswers> fetch_dashboard_and_activity(std::shared_ptr<sdk::ApiClient> api);
+
+// ---- Rows the page shows
+
+struct TaskRow {
+    std::string key;          // "group-<name>" or "task-<id>"
+    bool header = false;
+    QString label;            // header: group label; task: title
+    int group = 0;
+    std::int64_t count = 0;   // header: tasks in the section
+    bool can_move_all = false;  // header of the overdue section
+    std::string task_id;
+    std::string project_slug;
+    QString project_name;
+    QString project_color;
+    QString column_color;
+    QString due_text;
+    bool can_postpone = false;
+    QString agent_text;       // the live badge
+    QVariantList agent_avatars;
+};
+
+struct ProjectRow {
+    std::string id;
+    std::string slug;
+    QString name;
+    QString color;
+    QString avatar_url;
+    QString counts;
+    bool overdue = false;
+    QString updated;
+    QVariantList segments;  // {grow, color}
+    int live = 0;
+};
+
+struct ActivityRow {
+    std::string key;
+    bool heading = false;
+    QString text;     // heading text or actor label
+    QString action;
+    QString project_name;
+    QString project_color;
+    QString when;
+    QVariant avatar;  // none without an actor
+};
+
+struct WeekCell {
+    std::string date;  // the service's text (the element id)
+    QString label;
+    std::int64_t count = 0;
+    QString state;     // "selected", "today", "other"
+    bool is_today = false;
+    int bar = 2;
+};
+
+struct AgentCard {
+    std::string key;
+    std::string task_id;
+    std::string project_slug;
+    QString title;
+    QString project_name;
+    QString project_color;
+    QVariantList runs;  // {label, step, elapsed, avatar}
+};
+
+class Dashboard : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the shell")
+    Q_PROPERTY(QString search_text READ search_text WRITE set_search_text NOTIFY changed)
+    Q_PROPERTY(bool has_data READ has_data NOTIFY changed)
+    Q_PROPERTY(int load_error READ load_error_number NOTIFY changed)
+    Q_PROPERTY(QString failure_picture READ failure_picture NOTIFY changed)
+    Q_PROPERTY(QString date_line READ date_line NOTIFY changed)
+    Q_PROPERTY(QString greeting READ greeting NOTIFY changed)
+    Q_PROPERTY(QVariantList summary READ summary_list NOTIFY changed)
+    Q_PROPERTY(int tab READ tab_number NOTIFY changed)
+    Q_PROPERTY(QString selected_day READ selected_day_text NOTIFY changed)
+    Q_PROPERTY(QVariantList tabs READ tabs NOTIFY changed)
+    Q_PROPERTY(QString filter_label READ filter_label NOTIFY changed)
+    Q_PROPERTY(qint64 overdue_count READ overdue_count NOTIFY changed)
+    Q_PROPERTY(QString overdue_note READ overdue_note NOTIFY changed)
+    Q_PROPERTY(QString empty_text READ empty_text NOTIFY changed)
+    Q_PROPERTY(QString later_text READ later_text NOTIFY changed)
+    Q_PROPERTY(QAbstractItemModel* task_rows READ task_rows CONSTANT)
+    Q_PROPERTY(QAbstractItemModel* week_cells READ week_cells CONSTANT)
+    Q_PROPERTY(QAbstractItemModel* project_rows READ project_rows CONSTANT)
+    Q_PROPERTY(QString projects_state READ projects_state NOTIFY changed)
+    Q_PROPERTY(int matching_projects READ matching_count NOTIFY changed)
+    Q_PROPERTY(QString projects_toggle READ projects_toggle NOTIFY changed)
+    Q_PROPERTY(QAbstractItemModel* agent_cards READ agent_cards CONSTANT)
+    Q_PROPERTY(int agent_runs READ agent_run_count NOTIFY changed)
+    Q_PROPERTY(QAbstractItemModel* activity_rows READ activity_rows CONSTANT)
+    Q_PROPERTY(bool activity_loaded READ activity_loaded NOTIFY changed)
+    Q_PROPERTY(QString activity_empty READ activity_empty NOTIFY changed)
+    Q_PROPERTY(bool can_load_more READ can_load_more NOTIFY changed)
+    Q_PROPERTY(int actor_filter READ actor_filter_number NOTIFY changed)
+
+public:
+    struct Services {
+        std::shared_ptr<sdk::ApiClient> api;
+        realtime::Realtime* hub = nullptr;  // Resynced reloads; none: the app-wide hub when there is an api
+        std::function<sdk::Instant()> clock;  // none: the system clock
+        QTimeZone zone = QTimeZone::systemTimeZone();
+        std::function<QString()> user_label;  // the greeting's name
+        std::function<std::string()> locale;  // none: the interface's
+        bool load_at_start = true;
+    };
+
+    explicit Dashboard(QObject* parent = nullptr);
+    explicit Dashboard(Services services, QObject* parent = nullptr);
+    ~Dashboard() override;
+
+    // ---- Loading
+
+    // Sets today to the local date and loads the dashboard and the activity together.
+    Q_INVOKABLE virtual void load();
+    void load_projects();
+    Q_INVOKABLE void load_more_activity();
+    // Moves the tasks to today plus `days`, then reloads.
+    void reschedule(std::vector<std::string> task_ids, unsigned days);
+    Q_INVOKABLE void postpone(const QString& task_id) { reschedule({task_id.toStdString()}, 1); }
+    Q_INVOKABLE void move_all_today();
+    void apply_load(std::uint64_t generation, LoadAnswers answers);
+
+    // ---- State
+
+    const std::optional<sdk::DashboardGetResult>& data() const { return data_; }
+    const std::optional<std::vector<sdk::Project>>& projects() const { return projects_; }
+    const std::optional<std::vector<sdk::ActivityEvent>>& activity() const { return activity_; }
+    const std::optional<std::string>& activity_cursor() const { return activity_cursor_; }
+    std::optional<LoadError> load_error() const { return load_error_; }
+    QDate today() const { return today_; }
+    bool is_loading_more() const { return is_loading_more_; }
+    MyTasksTab tab() const { return tab_; }
+    std::optional<QDate> selected_day() const { return selected_day_; }
+    ActorFilter actor_filter() const { return actor_filter_; }
+    bool shows_all_projects() const { return shows_all_projects_; }
+    std::string query() const { return search_query(search_.toStdString()); }
+
+    // ---- What the page changes
+
+    QString search_text() const { return search_; }
+    void set_search_text(const QString& text);
+    Q_INVOKABLE void set_tab(int tab);
+    Q_INVOKABLE void click_overdue_tile();
+    Q_INVOKABLE void click_day(const QString& date);
+    Q_INVOKABLE void clear_filter();
+    Q_INVOKABLE void show_later_this_week();
+    Q_INVOKABLE void set_actor_filter(int filter);
+    Q_INVOKABLE void toggle_all_projects();
+    Q_INVOKABLE void open_project_row(const QString& slug) { Q_EMIT open_project(slug); }
+    Q_INVOKABLE void open_task_row(const QString& slug, const QString& task_id) { Q_EMIT open_task(slug, task_id); }
+    // The project dialog reports a created project.
+    Q_INVOKABLE void on_project_created(const QString& slug);
+
+    // ---- Read by the page
+
+    bool has_data() const { return data_.has_value(); }
+    int load_error_number() const { return load_error_ ? int(*load_error_) : -1; }
+    QString failure_picture() const;
+    QString date_line() const;
+    QString greeting() const;
+    QVariantList summary_list() const;
+    int tab_number() const { return int(tab_); }
+    QString selected_day_text() const { return selected_day_ ? selected_day_->toString(Qt::ISODate) : QString(); }
+    QVariantList tabs() const;
+    QString filter_label() const;
+    qint64 overdue_count() const { return data_ ? data_->my_tasks.counts.overdue : 0; }
+    QString overdue_note() const;
+    QString empty_text() const { return empty_text_; }
+    QString later_text() const { return later_text_; }
+    QAbstractItemModel* task_rows() { return &task_rows_; }
+    QAbstractItemModel* week_cells() { return &week_cells_; }
+    QAbstractItemModel* project_rows() { return &project_rows_; }
+    QString projects_state() const { return projects_state_; }
+    int matching_count() const { return matching_count_; }
+    QString projects_toggle() const { return projects_toggle_; }
+    QAbstractItemModel* agent_cards() { return &agent_cards_; }
+    int agent_run_count() const { return data_ ? int(data_->agent_runs.size()) : 0; }
+    QAbstractItemModel* activity_rows() { return &activity_rows_; }
+    bool activity_loaded() const { return activity_.has_value(); }
+    QString activity_empty() const { return activity_empty_; }
+    bool can_load_more() const { return activity_cursor_.has_value() && !activity_empty_rows_; }
+    int actor_filter_number() const { return int(actor_filter_); }
+
+    const std::vector<TaskRow>& task_row_records() const { return task_rows_.records(); }
+    const std::vector<ProjectRow>& project_row_records() const { return project_rows_.records(); }
+    const std::vector<ActivityRow>& activity_row_records() const { return activity_rows_.records(); }
+    const std::vector<WeekCell>& week_cell_records() const { return week_cells_.records(); }
+    const std::vector<AgentCard>& agent_card_records() const { return agent_cards_.records(); }
+
+Q_SIGNALS:
+    void changed();
+    void open_project(const QString& slug);
+    void open_task(const QString& slug, const QString& task_id);
+
+private:
+    sdk::Instant now() const;
+    QDate local_today() const;
+    std::string locale() const;
+    // Builds the rows and texts from the fields, then notifies.
+    void refresh();
+    void build_tasks();
+    void build_projects();
+    void build_activity();
+    void build_agents();
+
+    Services services_;
+    std::optional<sdk::DashboardGetResult> data_;
+    std::optional<std::vector<sdk::Project>> projects_;
+    std::optional<std::vector<sdk::ActivityEvent>> activity_;
+    std::optional<std::string> activity_cursor_;
+    QString search_;
+    QDate today_;
+    std::optional<QDate> selected_day_;
+    bool is_loading_more_ = false;
+    bool shows_all_projects_ = false;
+    ActorFilter actor_filter_ = ActorFilter::All;
+    std::optional<LoadError> load_error_;
+    std::optional<sdk::Error> first_error_;
+    MyTasksTab tab_ = MyTasksTab::Focus;
+    std::uint64_t load_generation_ = 0;
+    std::uint64_t projects_generation_ = 0;
+
+    QString empty_text_;
+    QString later_text_;
+    QString projects_state_;
+    int matching_count_ = 0;
+    QString projects_toggle_;
+    QString activity_empty_;
+    bool activity_empty_rows_ = false;
+    kit::RecordListModel<TaskRow, &TaskRow::key> task_rows_;
+    kit::RecordListModel<WeekCell, &WeekCell::date> week_cells_;
+    kit::RecordListModel<ProjectRow, &ProjectRow::id> project_rows_;
+    kit::RecordListModel<ActivityRow, &ActivityRow::key> activity_rows_;
+    kit::RecordListModel<AgentCard, &AgentCard::key> agent_cards_;
+};
+
+}  // namespace dashboard

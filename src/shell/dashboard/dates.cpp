@@ -1,0 +1,84 @@
+#include "shell/dashboard/dates.h"
+
+#include <QDateTime>
+
+#include "i18n.h"
+
+namespace dashboard {
+namespace {
+
+constexpr const char* en_months[] = {"January", "February", "March",     "April",   "May",      "June",
+                                     "July",    "August",   "September", "October", "November", "December"};
+constexpr const char* en_months_short[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+// Genitive: the month after a day number.
+constexpr const char* ru_months[] = {"января", "февраля", "марта",    "апреля",  "мая",    "июня",
+                                     "июля",   "августа", "сентября", "октября", "ноября", "декабря"};
+constexpr const char* ru_months_short[] = {"янв", "фев", "мар", "апр", "мая", "июн",
+                                           "июл", "авг", "сен", "окт", "ноя", "дек"};
+constexpr const char* en_weekdays[] = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
+constexpr const char* en_weekdays_short[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+constexpr const char* ru_weekdays[] = {"понедельник", "вторник", "среда", "четверг", "пятница", "суббота", "воскресенье"};
+constexpr const char* ru_weekdays_short[] = {"пн", "вт", "ср", "чт", "пт", "сб", "вс"};
+
+QString name(const char* const* table, int month) { return QString::fromUtf8(table[month - 1]); }
+QString day_name(const char* const* table, int weekday) { return QString::fromUtf8(table[weekday - 1]); }
+
+}  // namespace
+
+bool is_russian(std::string_view locale) { return locale.size() >= 2 && locale.substr(0, 2) == "ru"; }
+
+QString short_date(QDate date, std::string_view locale) {
+    if (!date.isValid()) return {};
+    if (is_russian(locale)) return QStringLiteral("%1 %2").arg(date.day()).arg(name(ru_months_short, date.month()));
+    return QStringLiteral("%1 %2").arg(name(en_months_short, date.month())).arg(date.day());
+}
+
+QString long_date(QDate date, std::string_view locale) {
+    if (!date.isValid()) return {};
+    if (is_russian(locale)) {
+        return QStringLiteral("%1, %2 %3").arg(day_name(ru_weekdays, date.dayOfWeek())).arg(date.day()).arg(name(ru_months, date.month()));
+    }
+    return QStringLiteral("%1, %2 %3").arg(day_name(en_weekdays, date.dayOfWeek()), name(en_months, date.month())).arg(date.day());
+}
+
+QString weekday_abbreviation(QDate date, std::string_view locale) {
+    if (!date.isValid()) return {};
+    return day_name(is_russian(locale) ? ru_weekdays_short : en_weekdays_short, date.dayOfWeek());
+}
+
+QString numeric_date(QDate date) { return date.toString(QStringLiteral("dd.MM.yyyy")); }
+
+std::optional<QDate> parse_day(std::string_view text) {
+    if (text.size() > 10) {
+        const auto next = static_cast<unsigned char>(text[10]);
+        if ((next & 0xC0) != 0x80) text = text.substr(0, 10);
+    }
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
+    for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9}) {
+        if (text[i] < '0' || text[i] > '9') return std::nullopt;
+    }
+    auto number = [&](size_t from, size_t length) {
+        int n = 0;
+        for (size_t i = from; i < from + length; ++i) n = n * 10 + (text[i] - '0');
+        return n;
+    };
+    const QDate date(number(0, 4), number(5, 2), number(8, 2));
+    if (!date.isValid()) return std::nullopt;
+    return date;
+}
+
+QDate local_date(sdk::Instant instant, const QTimeZone& zone) {
+    return QDateTime::fromSecsSinceEpoch(instant.unix_seconds(), zone).date();
+}
+
+QString time_ago(sdk::Instant then, sdk::Instant now, const QTimeZone& zone) {
+    const std::int64_t seconds = now.unix_seconds() - then.unix_seconds();
+    if (seconds < 60) return QString::fromStdString(i18n::translate("dashboard.just_now"));
+    if (seconds < 3600) return QString::fromStdString(i18n::translate_plural("dashboard.minutes_ago", seconds / 60));
+    if (seconds < 86400) return QString::fromStdString(i18n::translate_plural("dashboard.hours_ago", seconds / 3600));
+    if (seconds < 30 * 86400) return QString::fromStdString(i18n::translate_plural("dashboard.days_ago", seconds / 86400));
+    return numeric_date(local_date(then, zone));
+}
+
+}  // namespace dashboard

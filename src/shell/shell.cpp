@@ -1,0 +1,359 @@
+#include "shell/shell.h"
+
+#include <QDesktopServices>
+#include <QQmlEngine>
+#include <QQuickWindow>
+
+#include "kit/popup_menu.h"
+#include "appearance.h"
+#include "i18n.h"
+#include "profile.h"
+#include "realtime/hub.h"
+#include "report.h"
+#include "shell/dashboard/dashboard.h"
+
+namespace shell {
+
+std::vector<NavItem> global_nav_items() {
+    return {
+        {"overview", "house", ShellRoute::dashboard(), {}},
+        {"ai_connections", "bot", ShellRoute::settings(section::ai_connections), {}},
+        {"billing", "wallet", ShellRoute::settings(section::billing), {}},
+        {"settings", "settings", ShellRoute::settings(section::general), {}},
+    };
+}
+
+std::vector<NavItem> project_nav_items(const sdk::Project& project) {
+    // The project's own pages come with the people and roles pages; until then its board and
+    // its settings.
+    return {
+        {"board", "square-kanban", ShellRoute::project(project.slug), {}},
+        {"settings", "settings", ShellRoute::project_settings(project.slug), {}},
+    };
+}
+
+namespace {
+kit::RecordRoles<BoardEntry> board_roles() {
+    return {
+        kit::role("slug", &BoardEntry::slug),
+        kit::role<BoardEntry>("page", [](const BoardEntry& e) { return QVariant::fromValue<QObject*>(e.page.data()); }),
+    };
+}
+}  // namespace
+
+Shell::Shell(QObject* parent) : Shell(Services{}, parent) {}
+
+Shell::Shell(Services services, QObject* parent)
+    : QObject(parent),
+      services_(std::move(services)),
+      rail_(services_.rail ? services_.rail : &Rail::global()),
+      boards_(board_roles()),
+      switcher_builder_(new dropdown::MenuBuilder([this](kit::PopupMenu& menu) { fill_switcher(menu); }, this)) {
+    if (services_.queries && services_.api) {
+        projects_.emplace(projects_query::declare(services_.queries, services_.api));
+        connect(projects_->entity(), &query_cache::QueryEntityBase::changed, this, &Shell::nav_changed);
+    }
+    auto* hub = services_.hub ? services_.hub : (services_.queries ? &realtime::Realtime::global() : nullptr);
+    if (hub) {
+        connect(hub, &realtime::Realtime::event, this, [this](const realtime::RealtimeEvent& event) {
+            if (std::holds_alternative<realtime::RealtimeEvent::Resynced>(event.value)) revalidate_all(true);
+        });
+    }
+}
+
+Shell::~Shell() {
+    for (const auto& entry : boards_.records()) delete entry.page.data();
+    delete page_.data();
+}
+
+// ---- Page switch
+
+void Shell::navigate(const ShellRoute& route) {
+    profile::ScopedSpan span("shell");
+    if (route == route_) return;
+    switch (route.kind) {
+    case ShellRoute::Dashboard:
+        invalidate_projects();
+        if (dashboard_) dashboard_->load();
+        delete page_.data();
+        break;
+    case ShellRoute::Project:
+        show_board(route.slug);
+        break;
+    default:
+        show_page(route);
+        break;
+    }
+    route_ = route;
+    Q_EMIT route_changed();
+    Q_EMIT nav_changed();
+}
+
+void Shell::navigate_to(int kind, const QString& slug, int number) {
+    const std::string text = slug.toStdString();
+    switch (kind) {
+    case ShellRoute::Dashboard: return navigate(ShellRoute::dashboard());
+    case ShellRoute::Project: return navigate(ShellRoute::project(text));
+    case ShellRoute::Settings: return navigate(ShellRoute::settings(static_cast<std::uint8_t>(number)));
+    case ShellRoute::ProjectSettings: return navigate(ShellRoute::project_settings(text));
+    case ShellRoute::Invite: return navigate(ShellRoute::invite(text));
+    case ShellRoute::ProjectPage:
+        if (number >= 0 && number <= 4) navigate(ShellRoute::project_page(text, static_cast<ProjectPageKind>(number)));
+        return;
+    default: return;
+    }
+}
+
+void Shell::open_link(const deep_link::DeepLink& link) {
+    std::visit(
+        [this](const auto& value) {
+            using T = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<T, deep_link::Board>) navigate(ShellRoute::project(value.project));
+            else if constexpr (std::is_same_v<T, deep_link::Task>) open_task_of(value.project, value.task);
+            else navigate(ShellRoute::invite(value.token));
+        },
+        link.value);
+}
+
+Page* Shell::board() const {
+    if (route_.kind != ShellRoute::Project || boards_.records().empty()) return nullptr;
+    return boards_.records().front().page.data();
+}
+
+QString Shell::board_slug() const {
+    return route_.kind == ShellRoute::Project ? route_.slug_text() : QString();
+}
+
+PageContext Shell::context_for(const ShellRoute& route) {
+    PageContext context;
+    context.shell = this;
+    QPointer<Shell> weak(this);
+    context.navigate_to_task = [weak](const std::string& slug, const std::string& task_id) {
+        if (weak) weak->open_task_of(slug, task_id);
+    };
+    if (route.names_project()) {
+        if (const auto* project = find_cached_project(route.slug)) context.project = *project;
+    }
+    context.window = window_;
+    return context;
+}
+
+void Shell::show_board(const std::string& slug) {
+    std::vector<BoardEntry> next = boards_.records();
+    BoardEntry entry;
+    auto found = std::find_if(next.begin(), next.end(), [&](const BoardEntry& e) { return e.slug == slug; });
+    if (found != next.end()) {
+        entry = *found;
+        next.erase(found);
+    } else {
+        const auto route = ShellRoute::project(slug);
+        entry = {slug, make_page(route, context_for(route))};
+        entry.page->setParent(this);
+        QQmlEngine::setObjectOwnership(entry.page, QQmlEngine::CppOwnership);
+        connect(entry.page, &Page::settings_event, this, &Shell::on_settings_event);
+    }
+    next.insert(next.begin(), entry);
+    std::vector<QPointer<Page>> dropped;
+    while (next.size() > 3) {
+        dropped.push_back(next.back().page);
+        next.pop_back();
+    }
+    boards_.replace(std::move(next));
+    for (auto& page : dropped) delete page.data();
+    delete page_.data();
+}
+
+void Shell::show_page(const ShellRoute& requested) {
+    ShellRoute route = requested;
+    if (route.kind == ShellRoute::ProjectSettings) {
+        const auto* project = find_cached_project(route.slug);
+        // Without the project (list not loaded, no such slug) or without a section it may open,
+        // the account settings open at the profile.
+        if (!project || (services_.allowed_sections && services_.allowed_sections(*project).empty()))
+            route = ShellRoute::settings(section::profile);
+    }
+    Page* next = make_page(route, context_for(route));
+    next->setParent(this);
+    QQmlEngine::setObjectOwnership(next, QQmlEngine::CppOwnership);
+    connect(next, &Page::settings_event, this, &Shell::on_settings_event);
+    delete page_.data();
+    page_ = next;
+}
+
+void Shell::open_task(const QString& project, const QString& task_id) {
+    open_task_of(project.toStdString(), task_id.toStdString());
+}
+
+void Shell::open_task_of(const std::string& slug, const std::string& task_id) {
+    navigate(ShellRoute::project(slug));
+    if (Page* shown = board()) shown->set_pending_task(task_id);
+}
+
+// ---- Projects
+
+const std::vector<sdk::Project>* Shell::cached_projects() const {
+    if (!projects_) return nullptr;
+    const auto& data = projects_->state().data;
+    return data ? &*data : nullptr;
+}
+
+const sdk::Project* Shell::find_cached_project(const std::string& slug) const {
+    const auto* list = cached_projects();
+    if (!list) return nullptr;
+    auto found = std::find_if(list->begin(), list->end(), [&](const sdk::Project& p) { return p.slug == slug; });
+    return found == list->end() ? nullptr : &*found;
+}
+
+void Shell::invalidate_projects() {
+    if (projects_) projects_->refetch();
+}
+
+const sdk::Project* Shell::project_in_view() const {
+    return route_.names_project() ? find_cached_project(route_.slug) : nullptr;
+}
+
+void Shell::revalidate_all(bool reconnect) {
+    if (services_.queries) services_.queries->dispatch(query_cache::QueryEvent::RevalidateAll{reconnect});
+}
+
+void Shell::attach_window(QQuickWindow* window) {
+    if (window_ == window) return;
+    if (window_) disconnect(window_, nullptr, this, nullptr);
+    window_ = window;
+    if (!window) return;
+    connect(window, &QWindow::activeChanged, this, [this] {
+        if (window_ && window_->isActive()) revalidate_all(false);
+    });
+}
+
+// ---- Rail
+
+std::vector<NavItem> Shell::nav_items() const {
+    if (const auto* project = project_in_view()) return project_nav_items(*project);
+    return global_nav_items();
+}
+
+QVariantList Shell::nav_items_list() const {
+    QVariantList list;
+    for (const auto& item : nav_items()) {
+        QVariantMap row;
+        row["id"] = QString::fromStdString(item.id);
+        row["icon"] = QString::fromStdString(item.icon);
+        row["web"] = !item.route.has_value();
+        row["active"] = item.route && *item.route == route_;
+        list.push_back(row);
+    }
+    return list;
+}
+
+QVariantMap Shell::current_project() const {
+    QVariantMap map;
+    if (const auto* project = project_in_view()) {
+        map["slug"] = QString::fromStdString(project->slug);
+        map["name"] = QString::fromStdString(project->name);
+        map["color"] = QString::fromStdString(project->color.value_or(""));
+        map["avatar_url"] = QString::fromStdString(project->avatar_url.value_or(""));
+    }
+    return map;
+}
+
+void Shell::open_nav(const QString& id) {
+    const std::string key = id.toStdString();
+    for (const auto& item : nav_items()) {
+        if (item.id != key) continue;
+        if (item.route) return navigate(*item.route);
+        const QUrl address(QString::fromStdString(services_.origin + item.web_path));
+        std::optional<std::string> error;
+        if (services_.open_url) error = services_.open_url(address);
+        else if (!QDesktopServices::openUrl(address)) error = "the desktop could not open the address";
+        if (error) report::report_failure("open a page on the web", *error);
+        return;
+    }
+}
+
+void Shell::fill_switcher(kit::PopupMenu& menu) {
+    const auto* list = cached_projects();
+    const std::string current = route_.names_project() ? route_.slug : std::string();
+    QPointer<Shell> weak(this);
+    bool any = false;
+    if (list) {
+        for (const auto& project : *list) {
+            menu.add_action({.label = QString::fromStdString(project.name),
+                              .checked = project.slug == current,
+                              .on_activate = [weak, slug = project.slug] {
+                                  if (weak) weak->navigate(ShellRoute::project(slug));
+                              },
+                              .key = QString::fromStdString(project.slug)});
+            any = true;
+        }
+    }
+    if (any) menu.add_separator();
+    menu.add_action({.label = QString::fromStdString(i18n::translate("nav.all_projects")), .icon = "house", .on_activate = [weak] {
+                          if (weak) weak->navigate(ShellRoute::dashboard());
+                      }});
+}
+
+void Shell::sign_out() {
+    if (services_.sign_out) services_.sign_out();
+}
+
+QString Shell::user_label() const {
+    return services_.user ? QString::fromStdString(services_.user->display_label()) : QString();
+}
+
+avatar::PersonAvatar Shell::account_avatar() const {
+    if (!services_.user) return {};
+    return avatar::user_avatar(*services_.user, 30);
+}
+
+void Shell::toggle_theme() { appearance::toggle_theme(); }
+
+// ---- Dashboard, inbox, settings
+
+QObject* Shell::dashboard_object() const { return dashboard_.data(); }
+
+void Shell::ensure_dashboard() {
+    if (dashboard_ || !services_.make_dashboard) return;
+    dashboard_ = services_.make_dashboard(this);
+    if (!dashboard_) return;
+    QQmlEngine::setObjectOwnership(dashboard_, QQmlEngine::CppOwnership);
+    connect(dashboard_, &dashboard::Dashboard::open_project, this,
+            [this](const QString& slug) { on_dashboard_open_project(slug.toStdString()); });
+    connect(dashboard_, &dashboard::Dashboard::open_task, this, qOverload<const QString&, const QString&>(&Shell::open_task));
+    Q_EMIT dashboard_changed();
+}
+
+void Shell::set_inbox(QObject* inbox, QUrl bell_view) {
+    inbox_ = inbox;
+    bell_view_ = std::move(bell_view);
+    Q_EMIT inbox_changed();
+}
+
+void Shell::on_dashboard_open_project(const std::string& slug) {
+    if (!find_cached_project(slug)) invalidate_projects();
+    navigate(ShellRoute::project(slug));
+}
+
+void Shell::on_invite_finished(const std::optional<std::string>& slug) {
+    if (slug) {
+        invalidate_projects();
+        navigate(ShellRoute::project(*slug));
+    } else {
+        navigate(ShellRoute::dashboard());
+    }
+}
+
+void Shell::on_settings_event(const SettingsEvent& event) {
+    invalidate_projects();
+    switch (event.kind) {
+    case SettingsEvent::ProjectsChanged: break;
+    case SettingsEvent::ProjectGone: navigate(ShellRoute::dashboard()); break;
+    case SettingsEvent::DisplayChanged:
+        for (const auto& entry : boards_.records()) {
+            if (entry.slug == event.slug && entry.page) entry.page->set_show_descriptions(event.show_descriptions);
+        }
+        break;
+    }
+}
+
+}  // namespace shell

@@ -1,0 +1,355 @@
+// The dashboard's loading against the scripted server: the joint load, the fallback projects
+// after a first failure, paging of the activity, rescheduling from the stored day, reloads on
+// the hub's resync, late answers of older loads, and the rows built from an answer.
+#include <QSignalSpy>
+#include <QTest>
+
+#include <nlohmann/json.hpp>
+
+#include <deque>
+#include <map>
+#include <mutex>
+
+#include "i18n.h"
+#include "realtime/hub.h"
+#include "shell/dashboard/dashboard.h"
+#include "support/http_server.h"
+
+using namespace std::chrono_literals;
+using dashboard::Dashboard;
+using nlohmann::json;
+using test_support::HttpServer;
+using test_support::RecordedRequest;
+using test_support::Reply;
+
+namespace {
+
+json project(const std::string& id, const std::string& name) {
+    return {{"id", id},          {"slug", id + "-slug"}, {"name", name},         {"public_link", false},
+            {"is_member", true}, {"is_owner", true},     {"can_manage", true},   {"can_delete", true},
+            {"disable_tests", false}};
+}
+
+json user(const std::string& id, bool agent) {
+    return {{"id", id}, {"email", id + "@example.com"}, {"display_name", id}, {"is_agent", agent}};
+}
+
+json task_item(const std::string& id, const std::string& end_date) {
+    return {{"id", id},
+            {"title", "Task " + id},
+            {"end_date", end_date},
+            {"column", {{"name", "Doing"}, {"color", "#336699"}}},
+            {"project", {{"id", "p1"}, {"slug", "p1-slug"}, {"name", "One"}}}};
+}
+
+// A dashboard answer: `projects` names, overdue/today counts, items.
+QByteArray dashboard_body(std::vector<json> projects, std::vector<json> items = {}, std::vector<json> runs = {}) {
+    json body = {{"projects", projects},
+                 {"agent_runs", runs},
+                 {"my_tasks",
+                  {{"counts", {{"all", 20}, {"overdue", 3}, {"today", 2}, {"week", 6}, {"none", 4}}},
+                   {"week", json::array({{{"date", "2026-12-16"}, {"count", 2}}, {{"date", "2026-12-17"}, {"count", -1}},
+                                         {{"date", "not a date"}, {"count", 1}}})},
+                   {"projects", {{"p1", {{"mine", 1}, {"overdue", 2}}}}},
+                   {"items", items}}}};
+    return QByteArray::fromStdString(body.dump());
+}
+
+QByteArray activity_body(std::vector<std::string> ids, std::optional<std::string> cursor) {
+    json events = json::array();
+    for (const auto& id : ids) {
+        events.push_back({{"id", id},
+                          {"batch_id", "b"},
+                          {"is_revertible", false},
+                          {"verb", id == "e-raw" ? "task_archived" : "task_created"},
+                          {"subject_type", "task"},
+                          {"subject_id", "s"},
+                          {"subject_label", "Write"},
+                          {"created_at", "2026-12-16T09:00:00Z"}});
+    }
+    json body = {{"events", events}};
+    if (cursor) body["next_cursor"] = *cursor;
+    return QByteArray::fromStdString(body.dump());
+}
+
+// Answers by path, each path its own queue (the two loads arrive in either order); a path
+// whose queue ran out repeats its last answer.
+class Routes {
+public:
+    void add(const std::string& path, Reply reply) {
+        std::lock_guard lock(mutex_);
+        queues_[path].push_back(std::move(reply));
+    }
+    Reply answer(const RecordedRequest& request) {
+        std::lock_guard lock(mutex_);
+        const std::string path = request.path.toStdString();
+        auto& queue = queues_[path];
+        if (!queue.empty()) {
+            last_.insert_or_assign(path, queue.front());
+            queue.pop_front();
+        }
+        auto found = last_.find(path);
+        return found != last_.end() ? found->second : Reply::json(404, "{}");
+    }
+
+private:
+    std::mutex mutex_;
+    std::map<std::string, std::deque<Reply>> queues_;
+    std::map<std::string, Reply> last_;
+};
+
+int count(const HttpServer& server, const char* path) {
+    int n = 0;
+    for (const auto& r : server.requests()) n += r.path == QByteArray(path);
+    return n;
+}
+
+}  // namespace
+
+class DashboardLoadTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<HttpServer> server;
+    std::shared_ptr<Routes> routes;
+    std::unique_ptr<realtime::Realtime> hub;
+    sdk::Instant clock = sdk::Instant::from_utc(2026, 12, 16, 12, 0, 0);
+
+    std::unique_ptr<Dashboard> make() {
+        Dashboard::Services s;
+        s.api = sdk::ApiClient::create(server->origin_std() + "/api/v1", [] {
+            sdk::ApiClient::Timing timing;
+            timing.first_retry_wait = 1ms;
+            return timing;
+        }());
+        s.hub = hub.get();
+        s.clock = [this] { return clock; };
+        s.zone = QTimeZone(3 * 3600);
+        s.locale = [] { return std::string("en"); };
+        return std::make_unique<Dashboard>(std::move(s));
+    }
+
+private Q_SLOTS:
+    void init() {
+        i18n::set_current_locale("en");
+        server = std::make_unique<HttpServer>();
+        routes = std::make_shared<Routes>();
+        server->set_handler([r = routes](const RecordedRequest& request) { return r->answer(request); });
+        hub = std::make_unique<realtime::Realtime>();
+        clock = sdk::Instant::from_utc(2026, 12, 16, 12, 0, 0);
+    }
+
+    void first_failure_falls_back_to_the_projects() {
+        routes->add("/api/v1/dashboard", Reply::json(404, R"({"message":"gone"})"));
+        routes->add("/api/v1/dashboard", Reply::json(200, dashboard_body({project("p1", "One")})));
+        routes->add("/api/v1/activity", Reply::json(200, activity_body({"e1"}, std::nullopt)));
+        routes->add("/api/v1/projects", Reply::json(200, QByteArray::fromStdString(json{{"projects", {project("p9", "Nine")}}}.dump())));
+        auto d = make();
+        QTRY_VERIFY(d->projects().has_value());
+        QCOMPARE(d->load_error(), std::optional(dashboard::LoadError::NotFound));
+        QCOMPARE(d->failure_picture(), QStringLiteral("error_lost"));
+        QVERIFY(!d->data());
+        QCOMPARE(d->projects()->front().id, std::string("p9"));
+        // The fallback rows: no data, so no counts and no live badge.
+        QCOMPARE(d->projects_state(), QStringLiteral("rows"));
+        QCOMPARE(d->project_row_records().front().counts, QStringLiteral("None of mine"));
+
+        d->load();
+        QTRY_VERIFY(d->data().has_value());
+        QVERIFY(!d->load_error());
+        QVERIFY(d->projects().has_value());  // kept
+        QCOMPARE(count(*server, "/api/v1/projects"), 1);
+    }
+
+    void later_failure_keeps_the_data() {
+        routes->add("/api/v1/dashboard", Reply::json(200, dashboard_body({project("p1", "One")})));
+        routes->add("/api/v1/dashboard", Reply::json(500, "{}"));
+        routes->add("/api/v1/activity", Reply::json(200, activity_body({"e1", "e2"}, "c1")));
+        routes->add("/api/v1/activity", Reply::json(503, "{}"));
+        auto d = make();
+        QTRY_VERIFY(d->data().has_value());
+        QCOMPARE(d->activity()->size(), size_t(2));
+        d->load();
+        QTRY_COMPARE(count(*server, "/api/v1/dashboard"), 2);
+        QTRY_VERIFY(count(*server, "/api/v1/activity") >= 2);
+        QTest::qWait(100);
+        QVERIFY(d->data().has_value());
+        QVERIFY(!d->load_error());
+        QCOMPARE(d->activity()->size(), size_t(2));
+        QCOMPARE(d->activity_cursor(), std::optional<std::string>("c1"));
+        QCOMPARE(count(*server, "/api/v1/projects"), 0);
+    }
+
+    void paging_the_activity() {
+        routes->add("/api/v1/dashboard", Reply::json(200, dashboard_body({})));
+        routes->add("/api/v1/activity", Reply::json(200, activity_body({"e1"}, "c1")));
+        auto d = make();
+        QTRY_VERIFY(d->activity().has_value());
+        routes->add("/api/v1/activity", Reply::json(200, activity_body({"e2", "e3"}, std::nullopt)).after(100ms));
+        d->load_more_activity();
+        d->load_more_activity();  // one request at a time
+        QVERIFY(d->is_loading_more());
+        QTRY_VERIFY(!d->is_loading_more());
+        const auto requests = server->requests();
+        std::vector<QByteArray> pages;
+        for (const auto& r : requests) {
+            if (r.path == "/api/v1/activity" && r.has_query) pages.push_back(r.query);
+        }
+        QCOMPARE(pages, std::vector<QByteArray>{"cursor=c1"});
+        QVERIFY(!d->activity_cursor().has_value());
+        QVERIFY(!d->can_load_more());
+        std::string ids;
+        for (const auto& e : *d->activity()) ids += e.id;
+        QCOMPARE(ids, std::string("e1e2e3"));
+        const int before = int(server->request_count());
+        d->load_more_activity();  // no cursor: nothing sent
+        QTest::qWait(50);
+        QCOMPARE(int(server->request_count()), before);
+    }
+
+    void reschedule_counts_from_the_stored_day() {
+        routes->add("/api/v1/dashboard", Reply::json(200, dashboard_body({})));
+        routes->add("/api/v1/activity", Reply::json(200, activity_body({}, std::nullopt)));
+        routes->add("/api/v1/tasks/reschedule", Reply::json(200, R"({"tasks":[]})"));
+        // 20:30 UTC is 23:30 at UTC+3: the 16th.
+        clock = sdk::Instant::from_utc(2026, 12, 16, 20, 30, 0);
+        auto d = make();
+        QTRY_COMPARE(count(*server, "/api/v1/dashboard"), 1);
+        QCOMPARE(d->today(), QDate(2026, 12, 16));
+        clock = sdk::Instant::from_utc(2026, 12, 16, 21, 30, 0);  // past local midnight
+        d->postpone(QStringLiteral("t1"));
+        QTRY_COMPARE(count(*server, "/api/v1/tasks/reschedule"), 1);
+        QByteArray body;
+        for (const auto& r : server->requests()) {
+            if (r.path == "/api/v1/tasks/reschedule") body = r.body;
+        }
+        QCOMPARE(body, QByteArray(R"({"task_ids":["t1"],"date":"2026-12-17"})"));
+        // Then a reload, which takes the new day.
+        QTRY_COMPARE(count(*server, "/api/v1/dashboard"), 2);
+        QCOMPARE(d->today(), QDate(2026, 12, 17));
+    }
+
+    void resync_reloads_and_messages_do_not() {
+        routes->add("/api/v1/dashboard", Reply::json(200, dashboard_body({})));
+        routes->add("/api/v1/activity", Reply::json(200, activity_body({}, std::nullopt)));
+        auto d = make();
+        QTRY_COMPARE(count(*server, "/api/v1/dashboard"), 1);
+        Q_EMIT hub->event(realtime::RealtimeEvent(realtime::RealtimeEvent::Connected{}));
+        QTest::qWait(100);
+        QCOMPARE(count(*server, "/api/v1/dashboard"), 1);
+        Q_EMIT hub->event(realtime::RealtimeEvent(realtime::RealtimeEvent::Resynced{}));
+        QTRY_COMPARE(count(*server, "/api/v1/dashboard"), 2);
+    }
+
+    void a_late_older_answer_is_dropped() {
+        routes->add("/api/v1/dashboard", Reply::json(200, dashboard_body({project("old", "Old")})).after(400ms));
+        routes->add("/api/v1/dashboard", Reply::json(200, dashboard_body({project("new", "New")})));
+        routes->add("/api/v1/activity", Reply::json(200, activity_body({}, std::nullopt)));
+        auto d = make();
+        QTRY_COMPARE(count(*server, "/api/v1/dashboard"), 1);
+        d->load();
+        QTRY_VERIFY(d->data().has_value());
+        QCOMPARE(d->data()->projects.front().id, std::string("new"));
+        QTest::qWait(600);  // the first answer has come by now
+        QCOMPARE(d->data()->projects.front().id, std::string("new"));
+    }
+
+    void rows_from_an_answer() {
+        std::vector<json> items{task_item("late", "2026-12-10"), task_item("now", "2026-12-16"), task_item("soon", "2026-12-18"),
+                                task_item("later", "2026-12-30"), task_item("older", "2026-12-01")};
+        std::vector<json> runs;
+        for (const char* agent : {"bot1", "bot2"}) {
+            runs.push_back({{"id", std::string("r-") + agent},
+                            {"status", "running"},
+                            {"agent", user(agent, true)},
+                            {"task", {{"id", "now"}, {"title", "Task now"}}},
+                            {"project", {{"id", "p1"}, {"slug", "p1-slug"}, {"name", "One"}}}});
+        }
+        std::vector<json> projects;
+        for (int i = 0; i < 6; ++i) projects.push_back(project("p" + std::to_string(i), "Project " + std::to_string(i)));
+        routes->add("/api/v1/dashboard", Reply::json(200, dashboard_body(projects, items, runs)));
+        routes->add("/api/v1/activity", Reply::json(200, activity_body({"e1", "e-raw"}, "c")));
+        auto d = make();
+        QTRY_VERIFY(d->data().has_value());
+
+        auto keys = [&] {
+            std::string out;
+            for (const auto& row : d->task_row_records()) out += (out.empty() ? "" : ",") + row.key;
+            return out;
+        };
+        QCOMPARE(keys(), std::string("group-overdue,task-late,task-older,group-today,task-now"));
+        QCOMPARE(d->task_row_records()[4].agent_text, QStringLiteral("2 on it"));
+        QCOMPARE(d->task_row_records()[4].agent_avatars.size(), 2);
+        QCOMPARE(d->later_text(), QStringLiteral("1 more task this week"));
+        // The first overdue item of the list decides the note, though a later one is older.
+        QCOMPARE(d->overdue_note(), QStringLiteral("oldest is 6 days late"));
+        QVariantList tabs = d->tabs();
+        QCOMPARE(tabs[0].toMap()["count"].toLongLong(), 5);
+        QCOMPARE(tabs[1].toMap()["count"].toLongLong(), 9);
+
+        d->set_search_text(QStringLiteral("  NOTHING "));
+        QVERIFY(d->task_row_records().empty());
+        QCOMPARE(d->empty_text(), QStringLiteral("Nothing overdue and nothing due today."));
+        QCOMPARE(d->overdue_count(), qint64(3));
+        d->set_search_text({});
+
+        // The day strip: unparsable dates get no cell; a negative count has the smallest bar.
+        QCOMPARE(d->week_cell_records().size(), size_t(2));
+        QCOMPARE(d->week_cell_records()[1].bar, 2);
+        d->click_day(QStringLiteral("2026-12-17"));
+        QCOMPARE(d->filter_label(), QStringLiteral("Thursday, December 17"));
+        QCOMPARE(d->week_cell_records()[1].state, QStringLiteral("selected"));
+        for (const auto& tab : d->tabs()) QVERIFY(!tab.toMap()["selected"].toBool());
+        d->click_day(QStringLiteral("2026-12-17"));
+        QVERIFY(!d->selected_day());
+        QVERIFY(d->tabs()[0].toMap()["selected"].toBool());
+        d->click_day(QStringLiteral("2026-12-16"));  // today's cell
+        QCOMPARE(d->tab(), dashboard::MyTasksTab::Today);
+        d->click_day(QStringLiteral("2026-12-16"));
+        QCOMPARE(d->tab(), dashboard::MyTasksTab::Focus);
+        d->click_overdue_tile();
+        QCOMPARE(d->tab(), dashboard::MyTasksTab::Overdue);
+        d->click_overdue_tile();
+        QCOMPARE(d->tab(), dashboard::MyTasksTab::Focus);
+
+        // Projects: four rows and the toggle, then all six.
+        QCOMPARE(d->project_row_records().size(), size_t(4));
+        QCOMPARE(d->projects_toggle(), QStringLiteral("All (6)"));
+        d->toggle_all_projects();
+        QCOMPARE(d->project_row_records().size(), size_t(6));
+        QCOMPARE(d->projects_toggle(), QStringLiteral("Show less"));
+        QCOMPARE(d->project_row_records()[1].live, 2);
+        QCOMPARE(d->project_row_records()[1].counts, QStringLiteral("1 task of mine \u00B7 2 overdue"));
+
+        // Activity: a heading of today's date, the raw verb without a translation.
+        const auto& activity = d->activity_row_records();
+        QCOMPARE(activity.size(), size_t(3));
+        QVERIFY(activity[0].heading);
+        QCOMPARE(activity[0].text, QStringLiteral("TODAY"));
+        QCOMPARE(activity[1].action, QStringLiteral("created task «Write»"));
+        QCOMPARE(activity[2].action, QStringLiteral("task_archived «Write»"));
+        QCOMPARE(activity[1].text, QStringLiteral("Someone"));
+        d->set_actor_filter(2);
+        QCOMPARE(d->activity_empty(), QStringLiteral("None among the loaded events."));
+        QVERIFY(!d->can_load_more());
+
+        // Agents: two runs on one task make one card.
+        QCOMPARE(d->agent_card_records().size(), size_t(1));
+        QCOMPARE(d->agent_card_records()[0].runs.size(), 2);
+    }
+
+    void opening_from_rows() {
+        auto d = std::make_unique<Dashboard>();
+        QSignalSpy projects(d.get(), &Dashboard::open_project);
+        QSignalSpy tasks(d.get(), &Dashboard::open_task);
+        d->open_project_row(QStringLiteral("alpha"));
+        d->on_project_created(QStringLiteral("new-one"));
+        d->open_task_row(QStringLiteral("alpha"), QStringLiteral("t1"));
+        QCOMPARE(projects.count(), 2);
+        QCOMPARE(projects[1][0].toString(), QStringLiteral("new-one"));
+        QCOMPARE(tasks[0][1].toString(), QStringLiteral("t1"));
+        QCOMPARE(d->projects_state(), QStringLiteral("loading"));
+    }
+};
+
+QTEST_MAIN(DashboardLoadTest)
+#include "dashboard_load_test.moc"

@@ -1,0 +1,205 @@
+// The dashboard's rules without an event loop: due groups and labels, dates in both languages,
+// relative times and day headings in a zone east of UTC, the header sentence, the projects
+// block's selections and the day cell's bar.
+#include <gtest/gtest.h>
+
+#include "i18n.h"
+#include "shell/dashboard/dashboard.h"
+#include "shell/failure.h"
+
+using namespace dashboard;
+
+namespace {
+
+Item item(std::optional<std::string> end_date, std::optional<std::string> end_time = {},
+          std::optional<std::string> start_date = {}, std::optional<std::string> start_time = {}) {
+    Item i;
+    i.id = "t";
+    i.title = "Write the Notes";
+    i.end_date = std::move(end_date);
+    i.end_time = std::move(end_time);
+    i.start_date = std::move(start_date);
+    i.start_time = std::move(start_time);
+    i.project.name = "Alpha Project";
+    return i;
+}
+
+struct English {
+    English() { i18n::set_current_locale("en"); }
+};
+
+}  // namespace
+
+TEST(DashboardRules, DueGroups) {
+    const QDate wednesday(2026, 12, 16), sunday(2026, 12, 20), monday(2026, 12, 14);
+    struct Case {
+        QDate today;
+        std::optional<std::string> end, start;
+        DueGroup group;
+    };
+    const Case cases[] = {
+        {wednesday, "2026-12-15", {}, DueGroup::Overdue},
+        {wednesday, "2026-12-16", {}, DueGroup::Today},
+        {wednesday, "2026-12-16T23:59:00+03:00", {}, DueGroup::Today},  // a full time stamp: its date
+        {wednesday, {}, "2026-12-20", DueGroup::Week},                   // start date when no end
+        {wednesday, "2026-12-21", "2026-12-10", DueGroup::Later},        // the end date wins
+        {sunday, "2026-12-21", {}, DueGroup::Later},                     // on a Sunday every future date is later
+        {monday, "2026-12-20", {}, DueGroup::Week},
+        {monday, "2026-12-21", {}, DueGroup::Later},
+        {wednesday, "16.12.2026", {}, DueGroup::None},
+        {wednesday, "2026-02-30", {}, DueGroup::None},
+        {wednesday, {}, {}, DueGroup::None},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(due_group(item(c.end, {}, c.start), c.today), c.group) << c.end.value_or("-") << " " << c.start.value_or("-");
+    }
+}
+
+TEST(DashboardRules, ParseDayCutsOnlyAtACharacterBoundary) {
+    EXPECT_EQ(parse_day("2026-03-05"), QDate(2026, 3, 5));
+    EXPECT_EQ(parse_day("2026-03-05 anything"), QDate(2026, 3, 5));
+    EXPECT_EQ(parse_day("2026-03-0"), std::nullopt);
+    EXPECT_EQ(parse_day("2026-3-5"), std::nullopt);
+    EXPECT_EQ(parse_day("2026-03-05\x80"), std::nullopt);  // the eleventh byte continues a character
+}
+
+TEST(DashboardRules, DueLabels) {
+    English english;
+    const QDate today(2026, 12, 16);
+    struct Case {
+        Item item;
+        const char* text;
+    };
+    const Case cases[] = {
+        {item("2026-12-16"), "Today"},
+        {item("2026-12-16", "18:30:15"), "by 18:30"},
+        {item({}, {}, "2026-12-16", "09:05"), "from 09:05"},
+        {item("2026-03-05"), "Mar 5"},
+        {item({}, {}, "2026-03-05"), "from Mar 5"},
+        {item("2026-03-05", "07:45"), "Mar 5, 07:45"},
+        {item({}, {}, "2026-03-05", "07:45"), "from Mar 5, 07:45"},
+        {item("2026-12-16", "7:45"), "Today"},  // not a time of day
+        {item("bad"), ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(due_label(c.item, today, "en").toStdString(), c.text);
+    EXPECT_EQ(short_date(QDate(2026, 3, 5), "ru-RU").toStdString(), "5 мар");
+    EXPECT_EQ(long_date(QDate(2026, 3, 5), "ru").toStdString(), "четверг, 5 марта");
+    EXPECT_EQ(long_date(QDate(2026, 3, 5), "en").toStdString(), "Thursday, March 5");
+    EXPECT_EQ(long_date(QDate(2026, 3, 5), "r").toStdString(), "Thursday, March 5");
+}
+
+TEST(DashboardRules, TimeAgoAndDayHeadingsEastOfUtc) {
+    English english;
+    const QTimeZone plus3(3 * 3600);
+    const auto now = sdk::Instant::from_utc(2026, 12, 16, 12, 0, 0);
+    struct Case {
+        std::int64_t seconds_ago;
+        const char* text;
+    };
+    for (const auto& c : {Case{-30, "just now"}, Case{59, "just now"}, Case{60, "1 minute ago"}, Case{3599, "59 minutes ago"},
+                          Case{7200, "2 hours ago"}, Case{86400, "1 day ago"}, Case{29 * 86400, "29 days ago"}}) {
+        const auto then = sdk::Instant::from_unix(now.unix_seconds() - c.seconds_ago);
+        EXPECT_EQ(time_ago(then, now, plus3).toStdString(), c.text) << c.seconds_ago;
+    }
+    // 23:30 UTC is already the next day at UTC+3.
+    const auto late = sdk::Instant::from_utc(2026, 10, 1, 23, 30, 0);
+    EXPECT_EQ(time_ago(late, now, plus3).toStdString(), "02.10.2026");
+    EXPECT_EQ(local_date(late, plus3), QDate(2026, 10, 2));
+}
+
+TEST(DashboardRules, SearchQueryTrimsAndLowers) {
+    EXPECT_EQ(search_query("  \u00A0Alpha  "), "alpha");
+    EXPECT_EQ(search_query("   "), "");
+    EXPECT_EQ(search_query("ПРОЕКТ"), "проект");
+    EXPECT_TRUE(matches_search("alpha", item("2026-01-01")));      // the project's name
+    EXPECT_TRUE(matches_search("notes", item("2026-01-01")));      // the title
+    EXPECT_FALSE(matches_search("beta", item("2026-01-01")));
+}
+
+TEST(DashboardRules, HeaderSentence) {
+    English english;
+    auto sentence = [](std::int64_t overdue, std::int64_t today, std::vector<std::optional<std::string>> run_tasks) {
+        sdk::DashboardGetResult data;
+        data.my_tasks.counts.overdue = overdue;
+        data.my_tasks.counts.today = today;
+        for (auto& task : run_tasks) {
+            sdk::DashboardGetResultAgentRun run;
+            if (task) run.task = sdk::DashboardGetResultAgentRunTask{*task, "T"};
+            data.agent_runs.push_back(run);
+        }
+        std::string out;
+        for (const auto& piece : summary(data)) out += "[" + piece.text.toStdString() + (piece.tone == "danger" ? "!" : "") + "]";
+        return out;
+    };
+    EXPECT_EQ(sentence(3, 0, {}), "[You have][3 overdue tasks!]");
+    EXPECT_EQ(sentence(0, 1, {}), "[Today you have][1 task due today]");
+    EXPECT_EQ(sentence(1, 2, {"a", "a", std::nullopt}),
+              "[You have][1 overdue task!][and][2 tasks due today][Agents are working on 1 task.]");
+    EXPECT_EQ(sentence(0, 0, {"a"}), "[Nothing is on fire — a good time to plan the week.][Agents are working on 1 task.]");
+    EXPECT_EQ(sentence(-2, -1, {}), "[Nothing is on fire — a good time to plan the week.]");
+}
+
+TEST(DashboardRules, ProjectSelections) {
+    English english;
+    auto project = [](std::string id, std::string name, std::optional<std::int64_t> updated) {
+        sdk::Project p;
+        p.id = id;
+        p.slug = id;
+        p.name = std::move(name);
+        if (updated) p.updated_at = sdk::Instant::from_unix(*updated);
+        return p;
+    };
+    std::vector<sdk::Project> list{project("a", "Alpha", std::nullopt), project("b", "Beta", 10), project("c", "Gamma", 20),
+                                   project("d", "Delta", 10)};
+    sort_by_update(list);
+    std::string order;
+    for (const auto& p : list) order += p.id;
+    EXPECT_EQ(order, "cbda");
+    EXPECT_EQ(matching_projects(list, "ta").size(), 2u);  // Beta, Delta
+    EXPECT_EQ(matching_projects(list, "").size(), 4u);
+
+    sdk::Project columns = project("x", "X", std::nullopt);
+    EXPECT_TRUE(columns_with_tasks(columns).empty());
+    columns.columns = std::vector<sdk::Column>(3);
+    (*columns.columns)[0].tasks_count = 0;
+    (*columns.columns)[2].tasks_count = 4;
+    ASSERT_EQ(columns_with_tasks(columns).size(), 1u);
+
+    sdk::DashboardGetResult data;
+    data.my_tasks.projects["a"] = {1, 2};
+    data.my_tasks.projects["b"] = {0, 3};
+    data.my_tasks.projects["c"] = {5, 0};
+    bool overdue = false;
+    EXPECT_EQ(counts_text(&data, "a", &overdue).toStdString(), "1 task of mine \u00B7 2 overdue");
+    EXPECT_TRUE(overdue);
+    EXPECT_EQ(counts_text(&data, "b", &overdue).toStdString(), "None of mine");
+    EXPECT_EQ(counts_text(&data, "c", &overdue).toStdString(), "5 tasks of mine");
+    EXPECT_FALSE(overdue);
+    EXPECT_EQ(counts_text(&data, "zzz", &overdue).toStdString(), "None of mine");
+    EXPECT_EQ(counts_text(nullptr, "a", &overdue).toStdString(), "None of mine");
+}
+
+TEST(DashboardRules, ActorFilterAndBars) {
+    std::vector<sdk::ActivityEvent> events(3);
+    events[1].actor.emplace();
+    events[2].actor.emplace();
+    events[2].actor->is_agent = true;
+    EXPECT_EQ(events_by_actor(events, ActorFilter::All).size(), 3u);
+    EXPECT_EQ(events_by_actor(events, ActorFilter::People).size(), 2u);  // no actor counts as a person
+    EXPECT_EQ(events_by_actor(events, ActorFilter::Agents).size(), 1u);
+    for (auto [count, height] : {std::pair{-3, 2}, {0, 2}, {1, 6}, {3, 14}, {4, 18}, {100, 18}})
+        EXPECT_EQ(day_bar_height(count), height) << count;
+}
+
+TEST(DashboardRules, FailureKinds) {
+    using shell::FailureKind;
+    EXPECT_EQ(shell::failure_kind(sdk::Error::connection("refused")), FailureKind::Offline);
+    EXPECT_EQ(shell::failure_kind(sdk::Error::api(404, {})), FailureKind::Lost);
+    EXPECT_EQ(shell::failure_kind(sdk::Error::api(403, {})), FailureKind::Forbidden);
+    EXPECT_EQ(shell::failure_kind(sdk::Error::api(500, {})), FailureKind::Server);
+    EXPECT_EQ(shell::failure_kind(sdk::Error::decode("x")), FailureKind::Server);
+    EXPECT_EQ(load_error_of(sdk::Error::api(404, {})), LoadError::NotFound);
+    EXPECT_EQ(load_error_of(sdk::Error::api(403, {})), LoadError::Forbidden);
+    EXPECT_EQ(load_error_of(sdk::Error::connection("x")), LoadError::Connection);
+    EXPECT_EQ(load_error_of(sdk::Error::api(502, {})), LoadError::Other);
+}

@@ -1,0 +1,221 @@
+// The rail's width animation, label fades, handle drag and its cooperation with the task panel,
+// on a fake clock.
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+#include <vector>
+
+#include "shell/rail.h"
+
+using namespace std::chrono_literals;
+using shell::OverlayState;
+using shell::Rail;
+
+namespace {
+
+struct Fixture {
+    animation::Instant now = animation::Instant{} + 1000s;
+    bool low_vision = false;
+    double scale = 1.0;
+    std::vector<bool> saved;
+
+    Rail::Services services() {
+        Rail::Services s;
+        s.clock = [this] { return now; };
+        s.low_vision = [this] { return low_vision; };
+        s.scale = [this] { return scale; };
+        s.save_expanded = [this](bool v) { saved.push_back(v); };
+        return s;
+    }
+};
+
+}  // namespace
+
+TEST(Rail, StartsStillAtThePreferredWidth) {
+    for (bool expanded : {false, true}) {
+        Fixture f;
+        Rail rail(expanded, f.services());
+        EXPECT_FLOAT_EQ(rail.width_at(f.now), expanded ? 240.0f : 64.0f);
+        EXPECT_FLOAT_EQ(rail.label_opacity_at(f.now), expanded ? 1.0f : 0.0f);
+        EXPECT_FALSE(rail.is_animating(f.now));
+    }
+}
+
+TEST(Rail, SecondToggleStartsFromTheWidthReached) {
+    Fixture f;
+    Rail rail(true, f.services());
+    rail.set_expanded(false);
+    EXPECT_TRUE(rail.is_animating(f.now));
+    f.now += 100ms;
+    const float reached = rail.width_at(f.now);
+    EXPECT_LT(reached, 240.0f);
+    EXPECT_GT(reached, 64.0f);
+    rail.set_expanded(true);
+    // The new animation begins where the first one was, not at 64 or 240.
+    EXPECT_FLOAT_EQ(rail.width_at(f.now), reached);
+    f.now += 150ms;
+    EXPECT_GT(rail.width_at(f.now), reached);
+    f.now += 150ms;
+    EXPECT_FLOAT_EQ(rail.width_at(f.now), 240.0f);
+    EXPECT_EQ(f.saved, (std::vector<bool>{false, true}));
+    // Labels still fade in for a while after the width arrived, then the frames stop.
+    EXPECT_TRUE(rail.is_animating(f.now));
+    f.now += 60ms;
+    EXPECT_FALSE(rail.is_animating(f.now));
+}
+
+TEST(Rail, LabelsAppearAfterTheHoldAndFadeOutQuickly) {
+    Fixture f;
+    Rail rail(false, f.services());
+    const auto start = f.now;
+    rail.set_expanded(true);
+    struct Case {
+        std::chrono::milliseconds at;
+        float low, high;
+    };
+    for (const Case& c : {Case{0ms, 0, 0}, Case{149ms, 0, 0}, Case{250ms, 0.5f, 0.999f}, Case{350ms, 1, 1}}) {
+        const float opacity = rail.label_opacity_at(start + c.at);
+        EXPECT_GE(opacity, c.low) << c.at.count();
+        EXPECT_LE(opacity, c.high) << c.at.count();
+    }
+    f.now = start + 1s;
+    const auto collapse = f.now;
+    rail.set_expanded(false);
+    EXPECT_FLOAT_EQ(rail.label_opacity_at(collapse), 1.0f);
+    EXPECT_GT(rail.label_opacity_at(collapse + 50ms), 0.0f);
+    EXPECT_FLOAT_EQ(rail.label_opacity_at(collapse + 100ms), 0.0f);
+}
+
+TEST(Rail, LowVisionJumpsButKeepsTheLabelHold) {
+    Fixture f;
+    f.low_vision = true;
+    Rail rail(false, f.services());
+    rail.set_expanded(true);
+    EXPECT_FLOAT_EQ(rail.width_at(f.now), 240.0f);
+    EXPECT_FLOAT_EQ(rail.label_opacity_at(f.now + 149ms), 0.0f);
+    EXPECT_FLOAT_EQ(rail.label_opacity_at(f.now + 150ms), 1.0f);
+}
+
+TEST(Rail, HandleDragSwitchesOutsideTheDeadBand) {
+    Fixture f;
+    f.scale = 1.5;
+    Rail rail(false, f.services());
+    struct Step {
+        double x;
+        bool expanded;
+    };
+    // 136·s = 204, 168·s = 252 at scale 1.5.
+    for (const Step& step : {Step{230, false}, Step{252, false}, Step{253, true}, Step{210, true}, Step{204, true},
+                             Step{203, false}, Step{250, false}}) {
+        rail.follow_drag(step.x);
+        EXPECT_EQ(rail.visibly_expanded(), step.expanded) << step.x;
+    }
+    EXPECT_EQ(f.saved, (std::vector<bool>{true, false}));
+}
+
+TEST(Rail, PanelCollapseOnlyWhenThePreferenceIsExpanded) {
+    Fixture f;
+    Rail collapsed(false, f.services());
+    QSignalSpy spy(&collapsed, &Rail::changed);
+    collapsed.animate_to_collapsed();
+    collapsed.animate_to_expanded();
+    EXPECT_EQ(spy.count(), 2);
+    EXPECT_FALSE(collapsed.auto_collapsed());
+    EXPECT_FALSE(collapsed.is_animating(f.now));
+
+    Rail rail(true, f.services());
+    rail.animate_to_collapsed();
+    EXPECT_TRUE(rail.auto_collapsed());
+    EXPECT_TRUE(rail.expanded());
+    EXPECT_FLOAT_EQ(rail.target_width(), 64.0f);
+    rail.animate_to_expanded();
+    EXPECT_FALSE(rail.auto_collapsed());
+    EXPECT_FLOAT_EQ(rail.target_width(), 240.0f);
+    EXPECT_TRUE(f.saved.empty());  // the preference is not touched
+    // The user's choice ends a collapse for the panel.
+    rail.animate_to_collapsed();
+    rail.set_expanded(true);
+    EXPECT_FALSE(rail.auto_collapsed());
+    EXPECT_FLOAT_EQ(rail.target_width(), 240.0f);
+}
+
+TEST(Rail, OffsetOverlayTogglesTheWideMode) {
+    Fixture f;
+    Rail rail(true, f.services());
+    OverlayState overlay;
+    overlay.panel_width = 600;
+    rail.offset_overlay(overlay, 1400);
+    EXPECT_EQ(overlay.saved_width, 600);
+    EXPECT_TRUE(overlay.stuck_to_rail);
+    EXPECT_TRUE(rail.auto_collapsed());
+    // The panel's edge moved from 800 to the rail's 64: it starts 736 to the right and slides.
+    EXPECT_FLOAT_EQ(overlay.offset.value_at(f.now, false), 736.0f);
+    f.now += 300ms;
+    EXPECT_FLOAT_EQ(overlay.offset.value_at(f.now, false), 0.0f);
+
+    rail.offset_overlay(overlay, 1400);
+    EXPECT_FALSE(overlay.saved_width.has_value());
+    EXPECT_EQ(overlay.panel_width, 600);
+    EXPECT_FALSE(overlay.stuck_to_rail);
+    EXPECT_FALSE(rail.auto_collapsed());
+}
+
+TEST(Rail, ClampOverlayBranches) {
+    struct Case {
+        const char* name;
+        bool preference;
+        bool auto_collapsed;
+        double x;
+        bool stuck;
+        bool auto_collapsed_after;
+        int width;  // the panel width after
+    };
+    // Window 1400 at scale 1: the edge is at most 980; expanded rail 240, collapsed 64.
+    const Case cases[] = {
+        {"collapsed for the panel, edge near the rail", true, true, 264, true, true, 500},
+        {"collapsed for the panel, edge past 264 ends it", true, true, 700, false, false, 700},
+        {"expanded, edge within 32 of the rail edge collapses", true, false, 208, true, true, 500},
+        {"expanded, edge just outside sticks", true, false, 279, true, false, 500},
+        {"expanded, edge far from the rail", true, false, 280, false, false, 1120},
+        {"collapsed preference, edge near the rail sticks", false, false, 100, true, false, 500},
+        {"the panel keeps 420 at least", false, false, 1300, false, false, 420},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        Rail rail(c.preference, f.services());
+        if (c.auto_collapsed) rail.animate_to_collapsed();
+        OverlayState overlay;
+        overlay.panel_width = 500;
+        overlay.saved_width = 800;
+        rail.clamp_overlay(overlay, c.x, 1400);
+        EXPECT_FALSE(overlay.saved_width.has_value()) << c.name;
+        EXPECT_EQ(overlay.stuck_to_rail, c.stuck) << c.name;
+        EXPECT_EQ(rail.auto_collapsed(), c.auto_collapsed_after) << c.name;
+        EXPECT_EQ(overlay.panel_width, c.width) << c.name;
+    }
+}
+
+TEST(Rail, ClampOverlayRoundsHalvesAwayFromZero) {
+    Fixture f;
+    Rail rail(false, f.services());
+    OverlayState overlay;
+    rail.clamp_overlay(overlay, 600.5, 1400);
+    EXPECT_EQ(overlay.panel_width, 800);  // 799.5
+}
+
+TEST(Rail, MarkOverlayStartOnlyOnce) {
+    Fixture f;
+    Rail rail(true, f.services());
+    rail.animate_to_collapsed();
+    OverlayState overlay;
+    rail.mark_overlay_start(overlay);
+    ASSERT_TRUE(overlay.end_instant.has_value());
+    EXPECT_EQ(*overlay.end_instant, f.now);
+    EXPECT_FALSE(rail.auto_collapsed());
+    rail.animate_to_collapsed();
+    f.now += 1s;
+    rail.mark_overlay_start(overlay);
+    EXPECT_TRUE(rail.auto_collapsed());
+    EXPECT_EQ(*overlay.end_instant, f.now - 1s);
+}

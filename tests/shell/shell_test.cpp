@@ -1,0 +1,317 @@
+// The shell's page switch, board MRU, task hand-over, settings and invitation events, rail
+// items, the project switcher and the badge, with the projects list from the scripted server.
+#include <QSignalSpy>
+#include <QTest>
+
+#include "kit/popup_menu.h"
+#include "realtime/hub.h"
+#include "shell/badge.h"
+#include "shell/shell.h"
+#include "support/http_server.h"
+
+using namespace std::chrono_literals;
+using shell::ShellRoute;
+using test_support::HttpServer;
+using test_support::Reply;
+
+namespace {
+
+QByteArray project_list(const std::vector<std::string>& slugs) {
+    std::string out = R"({"projects":[)";
+    for (const auto& slug : slugs) {
+        if (out.back() != '[') out += ",";
+        out += R"({"id":"id-)" + slug + R"(","slug":")" + slug + R"(","name":"Name )" + slug +
+               R"(","public_link":false,"is_member":true,"is_owner":true,"can_manage":true,"can_delete":true,"disable_tests":false})";
+    }
+    return QByteArray::fromStdString(out + "]}");
+}
+
+// A page that records what the shell hands it.
+class RecordingPage final : public shell::Page {
+public:
+    explicit RecordingPage(std::string name) : Page(QUrl("qrc:/none.qml")), name(std::move(name)) {}
+    std::string name;
+    std::vector<std::string> tasks;
+    std::vector<bool> descriptions;
+    void set_pending_task(const std::string& task_id) override { tasks.push_back(task_id); }
+    void set_show_descriptions(bool show) override { descriptions.push_back(show); }
+};
+
+// A dashboard that counts its loads.
+class CountingDashboard final : public dashboard::Dashboard {
+public:
+    using Dashboard::Dashboard;
+    int loads = 0;
+    void load() override { ++loads; }
+};
+
+int gets_of_projects(const HttpServer& server) {
+    int n = 0;
+    for (const auto& r : server.requests()) n += r.path == "/api/v1/projects";
+    return n;
+}
+
+}  // namespace
+
+class ShellTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<HttpServer> server;
+    std::unique_ptr<shell::Rail> rail;
+    std::unique_ptr<realtime::Realtime> hub;
+    int made = 0;
+    std::vector<ShellRoute> made_routes;
+    std::vector<std::optional<std::string>> context_projects;
+
+    shell::Shell::Services services() {
+        shell::Shell::Services s;
+        s.queries = query_cache::QueryClient::new_for_ui();
+        s.api = sdk::ApiClient::create(server->origin_std() + "/api/v1");
+        s.rail = rail.get();
+        s.hub = hub.get();
+        s.make_dashboard = [](shell::Shell* owner) { return new CountingDashboard(owner); };
+        return s;
+    }
+
+private Q_SLOTS:
+    void init() {
+        server = std::make_unique<HttpServer>();
+        server->set_handler([](const test_support::RecordedRequest&) { return Reply::json(200, project_list({"a", "b", "Alpha", "alpha"})); });
+        rail = std::make_unique<shell::Rail>(true, shell::Rail::Services{});
+        hub = std::make_unique<realtime::Realtime>();
+        made = 0;
+        made_routes.clear();
+        context_projects.clear();
+        for (auto kind : {ShellRoute::Project, ShellRoute::Settings, ShellRoute::ProjectSettings, ShellRoute::ProjectPage}) {
+            shell::register_page(kind, [this](const ShellRoute& route, const shell::PageContext& context) {
+                ++made;
+                made_routes.push_back(route);
+                context_projects.push_back(context.project ? std::optional(context.project->slug) : std::nullopt);
+                return new RecordingPage(route.slug);
+            });
+        }
+    }
+    void cleanup() {
+        for (auto kind : {ShellRoute::Project, ShellRoute::Settings, ShellRoute::ProjectSettings, ShellRoute::ProjectPage})
+            shell::unregister_page(kind);
+    }
+
+    void boards_are_kept_most_recent_first() {
+        shell::Shell shell(services());
+        QPointer<shell::Page> a;
+        QPointer<shell::Page> b;
+        for (const char* slug : {"A", "B", "C", "D"}) {
+            shell.navigate(ShellRoute::project(slug));
+            if (std::string(slug) == "A") a = shell.board();
+            if (std::string(slug) == "B") b = shell.board();
+        }
+        auto slugs = [&] {
+            std::string out;
+            for (const auto& e : shell.boards()) out += e.slug;
+            return out;
+        };
+        QCOMPARE(slugs(), std::string("DCB"));
+        QVERIFY(a.isNull());  // released with its entry
+        QCOMPARE(made, 4);
+        shell.navigate(ShellRoute::project("B"));
+        QCOMPARE(slugs(), std::string("BDC"));
+        QCOMPARE(shell.board(), b.data());
+        QCOMPARE(made, 4);  // the same view, no new one
+        QCOMPARE(shell.boards_model()->rowCount(), 3);
+    }
+
+    void the_same_route_twice_does_nothing() {
+        shell::Shell shell(services());
+        QSignalSpy spy(&shell, &shell::Shell::route_changed);
+        const ShellRoute routes[] = {ShellRoute::project("a"), ShellRoute::settings(4), ShellRoute::project_page("a", shell::ProjectPageKind::Roles),
+                                     ShellRoute::invite("tok")};
+        for (const auto& route : routes) {
+            shell.navigate(route);
+            const int made_before = made;
+            const int signals_before = int(spy.count());
+            auto* page = shell.page();
+            shell.navigate(route);
+            QCOMPARE(made, made_before);
+            QCOMPARE(int(spy.count()), signals_before);
+            QCOMPARE(shell.page(), page);
+        }
+        // Differing only in payload is another route.
+        shell.navigate(ShellRoute::project_page("a", shell::ProjectPageKind::Members));
+        QCOMPARE(made_routes.back(), ShellRoute::project_page("a", shell::ProjectPageKind::Members));
+        shell.navigate(ShellRoute::settings(5));
+        QCOMPARE(made_routes.back(), ShellRoute::settings(5));
+    }
+
+    void dashboard_reloads_only_when_coming_back() {
+        shell::Shell shell(services());
+        QTRY_COMPARE(gets_of_projects(*server), 1);
+        shell.navigate(ShellRoute::dashboard());  // already there
+        shell.ensure_dashboard();
+        auto* dashboard = static_cast<CountingDashboard*>(shell.dashboard());
+        QVERIFY(dashboard);
+        shell.navigate(ShellRoute::dashboard());
+        QCOMPARE(dashboard->loads, 0);
+        QTest::qWait(50);
+        QCOMPARE(gets_of_projects(*server), 1);
+
+        shell.navigate(ShellRoute::project("a"));
+        QVERIFY(shell.board());
+        shell.navigate(ShellRoute::dashboard());
+        QCOMPARE(dashboard->loads, 1);
+        QTRY_COMPARE(gets_of_projects(*server), 2);
+        QVERIFY(!shell.board());
+        QCOMPARE(shell.boards().size(), size_t(1));  // kept out of view
+    }
+
+    void open_task_switches_then_hands_over() {
+        shell::Shell shell(services());
+        shell.navigate(ShellRoute::project("a"));
+        shell.open_task(QStringLiteral("b"), QStringLiteral("t1"));
+        QCOMPARE(shell.route(), ShellRoute::project("b"));
+        auto* b = static_cast<RecordingPage*>(shell.board());
+        QCOMPARE(b->name, std::string("b"));
+        shell.open_task(QStringLiteral("b"), QStringLiteral("t2"));
+        QCOMPARE(b->tasks, (std::vector<std::string>{"t1", "t2"}));
+        auto* a = static_cast<RecordingPage*>(shell.boards().back().page.data());
+        QVERIFY(a->tasks.empty());
+
+        // A deep link to a task does the same.
+        shell.open_link(deep_link::DeepLink{deep_link::Task{"a", "t3"}});
+        QCOMPARE(shell.route(), ShellRoute::project("a"));
+        QCOMPARE(a->tasks, (std::vector<std::string>{"t3"}));
+        shell.open_link(deep_link::DeepLink{deep_link::Invite{"xyz"}});
+        QCOMPARE(shell.route(), ShellRoute::invite("xyz"));
+    }
+
+    void unregistered_kinds_show_the_placeholder_with_the_pending_task() {
+        shell::unregister_page(ShellRoute::Project);
+        shell::Shell shell(services());
+        shell.open_task_of("a", "t9");
+        auto* placeholder = qobject_cast<shell::PlaceholderPage*>(shell.board());
+        QVERIFY(placeholder);
+        QCOMPARE(placeholder->pending_task(), QStringLiteral("t9"));
+        QCOMPARE(placeholder->view().fileName(), QStringLiteral("PagePlaceholder.qml"));
+    }
+
+    void project_settings_fall_back_to_the_profile() {
+        auto s = services();
+        s.allowed_sections = [](const sdk::Project& p) {
+            return p.slug == "b" ? std::vector<std::uint8_t>{} : std::vector<std::uint8_t>{6};
+        };
+        shell::Shell shell(std::move(s));
+        // Before the list arrives: the account settings at the profile.
+        shell.navigate(ShellRoute::project_settings("a"));
+        QCOMPARE(made_routes.back(), ShellRoute::settings(0));
+        QTRY_VERIFY(shell.cached_projects() != nullptr);
+        shell.navigate(ShellRoute::project_settings("missing"));
+        QCOMPARE(made_routes.back(), ShellRoute::settings(0));
+        shell.navigate(ShellRoute::project_settings("b"));  // no section it may open
+        QCOMPARE(made_routes.back(), ShellRoute::settings(0));
+        shell.navigate(ShellRoute::project_settings("a"));
+        QCOMPARE(made_routes.back(), ShellRoute::project_settings("a"));
+        QCOMPARE(context_projects.back(), std::optional<std::string>("a"));
+        QCOMPARE(shell.route(), ShellRoute::project_settings("a"));
+    }
+
+    void events_of_the_pages() {
+        shell::Shell shell(services());
+        QTRY_VERIFY(shell.cached_projects() != nullptr);
+        const int gets = gets_of_projects(*server);
+        // A dashboard project missing from the list refetches it and still opens.
+        shell.on_dashboard_open_project("zzz");
+        QCOMPARE(shell.route(), ShellRoute::project("zzz"));
+        QTRY_COMPARE(gets_of_projects(*server), gets + 1);
+        shell.on_dashboard_open_project("a");
+        QCOMPARE(shell.route(), ShellRoute::project("a"));
+        QTest::qWait(50);
+        QCOMPARE(gets_of_projects(*server), gets + 1);
+
+        shell.navigate(ShellRoute::project("b"));
+        auto* a = static_cast<RecordingPage*>(shell.boards()[1].page.data());
+        Q_EMIT a->settings_event({shell::SettingsEvent::DisplayChanged, "a", true});
+        QCOMPARE(a->descriptions, std::vector<bool>{true});
+        QCOMPARE(static_cast<RecordingPage*>(shell.board())->descriptions.size(), size_t(0));
+        QTRY_COMPARE(gets_of_projects(*server), gets + 2);
+        shell.on_settings_event({shell::SettingsEvent::ProjectGone});
+        QCOMPARE(shell.route(), ShellRoute::dashboard());
+
+        shell.on_invite_finished(std::string("b"));
+        QCOMPARE(shell.route(), ShellRoute::project("b"));
+        shell.on_invite_finished(std::nullopt);
+        QCOMPARE(shell.route(), ShellRoute::dashboard());
+    }
+
+    void resync_revalidates_the_projects() {
+        shell::Shell shell(services());
+        QTRY_COMPARE(gets_of_projects(*server), 1);
+        QTest::qWait(2100);  // the list goes stale after 2 s
+        Q_EMIT hub->event(realtime::RealtimeEvent(realtime::RealtimeEvent::Connected{}));
+        QTest::qWait(50);
+        QCOMPARE(gets_of_projects(*server), 1);
+        Q_EMIT hub->event(realtime::RealtimeEvent(realtime::RealtimeEvent::Resynced{}));
+        QTRY_COMPARE(gets_of_projects(*server), 2);
+    }
+
+    void rail_items_follow_the_context() {
+        shell::Shell shell(services());
+        auto ids = [&] {
+            std::string out;
+            for (const auto& row : shell.nav_items_list()) {
+                const auto map = row.toMap();
+                out += (out.empty() ? "" : ",") + map["id"].toString().toStdString() + (map["active"].toBool() ? "*" : "");
+            }
+            return out;
+        };
+        QCOMPARE(ids(), std::string("overview*,ai_connections,billing,settings"));
+        shell.navigate(ShellRoute::settings(4));
+        QCOMPARE(ids(), std::string("overview,ai_connections,billing*,settings"));
+        QVERIFY(shell.current_project().isEmpty());
+        shell.navigate(ShellRoute::invite("t"));
+        QCOMPARE(ids(), std::string("overview,ai_connections,billing,settings"));
+        shell.navigate(ShellRoute::project("a"));
+        QCOMPARE(ids(), std::string("overview,ai_connections,billing,settings"));  // list not loaded yet
+        QTRY_VERIFY(shell.cached_projects() != nullptr);
+        QCOMPARE(ids(), std::string("board*,settings"));
+        QCOMPARE(shell.current_project()["name"].toString(), QStringLiteral("Name a"));
+        shell.navigate(ShellRoute::project("nope"));
+        QVERIFY(shell.current_project().isEmpty());
+    }
+
+    void switcher_lists_the_projects() {
+        std::unique_ptr<shell::Shell> shell = std::make_unique<shell::Shell>(services());
+        QTRY_VERIFY(shell->cached_projects() != nullptr);
+        shell->navigate(ShellRoute::project("alpha"));
+        kit::PopupMenu menu;
+        shell->fill_switcher(menu);
+        QStringList rows;
+        for (int row = 0; row < menu.rowCount(); ++row) {
+            const auto index = menu.index(row);
+            const bool separator = index.data(kit::PopupMenu::KindRole).value<kit::PopupMenu::Kind>() == kit::PopupMenu::Kind::Separator;
+            rows << (separator ? QStringLiteral("-")
+                               : index.data(kit::PopupMenu::LabelRole).toString() +
+                                     (index.data(kit::PopupMenu::CheckedRole).toBool() ? "*" : ""));
+        }
+        QCOMPARE(rows, QStringList({"Name a", "Name b", "Name Alpha", "Name alpha*", "-", "All projects"}));
+        menu.activate(2);
+        QCOMPARE(shell->route(), ShellRoute::project("Alpha"));
+
+        kit::PopupMenu late;
+        shell->fill_switcher(late);
+        shell.reset();
+        late.activate(0);  // the shell is gone: nothing happens, nothing crashes
+    }
+
+    void badge_letter_and_colour() {
+        QCOMPARE(shell::badge_initial("straße"), std::string("S"));
+        QCOMPARE(shell::badge_initial("ßeta"), std::string("SS"));
+        QCOMPARE(shell::badge_initial("ёлка"), std::string("Ё"));
+        QCOMPARE(shell::badge_initial(""), std::string());
+        QCOMPARE(shell::badge_background("#C2185B").name(), QStringLiteral("#c2185b"));
+        const QColor fallback = shell::badge_background("");
+        QCOMPARE(shell::badge_background("#C2185"), fallback);
+        QCOMPARE(shell::badge_background("red"), fallback);
+    }
+};
+
+QTEST_MAIN(ShellTest)
+#include "shell_test.moc"
