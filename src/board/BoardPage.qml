@@ -314,6 +314,11 @@ FocusScope {
         }
     }
 
+    TaskOverlayHost {
+        view: page.view
+        anchors.fill: content
+    }
+
     PriorityDialLayer {
         view: page.view
         anchors.fill: parent

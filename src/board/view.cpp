@@ -9,6 +9,7 @@
 #include "kit/layers.h"
 #include "kit/theme.h"
 #include "prefs.h"
+#include "shell/rail.h"
 
 namespace board {
 
@@ -60,6 +61,21 @@ std::string date_range(const sdk::Task& task) {
     if (task.start_date) return *task.start_date;
     return {};
 }
+
+// The shell's rail as the task overlay drives it.
+class ShellRail final : public task_overlay::Rail {
+public:
+    explicit ShellRail(animation::Instant now) : rail_(shell::Rail::global()), now_(now) {}
+    float width_now() const override { return rail_.width_at(now_); }
+    bool expanded() const override { return rail_.expanded(); }
+    bool folded() const override { return rail_.auto_collapsed(); }
+    void animate_to_collapsed() override { rail_.animate_to_collapsed(); }
+    void animate_to_expanded() override { rail_.animate_to_expanded(); }
+
+private:
+    shell::Rail& rail_;
+    animation::Instant now_;
+};
 
 }  // namespace
 
@@ -294,6 +310,11 @@ void BoardView::record_window(double width, double height) {
 
 void BoardView::on_board_changed() {
     dirty_ = true;
+    if (pending_task_ && board_->loaded()) {
+        const std::string id = *pending_task_;
+        pending_task_.reset();
+        open_task(QString::fromStdString(id));
+    }
     Q_EMIT changed();
     schedule_frame();
 }
@@ -507,6 +528,16 @@ bool BoardView::frame() {
         for (const auto& id : wanted) board_->load_more(id);
     }
     if (passes.finished) apply_drop(*passes.finished);
+    bool overlay_animating = false;
+    if (overlay_) {
+        if (overlay_->closed(t)) {
+            overlay_.reset();
+        } else {
+            overlay_frame_ = overlay_->layout(t, geometry_.viewport.width);
+            overlay_animating = overlay_->is_animating(t);
+        }
+        Q_EMIT overlay_changed();
+    }
     const bool animating = session_.dragging() || session_.gaps().animating(t) ||
                            session_.highlight().previous.has_value();
     if (animating || passes.highlight_expired || passes.finished || dirty_ || had_drag) refresh();
@@ -514,7 +545,7 @@ bool BoardView::frame() {
     if (had_drag != session_.dragging()) Q_EMIT drag_changed();
     bool fresh_running = false;
     for (const auto& [id, stamp] : board_->recent()) fresh_running |= column::is_fresh(stamp, t);
-    set_wants_frame(passes.wants_frame || fresh_running || dirty_);
+    set_wants_frame(passes.wants_frame || fresh_running || dirty_ || overlay_animating);
     return wants_frame_;
 }
 
@@ -608,7 +639,48 @@ void BoardView::drag_release(bool over_board) {
 
 void BoardView::retry() { board_->reload(); }
 
-void BoardView::open_task(const QString& task_id) { Q_EMIT task_opened(task_id); }
+void BoardView::set_pending_task(const std::string& task_id) {
+    pending_task_ = task_id;
+    if (board_->loaded()) {
+        const std::string id = *pending_task_;
+        pending_task_.reset();
+        open_task(QString::fromStdString(id));
+    }
+}
+
+void BoardView::open_task(const QString& task_id) {
+    if (!board_->loaded() || !board_->project()) return;
+    const animation::Instant t = now();
+    overlay_task_ = task_id.toStdString();
+    if (!overlay_ || overlay_->closing_at) {
+        overlay_ = task_overlay::TaskOverlay::open(prefs::current().task_panel_width, scale(), t);
+        if (prefs::current().opens_tasks_full) {
+            ShellRail rail(t);
+            overlay_->toggle_full(rail, geometry_.viewport.width, scale(), t);
+        }
+    }
+    Q_EMIT task_opened(task_id);
+    Q_EMIT overlay_changed();
+    schedule_frame();
+}
+
+void BoardView::close_overlay() {
+    if (!overlay_ || overlay_->resizing) return;
+    ShellRail rail(now());
+    overlay_->begin_close(rail, now());
+    Q_EMIT overlay_changed();
+    schedule_frame();
+}
+
+QVariantMap BoardView::overlay() const {
+    if (!overlay_) return {};
+    return {{"task_id", QString::fromStdString(overlay_task_)},
+            {"fade", double(overlay_frame_.fade)},
+            {"scrim", double(task_overlay::scrim_alpha(overlay_frame_.fade))},
+            {"x", double(overlay_frame_.x)},
+            {"width", double(overlay_frame_.width)},
+            {"closing", overlay_->closing_at.has_value()}};
+}
 
 void BoardView::click_sort(int key) {
     sort_.click(static_cast<table_rows::SortKey>(std::clamp(key, 0, 4)));

@@ -31,6 +31,7 @@
 #include "board/settle.h"
 #include "board/table_rows.h"
 #include "board/task_composer.h"
+#include "board/task_overlay.h"
 #include "kit/record_list_model.h"
 
 namespace board {
@@ -131,6 +132,7 @@ class BoardView final : public QObject {
     Q_PROPERTY(QVariantMap dial READ dial NOTIFY dial_changed)
     Q_PROPERTY(QVariantMap minimap READ minimap NOTIFY minimap_changed)
     Q_PROPERTY(double columns_scroll_x READ columns_scroll_x NOTIFY columns_scroll_requested)
+    Q_PROPERTY(QVariantMap overlay READ overlay NOTIFY overlay_changed)
 
 public:
     BoardView(Services services, std::string project_key, QObject* parent = nullptr);
@@ -161,6 +163,10 @@ public:
     QVariantMap dial() const;
     QVariantMap minimap() const;
     double columns_scroll_x() const { return columns_scroll_x_; }
+    QVariantMap overlay() const;
+    // A task to open over the board once it is loaded (the shell's open_task); replaces an
+    // earlier one.
+    void set_pending_task(const std::string& task_id);
 
     // The cards of one column (made on first use).
     Q_INVOKABLE board::ColumnCards* column_cards(const QString& column_id);
@@ -188,7 +194,9 @@ public:
 
     // ---- actions
     Q_INVOKABLE void retry();
+    // Opens the task over the board (nothing while the board is not loaded).
     Q_INVOKABLE void open_task(const QString& task_id);
+    Q_INVOKABLE void close_overlay();
     Q_INVOKABLE void click_sort(int key);
     Q_INVOKABLE void shift_wheel(double delta);
     Q_INVOKABLE void list_scrolled(const QString& column_id);
@@ -222,6 +230,7 @@ public:
     void minimap_changed();
     void columns_scroll_requested();
     void task_opened(const QString& task_id);
+    void overlay_changed();
 
 private:
     animation::Instant now() const { return services_.now(); }
@@ -260,6 +269,10 @@ private:
     double columns_max_x_ = 0;
     bool minimap_dragging_ = false;
     float minimap_grab_ = 0;
+    std::optional<std::string> pending_task_;
+    std::optional<task_overlay::TaskOverlay> overlay_;
+    std::string overlay_task_;
+    task_overlay::OverlayFrame overlay_frame_;
     bool wants_frame_ = false;
     bool dirty_ = true;
     bool pointer_held_ = false;

@@ -268,6 +268,26 @@ private Q_SLOTS:
         QVERIFY(!view->dial().contains("task_id"));
     }
 
+    void a_pending_task_opens_once_loaded_and_the_scrim_closes_it() {
+        QVERIFY(open("atlas"));
+        view->set_pending_task("first-wish");
+        view->set_pending_task("t-does-not-matter");  // replaces the first
+        QVERIFY(!view->overlay().contains("task_id"));  // still loading: it waits
+        QVERIFY(loaded());
+        QVERIFY(wait_until([&] { return view->overlay().contains("task_id"); }, 3000));
+        QCOMPARE(view->overlay().value("task_id").toString(), QStringLiteral("t-does-not-matter"));
+        QQuickItem* panel = find("task-panel");
+        QVERIFY(panel);
+        QVERIFY(wait_until([&] { return view->overlay().value("fade").toDouble() >= 1.0; }, 2000));
+        QVERIFY(test_support::wait_for_frame(window.get()));
+        QVERIFY(panel->width() >= 420);
+        QCOMPARE(panel->x() + panel->width(), find("task-overlay")->width());
+        shoot("overlay");
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, QPoint(40, window->height() / 2));
+        QVERIFY(view->overlay().value("closing").toBool());
+        QVERIFY(wait_until([&] { return !view->overlay().contains("task_id"); }, 2000));
+    }
+
     void list_and_table_load_every_page_and_sort() {
         QVERIFY(open("atlas"));
         QVERIFY(loaded());
@@ -291,9 +311,13 @@ private Q_SLOTS:
         auto* rows = qobject_cast<QAbstractItemModel*>(view->table_rows());
         QVERIFY(rows && rows->rowCount() > 1);
         const int role = rows->roleNames().key("priority");
-        for (int i = 1; i < rows->rowCount(); ++i) {
-            QVERIFY(rows->index(i - 1, 0).data(role).toLongLong() >= rows->index(i, 0).data(role).toLongLong());
-        }
+        const auto descending = [&] {
+            for (int i = 1; i < rows->rowCount(); ++i) {
+                if (rows->index(i - 1, 0).data(role).toLongLong() < rows->index(i, 0).data(role).toLongLong()) return false;
+            }
+            return true;
+        };
+        QVERIFY(wait_until(descending, 2000));
         shoot("table");
         view->set_mode(0);
     }
