@@ -37,10 +37,7 @@ FocusScope {
 
     FrameAnimation {
         running: page.view.wants_frame
-        onTriggered: {
-            page.view.frame()
-            page.relayout()
-        }
+        onTriggered: page.view.frame()
     }
 
     Row {
@@ -294,16 +291,16 @@ FocusScope {
         readonly property var ghost: page.view.ghost
         CardGhostItem {
             visible: ghost_layer.ghost.kind === "card"
-            x: ghost_layer.ghost.x || 0
-            y: ghost_layer.ghost.y || 0
+            x: page.view.ghost_x
+            y: page.view.ghost_y
             card_width: ghost_layer.ghost.width || 0
             card_data: ghost_layer.ghost.card
         }
         Rectangle {
             objectName: "column-ghost"
             visible: ghost_layer.ghost.kind === "column"
-            x: ghost_layer.ghost.x || 0
-            y: ghost_layer.ghost.y || 0
+            x: page.view.ghost_x
+            y: page.view.ghost_y
             width: ghost_layer.ghost.width || 0
             height: ghost_layer.ghost.height || 0
             radius: 16 * page.s

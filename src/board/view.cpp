@@ -163,13 +163,19 @@ QString BoardView::drag_task_id() const {
     return session_.card() ? QString::fromStdString(session_.card()->task_id) : QString();
 }
 
+double BoardView::ghost_x() const {
+    const auto at = session_.settling() ? session_.settle_position(geometry_, now()) : session_.ghost_position();
+    return at ? double(at->x) : 0.0;
+}
+
+double BoardView::ghost_y() const {
+    const auto at = session_.settling() ? session_.settle_position(geometry_, now()) : session_.ghost_position();
+    return at ? double(at->y) : 0.0;
+}
+
 QVariantMap BoardView::ghost() const {
-    std::optional<drag::Point> at = session_.settling() ? session_.settle_position(geometry_, now())
-                                                        : session_.ghost_position();
-    if (!at) return {};
+    if (!session_.dragging()) return {};
     QVariantMap out;
-    out["x"] = double(at->x);
-    out["y"] = double(at->y);
     if (const auto& card = session_.card()) {
         out["kind"] = QStringLiteral("card");
         out["task_id"] = QString::fromStdString(card->task_id);
@@ -310,6 +316,7 @@ void BoardView::record_window(double width, double height) {
 
 void BoardView::on_board_changed() {
     dirty_ = true;
+    filters_->refresh();
     if (pending_task_ && board_->loaded()) {
         const std::string id = *pending_task_;
         pending_task_.reset();
@@ -348,7 +355,6 @@ CardRow BoardView::card_row(const sdk::Task& task, bool is_done) const {
 
 void BoardView::refresh() {
     dirty_ = false;
-    filters_->refresh();
     const auto columns = board_->columns();
     std::vector<ColumnRow> rows;
     if (columns && mode_ == 0) {
@@ -500,6 +506,7 @@ std::optional<std::vector<std::string>> BoardView::column_task_ids(std::string_v
 // ---- frame
 
 bool BoardView::frame() {
+    const auto started = std::chrono::steady_clock::now();
     const animation::Instant t = now();
     const float s = scale();
     const bool had_drag = session_.dragging();
@@ -546,6 +553,7 @@ bool BoardView::frame() {
     bool fresh_running = false;
     for (const auto& [id, stamp] : board_->recent()) fresh_running |= column::is_fresh(stamp, t);
     set_wants_frame(passes.wants_frame || fresh_running || dirty_ || overlay_animating);
+    last_frame_pass_ = std::chrono::steady_clock::now() - started;
     return wants_frame_;
 }
 

@@ -125,7 +125,9 @@ class BoardView final : public QObject {
     Q_PROPERTY(bool wants_frame READ wants_frame NOTIFY wants_frame_changed)
     Q_PROPERTY(bool dragging READ dragging NOTIFY drag_changed)
     Q_PROPERTY(QString drag_task_id READ drag_task_id NOTIFY drag_changed)
-    Q_PROPERTY(QVariantMap ghost READ ghost NOTIFY ghost_changed)
+    Q_PROPERTY(QVariantMap ghost READ ghost NOTIFY drag_changed)
+    Q_PROPERTY(double ghost_x READ ghost_x NOTIFY ghost_changed)
+    Q_PROPERTY(double ghost_y READ ghost_y NOTIFY ghost_changed)
     Q_PROPERTY(QString composer_column READ composer_column NOTIFY composer_changed)
     Q_PROPERTY(bool composer_closing READ composer_closing NOTIFY composer_changed)
     Q_PROPERTY(quint64 composer_serial READ composer_serial NOTIFY composer_changed)
@@ -141,6 +143,8 @@ public:
     Board& board() { return *board_; }
     const drag::DragGeometry& geometry() const { return geometry_; }
     const settle::DragSession& session() const { return session_; }
+    // How long the last frame pass took (its own work, not the QML it causes).
+    std::chrono::nanoseconds last_frame_pass() const { return last_frame_pass_; }
 
     int mode() const { return mode_; }
     void set_mode(int mode);
@@ -156,7 +160,10 @@ public:
     bool wants_frame() const { return wants_frame_; }
     bool dragging() const { return session_.dragging(); }
     QString drag_task_id() const;
+    // What the ghost shows (set when a drag starts or ends) and where it is (every frame).
     QVariantMap ghost() const;
+    double ghost_x() const;
+    double ghost_y() const;
     QString composer_column() const;
     bool composer_closing() const;
     quint64 composer_serial() const;
@@ -273,6 +280,7 @@ private:
     std::optional<task_overlay::TaskOverlay> overlay_;
     std::string overlay_task_;
     task_overlay::OverlayFrame overlay_frame_;
+    std::chrono::nanoseconds last_frame_pass_{0};
     bool wants_frame_ = false;
     bool dirty_ = true;
     bool pointer_held_ = false;
