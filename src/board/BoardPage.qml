@@ -141,6 +141,10 @@ FocusScope {
                 readonly property BoardView board_view: page.view
                 readonly property Item board_page: page
                 height: row.height - 12 * page.s
+                onPositioningComplete: {
+                    row.record()
+                    page.relayout()
+                }
                 spacing: 12 * page.s
                 Repeater {
                     id: column_repeater
