@@ -1,5 +1,6 @@
 #include "board/view.h"
 
+#include <QGuiApplication>
 #include <QTimer>
 
 #include <algorithm>
@@ -118,6 +119,35 @@ BoardView::BoardView(Services services, std::string project_key, QObject* parent
         dirty_ = true;
         schedule_frame();
     });
+    last_input_ = now();
+    if (qApp) qApp->installEventFilter(this);
+    presence_timer_ = new QTimer(this);
+    presence_timer_->setInterval(std::chrono::seconds(2));
+    connect(presence_timer_, &QTimer::timeout, this, &BoardView::report_presence);
+    presence_timer_->start();
+}
+
+bool BoardView::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::TouchBegin:
+        last_input_ = now();
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void BoardView::report_presence() {
+    const bool active = QGuiApplication::applicationState() == Qt::ApplicationActive;
+    const bool idle = now() - last_input_ >= std::chrono::seconds(180);
+    std::optional<std::string> task;
+    if (overlay_ && !overlay_->closing_at) task = overlay_task_;
+    board_->set_presence(std::move(task), !active || idle);
 }
 
 BoardView::~BoardView() = default;
@@ -583,16 +613,7 @@ bool BoardView::start_card_drag(const QString& task_id, double grab_x, double gr
     const drag::GapKey source{task->column_id, std::size_t(at - tasks.begin())};
     settle::CardDrag drag{id, source, source, {bounds->width, bounds->height}, {float(grab_x), float(grab_y)},
                           {float(grab_x) + bounds->x, float(grab_y) + bounds->y}};
-    if (auto pending = session_.start_card(std::move(drag), scale(), now())) apply_drop(*pending);
-    composer_.drop();
-    Q_EMIT composer_changed();
-    board_->set_dragging(true);
-    pointer_held_ = true;
-    dirty_ = true;
-    Q_EMIT drag_changed();
-    Q_EMIT ghost_changed();
-    schedule_frame();
-    return true;
+    return drag_started(session_.start_card(std::move(drag), scale(), now()));
 }
 
 bool BoardView::start_column_drag(const QString& column_id, double grab_x, double grab_y) {
@@ -605,7 +626,11 @@ bool BoardView::start_column_drag(const QString& column_id, double grab_x, doubl
     if (!bounds) return false;
     settle::ColumnDrag drag{id, std::size_t(index), std::size_t(index), {bounds->width, bounds->height},
                             {float(grab_x), float(grab_y)}, {float(grab_x) + bounds->x, float(grab_y) + bounds->y}};
-    if (auto pending = session_.start_column(std::move(drag), scale(), now())) apply_drop(*pending);
+    return drag_started(session_.start_column(std::move(drag), scale(), now()));
+}
+
+bool BoardView::drag_started(const std::optional<settle::Drop>& pending) {
+    if (pending) apply_drop(*pending);
     composer_.drop();
     Q_EMIT composer_changed();
     board_->set_dragging(true);

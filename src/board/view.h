@@ -9,6 +9,7 @@
 // are positive; they are turned into the board's offsets (≤ 0) here and nowhere else.
 
 #include <QObject>
+#include <QTimer>
 #include <QPointer>
 #include <QString>
 #include <QVariantList>
@@ -239,7 +240,13 @@ public:
     void task_opened(const QString& task_id);
     void overlay_changed();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // Every 2 s: the task open over the board and whether the user is away (the window is not
+    // active, or no input for 180 s) go to the board, which announces only changes.
+    void report_presence();
     animation::Instant now() const { return services_.now(); }
     float scale() const;
     void on_board_changed();
@@ -250,6 +257,9 @@ private:
     void layout_column(const BoardColumn& column, ColumnCards& cards);
     void rebuild_rows();
     void apply_drop(const settle::Drop& drop);
+    // A drag began (a drop still settling was applied first): the composer goes, the board holds
+    // its reloads.
+    bool drag_started(const std::optional<settle::Drop>& pending);
     void set_wants_frame(bool wants);
     CardRow card_row(const sdk::Task& task, bool is_done) const;
     std::optional<std::vector<std::string>> column_task_ids(std::string_view column_id) const;
@@ -281,6 +291,8 @@ private:
     std::string overlay_task_;
     task_overlay::OverlayFrame overlay_frame_;
     std::chrono::nanoseconds last_frame_pass_{0};
+    animation::Instant last_input_;
+    QTimer* presence_timer_ = nullptr;
     bool wants_frame_ = false;
     bool dirty_ = true;
     bool pointer_held_ = false;
