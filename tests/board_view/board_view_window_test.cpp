@@ -57,8 +57,14 @@ class BoardViewWindowTest : public QObject {
 
     QQuickItem* find(const QString& name) const { return test_support::find_item(window->contentItem(), name); }
 
+    // Loaded, and the columns row has placed its columns side by side.
     bool loaded() {
-        return wait_until([&] { return view->load_state() == "loaded"; }, 15000) &&
+        if (!wait_until([&] { return view->load_state() == "loaded"; }, 15000)) return false;
+        const QString second = "column-box-" + QString::fromStdString((*view->board().columns())[1]->column.id);
+        return wait_until([&] {
+                   QQuickItem* column = find(second);
+                   return column && column->x() > 0;
+               }, 5000) &&
                test_support::wait_for_frame(window.get());
     }
 
@@ -150,6 +156,12 @@ private Q_SLOTS:
         const QPoint from = centre_of(card);
         const QPoint to = list->mapToScene(QPointF(list->width() / 2, 60)).toPoint();
         const int since = int(service->requests().size());
+        // The move shows at once; what the service's answer then does is the model's business.
+        bool shown_in_target = false;
+        QObject::connect(&view->board(), &board::Board::changed, view.get(), [&] {
+            const auto& moved = column(1);
+            shown_in_target |= std::any_of(moved.tasks.begin(), moved.tasks.end(), [&](const auto& t) { return t->id == task; });
+        });
         QTest::mousePress(window.get(), Qt::LeftButton, {}, from);
         for (int step = 1; step <= 12; ++step) {
             QTest::mouseMove(window.get(), from + (to - from) * step / 12, 16);
@@ -162,10 +174,7 @@ private Q_SLOTS:
         QTest::mouseRelease(window.get(), Qt::LeftButton, {}, to);
         QVERIFY(view->session().settling());
         QVERIFY(wait_until([&] { return !view->dragging(); }, 3000));
-        QVERIFY(wait_until([&] {
-            const auto& moved = column(1);
-            return std::any_of(moved.tasks.begin(), moved.tasks.end(), [&](const auto& t) { return t->id == task; });
-        }, 3000));
+        QVERIFY(wait_until([&] { return shown_in_target; }, 3000));
         QVERIFY(service->wait_for_request("POST", QString::fromStdString("/api/v1/p/atlas/tasks/" + task + "/move"),
                                           200, since, 10000));
     }
