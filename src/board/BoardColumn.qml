@@ -1,3 +1,4 @@
+// qmllint disable unqualified
 import QtQuick
 import Vuro.Kit as Kit
 import Vuro.App
@@ -104,7 +105,7 @@ Rectangle {
         x: 8 * column.s
         width: column.width - 16 * column.s
         active: column.composing
-        height: active ? item.implicitHeight + 8 * column.s : 0
+        height: active ? implicitHeight + 8 * column.s : 0
         sourceComponent: TaskComposer {
             view: column.view
             column_id: column.column_id

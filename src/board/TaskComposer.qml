@@ -11,7 +11,7 @@ Rectangle {
     required property string column_id
     readonly property real s: Kit.Theme.scale
     readonly property bool has_text: input.trimmed_text.length > 0
-    property real progress: 0
+    property real progress
 
     objectName: "task-composer"
     implicitHeight: (content.implicitHeight + 16 * s) * progress

@@ -7,7 +7,7 @@
 namespace board {
 
 BoardShellPage::BoardShellPage(Services services, std::string project_key, QObject* parent)
-    : shell::Page(QUrl(QStringLiteral("qrc:/qt/qml/Vuro/Board/BoardShellPage.qml")), parent),
+    : shell::Page(QUrl(QStringLiteral("qrc:/qt/qml/Vuro/Board/BoardRoute.qml")), parent),
       view_(std::make_unique<BoardView>(std::move(services), std::move(project_key))) {}
 
 void BoardShellPage::set_pending_task(const std::string& task_id) { view_->set_pending_task(task_id); }
