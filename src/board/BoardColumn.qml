@@ -194,6 +194,13 @@ Rectangle {
                 TapHandler {
                     onTapped: column.view.open_task(slot.task_id)
                 }
+                TapHandler {
+                    acceptedButtons: Qt.RightButton
+                    onPressedChanged: if (pressed) {
+                        const p = slot.mapToItem(null, point.position.x, point.position.y)
+                        column.view.open_card_menu(slot.task_id, p.x, p.y)
+                    }
+                }
                 DragHandler {
                     id: card_drag
                     target: null

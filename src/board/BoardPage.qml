@@ -325,4 +325,53 @@ FocusScope {
         view: page.view
         anchors.fill: parent
     }
+
+    // The card menu (a right press on a card), drawn by the program's context menu view.
+    ContextMenuView {
+        host: page.view.card_menu
+    }
+
+    // The task delete confirmation: Enter confirms, Escape cancels.
+    Kit.Dialog {
+        id: delete_dialog
+        objectName: "task-delete-dialog"
+        readonly property var state_: page.view.delete_confirm
+        title: I18n.texts["board.task_delete_title"]
+        // Only its buttons and keys close it: the press that chose the menu entry must not.
+        modal_only: true
+        visible: state_.open === true
+
+        // Holds the dialog's focus for its Enter.
+        Item {
+            objectName: "task-delete-keys"
+            width: 1
+            height: 1
+            focus: true
+            Keys.onReturnPressed: page.view.confirm_delete()
+            Keys.onEnterPressed: page.view.confirm_delete()
+            Keys.onEscapePressed: page.view.cancel_delete()
+        }
+
+        Kit.Label {
+            objectName: "task-delete-body"
+            width: parent ? parent.width : 0
+            wrapMode: Text.Wrap
+            text: delete_dialog.state_.body ?? ""
+        }
+        Row {
+            anchors.right: parent ? parent.right : undefined
+            spacing: 8 * page.s
+            Kit.Button {
+                objectName: "task-delete-cancel"
+                text: I18n.texts["common.cancel"]
+                onClicked: page.view.cancel_delete()
+            }
+            Kit.Button {
+                objectName: "task-delete-confirm"
+                emphasised: true
+                text: I18n.texts["common.delete"]
+                onClicked: page.view.confirm_delete()
+            }
+        }
+    }
 }

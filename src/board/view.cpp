@@ -1,11 +1,14 @@
 #include "board/view.h"
 
+#include <QClipboard>
 #include <QGuiApplication>
 #include <QTimer>
 
 #include <algorithm>
 
 #include "abilities.h"
+#include "board/relatives.h"
+#include "board/task_actions.h"
 #include "i18n.h"
 #include "kit/layers.h"
 #include "kit/theme.h"
@@ -896,6 +899,104 @@ void BoardView::on_board_event(const BoardEvent& event) {
     }
     const char* key = text_key(event.kind);
     if (key && *key) toasts.show(kit::Toasts::Kind::Error, QString::fromStdString(i18n::translate(key)));
+}
+
+}  // namespace board
+
+namespace board {
+
+void BoardView::open_card_menu(const QString& task_id, double x, double y) {
+    const auto columns = board_->columns();
+    if (!board_->loaded() || !columns) return;
+    const std::string id = task_id.toStdString();
+    const sdk::Task* task = task_at(*columns, find_task(*columns, id));
+    if (!task) return;
+    const auto& project = board_->project();
+    const auto may = [&](const char* ability) { return project && abilities::has(project->abilities, ability); };
+    const task_actions::CardMenuContext context{board_->project_key(), may("tasks_delete"), may("history_revert"),
+                                                may("tasks_priority")};
+    const std::int64_t children = task->children_count.value_or(0);
+    const bool has_parent = task->parent_id.has_value() || task->parent.has_value();
+    const QString title = QString::fromStdString(task->title);
+    const QString link = task_link(task_id);
+    QPointer<BoardView> self(this);
+    auto fill = [=](kit::PopupMenu& menu) {
+        menu.set_min_width(220);
+        for (const auto& entry : task_actions::card_menu(context, children, has_parent)) {
+            if (entry.action == task_actions::MenuAction::Separator) {
+                menu.add_separator();
+                continue;
+            }
+            QString icon = QString::fromStdString(entry.icon);
+            icon = icon.mid(6, icon.size() - 10);  // "icons/<name>.svg"
+            std::optional<QString> hint;
+            if (!entry.hint.empty()) hint = QString::fromStdString(entry.hint);
+            kit::MenuAction row = dropdown::menu_row(icon, QString::fromStdString(i18n::translate(entry.label_key)),
+                                                     hint, entry.danger);
+            const auto action = entry.action;
+            row.on_activate = [self, task_id, title, link, action] {
+                QTimer::singleShot(0, self, [self, task_id, title, link, action] {
+                    if (!self) return;
+                    switch (action) {
+                    case task_actions::MenuAction::Open: self->open_task(task_id); break;
+                    case task_actions::MenuAction::CopyLink:
+                        if (auto* clipboard = QGuiApplication::clipboard()) clipboard->setText(link);
+                        kit::Toasts::instance().show(kit::Toasts::Kind::Info,
+                                                     QString::fromStdString(i18n::translate("task.copied")));
+                        break;
+                    case task_actions::MenuAction::Priority: self->open_priority_dial(task_id); break;
+                    case task_actions::MenuAction::ShowChildren: self->relatives().load(task_id, title, false); break;
+                    case task_actions::MenuAction::ShowParent: self->relatives().load(task_id, title, true); break;
+                    case task_actions::MenuAction::Delete: self->ask_delete(task_id); break;
+                    case task_actions::MenuAction::Separator: break;
+                    }
+                });
+            };
+            menu.add_action(std::move(row));
+        }
+    };
+    card_menu_.open(fill, QPointF(x, y));
+}
+
+relatives::RelativesFocus& BoardView::relatives() {
+    if (!relatives_) relatives_ = std::make_unique<relatives::RelativesFocus>(board_.get());
+    return *relatives_;
+}
+
+QString BoardView::task_link(const QString& task_id) const {
+    return QString::fromStdString(board_->task_link(task_id.toStdString()));
+}
+
+QVariantMap BoardView::delete_confirm() const {
+    if (!delete_confirm_) return {{"open", false}};
+    return {{"open", true},
+            {"task_id", QString::fromStdString(delete_confirm_->task_id)},
+            {"title", QString::fromStdString(delete_confirm_->title)},
+            {"body", QString::fromStdString(delete_confirm_->body)}};
+}
+
+void BoardView::ask_delete(const QString& task_id) {
+    const auto columns = board_->columns();
+    if (!board_->loaded() || !columns) return;
+    const std::string id = task_id.toStdString();
+    const sdk::Task* task = task_at(*columns, find_task(*columns, id));
+    if (!task) return;
+    const bool may_revert = board_->project() && abilities::has(board_->project()->abilities, "history_revert");
+    delete_confirm_ = DeleteConfirm{id, task->title, task_actions::delete_body(task->title, may_revert)};
+    Q_EMIT delete_confirm_changed();
+}
+
+void BoardView::confirm_delete() {
+    if (!delete_confirm_) return;
+    const std::string id = std::exchange(delete_confirm_, std::nullopt)->task_id;
+    Q_EMIT delete_confirm_changed();
+    board_->delete_tasks({id});
+}
+
+void BoardView::cancel_delete() {
+    if (!delete_confirm_) return;
+    delete_confirm_.reset();
+    Q_EMIT delete_confirm_changed();
 }
 
 }  // namespace board

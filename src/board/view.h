@@ -33,7 +33,12 @@
 #include "board/table_rows.h"
 #include "board/task_composer.h"
 #include "board/task_overlay.h"
+#include "dropdown.h"
 #include "kit/record_list_model.h"
+
+namespace relatives {
+class RelativesFocus;
+}
 
 namespace board {
 
@@ -136,6 +141,9 @@ class BoardView final : public QObject {
     Q_PROPERTY(QVariantMap minimap READ minimap NOTIFY minimap_changed)
     Q_PROPERTY(double columns_scroll_x READ columns_scroll_x NOTIFY columns_scroll_requested)
     Q_PROPERTY(QVariantMap overlay READ overlay NOTIFY overlay_changed)
+    Q_PROPERTY(dropdown::ContextMenuHost* card_menu READ card_menu CONSTANT)
+    // {open, task_id, title, body}: the task delete confirmation.
+    Q_PROPERTY(QVariantMap delete_confirm READ delete_confirm NOTIFY delete_confirm_changed)
 
 public:
     BoardView(Services services, std::string project_key, QObject* parent = nullptr);
@@ -224,6 +232,19 @@ public:
     Q_INVOKABLE void minimap_move(double x, bool held);
     Q_INVOKABLE void minimap_release();
 
+    // The card menu at a window position (a right press on the card); its actions run on the
+    // next turn of the event loop and do nothing once the view is gone.
+    dropdown::ContextMenuHost* card_menu() { return &card_menu_; }
+    Q_INVOKABLE void open_card_menu(const QString& task_id, double x, double y);
+    // The task's link: the service origin, "/p/", the project and "/tasks/", then the id.
+    QString task_link(const QString& task_id) const;
+    QVariantMap delete_confirm() const;
+    // The focus on a task's parent or children (made at its first use).
+    relatives::RelativesFocus& relatives();
+    Q_INVOKABLE void ask_delete(const QString& task_id);
+    Q_INVOKABLE void confirm_delete();
+    Q_INVOKABLE void cancel_delete();
+
     // The task the composer's secondary Enter opened, or a row click: the overlay opens it.
     Q_SIGNALS:
     void changed();
@@ -239,6 +260,7 @@ public:
     void columns_scroll_requested();
     void task_opened(const QString& task_id);
     void overlay_changed();
+    void delete_confirm_changed();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -296,6 +318,14 @@ private:
     bool wants_frame_ = false;
     bool dirty_ = true;
     bool pointer_held_ = false;
+    dropdown::ContextMenuHost card_menu_;
+    std::unique_ptr<relatives::RelativesFocus> relatives_;  // made at its first use
+    struct DeleteConfirm {
+        std::string task_id;
+        std::string title;
+        std::string body;
+    };
+    std::optional<DeleteConfirm> delete_confirm_;
 };
 
 }  // namespace board

@@ -2,6 +2,8 @@
 // its retry, a card dragged across columns with the settle and the move sent, delegates kept
 // through a change of the board, the composer, the dial, the list and the table; screenshots.
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -36,6 +38,7 @@ class BoardViewWindowTest : public QObject {
         board::Services s;
         s.network = board::api_network(client);
         s.user_id = [] { return std::optional<std::string>(); };
+        s.link_origin = service->origin().toStdString();
         return s;
     }
 
@@ -77,6 +80,30 @@ class BoardViewWindowTest : public QObject {
     QPoint centre_of(QQuickItem* item) const {
         return item->mapToScene(QPointF(item->width() / 2, std::min(item->height() / 2, 30.0))).toPoint();
     }
+
+    // Right press on the card; the menu drawn at the pointer.
+    QQuickItem* open_card_menu(QQuickItem* card) {
+        QTest::mouseClick(window.get(), Qt::RightButton, {}, centre_of(card));
+        if (!wait_until([&] { return view->card_menu()->is_open(); }, 2000)) return nullptr;
+        QQuickItem* menu = nullptr;
+        wait_until([&] {
+            menu = find(view->card_menu()->element_id());
+            return menu && menu->isVisible() && test_support::wait_for_frame(window.get());
+        }, 2000);
+        return menu;
+    }
+
+    // The menu row whose label reads `label`.
+    QQuickItem* menu_row(QQuickItem* menu, const QString& label) const {
+        for (int i = 0; i < 12; ++i) {
+            QQuickItem* text = test_support::find_item(menu, "menu-row-label-" + QString::number(i));
+            if (text && text->property("text").toString() == label)
+                return test_support::find_item(menu, "menu-row-" + QString::number(i));
+        }
+        return nullptr;
+    }
+
+    QObject* delete_dialog() const { return window->findChild<QObject*>("task-delete-dialog"); }
 
     void shoot(const QString& name) {
         for (const bool dark : {false, true}) {
@@ -329,6 +356,57 @@ private Q_SLOTS:
         QVERIFY(wait_until(descending, 2000));
         shoot("table");
         view->set_mode(0);
+    }
+
+    // Last: it deletes a task of the seed.
+    void the_card_menu_copies_the_link_and_delete_asks_first() {
+        QVERIFY(open("atlas"));
+        QVERIFY(loaded());
+        const sdk::Task task = *column(0).tasks.front();
+        const QString id = QString::fromStdString(task.id);
+        QVERIFY(wait_until([&] { return find(id) != nullptr; }, 5000));
+
+        QQuickItem* menu = open_card_menu(find(id));
+        QVERIFY(menu);
+        QVERIFY(menu_row(menu, "Open"));
+        shoot("card-menu");
+        QQuickItem* copy = menu_row(menu, "Copy link");
+        QVERIFY(copy);
+        QGuiApplication::clipboard()->setText("before");
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre_of(copy));
+        const QString link = service->origin() + "/p/atlas/tasks/" + id;
+        QVERIFY(wait_until([&] { return QGuiApplication::clipboard()->text() == link; }, 2000));
+        QVERIFY(wait_until([&] { return !view->card_menu()->is_open(); }, 2000));
+
+        // Escape cancels: the task stays.
+        menu = open_card_menu(find(id));
+        QVERIFY(menu);
+        QQuickItem* remove = menu_row(menu, "Delete");
+        QVERIFY(remove);
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre_of(remove));
+        QVERIFY(wait_until([&] { return view->delete_confirm().value("open").toBool(); }, 2000));
+        QVERIFY(wait_until([&] { return delete_dialog() && delete_dialog()->property("opened").toBool(); }, 2000));
+        QQuickItem* body = find("task-delete-body");
+        QVERIFY(body);
+        QVERIFY(body->property("text").toString().contains(QString::fromStdString(task.title)));
+        shoot("delete-dialog");
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+        QVERIFY(wait_until([&] { return !delete_dialog()->property("visible").toBool(); }, 2000));
+        QVERIFY(!view->delete_confirm().value("open").toBool());
+        QVERIFY(board::task_at(*view->board().columns(), board::find_task(*view->board().columns(), task.id)));
+
+        // Enter confirms: the task leaves the board and stays gone after a reload.
+        menu = open_card_menu(find(id));
+        QVERIFY(menu);
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre_of(menu_row(menu, "Delete")));
+        QVERIFY(wait_until([&] { return delete_dialog()->property("opened").toBool(); }, 2000));
+        QTest::keyClick(window.get(), Qt::Key_Return);
+        QVERIFY(!board::task_at(*view->board().columns(), board::find_task(*view->board().columns(), task.id)));
+        QVERIFY(wait_until([&] { return !delete_dialog()->property("visible").toBool(); }, 2000));
+        cleanup();
+        QVERIFY(open("atlas"));
+        QVERIFY(loaded());
+        QVERIFY(!board::task_at(*view->board().columns(), board::find_task(*view->board().columns(), task.id)));
     }
 };
 
