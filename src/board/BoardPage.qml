@@ -341,19 +341,13 @@ FocusScope {
         modal_only: true
         visible: state_.open === true
 
-        // Holds the dialog's focus for its Enter.
-        Item {
-            objectName: "task-delete-keys"
-            width: 1
-            height: 1
+        Kit.Label {
+            objectName: "task-delete-body"
+            // Holds the dialog's focus for its keys.
             focus: true
             Keys.onReturnPressed: page.view.confirm_delete()
             Keys.onEnterPressed: page.view.confirm_delete()
             Keys.onEscapePressed: page.view.cancel_delete()
-        }
-
-        Kit.Label {
-            objectName: "task-delete-body"
             width: parent ? parent.width : 0
             wrapMode: Text.Wrap
             text: delete_dialog.state_.body ?? ""
