@@ -328,7 +328,7 @@ FocusScope {
 
     // The card menu (a right press on a card), drawn by the program's context menu view.
     ContextMenuView {
-        host: page.view.card_menu
+        host: page.view.card_menu as ContextMenuHost
     }
 
     // The task delete confirmation: Enter confirms, Escape cancels.

@@ -141,7 +141,7 @@ class BoardView final : public QObject {
     Q_PROPERTY(QVariantMap minimap READ minimap NOTIFY minimap_changed)
     Q_PROPERTY(double columns_scroll_x READ columns_scroll_x NOTIFY columns_scroll_requested)
     Q_PROPERTY(QVariantMap overlay READ overlay NOTIFY overlay_changed)
-    Q_PROPERTY(dropdown::ContextMenuHost* card_menu READ card_menu CONSTANT)
+    Q_PROPERTY(QObject* card_menu READ card_menu_object CONSTANT)
     // {open, task_id, title, body}: the task delete confirmation.
     Q_PROPERTY(QVariantMap delete_confirm READ delete_confirm NOTIFY delete_confirm_changed)
 
@@ -235,6 +235,7 @@ public:
     // The card menu at a window position (a right press on the card); its actions run on the
     // next turn of the event loop and do nothing once the view is gone.
     dropdown::ContextMenuHost* card_menu() { return &card_menu_; }
+    QObject* card_menu_object() { return &card_menu_; }
     Q_INVOKABLE void open_card_menu(const QString& task_id, double x, double y);
     // The task's link: the service origin, "/p/", the project and "/tasks/", then the id.
     QString task_link(const QString& task_id) const;
