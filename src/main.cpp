@@ -19,6 +19,7 @@
 #include "app_update/app_update.h"
 #include "app_update/window.h"
 #include "appearance.h"
+#include "board/board_page.h"
 #include "graphics.h"
 #include "images.h"
 #include "kit/globals.h"
@@ -112,6 +113,7 @@ int main(int argc, char* argv[]) {
     appearance::init();
     session::Session* session = session::Session::init();
     images::install_http_client(session->api());
+    board::register_board_page();
     updating::ServerStatus* server_status = updating::ServerStatus::install(session->api());
     // Self-update, only when the installation kind is known (an AppImage or a system package).
     app_update::AppUpdate::launch();

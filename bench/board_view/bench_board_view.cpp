@@ -1,0 +1,190 @@
+// Prints: the time from the board's data arriving to its first frame; the 99th percentile of the
+// work of each frame (events, the view's frame pass, synchronising and rendering) and the longest
+// interval between frames while a card is dragged across the columns with auto-scroll; the
+// resident memory with the board open; the number of card delegates that exist.
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "appearance.h"
+#include "board/network.h"
+#include "board/view.h"
+#include "qml_plugins.h"
+#include "sdk/api_client.h"
+#include "tests/support/quick.h"
+#include "tests/support/service/local_service.h"
+
+namespace {
+
+long resident_kib() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').front().toLong();
+    }
+    return -1;
+}
+
+double percentile(std::vector<double> values, double p) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t index = std::min(values.size() - 1, std::size_t(p * double(values.size() - 1) + 0.5));
+    return values[index];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QUICK_BACKEND", "software");
+    QGuiApplication app(argc, argv);
+    test_support::use_private_config();
+    appearance::init();
+
+    test_support::LocalService::Options options;
+    options.tasks = 5000;
+    test_support::LocalService service(options);
+    if (!service.start()) {
+        std::fprintf(stderr, "the local service did not start: %s\n", qPrintable(service.error()));
+        return 1;
+    }
+    const QString token = service.seeded_token();
+    for (int i = 0; i < 5; ++i) {  // the seed has five columns; the board has ten
+        service.api("POST", "/p/atlas/columns", token, {{"name", "Extra " + std::to_string(i + 1)}});
+    }
+    auto client = sdk::ApiClient::create((service.origin() + "/api/v1").toStdString());
+    client->set_token(token.toStdString());
+
+    QQmlEngine engine;
+    qml_plugins::prepare(engine);
+    board::Services services;
+    services.network = board::api_network(client);
+    board::BoardView view(services, "atlas");
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nimport QtQuick.Window\nimport Vuro.App\nimport Vuro.Board\n"
+                      "Window { id: root; width: 1440; height: 900; visible: true; color: Appearance.background\n"
+                      " property BoardView board_view\n"
+                      " BoardPage { anchors.fill: parent; view: root.board_view }\n}",
+                      QUrl());
+    std::unique_ptr<QQuickWindow> window(
+        qobject_cast<QQuickWindow*>(component.createWithInitialProperties({{"board_view", QVariant::fromValue(&view)}})));
+    if (!window) {
+        std::fprintf(stderr, "the page did not load\n");
+        return 1;
+    }
+
+    // First frame after the data.
+    QElapsedTimer clock;
+    qint64 loaded_at = -1;
+    qint64 first_frame_at = -1;
+    std::atomic<qint64> loaded_seen{-1};
+    std::atomic<qint64> first_frame{-1};
+    QObject::connect(&view, &board::BoardView::changed, [&] {
+        if (loaded_at < 0 && view.load_state() == QStringLiteral("loaded")) loaded_seen = loaded_at = clock.nsecsElapsed();
+    });
+    // Frames may be swapped on the render thread.
+    std::mutex swaps_lock;
+    std::vector<qint64> swaps;
+    std::vector<qint64> frame_begins;  // beforeFrameBegin of each frame (sync and render follow)
+    const auto swap_count = [&] {
+        std::lock_guard lock(swaps_lock);
+        return swaps.size();
+    };
+    QObject::connect(window.get(), &QQuickWindow::beforeFrameBegin, window.get(), [&] {
+        std::lock_guard lock(swaps_lock);
+        frame_begins.push_back(clock.nsecsElapsed());
+    }, Qt::DirectConnection);
+    QObject::connect(window.get(), &QQuickWindow::frameSwapped, window.get(), [&] {
+        std::lock_guard lock(swaps_lock);
+        swaps.push_back(clock.nsecsElapsed());
+        if (loaded_seen >= 0 && first_frame < 0) first_frame = clock.nsecsElapsed();
+    }, Qt::DirectConnection);
+    clock.start();
+    if (!QTest::qWaitFor([&] { return first_frame >= 0; }, 60000)) {
+        std::fprintf(stderr, "the board did not load\n");
+        return 1;
+    }
+    std::printf("columns: %zu, tasks loaded: %zu\n", view.board().columns()->size(), [&] {
+        std::size_t n = 0;
+        for (const auto& c : *view.board().columns()) n += c->tasks.size();
+        return n;
+    }());
+    // The first frame that shows cards.
+    const std::string first_id = (*view.board().columns())[0]->tasks.front()->id;
+    if (!QTest::qWaitFor([&] { return test_support::find_item(window->contentItem(), QString::fromStdString(first_id)); },
+                         10000)) {
+        std::fprintf(stderr, "no card was drawn\n");
+        return 1;
+    }
+    const std::size_t before_cards_frame = swap_count();
+    if (!QTest::qWaitFor([&] { return swap_count() > before_cards_frame; }, 5000)) return 1;
+    {
+        std::lock_guard lock(swaps_lock);
+        first_frame_at = swaps.back();
+    }
+    std::printf("first frame with the cards after the data: %.1f ms\n", double(first_frame_at - loaded_at) / 1e6);
+    QTest::qWait(500);
+
+    // Drag the first card of the first column to the right edge and hold it there.
+    const auto& first = *(*view.board().columns())[0];
+    QQuickItem* card = test_support::find_item(window->contentItem(), QString::fromStdString(first.tasks.front()->id));
+    if (!card) {
+        std::fprintf(stderr, "no card to drag\n");
+        return 1;
+    }
+    const QPoint from = card->mapToScene(QPointF(card->width() / 2, 30)).toPoint();
+    const QPoint edge(window->width() - 20, 300);
+    QTest::mousePress(window.get(), Qt::LeftButton, {}, from);
+    std::vector<double> work_ms;    // per frame: the C++ frame pass plus synchronising and rendering
+    std::vector<double> pass_ms;
+    const std::size_t swaps_before = swap_count();
+    const int moves = 240;
+    for (int i = 1; i <= moves; ++i) {
+        const QPoint at = i < moves / 2 ? from + (edge - from) * (2 * i) / moves : edge + QPoint(0, (i % 2) * 2);
+        const std::size_t seen = swap_count();
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(at), window->mapToGlobal(QPointF(at)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QGuiApplication::sendEvent(window.get(), &move);
+        if (!QTest::qWaitFor([&] { return swap_count() > seen; }, 200)) continue;
+        const double pass = double(view.last_frame_pass().count()) / 1e6;
+        std::lock_guard lock(swaps_lock);
+        if (frame_begins.empty()) continue;
+        pass_ms.push_back(pass);
+        work_ms.push_back(pass + double(swaps.back() - frame_begins.back()) / 1e6);
+    }
+    const long rss = resident_kib();
+    std::size_t delegates = 0;
+    for (const auto& c : *view.board().columns()) {
+        delegates += std::size_t(view.column_cards(QString::fromStdString(c->column.id))->model().rowCount());
+    }
+    QTest::mouseRelease(window.get(), Qt::LeftButton, {}, edge);
+    std::lock_guard lock(swaps_lock);
+    double longest_interval = 0;
+    for (std::size_t i = swaps_before + 1; i < swaps.size(); ++i) {
+        longest_interval = std::max(longest_interval, double(swaps[i] - swaps[i - 1]) / 1e6);
+    }
+    std::printf("drag across the columns: %zu frames; frame work (pass + sync + render) p50 %.2f ms, p99 %.2f ms; "
+                "frame pass alone p99 %.3f ms; longest interval %.1f ms\n",
+                swaps.size() - swaps_before, percentile(work_ms, 0.5), percentile(work_ms, 0.99),
+                percentile(pass_ms, 0.99), longest_interval);
+    std::printf("columns row scrolled to x %.0f of %zu columns\n", view.columns_scroll_x(), view.board().columns()->size());
+    std::printf("resident memory with the board open: %.1f MB\n", double(rss) / 1024.0);
+    std::printf("card delegates: %zu of %zu loaded tasks\n", delegates, [&] {
+        std::size_t n = 0;
+        for (const auto& c : *view.board().columns()) n += c->tasks.size();
+        return n;
+    }());
+    return 0;
+}

@@ -1,0 +1,244 @@
+// qmllint disable unqualified
+import QtQuick
+import Vuro.Kit as Kit
+import Vuro.App
+import Vuro.Board
+import Vuro.Card
+
+// One kanban column: its header, the composer when it is open here, the card list (only the
+// cards near the visible part exist; the rest is space) and the add-task button. It reports its
+// list's and its cards' window bounds to the view after layout.
+Rectangle {
+    id: column
+    required property BoardView view
+    required property Item page
+    required property int index
+    required property string column_id
+    required property string name
+    required property string dot_color
+    required property bool is_done
+    required property int count
+    required property bool loading_more
+    required property bool empty
+    required property bool all_filtered
+    readonly property ColumnCards cards: view.column_cards(column_id)
+    readonly property real s: Kit.Theme.scale
+    readonly property bool composing: view.composer_column === column_id
+
+    objectName: "column-box-" + column_id
+    width: 300 * s
+    radius: 16 * s
+    color: Appearance.background
+    border.width: 2
+    border.color: Kit.Theme.with_opacity(Kit.Theme.colors["drop_target.background"], Math.max(0, Math.min(1, cards.highlight)))
+
+    function record() {
+        const p = list.mapToItem(null, 0, 0)
+        view.record_list_area(column_id, p.x, p.y, list.width, list.height, list.contentY, list.contentHeight)
+    }
+    Connections {
+        target: column.page
+        function onRelayout() { column.record() }
+    }
+    Connections {
+        target: column.cards
+        function onScroll_requested() { list.contentY = column.cards.scroll_y }
+    }
+
+    Item {
+        id: header
+        objectName: view.may_manage ? "column-" + column.column_id : ""
+        x: 12 * column.s
+        width: column.width - 24 * column.s
+        height: 48 * column.s
+        Row {
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 8 * column.s
+            Rectangle {
+                anchors.verticalCenter: parent.verticalCenter
+                width: 10 * column.s
+                height: width
+                radius: width / 2
+                color: /^#[0-9a-fA-F]{6}$/.test(column.dot_color) ? column.dot_color : Kit.Theme.colors["muted.foreground"]
+            }
+            Kit.Label {
+                anchors.verticalCenter: parent.verticalCenter
+                text: column.name
+                font.weight: 600
+            }
+            Kit.Label {
+                objectName: "count-" + column.column_id
+                anchors.verticalCenter: parent.verticalCenter
+                text: column.count
+                muted: true
+                style: Kit.Theme.fonts.small
+            }
+            Kit.Label {
+                objectName: "done-" + column.column_id
+                visible: column.is_done
+                anchors.verticalCenter: parent.verticalCenter
+                text: "✓"
+                color: Appearance.green
+            }
+        }
+        DragHandler {
+            id: column_drag
+            enabled: column.view.may_manage
+            target: null
+            onActiveChanged: {
+                if (active) {
+                    const grab = header.mapToItem(column, centroid.pressPosition.x, centroid.pressPosition.y)
+                    column.view.start_column_drag(column.column_id, grab.x, grab.y)
+                } else {
+                    column.view.drag_release(column.page.holds(centroid.scenePosition))
+                }
+            }
+            onCentroidChanged: {
+                if (active) column.view.drag_move(centroid.scenePosition.x, centroid.scenePosition.y)
+            }
+        }
+    }
+
+    Loader {
+        id: composer_slot
+        anchors.top: header.bottom
+        x: 8 * column.s
+        width: column.width - 16 * column.s
+        active: column.composing
+        height: active ? implicitHeight + 8 * column.s : 0
+        sourceComponent: TaskComposer {
+            view: column.view
+            column_id: column.column_id
+        }
+    }
+
+    Flickable {
+        id: list
+        objectName: "cards-" + column.column_id
+        anchors.top: composer_slot.bottom
+        anchors.bottom: add_button.top
+        x: 8 * column.s
+        width: column.width - 16 * column.s
+        contentHeight: column.cards.content_height
+        clip: true
+        flickableDirection: Flickable.VerticalFlick
+        boundsBehavior: Flickable.StopAtBounds
+        onContentYChanged: column.record()
+        onHeightChanged: column.record()
+        onContentHeightChanged: column.record()
+        Component.onCompleted: column.record()
+
+        Kit.Label {
+            objectName: "empty-" + column.column_id
+            visible: (column.empty || column.all_filtered) && opacity > 0
+            width: list.width
+            y: 4
+            height: 72 * column.cards.empty_strength * column.s
+            opacity: column.empty ? column.cards.empty_strength : 1
+            clip: true
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            muted: true
+            text: column.empty ? I18n.texts["board.empty"] : I18n.texts["board.no_matching"]
+        }
+
+        Repeater {
+            model: column.cards.cards
+            delegate: Item {
+                id: slot
+                required property string task_id
+                required property task_card card_data
+                required property bool is_done
+                required property bool pending
+                required property bool fresh
+                required property bool dragged
+                required property real slot_y
+                property real arrival: fresh ? 0 : 1
+
+                objectName: task_id
+                visible: !dragged
+                y: slot_y
+                width: list.width
+                height: card.implicitHeight + 8 * column.s
+                opacity: (pending ? 0.6 : 1) * arrival
+                enabled: !pending
+                function record() {
+                    if (dragged) return
+                    const p = slot.mapToItem(null, 0, 0)
+                    column.view.record_card(task_id, p.x, p.y, width, card.implicitHeight)
+                }
+                onYChanged: record()
+                Component.onCompleted: {
+                    record()
+                    if (fresh) arrival_animation.start()
+                }
+                Connections {
+                    target: column.page
+                    function onRelayout() { slot.record() }
+                }
+                NumberAnimation on arrival {
+                    id: arrival_animation
+                    running: false
+                    from: 0
+                    to: 1
+                    duration: 280
+                }
+
+                TaskCardItem {
+                    id: card
+                    width: parent.width
+                    card_data: slot.card_data
+                    onImplicitHeightChanged: slot.record()
+                    onPriority_clicked: (p) => column.view.open_priority_dial_at(slot.task_id, p.x, p.y)
+                }
+                TapHandler {
+                    onTapped: column.view.open_task(slot.task_id)
+                }
+                TapHandler {
+                    acceptedButtons: Qt.RightButton
+                    onPressedChanged: if (pressed) {
+                        const p = slot.mapToItem(null, point.position.x, point.position.y)
+                        column.view.open_card_menu(slot.task_id, p.x, p.y)
+                    }
+                }
+                DragHandler {
+                    id: card_drag
+                    target: null
+                    onActiveChanged: {
+                        if (active) {
+                            column.view.start_card_drag(slot.task_id, centroid.pressPosition.x, centroid.pressPosition.y)
+                        } else {
+                            column.view.drag_release(column.page.holds(centroid.scenePosition))
+                        }
+                    }
+                    onCentroidChanged: {
+                        if (active) column.view.drag_move(centroid.scenePosition.x, centroid.scenePosition.y)
+                    }
+                }
+                HoverHandler {
+                    cursorShape: Qt.OpenHandCursor
+                }
+            }
+        }
+
+        Kit.Label {
+            visible: column.loading_more
+            y: column.cards.content_height - 8 * column.s
+            width: list.width
+            horizontalAlignment: Text.AlignHCenter
+            text: "…"
+            muted: true
+        }
+    }
+
+    Kit.Button {
+        id: add_button
+        objectName: "add-" + column.column_id
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 8 * column.s
+        x: 8 * column.s
+        width: column.width - 16 * column.s
+        text: I18n.texts["common.add_task"]
+        onClicked: column.view.open_composer(column.column_id)
+    }
+}

@@ -1,0 +1,371 @@
+// qmllint disable unqualified
+import QtQuick
+import Vuro.Kit as Kit
+import Vuro.App
+import Vuro.Board
+import Vuro.Card
+
+// The board page: the filter bar with the view menu, then by load state the loading blocks,
+// the failure with its retry, or the board in its mode (kanban columns, list or table); above
+// them the drag ghost and the priority dial. A FrameAnimation runs the view's frame passes only
+// while the view wants frames.
+FocusScope {
+    id: page
+    required property BoardView view
+    readonly property real s: Kit.Theme.scale
+    property real rail_width: 0
+    signal relayout()
+
+    objectName: "board-page"
+    focus: true
+
+    // Whether a window point lies over the board page (a drop there is accepted).
+    function holds(scene_point) {
+        const p = page.mapFromItem(null, scene_point.x, scene_point.y)
+        return p.x >= 0 && p.y >= 0 && p.x < page.width && p.y < page.height
+    }
+    function record_viewport() {
+        const p = content.mapToItem(null, 0, 0)
+        view.record_viewport(p.x, p.y, content.width, content.height, rail_width)
+        if (page.Window.window) view.record_window(page.Window.window.width, page.Window.window.height)
+        page.relayout()
+    }
+    onWidthChanged: record_viewport()
+    onHeightChanged: record_viewport()
+    Component.onCompleted: record_viewport()
+
+    Keys.onEscapePressed: (event) => { event.accepted = page.view.escape() }
+
+    FrameAnimation {
+        running: page.view.wants_frame
+        onTriggered: page.view.frame()
+    }
+
+    Row {
+        id: bar
+        objectName: "filter-bar"
+        x: 16 * page.s
+        height: 52 * page.s
+        spacing: 8 * page.s
+        Kit.TextInput {
+            objectName: "board-search"
+            anchors.verticalCenter: parent.verticalCenter
+            width: 260 * page.s
+            placeholder: I18n.texts["board.search"]
+            onTextChanged: page.view.filters.search = text
+        }
+        Repeater {
+            model: [["kanban", "board.views.kanban"], ["list", "board.views.list"], ["table", "board.views.table"]]
+            delegate: Kit.Button {
+                required property int index
+                required property var modelData
+                anchors.verticalCenter: parent.verticalCenter
+                objectName: "view-" + modelData[0]
+                text: I18n.texts[modelData[1]]
+                emphasised: page.view.mode === index
+                onClicked: page.view.mode = index
+            }
+        }
+    }
+
+    Item {
+        id: content
+        anchors.top: bar.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+
+        Row {
+            objectName: "board-loading"
+            visible: page.view.load_state === "loading"
+            x: 16 * page.s
+            spacing: 12 * page.s
+            Repeater {
+                model: 4
+                delegate: Kit.Skeleton {
+                    width: 300 * page.s
+                    height: 420 * page.s
+                    radius: 16 * page.s
+                }
+            }
+        }
+
+        EmptyState {
+            objectName: "board-failed"
+            visible: page.view.load_state === "failed"
+            anchors.centerIn: parent
+            kind: page.view.failure_picture
+            title: I18n.texts["common.error"]
+            Kit.Button {
+                objectName: "retry"
+                text: I18n.texts["common.retry"]
+                onClicked: page.view.retry()
+            }
+        }
+
+        Flickable {
+            id: row
+            objectName: "board-columns"
+            visible: page.view.load_state === "loaded" && page.view.mode === 0
+            anchors.fill: parent
+            anchors.leftMargin: 16 * page.s
+            contentWidth: columns_row.width + 16 * page.s
+            contentHeight: height
+            flickableDirection: Flickable.HorizontalFlick
+            boundsBehavior: Flickable.StopAtBounds
+            clip: true
+            interactive: !page.view.dragging
+            function record() {
+                for (let i = 0; i < column_repeater.count; ++i) {
+                    const item = column_repeater.itemAt(i)
+                    if (!item) continue
+                    const p = item.mapToItem(null, 0, 0)
+                    page.view.record_column(i, item.column_id, p.x, p.y, item.width, item.height)
+                }
+                const first = columns_row.mapToItem(null, 0, 0)
+                page.view.record_columns_row(column_repeater.count, first.x, contentX, Math.max(0, contentWidth - width))
+            }
+            onContentXChanged: { record(); page.relayout() }
+            onWidthChanged: record()
+            onContentWidthChanged: record()
+            Connections {
+                target: page.view
+                function onColumns_scroll_requested() { row.contentX = page.view.columns_scroll_x }
+            }
+            WheelHandler {
+                acceptedModifiers: Qt.ShiftModifier
+                onWheel: (event) => page.view.shift_wheel(event.angleDelta.y / 120 * 48 + event.pixelDelta.y)
+            }
+
+            Row {
+                id: columns_row
+                readonly property BoardView board_view: page.view
+                readonly property Item board_page: page
+                height: row.height - 12 * page.s
+                onPositioningComplete: {
+                    row.record()
+                    page.relayout()
+                }
+                spacing: 12 * page.s
+                Repeater {
+                    id: column_repeater
+                    model: page.view.columns
+                    onCountChanged: row.record()
+                    delegate: BoardColumn {
+                        view: columns_row.board_view
+                        page: columns_row.board_page
+                        height: columns_row.height
+                    }
+                }
+            }
+        }
+
+        Rectangle {
+            objectName: "board-minimap"
+            readonly property var info: page.view.minimap
+            visible: info.width !== undefined
+            width: info.width || 0
+            height: info.height || 0
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.margins: 20 * page.s
+            radius: 12 * page.s
+            color: Kit.Theme.colors["popover.background"]
+            border.width: 1
+            border.color: Kit.Theme.colors.border
+            clip: true
+            Repeater {
+                model: parent.info.blocks || []
+                delegate: Rectangle {
+                    required property var modelData
+                    x: modelData.left
+                    y: 6 * page.s
+                    width: modelData.width
+                    height: parent.height - 12 * page.s
+                    radius: 3
+                    color: Kit.Theme.with_opacity(/^#[0-9a-fA-F]{6}$/.test(modelData.color) ? modelData.color
+                                                  : Kit.Theme.colors["muted.foreground"], 0.12)
+                    Column {
+                        x: 2
+                        y: 3
+                        spacing: 2
+                        Repeater {
+                            model: modelData.stripes
+                            delegate: Rectangle {
+                                width: parent.parent.width - 4
+                                height: 4
+                                radius: 1
+                                color: Kit.Theme.with_opacity(Kit.Theme.colors.foreground, 0.22)
+                            }
+                        }
+                    }
+                }
+            }
+            Rectangle {
+                x: parent.info.frame_left || 0
+                y: 2 * page.s
+                width: parent.info.frame_width || 0
+                height: parent.height - 4 * page.s
+                radius: 8 * page.s
+                color: Kit.Theme.with_opacity(Kit.Theme.colors["primary.background"], 0.08)
+                border.width: 2
+                border.color: Kit.Theme.colors["primary.background"]
+            }
+            MouseArea {
+                anchors.fill: parent
+                onPressed: (mouse) => page.view.minimap_press(mapToItem(null, mouse.x, 0).x)
+                onPositionChanged: (mouse) => page.view.minimap_move(mapToItem(null, mouse.x, 0).x, pressed)
+                onReleased: page.view.minimap_release()
+            }
+        }
+
+        ListView {
+            id: list
+            objectName: "board-list"
+            visible: page.view.load_state === "loaded" && page.view.mode === 1
+            anchors.fill: parent
+            anchors.margins: 16 * page.s
+            clip: true
+            model: visible ? page.view.list_rows : null
+            delegate: BoardRow {
+                view: page.view
+                width: list.width
+                list_mode: true
+            }
+        }
+
+        Item {
+            objectName: "board-table-box"
+            visible: page.view.load_state === "loaded" && page.view.mode === 2
+            anchors.fill: parent
+            anchors.margins: 16 * page.s
+            Row {
+                id: table_header
+                height: 40 * page.s
+                width: parent.width
+                Kit.Label { width: 84 * page.s; anchors.verticalCenter: parent.verticalCenter; text: "ID"; muted: true }
+                Repeater {
+                    model: [[1, "board.table.title", 0], [2, "board.table.status", 160], [0, "board.table.people", 110],
+                            [3, "board.table.priority", 90], [4, "board.table.due", 170]]
+                    delegate: Item {
+                        required property var modelData
+                        width: modelData[2] > 0 ? modelData[2] * page.s
+                                                : table_header.width - (84 + 160 + 110 + 90 + 170) * page.s
+                        height: table_header.height
+                        objectName: modelData[0] > 0 ? "sort-" + modelData[1] : ""
+                        Row {
+                            anchors.verticalCenter: parent.verticalCenter
+                            spacing: 4 * page.s
+                            Kit.Label { text: I18n.texts[modelData[1]]; muted: true }
+                            Kit.Label {
+                                visible: modelData[0] > 0 && page.view.sort_key === modelData[0]
+                                text: page.view.sort_descending ? "↓" : "↑"
+                                muted: true
+                            }
+                        }
+                        TapHandler {
+                            enabled: modelData[0] > 0
+                            onTapped: page.view.click_sort(modelData[0])
+                        }
+                    }
+                }
+            }
+            ListView {
+                id: table
+                objectName: "board-table"
+                anchors.top: table_header.bottom
+                anchors.bottom: parent.bottom
+                width: parent.width
+                clip: true
+                model: parent.visible ? page.view.table_rows : null
+                delegate: BoardRow {
+                    view: page.view
+                    width: table.width
+                    list_mode: false
+                }
+            }
+        }
+    }
+
+    // The ghost of a held card or column, in the window's top layer.
+    Item {
+        id: ghost_layer
+        parent: page.Window.window ? page.Window.window.contentItem : page
+        anchors.fill: parent
+        z: 1000
+        readonly property var ghost: page.view.ghost
+        CardGhostItem {
+            visible: ghost_layer.ghost.kind === "card"
+            x: page.view.ghost_x
+            y: page.view.ghost_y
+            card_width: ghost_layer.ghost.width || 0
+            card_data: ghost_layer.ghost.card
+        }
+        Rectangle {
+            objectName: "column-ghost"
+            visible: ghost_layer.ghost.kind === "column"
+            x: page.view.ghost_x
+            y: page.view.ghost_y
+            width: ghost_layer.ghost.width || 0
+            height: ghost_layer.ghost.height || 0
+            radius: 16 * page.s
+            opacity: 0.97
+            color: Appearance.background
+            border.width: 1
+            border.color: Kit.Theme.colors.border
+        }
+    }
+
+    TaskOverlayHost {
+        view: page.view
+        anchors.fill: content
+    }
+
+    PriorityDialLayer {
+        view: page.view
+        anchors.fill: parent
+    }
+
+    // The card menu (a right press on a card), drawn by the program's context menu view.
+    ContextMenuView {
+        host: page.view.card_menu as ContextMenuHost
+    }
+
+    // The task delete confirmation: Enter confirms, Escape cancels.
+    Kit.Dialog {
+        id: delete_dialog
+        objectName: "task-delete-dialog"
+        readonly property var state_: page.view.delete_confirm
+        title: I18n.texts["board.task_delete_title"]
+        // Only its buttons and keys close it: the press that chose the menu entry must not.
+        modal_only: true
+        visible: state_.open === true
+
+        Kit.Label {
+            objectName: "task-delete-body"
+            // Holds the dialog's focus for its keys.
+            focus: true
+            Keys.onReturnPressed: page.view.confirm_delete()
+            Keys.onEnterPressed: page.view.confirm_delete()
+            Keys.onEscapePressed: page.view.cancel_delete()
+            width: parent ? parent.width : 0
+            wrapMode: Text.Wrap
+            text: delete_dialog.state_.body ?? ""
+        }
+        Row {
+            anchors.right: parent ? parent.right : undefined
+            spacing: 8 * page.s
+            Kit.Button {
+                objectName: "task-delete-cancel"
+                text: I18n.texts["common.cancel"]
+                onClicked: page.view.cancel_delete()
+            }
+            Kit.Button {
+                objectName: "task-delete-confirm"
+                emphasised: true
+                text: I18n.texts["common.delete"]
+                onClicked: page.view.confirm_delete()
+            }
+        }
+    }
+}

@@ -1,0 +1,31 @@
+#include "board/board_page.h"
+
+#include "realtime/hub.h"
+#include "session.h"
+#include "shell/route.h"
+
+namespace board {
+
+BoardShellPage::BoardShellPage(Services services, std::string project_key, QObject* parent)
+    : shell::Page(QUrl(QStringLiteral("qrc:/qt/qml/Vuro/Board/BoardRoute.qml")), parent),
+      view_(std::make_unique<BoardView>(std::move(services), std::move(project_key))) {}
+
+void BoardShellPage::set_pending_task(const std::string& task_id) { view_->set_pending_task(task_id); }
+
+void register_board_page() {
+    shell::register_page(shell::ShellRoute::Project, [](const shell::ShellRoute& route, const shell::PageContext&) {
+        session::Session* session = session::Session::global();
+        if (!session || !session->api()) return static_cast<shell::Page*>(nullptr);
+        Services services;
+        services.network = api_network(session->api());
+        services.hub = realtime_hub(realtime::Realtime::global(session->api()));
+        services.user_id = [] {
+            session::Session* current = session::Session::global();
+            return current ? current->user_id() : std::optional<std::string>();
+        };
+        services.link_origin = session::api_base_url();
+        return static_cast<shell::Page*>(new BoardShellPage(std::move(services), route.slug));
+    });
+}
+
+}  // namespace board

@@ -1,0 +1,34 @@
+#pragma once
+
+// The board as a page of the shell: the page object the shell keeps for a project's route, with
+// the board view inside it, and the registration of its factory.
+
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+
+#include "board/view.h"
+#include "shell/page.h"
+
+namespace board {
+
+class BoardShellPage final : public shell::Page {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the shell for a project's board")
+    Q_PROPERTY(board::BoardView* view READ view CONSTANT)
+
+public:
+    BoardShellPage(Services services, std::string project_key, QObject* parent = nullptr);
+    BoardView* view() { return view_.get(); }
+    void set_pending_task(const std::string& task_id) override;
+
+private:
+    std::unique_ptr<BoardView> view_;
+};
+
+// Registers the board as the page of project routes, on the session's client and realtime hub.
+void register_board_page();
+
+}  // namespace board

@@ -1,0 +1,34 @@
+#include "board/task_composer.h"
+
+#include <atomic>
+
+namespace task_composer {
+
+std::uint64_t next_serial() {
+    static std::atomic<std::uint64_t> counter{0};
+    return counter.fetch_add(1, std::memory_order_relaxed);
+}
+
+bool ComposerState::open_in(std::string_view column_id) const {
+    return composer_ && composer_->column_id == column_id;
+}
+
+bool ComposerState::open(std::string_view column_id) {
+    if (composer_ && composer_->column_id == column_id && !composer_->closing) return false;
+    composer_ = Composer{std::string(column_id), next_serial(), false};
+    return true;
+}
+
+std::optional<std::uint64_t> ComposerState::close() {
+    if (!composer_ || composer_->closing) return std::nullopt;
+    composer_->closing = true;
+    return composer_->serial;
+}
+
+bool ComposerState::finish(std::uint64_t serial) {
+    if (!composer_ || composer_->serial != serial) return false;
+    composer_.reset();
+    return true;
+}
+
+}  // namespace task_composer

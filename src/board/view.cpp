@@ -1,0 +1,1002 @@
+#include "board/view.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QTimer>
+
+#include <algorithm>
+
+#include "abilities.h"
+#include "board/relatives.h"
+#include "board/task_actions.h"
+#include "i18n.h"
+#include "kit/layers.h"
+#include "kit/theme.h"
+#include "prefs.h"
+#include "shell/rail.h"
+
+namespace board {
+
+namespace {
+
+const kit::RecordRoles<ColumnRow> column_roles = {
+    kit::role("column_id", &ColumnRow::id),
+    kit::role("name", &ColumnRow::name),
+    kit::role("dot_color", &ColumnRow::color),
+    kit::role("is_done", &ColumnRow::is_done),
+    kit::role("count", &ColumnRow::count),
+    kit::role("loading_more", &ColumnRow::loading_more),
+    kit::role("empty", &ColumnRow::empty),
+    kit::role("all_filtered", &ColumnRow::all_filtered),
+};
+
+const kit::RecordRoles<CardRow> card_roles = {
+    kit::role("task_id", &CardRow::id),
+    kit::role("title", &CardRow::title),
+    kit::role("short_id", &CardRow::short_id),
+    kit::role("card_data", &CardRow::card),
+    kit::role("column_name", &CardRow::column_name),
+    kit::role("column_color", &CardRow::column_color),
+    kit::role("dates", &CardRow::dates),
+    kit::role("priority", &CardRow::priority),
+    kit::role("comments", &CardRow::comments),
+    kit::role("children", &CardRow::children),
+    kit::role("is_done", &CardRow::is_done),
+    kit::role("pending", &CardRow::pending),
+    kit::role("fresh", &CardRow::fresh),
+    kit::role("header", &CardRow::header),
+    kit::role("dragged", &CardRow::dragged),
+    kit::role("slot_y", &CardRow::y),
+    kit::role("slot_height", &CardRow::height),
+};
+
+int mode_from_prefs(const std::string& key) {
+    const prefs::Prefs p = prefs::current();
+    const auto found = p.board_views.find(key);
+    if (found == p.board_views.end()) return 0;
+    if (found->second == "list") return 1;
+    if (found->second == "table") return 2;
+    return 0;
+}
+
+std::string date_range(const sdk::Task& task) {
+    if (task.start_date && task.end_date) return *task.start_date + " – " + *task.end_date;
+    if (task.end_date) return *task.end_date;
+    if (task.start_date) return *task.start_date;
+    return {};
+}
+
+// The shell's rail as the task overlay drives it.
+class ShellRail final : public task_overlay::Rail {
+public:
+    explicit ShellRail(animation::Instant now) : rail_(shell::Rail::global()), now_(now) {}
+    float width_now() const override { return rail_.width_at(now_); }
+    bool expanded() const override { return rail_.expanded(); }
+    bool folded() const override { return rail_.auto_collapsed(); }
+    void animate_to_collapsed() override { rail_.animate_to_collapsed(); }
+    void animate_to_expanded() override { rail_.animate_to_expanded(); }
+
+private:
+    shell::Rail& rail_;
+    animation::Instant now_;
+};
+
+}  // namespace
+
+QVariant to_variant(const CardView& card) { return QVariant::fromValue(card); }
+
+ColumnCards::ColumnCards(std::string column_id, QObject* parent)
+    : QObject(parent), column_id_(std::move(column_id)), cards_(card_roles, this) {}
+
+void ColumnCards::set_layout(std::vector<CardRow> cards, double content_height, double empty_strength,
+                             double highlight) {
+    cards_.replace(std::move(cards));
+    if (content_height != content_height_ || empty_strength != empty_strength_ || highlight != highlight_) {
+        content_height_ = content_height;
+        empty_strength_ = empty_strength;
+        highlight_ = highlight;
+        Q_EMIT changed();
+    }
+}
+
+void ColumnCards::request_scroll(double content_y) {
+    scroll_y_ = content_y;
+    Q_EMIT scroll_requested();
+}
+
+BoardView::BoardView(Services services, std::string project_key, QObject* parent)
+    : QObject(parent),
+      services_(std::move(services)),
+      columns_(column_roles, this),
+      list_rows_(card_roles, this),
+      table_rows_(card_roles, this) {
+    mode_ = mode_from_prefs(project_key);
+    board_ = std::make_unique<Board>(services_, std::move(project_key));
+    auto user = services_.user_id;
+    auto today = services_.today;
+    filters_ = std::make_unique<filters::FiltersModel>(
+        board_.get(), [user, today] { return filters::FilterContext{user(), today()}; });
+    connect(board_.get(), &Board::changed, this, &BoardView::on_board_changed);
+    connect(board_.get(), &Board::event, this, &BoardView::on_board_event);
+    connect(filters_.get(), &filters::FiltersModel::changed, this, [this] {
+        dirty_ = true;
+        schedule_frame();
+    });
+    last_input_ = now();
+    if (qApp) qApp->installEventFilter(this);
+    presence_timer_ = new QTimer(this);
+    presence_timer_->setInterval(std::chrono::seconds(2));
+    connect(presence_timer_, &QTimer::timeout, this, &BoardView::report_presence);
+    presence_timer_->start();
+}
+
+bool BoardView::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::TouchBegin:
+        last_input_ = now();
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void BoardView::report_presence() {
+    const bool active = QGuiApplication::applicationState() == Qt::ApplicationActive;
+    const bool idle = now() - last_input_ >= std::chrono::seconds(180);
+    std::optional<std::string> task;
+    if (overlay_ && !overlay_->closing_at) task = overlay_task_;
+    board_->set_presence(std::move(task), !active || idle);
+}
+
+BoardView::~BoardView() = default;
+
+float BoardView::scale() const { return float(kit::Theme::instance().scale()); }
+
+void BoardView::set_mode(int mode) {
+    mode = std::clamp(mode, 0, 2);
+    static constexpr prefs::BoardViewMode modes[] = {prefs::BoardViewMode::Kanban, prefs::BoardViewMode::List,
+                                                     prefs::BoardViewMode::Table};
+    prefs::set_board_view(board_->project_key(), modes[mode]);
+    if (mode == mode_) return;
+    mode_ = mode;
+    dirty_ = true;
+    Q_EMIT mode_changed();
+    schedule_frame();
+}
+
+QString BoardView::load_state() const {
+    switch (board_->load().state) {
+    case BoardLoad::State::Loading: return QStringLiteral("loading");
+    case BoardLoad::State::Failed: return QStringLiteral("failed");
+    case BoardLoad::State::Loaded: return QStringLiteral("loaded");
+    }
+    return {};
+}
+
+QString BoardView::failure_picture() const {
+    switch (board_->load().failure) {
+    case LoadFailure::NotFound: return QStringLiteral("error_lost");
+    case LoadFailure::Forbidden: return QStringLiteral("error_forbidden");
+    case LoadFailure::Connection: return QStringLiteral("error_offline");
+    case LoadFailure::Other: break;
+    }
+    return QStringLiteral("error_server");
+}
+
+bool BoardView::may_manage() const {
+    return board_->project() && abilities::has(board_->project()->abilities, "columns_manage");
+}
+
+QString BoardView::drag_task_id() const {
+    return session_.card() ? QString::fromStdString(session_.card()->task_id) : QString();
+}
+
+double BoardView::ghost_x() const {
+    const auto at = session_.settling() ? session_.settle_position(geometry_, now()) : session_.ghost_position();
+    return at ? double(at->x) : 0.0;
+}
+
+double BoardView::ghost_y() const {
+    const auto at = session_.settling() ? session_.settle_position(geometry_, now()) : session_.ghost_position();
+    return at ? double(at->y) : 0.0;
+}
+
+QVariantMap BoardView::ghost() const {
+    if (!session_.dragging()) return {};
+    QVariantMap out;
+    if (const auto& card = session_.card()) {
+        out["kind"] = QStringLiteral("card");
+        out["task_id"] = QString::fromStdString(card->task_id);
+        out["width"] = double(card->size.width);
+        out["height"] = double(card->size.height);
+        const auto columns = board_->columns();
+        if (columns) {
+            const TaskPlace place = find_task(*columns, card->task_id);
+            if (const sdk::Task* task = task_at(*columns, place)) {
+                const int target = column_index(*columns, card->target.column_id);
+                const bool done = target >= 0 && (*columns)[std::size_t(target)]->column.is_done;
+                const CardRow row = card_row(*task, done);
+                out["card"] = QVariant::fromValue(row.card);
+            }
+        }
+    } else if (const auto& column = session_.column()) {
+        out["kind"] = QStringLiteral("column");
+        out["column_id"] = QString::fromStdString(column->column_id);
+        out["width"] = double(column->size.width);
+        out["height"] = double(column->size.height);
+    }
+    return out;
+}
+
+QString BoardView::composer_column() const {
+    return composer_.composer() ? QString::fromStdString(composer_.composer()->column_id) : QString();
+}
+
+bool BoardView::composer_closing() const { return composer_.composer() && composer_.composer()->closing; }
+
+quint64 BoardView::composer_serial() const { return composer_.composer() ? composer_.composer()->serial : 0; }
+
+QVariantMap BoardView::dial() const {
+    const auto& d = dial_.dial();
+    if (!d) return {};
+    return {{"task_id", QString::fromStdString(dial_.task_id())}, {"x", d->center.x()}, {"y", d->center.y()},
+            {"value", qint64(d->value)}, {"committed", qint64(dial_.committed())}, {"dragging", d->dragging}};
+}
+
+minimap::Row BoardView::minimap_row() const {
+    return minimap::Row{geometry_.viewport.x, geometry_.viewport.width, float(-columns_scroll_x_), float(columns_max_x_)};
+}
+
+QVariantMap BoardView::minimap() const {
+    const minimap::Row row = minimap_row();
+    if (mode_ != 0 || !board_->loaded() || !minimap::shown(row)) return {};
+    const float s = scale();
+    const auto m = minimap::metrics(row, s);
+    const auto frame = minimap::frame(row, s);
+    QVariantList blocks;
+    const auto columns = board_->columns();
+    for (const auto& [id, bounds] : geometry_.columns) {
+        const int index = column_index(*columns, id);
+        if (index < 0) continue;
+        const BoardColumn& column = *(*columns)[std::size_t(index)];
+        std::size_t visible = 0;
+        for (const auto& task : column.tasks) visible += filters_->hides(task->id) ? 0 : 1;
+        const auto block = minimap::block(row, s, bounds.x, bounds.width, visible);
+        blocks.append(QVariantMap{{"left", double(block.left)}, {"width", double(block.width)},
+                                  {"stripes", qint64(block.stripes)},
+                                  {"color", QString::fromStdString(column.column.color.value_or(""))}});
+    }
+    return {{"width", double(m.width)}, {"height", double(m.height)}, {"blocks", blocks},
+            {"frame_left", double(frame.left)}, {"frame_width", double(frame.width)}};
+}
+
+ColumnCards* BoardView::column_cards(const QString& column_id) {
+    const std::string id = column_id.toStdString();
+    auto& slot = column_cards_[id];
+    if (!slot) {
+        slot = std::make_unique<ColumnCards>(id, this);
+        dirty_ = true;
+        schedule_frame();
+    }
+    return slot.get();
+}
+
+// ---- geometry
+
+void BoardView::record_viewport(double x, double y, double width, double height, double rail_width) {
+    const std::vector<drag::Bounds> children{{}, {float(x), float(y), float(width), float(height)}};
+    geometry_.record_viewport(children, float(rail_width));
+    Q_EMIT minimap_changed();
+}
+
+void BoardView::record_column(int index, const QString& column_id, double x, double y, double width, double height) {
+    if (index < 0) return;
+    auto& columns = geometry_.columns;
+    if (std::size_t(index) >= columns.size()) columns.resize(std::size_t(index) + 1);
+    columns[std::size_t(index)] = {column_id.toStdString(), {float(x), float(y), float(width), float(height)}};
+}
+
+void BoardView::record_columns_row(int count, double first_x, double content_x, double max_x) {
+    if (count >= 0 && std::size_t(count) < geometry_.columns.size()) geometry_.columns.resize(std::size_t(count));
+    geometry_.first_column_x = float(first_x);
+    columns_scroll_x_ = content_x;
+    columns_max_x_ = std::max(0.0, max_x);
+    dirty_ = true;  // columns moved in or out of the overscan
+    schedule_frame();
+    Q_EMIT minimap_changed();
+}
+
+void BoardView::record_list_area(const QString& column_id, double x, double y, double width, double height,
+                                 double content_y, double content_height) {
+    const std::string id = column_id.toStdString();
+    const drag::Bounds area{float(x), float(y), float(width), float(height)};
+    const auto known = geometry_.list_areas.find(id);
+    const bool moved = known == geometry_.list_areas.end() || !(known->second == area) ||
+                       list_content_y_[id] != content_y || list_content_height_[id] != content_height;
+    geometry_.list_areas[id] = area;
+    geometry_.list_tops[id] = float(y - content_y + column::top_padding);
+    list_content_y_[id] = content_y;
+    list_content_height_[id] = content_height;
+    if (moved) {
+        dirty_ = true;
+        schedule_frame();
+        list_scrolled(column_id);
+    }
+}
+
+void BoardView::record_card(const QString& task_id, double x, double y, double width, double height) {
+    const std::string id = task_id.toStdString();
+    const drag::Bounds bounds{float(x), float(y), float(width), float(height)};
+    auto& slot = geometry_.cards[id];
+    if (slot.height != bounds.height) {
+        dirty_ = true;
+        schedule_frame();
+    }
+    slot = bounds;
+}
+
+void BoardView::record_window(double width, double height) {
+    window_width_ = width;
+    window_height_ = height;
+}
+
+// ---- board changes
+
+void BoardView::on_board_changed() {
+    dirty_ = true;
+    filters_->refresh();
+    if (pending_task_ && board_->loaded()) {
+        const std::string id = *pending_task_;
+        pending_task_.reset();
+        open_task(QString::fromStdString(id));
+    }
+    Q_EMIT changed();
+    schedule_frame();
+}
+
+void BoardView::schedule_frame() { set_wants_frame(true); }
+
+void BoardView::set_wants_frame(bool wants) {
+    if (wants == wants_frame_) return;
+    wants_frame_ = wants;
+    Q_EMIT wants_frame_changed();
+}
+
+CardRow BoardView::card_row(const sdk::Task& task, bool is_done) const {
+    CardRow row;
+    row.id = task.id;
+    row.title = task.title;
+    row.short_id = short_id(task.id);
+    const bool with_excerpt = board_->project() && board_->project()->show_task_descriptions.value_or(false);
+    TaskCard card = TaskCard::from_task(task, is_done, with_excerpt);
+    card.priority_clickable =
+        board_->project() && abilities::has(board_->project()->abilities, "tasks_priority");
+    row.card = CardView(card, services_.today());
+    row.dates = date_range(task);
+    row.priority = task.priority;
+    row.comments = task.comments_count.value_or(0);
+    row.children = task.children_count.value_or(0);
+    row.is_done = is_done;
+    row.pending = column::is_pending(task.id);
+    return row;
+}
+
+void BoardView::refresh() {
+    dirty_ = false;
+    const auto columns = board_->columns();
+    std::vector<ColumnRow> rows;
+    if (columns && mode_ == 0) {
+        for (const auto& column : *columns) {
+            ColumnRow row;
+            row.id = column->column.id;
+            row.name = column->column.name;
+            row.color = column->column.color.value_or("");
+            row.is_done = column->column.is_done;
+            row.loading_more = column->loading_more;
+            if (!filters_->filters().hidden) {
+                row.count = known_count(*column);
+            } else {
+                for (const auto& task : column->tasks) row.count += filters_->hides(task->id) ? 0 : 1;
+            }
+            if (session_.column() && session_.column()->column_id == row.id) continue;
+            rows.push_back(std::move(row));
+        }
+    }
+    columns_.replace(std::move(rows));
+    if (mode_ == 0) {
+        layout_columns();
+    } else {
+        rebuild_rows();
+    }
+}
+
+void BoardView::layout_columns() {
+    const auto columns = board_->columns();
+    if (!columns) return;
+    for (const auto& column : *columns) {
+        const auto found = column_cards_.find(column->column.id);
+        if (found != column_cards_.end()) layout_column(*column, *found->second);
+    }
+}
+
+void BoardView::layout_column(const BoardColumn& column, ColumnCards& cards) {
+    const std::string& id = column.column.id;
+    const float s = scale();
+    const animation::Instant t = now();
+    const auto& drag = session_.card();
+    std::vector<column::SlotTask> shown;
+    std::vector<const sdk::Task*> tasks;
+    shown.reserve(column.tasks.size());
+    for (const auto& task : column.tasks) {
+        if (drag && task->id == drag->task_id) continue;
+        const drag::Bounds* bounds = geometry_.card(task->id);
+        shown.push_back({task->id, filters_->hides(task->id),
+                         bounds ? std::optional<float>(bounds->height) : std::nullopt});
+        tasks.push_back(task.get());
+    }
+    column::LayoutInput input;
+    input.shown = shown;
+    if (const drag::Bounds* area = geometry_.list_area(id)) input.list_height = area->height;
+    input.scroll_offset = -float(list_content_y_[id]);
+    if (const drag::Bounds* bounds = geometry_.column(id)) input.column_bounds = *bounds;
+    input.viewport = geometry_.viewport;
+    input.scale = s;
+    const auto& gaps = session_.gaps();
+    input.gap_size = [&gaps, &id, t](std::size_t i) { return gaps.size_at(drag::GapKey{id, i}, t); };
+    if (drag && drag->target.column_id == id) input.drag_target = drag->target.index;
+    const column::Layout layout = column::layout(input);
+
+    std::vector<CardRow> rows;
+    rows.reserve(layout.items.size());
+    const drag::Bounds* area = geometry_.list_area(id);
+    const auto top = geometry_.list_top(id);
+    for (const auto& item : layout.items) {
+        if (item.kind == column::Slot::Kind::Gap) {
+            if (area && top) {
+                geometry_.gap_origins[drag::GapKey{id, item.index}] =
+                    drag::Point{area->x + 8 * s, *top + item.y - column::top_padding};
+            }
+            continue;
+        }
+        CardRow row = card_row(*tasks[item.index], column.column.is_done);
+        const auto arrived = board_->recent().find(row.id);
+        row.fresh = column::is_fresh(
+            arrived == board_->recent().end() ? std::nullopt : std::optional<animation::Instant>(arrived->second), t);
+        row.y = item.y;
+        row.height = item.height;
+        rows.push_back(std::move(row));
+    }
+    if (drag) {
+        for (const auto& task : column.tasks) {
+            if (task->id != drag->task_id) continue;
+            CardRow row = card_row(*task, column.column.is_done);
+            row.dragged = true;
+            if (const drag::Bounds* bounds = geometry_.card(task->id)) row.height = bounds->height;
+            rows.push_back(std::move(row));
+        }
+    }
+    const bool card_dragging = drag.has_value();
+    const float first_gap = session_.gaps().size_at(drag::GapKey{id, 0}, t);
+    const float strength =
+        column::empty_text_strength(card_dragging, first_gap, drag ? drag->size.height : 0.0f, s);
+    const float highlight = session_.highlight().progress(id, card_dragging, t);
+    cards.set_layout(std::move(rows), layout.content_height + 8 * s, strength, highlight);
+}
+
+void BoardView::rebuild_rows() {
+    const auto columns = board_->columns();
+    std::vector<CardRow> list;
+    std::vector<table_rows::Row> table;
+    std::map<std::string, CardRow> by_id;
+    if (columns) {
+        for (std::size_t position = 0; position < columns->size(); ++position) {
+            const BoardColumn& column = *(*columns)[position];
+            CardRow header;
+            header.id = "column:" + column.column.id;
+            header.header = true;
+            header.title = column.column.name;
+            header.column_color = column.column.color.value_or("");
+            const std::size_t header_row = list.size();
+            list.push_back(header);
+            qint64 visible = 0;
+            for (const auto& task : column.tasks) {
+                if (filters_->hides(task->id)) continue;
+                ++visible;
+                CardRow row = card_row(*task, column.column.is_done);
+                row.column_name = column.column.name;
+                row.column_color = column.column.color.value_or("");
+                list.push_back(row);
+                table.push_back({task->id, task->title, task->rank, task->priority, task->start_date, task->end_date,
+                                 position});
+                by_id.emplace(task->id, std::move(row));
+            }
+            list[header_row].children = visible;
+        }
+    }
+    table_rows::sort(table, sort_);
+    std::vector<CardRow> sorted;
+    sorted.reserve(table.size());
+    for (const auto& row : table) sorted.push_back(by_id[row.task_id]);
+    list_rows_.replace(std::move(list));
+    table_rows_.replace(std::move(sorted));
+}
+
+std::optional<std::vector<std::string>> BoardView::column_task_ids(std::string_view column_id) const {
+    const auto columns = board_->columns();
+    if (!columns) return std::nullopt;
+    const int index = column_index(*columns, column_id);
+    if (index < 0) return std::nullopt;
+    std::vector<std::string> ids;
+    for (const auto& task : (*columns)[std::size_t(index)]->tasks) ids.push_back(task->id);
+    return ids;
+}
+
+// ---- frame
+
+bool BoardView::frame() {
+    const auto started = std::chrono::steady_clock::now();
+    const animation::Instant t = now();
+    const float s = scale();
+    const bool had_drag = session_.dragging();
+    settle::Frame passes = session_.frame(t, pointer_held_, geometry_, s);
+    if (passes.columns_scroll_step != 0 && columns_max_x_ > 0) {
+        const float offset = drag::scroll_by(float(-columns_scroll_x_), passes.columns_scroll_step, float(columns_max_x_));
+        columns_scroll_x_ = -offset;
+        Q_EMIT columns_scroll_requested();
+    }
+    if (passes.list_scroll_step != 0 && session_.card()) {
+        const std::string& id = session_.card()->target.column_id;
+        const drag::Bounds* area = geometry_.list_area(id);
+        if (area) {
+            const float max = std::max(0.0f, float(list_content_height_[id]) - area->height);
+            const float offset = drag::scroll_by(float(-list_content_y_[id]), passes.list_scroll_step, max);
+            list_content_y_[id] = -offset;
+            if (auto found = column_cards_.find(id); found != column_cards_.end()) found->second->request_scroll(-offset);
+        }
+    }
+    // Eager paging: the flat modes show every task, so every column loads its next page.
+    if (mode_ != 0 && board_->loaded()) {
+        std::vector<std::string> wanted;
+        for (const auto& column : *board_->columns()) {
+            if (column->has_more && !column->loading_more) wanted.push_back(column->column.id);
+        }
+        for (const auto& id : wanted) board_->load_more(id);
+    }
+    if (passes.finished) apply_drop(*passes.finished);
+    bool overlay_animating = false;
+    if (overlay_) {
+        if (overlay_->closed(t)) {
+            overlay_.reset();
+        } else {
+            overlay_frame_ = overlay_->layout(t, geometry_.viewport.width);
+            overlay_animating = overlay_->is_animating(t);
+        }
+        Q_EMIT overlay_changed();
+    }
+    const bool animating = session_.dragging() || session_.gaps().animating(t) ||
+                           session_.highlight().previous.has_value();
+    if (animating || passes.highlight_expired || passes.finished || dirty_ || had_drag) refresh();
+    if (session_.dragging() || had_drag) Q_EMIT ghost_changed();
+    if (had_drag != session_.dragging()) Q_EMIT drag_changed();
+    bool fresh_running = false;
+    for (const auto& [id, stamp] : board_->recent()) fresh_running |= column::is_fresh(stamp, t);
+    set_wants_frame(passes.wants_frame || fresh_running || dirty_ || overlay_animating);
+    last_frame_pass_ = std::chrono::steady_clock::now() - started;
+    return wants_frame_;
+}
+
+void BoardView::apply_drop(const settle::Drop& drop) {
+    if (drop.moves_card()) board_->move_task(drop.card->task_id, drop.card->target.column_id, drop.card->target.index);
+    if (drop.moves_column()) board_->move_column(drop.column->column_id, drop.column->target);
+    board_->set_dragging(false);
+    dirty_ = true;
+}
+
+// ---- drags
+
+bool BoardView::start_card_drag(const QString& task_id, double grab_x, double grab_y) {
+    const auto columns = board_->columns();
+    if (!board_->loaded() || !columns) return false;
+    const std::string id = task_id.toStdString();
+    const TaskPlace place = find_task(*columns, id);
+    const sdk::Task* task = task_at(*columns, place);
+    if (!task) return false;
+    const int column = column_index(*columns, task->column_id);
+    if (column < 0) return false;
+    const auto& tasks = (*columns)[std::size_t(column)]->tasks;
+    const auto at = std::find_if(tasks.begin(), tasks.end(), [&](const TaskPtr& t) { return t->id == id; });
+    if (at == tasks.end()) return false;
+    const drag::Bounds* bounds = geometry_.card(id);
+    if (!bounds) return false;
+    const drag::GapKey source{task->column_id, std::size_t(at - tasks.begin())};
+    settle::CardDrag drag{id, source, source, {bounds->width, bounds->height}, {float(grab_x), float(grab_y)},
+                          {float(grab_x) + bounds->x, float(grab_y) + bounds->y}};
+    return drag_started(session_.start_card(std::move(drag), scale(), now()));
+}
+
+bool BoardView::start_column_drag(const QString& column_id, double grab_x, double grab_y) {
+    const auto columns = board_->columns();
+    if (!board_->loaded() || !columns) return false;
+    const std::string id = column_id.toStdString();
+    const int index = column_index(*columns, id);
+    if (index < 0) return false;
+    const drag::Bounds* bounds = geometry_.column(id);
+    if (!bounds) return false;
+    settle::ColumnDrag drag{id, std::size_t(index), std::size_t(index), {bounds->width, bounds->height},
+                            {float(grab_x), float(grab_y)}, {float(grab_x) + bounds->x, float(grab_y) + bounds->y}};
+    return drag_started(session_.start_column(std::move(drag), scale(), now()));
+}
+
+bool BoardView::drag_started(const std::optional<settle::Drop>& pending) {
+    if (pending) apply_drop(*pending);
+    composer_.drop();
+    Q_EMIT composer_changed();
+    board_->set_dragging(true);
+    pointer_held_ = true;
+    dirty_ = true;
+    Q_EMIT drag_changed();
+    Q_EMIT ghost_changed();
+    schedule_frame();
+    return true;
+}
+
+void BoardView::drag_move(double x, double y) {
+    const drag::Point p{float(x), float(y)};
+    bool redraw = false;
+    if (session_.card()) {
+        redraw = session_.update_card(
+            p, geometry_, [this](std::string_view id) { return column_task_ids(id); },
+            [this](std::string_view id) { return filters_->hides(std::string(id)); }, scale(), now());
+    } else if (session_.column()) {
+        const auto columns = board_->columns();
+        redraw = session_.update_column(p, columns ? columns->size() : 0, geometry_, scale(), now());
+    }
+    if (redraw) {
+        dirty_ = true;
+        Q_EMIT ghost_changed();
+        schedule_frame();
+    }
+}
+
+void BoardView::drag_release(bool over_board) {
+    pointer_held_ = false;
+    if (over_board) session_.drop(now());
+    // Released elsewhere: the next frame finds the press gone and flies the ghost back.
+    dirty_ = true;
+    schedule_frame();
+}
+
+// ---- actions
+
+void BoardView::retry() { board_->reload(); }
+
+void BoardView::set_pending_task(const std::string& task_id) {
+    pending_task_ = task_id;
+    if (board_->loaded()) {
+        const std::string id = *pending_task_;
+        pending_task_.reset();
+        open_task(QString::fromStdString(id));
+    }
+}
+
+void BoardView::open_task(const QString& task_id) {
+    if (!board_->loaded() || !board_->project()) return;
+    const animation::Instant t = now();
+    overlay_task_ = task_id.toStdString();
+    if (!overlay_ || overlay_->closing_at) {
+        overlay_ = task_overlay::TaskOverlay::open(prefs::current().task_panel_width, scale(), t);
+        if (prefs::current().opens_tasks_full) {
+            ShellRail rail(t);
+            overlay_->toggle_full(rail, geometry_.viewport.width, scale(), t);
+        }
+    }
+    Q_EMIT task_opened(task_id);
+    Q_EMIT overlay_changed();
+    schedule_frame();
+}
+
+void BoardView::close_overlay() {
+    if (!overlay_ || overlay_->resizing) return;
+    ShellRail rail(now());
+    overlay_->begin_close(rail, now());
+    Q_EMIT overlay_changed();
+    schedule_frame();
+}
+
+QVariantMap BoardView::overlay() const {
+    if (!overlay_) return {};
+    return {{"task_id", QString::fromStdString(overlay_task_)},
+            {"fade", double(overlay_frame_.fade)},
+            {"scrim", double(task_overlay::scrim_alpha(overlay_frame_.fade))},
+            {"x", double(overlay_frame_.x)},
+            {"width", double(overlay_frame_.width)},
+            {"closing", overlay_->closing_at.has_value()}};
+}
+
+void BoardView::click_sort(int key) {
+    sort_.click(static_cast<table_rows::SortKey>(std::clamp(key, 0, 4)));
+    Q_EMIT sort_changed();
+    dirty_ = true;
+    schedule_frame();
+}
+
+void BoardView::shift_wheel(double delta) {
+    const float offset = drag::scroll_by(float(-columns_scroll_x_), float(delta), float(columns_max_x_));
+    columns_scroll_x_ = -offset;
+    Q_EMIT columns_scroll_requested();
+}
+
+void BoardView::list_scrolled(const QString& column_id) {
+    // Pages are asked for whenever a list's end comes near, by wheel, bar or keys, and when a
+    // first page does not fill its list.
+    const std::string id = column_id.toStdString();
+    const drag::Bounds* area = geometry_.list_area(id);
+    if (!area || !board_->loaded()) return;
+    const auto columns = board_->columns();
+    const int index = column_index(*columns, id);
+    if (index < 0) return;
+    const BoardColumn& column = *(*columns)[std::size_t(index)];
+    if (!column.has_more || column.loading_more || column.tasks.empty()) return;
+    if (column::wants_more(float(list_content_y_[id]), float(list_content_height_[id]), area->height, scale())) {
+        board_->load_more(id);
+    }
+}
+
+void BoardView::open_composer(const QString& column_id) {
+    const std::string id = column_id.toStdString();
+    if (composer_.open(id)) {
+        list_content_y_[id] = 0;
+        if (auto found = column_cards_.find(id); found != column_cards_.end()) found->second->request_scroll(0);
+        Q_EMIT composer_changed();
+    }
+}
+
+void BoardView::submit_composer(const QString& text, bool open) {
+    if (!composer_.accepts_submit()) return;
+    const QString title = text.trimmed();
+    if (title.isEmpty()) return;
+    board_->create_task(composer_.composer()->column_id, title.toStdString(), open);
+}
+
+void BoardView::close_composer() {
+    const auto serial = composer_.close();
+    if (!serial) return;
+    Q_EMIT composer_changed();
+    QPointer<BoardView> self(this);
+    QTimer::singleShot(task_composer::close_delay, this, [self, serial = *serial] {
+        if (self && self->composer_.finish(serial)) Q_EMIT self->composer_changed();
+    });
+}
+
+void BoardView::open_priority_dial_at(const QString& task_id, double x, double y) {
+    const auto columns = board_->columns();
+    if (!board_->loaded() || !columns) return;
+    const std::string id = task_id.toStdString();
+    const sdk::Task* task = task_at(*columns, find_task(*columns, id));
+    if (!task) return;
+    const QPointF centre = priority_dial::clamp_center(QPointF(x, y), QSizeF(window_width_, window_height_), scale());
+    dial_.open(id, centre, task->priority);
+    Q_EMIT dial_changed();
+}
+
+void BoardView::open_priority_dial(const QString& task_id) {
+    const drag::Bounds* bounds = geometry_.card(task_id.toStdString());
+    if (!bounds) return;
+    const QPointF at = board_dial::anchor_on_card(*bounds, scale());
+    open_priority_dial_at(task_id, at.x(), at.y());
+}
+
+void BoardView::dial_press(double x, double y) {
+    dial_.press(QPointF(x, y));
+    Q_EMIT dial_changed();
+}
+
+void BoardView::dial_move(double x, double y) {
+    if (dial_.move(QPointF(x, y))) Q_EMIT dial_changed();
+}
+
+void BoardView::dial_release() {
+    const std::string task = dial_.task_id();
+    const auto commit = dial_.release();
+    if (commit.send) board_->change_priority(task, dial_.committed());
+    Q_EMIT dial_changed();
+}
+
+void BoardView::dial_commit(int value) {
+    const std::string task = dial_.task_id();
+    const auto commit = dial_.commit(value);
+    if (commit.send) board_->change_priority(task, value);
+    Q_EMIT dial_changed();
+}
+
+void BoardView::close_dial() {
+    dial_.close();
+    Q_EMIT dial_changed();
+}
+
+bool BoardView::escape() {
+    if (dial_.dial()) {
+        close_dial();
+        return true;
+    }
+    return false;
+}
+
+void BoardView::minimap_press(double x) {
+    const auto press = minimap::press(minimap_row(), scale(), float(x));
+    if (!press) return;
+    minimap_dragging_ = true;
+    minimap_grab_ = press->grab;
+    columns_scroll_x_ = -press->offset;
+    Q_EMIT columns_scroll_requested();
+    Q_EMIT minimap_changed();
+}
+
+void BoardView::minimap_move(double x, bool held) {
+    if (!minimap_dragging_) return;
+    if (!held) {
+        minimap_dragging_ = false;
+        return;
+    }
+    columns_scroll_x_ = -minimap::scroll_to(minimap_row(), scale(), float(x), minimap_grab_);
+    Q_EMIT columns_scroll_requested();
+    Q_EMIT minimap_changed();
+}
+
+void BoardView::minimap_release() { minimap_dragging_ = false; }
+
+// ---- notices
+
+void BoardView::on_board_event(const BoardEvent& event) {
+    auto& toasts = kit::Toasts::instance();
+    using Kind = BoardEvent::Kind;
+    switch (event.kind) {
+    case Kind::OpenTask:
+        close_composer();
+        Q_EMIT task_opened(QString::fromStdString(event.task_id));
+        return;
+    case Kind::CreateFailed:
+        open_composer(QString::fromStdString(event.column_id));
+        Q_EMIT composer_text_wanted(QString::fromStdString(event.title));
+        break;
+    case Kind::PriorityFailed:
+        if (dial_.dial()) {
+            const auto columns = board_->columns();
+            const sdk::Task* task = columns ? task_at(*columns, find_task(*columns, dial_.task_id())) : nullptr;
+            if (task) {
+                dial_.priority_failed(dial_.task_id(), task->priority);
+                Q_EMIT dial_changed();
+            }
+        }
+        break;
+    case Kind::TasksDeleted: {
+        const QString text = QString::fromStdString(i18n::translate_plural("board.tasks_deleted", event.count));
+        const bool may_undo = board_->project() && abilities::has(board_->project()->abilities, "history_revert");
+        if (!may_undo) {
+            toasts.show(kit::Toasts::Kind::Info, text);
+            return;
+        }
+        QPointer<BoardView> self(this);
+        toasts.show(kit::Toasts::Kind::Info, text, QString::fromStdString(i18n::translate("board.undo")),
+                    [self, batch = event.batch_id] {
+                        if (self) self->board_->restore_deleted(batch);
+                    });
+        return;
+    }
+    case Kind::RestoredPartly:
+        toasts.show(kit::Toasts::Kind::Error,
+                    QString::fromStdString(i18n::translate_with(
+                        "board.restored_partly",
+                        {{"restored", std::to_string(event.restored)}, {"skipped", std::to_string(event.skipped)}})));
+        return;
+    default:
+        break;
+    }
+    const char* key = text_key(event.kind);
+    if (key && *key) toasts.show(kit::Toasts::Kind::Error, QString::fromStdString(i18n::translate(key)));
+}
+
+}  // namespace board
+
+namespace board {
+
+void BoardView::open_card_menu(const QString& task_id, double x, double y) {
+    const auto columns = board_->columns();
+    if (!board_->loaded() || !columns) return;
+    const std::string id = task_id.toStdString();
+    const sdk::Task* task = task_at(*columns, find_task(*columns, id));
+    if (!task) return;
+    const auto& project = board_->project();
+    const auto may = [&](const char* ability) { return project && abilities::has(project->abilities, ability); };
+    const task_actions::CardMenuContext context{board_->project_key(), may("tasks_delete"), may("history_revert"),
+                                                may("tasks_priority")};
+    const std::int64_t children = task->children_count.value_or(0);
+    const bool has_parent = task->parent_id.has_value() || task->parent.has_value();
+    const QString title = QString::fromStdString(task->title);
+    const QString link = task_link(task_id);
+    QPointer<BoardView> self(this);
+    auto fill = [=](kit::PopupMenu& menu) {
+        menu.set_min_width(220);
+        for (const auto& entry : task_actions::card_menu(context, children, has_parent)) {
+            if (entry.action == task_actions::MenuAction::Separator) {
+                menu.add_separator();
+                continue;
+            }
+            QString icon = QString::fromStdString(entry.icon);
+            icon = icon.mid(6, icon.size() - 10);  // "icons/<name>.svg"
+            std::optional<QString> hint;
+            if (!entry.hint.empty()) hint = QString::fromStdString(entry.hint);
+            kit::MenuAction row = dropdown::menu_row(icon, QString::fromStdString(i18n::translate(entry.label_key)),
+                                                     hint, entry.danger);
+            const auto action = entry.action;
+            row.on_activate = [self, task_id, title, link, action] {
+                QTimer::singleShot(0, self, [self, task_id, title, link, action] {
+                    if (!self) return;
+                    switch (action) {
+                    case task_actions::MenuAction::Open: self->open_task(task_id); break;
+                    case task_actions::MenuAction::CopyLink:
+                        if (auto* clipboard = QGuiApplication::clipboard()) clipboard->setText(link);
+                        kit::Toasts::instance().show(kit::Toasts::Kind::Info,
+                                                     QString::fromStdString(i18n::translate("task.copied")));
+                        break;
+                    case task_actions::MenuAction::Priority: self->open_priority_dial(task_id); break;
+                    case task_actions::MenuAction::ShowChildren: self->relatives().load(task_id, title, false); break;
+                    case task_actions::MenuAction::ShowParent: self->relatives().load(task_id, title, true); break;
+                    case task_actions::MenuAction::Delete: self->ask_delete(task_id); break;
+                    case task_actions::MenuAction::Separator: break;
+                    }
+                });
+            };
+            menu.add_action(std::move(row));
+        }
+    };
+    card_menu_.open(fill, QPointF(x, y));
+}
+
+relatives::RelativesFocus& BoardView::relatives() {
+    if (!relatives_) relatives_ = std::make_unique<relatives::RelativesFocus>(board_.get());
+    return *relatives_;
+}
+
+QString BoardView::task_link(const QString& task_id) const {
+    return QString::fromStdString(board_->task_link(task_id.toStdString()));
+}
+
+QVariantMap BoardView::delete_confirm() const {
+    if (!delete_confirm_) return {{"open", false}};
+    return {{"open", true},
+            {"task_id", QString::fromStdString(delete_confirm_->task_id)},
+            {"title", QString::fromStdString(delete_confirm_->title)},
+            {"body", QString::fromStdString(delete_confirm_->body)}};
+}
+
+void BoardView::ask_delete(const QString& task_id) {
+    const auto columns = board_->columns();
+    if (!board_->loaded() || !columns) return;
+    const std::string id = task_id.toStdString();
+    const sdk::Task* task = task_at(*columns, find_task(*columns, id));
+    if (!task) return;
+    const bool may_revert = board_->project() && abilities::has(board_->project()->abilities, "history_revert");
+    delete_confirm_ = DeleteConfirm{id, task->title, task_actions::delete_body(task->title, may_revert)};
+    Q_EMIT delete_confirm_changed();
+}
+
+void BoardView::confirm_delete() {
+    if (!delete_confirm_) return;
+    const std::string id = std::exchange(delete_confirm_, std::nullopt)->task_id;
+    Q_EMIT delete_confirm_changed();
+    board_->delete_tasks({id});
+}
+
+void BoardView::cancel_delete() {
+    if (!delete_confirm_) return;
+    delete_confirm_.reset();
+    Q_EMIT delete_confirm_changed();
+}
+
+}  // namespace board

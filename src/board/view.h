@@ -1,0 +1,332 @@
+#pragma once
+
+// The board page's view-model: it owns the project's Board, turns its columns into the lists the
+// page draws (columns, each column's instantiated cards, list and table rows), keeps the drag,
+// the composer, the priority dial and the geometry the page reports at layout, and runs the
+// per-frame passes on an injected clock. QML only lays out, forwards input and reports bounds.
+//
+// Coordinates handed in by QML are window coordinates. Qt's scroll positions (contentX/contentY)
+// are positive; they are turned into the board's offsets (≤ 0) here and nowhere else.
+
+#include <QObject>
+#include <QTimer>
+#include <QPointer>
+#include <QString>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "board/column.h"
+#include "board/column_delete.h"
+#include "board/drag.h"
+#include "board/filters.h"
+#include "board/minimap.h"
+#include "board/model.h"
+#include "board/board_dial.h"
+#include "board/card/card.h"
+#include "board/settle.h"
+#include "board/table_rows.h"
+#include "board/task_composer.h"
+#include "board/task_overlay.h"
+#include "dropdown.h"
+#include "kit/record_list_model.h"
+
+namespace relatives {
+class RelativesFocus;
+}
+
+namespace board {
+
+// One column of the kanban row.
+struct ColumnRow {
+    std::string id;
+    std::string name;
+    std::string color;  // "" when none
+    bool is_done = false;
+    qint64 count = 0;
+    bool loading_more = false;
+    bool empty = false;         // no task shown: "board.empty"
+    bool all_filtered = false;  // every task hidden: "board.no_matching"
+};
+
+// One instantiated card of a column (or a list/table row's task).
+struct CardRow {
+    std::string id;
+    std::string title;
+    std::string short_id;
+    CardView card;      // what the card element draws
+    std::string column_name;
+    std::string column_color;
+    std::string dates;  // start and end dates, "" when none
+    qint64 priority = 0;
+    qint64 comments = 0;
+    qint64 children = 0;
+    bool is_done = false;
+    bool pending = false;
+    bool fresh = false;
+    bool header = false;   // a list header row
+    bool dragged = false;  // the card held by a drag: kept (hidden) so its pointer grab survives
+    double y = 0;
+    double height = 0;
+};
+
+// The instantiated cards of one column and the height of its whole list.
+class ColumnCards final : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the board view")
+    Q_PROPERTY(QString column_id READ column_id CONSTANT)
+    Q_PROPERTY(QObject* cards READ cards CONSTANT)
+    Q_PROPERTY(double content_height READ content_height NOTIFY changed)
+    Q_PROPERTY(double empty_strength READ empty_strength NOTIFY changed)
+    Q_PROPERTY(double highlight READ highlight NOTIFY changed)
+    Q_PROPERTY(double scroll_y READ scroll_y NOTIFY scroll_requested)
+
+public:
+    ColumnCards(std::string column_id, QObject* parent);
+    QString column_id() const { return QString::fromStdString(column_id_); }
+    QObject* cards() { return &cards_; }
+    kit::RecordListModel<CardRow>& model() { return cards_; }
+    double content_height() const { return content_height_; }
+    double empty_strength() const { return empty_strength_; }
+    double highlight() const { return highlight_; }
+    double scroll_y() const { return scroll_y_; }
+
+    void set_layout(std::vector<CardRow> cards, double content_height, double empty_strength, double highlight);
+    // Asks the list to scroll to `content_y` (Qt's positive convention).
+    void request_scroll(double content_y);
+
+Q_SIGNALS:
+    void changed();
+    void scroll_requested();
+
+private:
+    std::string column_id_;
+    kit::RecordListModel<CardRow> cards_;
+    double content_height_ = 0;
+    double empty_strength_ = 1;
+    double highlight_ = 0;
+    double scroll_y_ = 0;
+};
+
+class BoardView final : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the shell for a project's board")
+    Q_PROPERTY(int mode READ mode WRITE set_mode NOTIFY mode_changed)
+    Q_PROPERTY(QString load_state READ load_state NOTIFY changed)
+    Q_PROPERTY(QString failure_picture READ failure_picture NOTIFY changed)
+    Q_PROPERTY(QObject* columns READ columns CONSTANT)
+    Q_PROPERTY(QObject* list_rows READ list_rows CONSTANT)
+    Q_PROPERTY(QObject* table_rows READ table_rows CONSTANT)
+    Q_PROPERTY(QObject* filters READ filters CONSTANT)
+    Q_PROPERTY(bool may_manage READ may_manage NOTIFY changed)
+    Q_PROPERTY(int sort_key READ sort_key NOTIFY sort_changed)
+    Q_PROPERTY(bool sort_descending READ sort_descending NOTIFY sort_changed)
+    Q_PROPERTY(bool wants_frame READ wants_frame NOTIFY wants_frame_changed)
+    Q_PROPERTY(bool dragging READ dragging NOTIFY drag_changed)
+    Q_PROPERTY(QString drag_task_id READ drag_task_id NOTIFY drag_changed)
+    Q_PROPERTY(QVariantMap ghost READ ghost NOTIFY drag_changed)
+    Q_PROPERTY(double ghost_x READ ghost_x NOTIFY ghost_changed)
+    Q_PROPERTY(double ghost_y READ ghost_y NOTIFY ghost_changed)
+    Q_PROPERTY(QString composer_column READ composer_column NOTIFY composer_changed)
+    Q_PROPERTY(bool composer_closing READ composer_closing NOTIFY composer_changed)
+    Q_PROPERTY(quint64 composer_serial READ composer_serial NOTIFY composer_changed)
+    Q_PROPERTY(QVariantMap dial READ dial NOTIFY dial_changed)
+    Q_PROPERTY(QVariantMap minimap READ minimap NOTIFY minimap_changed)
+    Q_PROPERTY(double columns_scroll_x READ columns_scroll_x NOTIFY columns_scroll_requested)
+    Q_PROPERTY(QVariantMap overlay READ overlay NOTIFY overlay_changed)
+    Q_PROPERTY(QObject* card_menu READ card_menu_object CONSTANT)
+    // {open, task_id, title, body}: the task delete confirmation.
+    Q_PROPERTY(QVariantMap delete_confirm READ delete_confirm NOTIFY delete_confirm_changed)
+
+public:
+    BoardView(Services services, std::string project_key, QObject* parent = nullptr);
+    ~BoardView() override;
+
+    Board& board() { return *board_; }
+    const drag::DragGeometry& geometry() const { return geometry_; }
+    const settle::DragSession& session() const { return session_; }
+    // How long the last frame pass took (its own work, not the QML it causes).
+    std::chrono::nanoseconds last_frame_pass() const { return last_frame_pass_; }
+
+    int mode() const { return mode_; }
+    void set_mode(int mode);
+    QString load_state() const;
+    QString failure_picture() const;
+    QObject* columns() { return &columns_; }
+    QObject* list_rows() { return &list_rows_; }
+    QObject* table_rows() { return &table_rows_; }
+    QObject* filters() { return filters_.get(); }
+    bool may_manage() const;
+    int sort_key() const { return int(sort_.key); }
+    bool sort_descending() const { return sort_.descending; }
+    bool wants_frame() const { return wants_frame_; }
+    bool dragging() const { return session_.dragging(); }
+    QString drag_task_id() const;
+    // What the ghost shows (set when a drag starts or ends) and where it is (every frame).
+    QVariantMap ghost() const;
+    double ghost_x() const;
+    double ghost_y() const;
+    QString composer_column() const;
+    bool composer_closing() const;
+    quint64 composer_serial() const;
+    QVariantMap dial() const;
+    QVariantMap minimap() const;
+    double columns_scroll_x() const { return columns_scroll_x_; }
+    QVariantMap overlay() const;
+    // A task to open over the board once it is loaded (the shell's open_task); replaces an
+    // earlier one.
+    void set_pending_task(const std::string& task_id);
+
+    // The cards of one column (made on first use).
+    Q_INVOKABLE board::ColumnCards* column_cards(const QString& column_id);
+
+    // ---- geometry reported by the page after layout
+    Q_INVOKABLE void record_viewport(double x, double y, double width, double height, double rail_width);
+    Q_INVOKABLE void record_column(int index, const QString& column_id, double x, double y, double width,
+                                   double height);
+    Q_INVOKABLE void record_columns_row(int count, double first_x, double content_x, double max_x);
+    Q_INVOKABLE void record_list_area(const QString& column_id, double x, double y, double width, double height,
+                                      double content_y, double content_height);
+    Q_INVOKABLE void record_card(const QString& task_id, double x, double y, double width, double height);
+    Q_INVOKABLE void record_window(double width, double height);
+
+    // ---- frame
+    // Runs the frame passes at the injected clock; returns whether another frame is wanted.
+    Q_INVOKABLE bool frame();
+
+    // ---- card and column drags
+    Q_INVOKABLE bool start_card_drag(const QString& task_id, double grab_x, double grab_y);
+    Q_INVOKABLE bool start_column_drag(const QString& column_id, double grab_x, double grab_y);
+    Q_INVOKABLE void drag_move(double x, double y);
+    // The press ended: over the board it drops, elsewhere it flies back.
+    Q_INVOKABLE void drag_release(bool over_board);
+
+    // ---- actions
+    Q_INVOKABLE void retry();
+    // Opens the task over the board (nothing while the board is not loaded).
+    Q_INVOKABLE void open_task(const QString& task_id);
+    Q_INVOKABLE void close_overlay();
+    Q_INVOKABLE void click_sort(int key);
+    Q_INVOKABLE void shift_wheel(double delta);
+    Q_INVOKABLE void list_scrolled(const QString& column_id);
+    Q_INVOKABLE void open_composer(const QString& column_id);
+    Q_INVOKABLE void submit_composer(const QString& text, bool open);
+    Q_INVOKABLE void close_composer();
+    Q_INVOKABLE void open_priority_dial_at(const QString& task_id, double x, double y);
+    Q_INVOKABLE void open_priority_dial(const QString& task_id);
+    Q_INVOKABLE void dial_press(double x, double y);
+    Q_INVOKABLE void dial_move(double x, double y);
+    Q_INVOKABLE void dial_release();
+    Q_INVOKABLE void dial_commit(int value);
+    Q_INVOKABLE void close_dial();
+    // Escape on the page: the dial first, then the relatives focus; false when it passed on.
+    Q_INVOKABLE bool escape();
+    Q_INVOKABLE void minimap_press(double x);
+    Q_INVOKABLE void minimap_move(double x, bool held);
+    Q_INVOKABLE void minimap_release();
+
+    // The card menu at a window position (a right press on the card); its actions run on the
+    // next turn of the event loop and do nothing once the view is gone.
+    dropdown::ContextMenuHost* card_menu() { return &card_menu_; }
+    QObject* card_menu_object() { return &card_menu_; }
+    Q_INVOKABLE void open_card_menu(const QString& task_id, double x, double y);
+    // The task's link: the service origin, "/p/", the project and "/tasks/", then the id.
+    QString task_link(const QString& task_id) const;
+    QVariantMap delete_confirm() const;
+    // The focus on a task's parent or children (made at its first use).
+    relatives::RelativesFocus& relatives();
+    Q_INVOKABLE void ask_delete(const QString& task_id);
+    Q_INVOKABLE void confirm_delete();
+    Q_INVOKABLE void cancel_delete();
+
+    // The task the composer's secondary Enter opened, or a row click: the overlay opens it.
+    Q_SIGNALS:
+    void changed();
+    void mode_changed();
+    void sort_changed();
+    void wants_frame_changed();
+    void drag_changed();
+    void ghost_changed();
+    void composer_changed();
+    void composer_text_wanted(const QString& title);
+    void dial_changed();
+    void minimap_changed();
+    void columns_scroll_requested();
+    void task_opened(const QString& task_id);
+    void overlay_changed();
+    void delete_confirm_changed();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Every 2 s: the task open over the board and whether the user is away (the window is not
+    // active, or no input for 180 s) go to the board, which announces only changes.
+    void report_presence();
+    animation::Instant now() const { return services_.now(); }
+    float scale() const;
+    void on_board_changed();
+    void on_board_event(const BoardEvent& event);
+    void schedule_frame();
+    void refresh();
+    void layout_columns();
+    void layout_column(const BoardColumn& column, ColumnCards& cards);
+    void rebuild_rows();
+    void apply_drop(const settle::Drop& drop);
+    // A drag began (a drop still settling was applied first): the composer goes, the board holds
+    // its reloads.
+    bool drag_started(const std::optional<settle::Drop>& pending);
+    void set_wants_frame(bool wants);
+    CardRow card_row(const sdk::Task& task, bool is_done) const;
+    std::optional<std::vector<std::string>> column_task_ids(std::string_view column_id) const;
+    minimap::Row minimap_row() const;
+
+    Services services_;
+    std::unique_ptr<Board> board_;
+    std::unique_ptr<filters::FiltersModel> filters_;
+    int mode_ = 0;
+    table_rows::Sort sort_;
+    kit::RecordListModel<ColumnRow> columns_;
+    kit::RecordListModel<CardRow> list_rows_;
+    kit::RecordListModel<CardRow> table_rows_;
+    std::map<std::string, std::unique_ptr<ColumnCards>> column_cards_;
+    std::map<std::string, double> list_content_y_;       // Qt's contentY of each card list
+    std::map<std::string, double> list_content_height_;
+    drag::DragGeometry geometry_;
+    settle::DragSession session_;
+    task_composer::ComposerState composer_;
+    board_dial::BoardDial dial_;
+    double window_width_ = 0;
+    double window_height_ = 0;
+    double columns_scroll_x_ = 0;   // Qt's contentX of the columns row
+    double columns_max_x_ = 0;
+    bool minimap_dragging_ = false;
+    float minimap_grab_ = 0;
+    std::optional<std::string> pending_task_;
+    std::optional<task_overlay::TaskOverlay> overlay_;
+    std::string overlay_task_;
+    task_overlay::OverlayFrame overlay_frame_;
+    std::chrono::nanoseconds last_frame_pass_{0};
+    animation::Instant last_input_;
+    QTimer* presence_timer_ = nullptr;
+    bool wants_frame_ = false;
+    bool dirty_ = true;
+    bool pointer_held_ = false;
+    dropdown::ContextMenuHost card_menu_;
+    std::unique_ptr<relatives::RelativesFocus> relatives_;  // made at its first use
+    struct DeleteConfirm {
+        std::string task_id;
+        std::string title;
+        std::string body;
+    };
+    std::optional<DeleteConfirm> delete_confirm_;
+};
+
+}  // namespace board

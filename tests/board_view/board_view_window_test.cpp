@@ -1,0 +1,414 @@
+// The board page in a window under Xvfb against the local service: loading, the failure with
+// its retry, a card dragged across columns with the settle and the move sent, delegates kept
+// through a change of the board, the composer, the dial, the list and the table; screenshots.
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <memory>
+
+#include "appearance.h"
+#include "board/network.h"
+#include "board/view.h"
+#include "kit/theme.h"
+#include "qml_plugins.h"
+#include "sdk/api_client.h"
+#include "tests/support/quick.h"
+#include "tests/support/service/local_service.h"
+#include "tests/support/test_support.h"
+
+using test_support::LocalService;
+using test_support::wait_until;
+
+class BoardViewWindowTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<LocalService> service;
+    std::shared_ptr<sdk::ApiClient> client;
+    std::unique_ptr<QQmlEngine> engine;
+    std::unique_ptr<board::BoardView> view;
+    std::unique_ptr<QQuickWindow> window;
+
+    board::Services services() {
+        board::Services s;
+        s.network = board::api_network(client);
+        s.user_id = [] { return std::optional<std::string>(); };
+        s.link_origin = service->origin().toStdString();
+        return s;
+    }
+
+    QQuickWindow* open(const std::string& project, int width = 1280, int height = 760) {
+        view = std::make_unique<board::BoardView>(services(), project);
+        QQmlComponent component(engine.get());
+        component.setData("import QtQuick\nimport QtQuick.Window\nimport Vuro.App\nimport Vuro.Board\n"
+                          "Window { id: root; width: " + QByteArray::number(width) + "; height: " +
+                              QByteArray::number(height) +
+                              "; visible: true; color: Appearance.background\n"
+                              " property BoardView board_view\n"
+                              " BoardPage { anchors.fill: parent; view: root.board_view }\n}",
+                          QUrl());
+        QObject* created = component.createWithInitialProperties({{"board_view", QVariant::fromValue(view.get())}});
+        if (!created) qWarning() << component.errors();
+        window.reset(qobject_cast<QQuickWindow*>(created));
+        return window.get();
+    }
+
+    QQuickItem* find(const QString& name) const { return test_support::find_item(window->contentItem(), name); }
+
+    // Loaded, and the columns row has placed its columns side by side.
+    bool loaded() {
+        if (!wait_until([&] { return view->load_state() == "loaded"; }, 15000)) return false;
+        const QString second = "column-box-" + QString::fromStdString((*view->board().columns())[1]->column.id);
+        return wait_until([&] {
+                   QQuickItem* column = find(second);
+                   return column && column->x() > 0;
+               }, 5000) &&
+               test_support::wait_for_frame(window.get());
+    }
+
+    void type(const char* text) {
+        for (const char* c = text; *c; ++c) QTest::keyClick(window.get(), *c);
+    }
+
+    const board::BoardColumn& column(std::size_t i) const { return *(*view->board().columns())[i]; }
+
+    QPoint centre_of(QQuickItem* item) const {
+        return item->mapToScene(QPointF(item->width() / 2, std::min(item->height() / 2, 30.0))).toPoint();
+    }
+
+    // Right press on the card; the menu drawn at the pointer.
+    QQuickItem* open_card_menu(QQuickItem* card) {
+        QTest::mouseClick(window.get(), Qt::RightButton, {}, centre_of(card));
+        if (!wait_until([&] { return view->card_menu()->is_open(); }, 2000)) return nullptr;
+        QQuickItem* menu = nullptr;
+        wait_until([&] {
+            menu = find(view->card_menu()->element_id());
+            return menu && menu->isVisible() && test_support::wait_for_frame(window.get());
+        }, 2000);
+        return menu;
+    }
+
+    // The menu row whose label reads `label`.
+    QQuickItem* menu_row(QQuickItem* menu, const QString& label) const {
+        for (int i = 0; i < 12; ++i) {
+            QQuickItem* text = test_support::find_item(menu, "menu-row-label-" + QString::number(i));
+            if (text && text->property("text").toString() == label)
+                return test_support::find_item(menu, "menu-row-" + QString::number(i));
+        }
+        return nullptr;
+    }
+
+    QObject* delete_dialog() const { return window->findChild<QObject*>("task-delete-dialog"); }
+
+    void shoot(const QString& name) {
+        for (const bool dark : {false, true}) {
+            for (const int scale : {100, 150}) {
+                appearance::set_theme(dark ? "dark" : "light");
+                appearance::set_interface_scale(std::uint32_t(scale));
+                QVERIFY(test_support::wait_for_frame(window.get()));
+                QVERIFY(test_support::wait_for_frame(window.get()));
+                const auto file = QStringLiteral("board-%1-%2-%3.png").arg(name, dark ? "dark" : "light").arg(scale);
+                QVERIFY(window->grabWindow().save(test_support::shot_path(file)));
+            }
+        }
+        appearance::set_theme("light");
+        appearance::set_interface_scale(100);
+        QVERIFY(test_support::wait_for_frame(window.get()));
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(test_support::use_private_config());
+        appearance::init();
+        appearance::set_theme("light");
+        service = std::make_unique<LocalService>();
+        QVERIFY2(service->start(), qPrintable(service->error()));
+        client = sdk::ApiClient::create((service->origin() + "/api/v1").toStdString());
+        client->set_token(service->seeded_token().toStdString());
+        engine = std::make_unique<QQmlEngine>();
+        qml_plugins::prepare(*engine);
+    }
+
+    void cleanup() {
+        window.reset();
+        view.reset();
+    }
+
+    void cleanupTestCase() {
+        engine.reset();
+        service.reset();
+    }
+
+    void a_missing_board_fails_with_its_picture_and_retries() {
+        QVERIFY(open("no-such-board"));
+        QVERIFY(wait_until([&] { return view->load_state() == "failed"; }, 15000));
+        QCOMPARE(view->failure_picture(), QStringLiteral("error_lost"));
+        QQuickItem* retry = find("retry");
+        QVERIFY(retry && retry->isVisible());
+        shoot("failed");
+        const int since = int(service->requests().size());
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre_of(retry));
+        QVERIFY(service->wait_for_request("GET", "/api/v1/p/no-such-board", 404, since, 10000));
+    }
+
+    void kanban_draws_only_cards_near_the_visible_part() {
+        QVERIFY(open("atlas"));
+        QVERIFY(find("board-loading") && find("board-loading")->isVisible());
+        QVERIFY(loaded());
+        QVERIFY(find("board-columns")->isVisible());
+        const auto& first = column(0);
+        QVERIFY(!first.tasks.empty());
+        QVERIFY(wait_until([&] { return find(QString::fromStdString(first.tasks.front()->id)) != nullptr; }, 5000));
+        // A column holds far more tasks than fit: the last loaded ones have no item.
+        std::size_t items = 0;
+        for (const auto& task : first.tasks) items += find(QString::fromStdString(task->id)) ? 1 : 0;
+        QVERIFY2(items < first.tasks.size(), qPrintable(QString::number(items)));
+        shoot("kanban");
+    }
+
+    void a_card_dragged_across_columns_settles_and_is_moved() {
+        QVERIFY(open("atlas"));
+        QVERIFY(loaded());
+        const std::string task = column(0).tasks.front()->id;
+        const std::string target = column(1).column.id;
+        QQuickItem* card = nullptr;
+        QVERIFY(wait_until([&] { return (card = find(QString::fromStdString(task))) != nullptr; }, 5000));
+        QQuickItem* list = find("cards-" + QString::fromStdString(target));
+        QVERIFY(list);
+        const QPoint from = centre_of(card);
+        const QPoint to = list->mapToScene(QPointF(list->width() / 2, 60)).toPoint();
+        const int since = int(service->requests().size());
+        // The move shows at once; what the service's answer then does is the model's business.
+        bool shown_in_target = false;
+        QObject::connect(&view->board(), &board::Board::changed, view.get(), [&] {
+            const auto& moved = column(1);
+            shown_in_target |= std::any_of(moved.tasks.begin(), moved.tasks.end(), [&](const auto& t) { return t->id == task; });
+        });
+        QTest::mousePress(window.get(), Qt::LeftButton, {}, from);
+        for (int step = 1; step <= 12; ++step) {
+            QTest::mouseMove(window.get(), from + (to - from) * step / 12, 16);
+        }
+        QVERIFY(wait_until([&] { return view->dragging(); }, 2000));
+        QVERIFY(view->session().card().has_value());
+        QCOMPARE(view->session().card()->target.column_id, target);
+        QVERIFY(find("card-ghost")->isVisible());
+        shoot("drag");
+        QTest::mouseRelease(window.get(), Qt::LeftButton, {}, to);
+        QVERIFY(view->session().settling());
+        QVERIFY(wait_until([&] { return !view->dragging(); }, 3000));
+        QVERIFY(wait_until([&] { return shown_in_target; }, 3000));
+        QVERIFY(service->wait_for_request("POST", QString::fromStdString("/api/v1/p/atlas/tasks/" + task + "/move"),
+                                          200, since, 10000));
+    }
+
+    void a_card_released_outside_flies_back_and_nothing_is_sent() {
+        QVERIFY(open("atlas"));
+        QVERIFY(loaded());
+        const std::string task = column(0).tasks.front()->id;
+        QQuickItem* card = nullptr;
+        QVERIFY(wait_until([&] { return (card = find(QString::fromStdString(task))) != nullptr; }, 5000));
+        const QPoint from = centre_of(card);
+        const int since = int(service->requests().size());
+        QTest::mousePress(window.get(), Qt::LeftButton, {}, from);
+        for (int step = 1; step <= 6; ++step) QTest::mouseMove(window.get(), from + QPoint(40 * step, 0), 16);
+        QVERIFY(wait_until([&] { return view->dragging(); }, 2000));
+        view->drag_release(false);  // as a release over the rail would
+        QVERIFY(wait_until([&] { return !view->dragging(); }, 3000));
+        QTest::mouseRelease(window.get(), Qt::LeftButton, {}, from + QPoint(240, 0));
+        QTest::qWait(300);
+        for (const auto& request : service->requests(since)) {
+            QVERIFY2(request.value("path", std::string()).find("/move") == std::string::npos, request.dump().c_str());
+        }
+        QCOMPARE(column(0).tasks.front()->id, task);
+    }
+
+    void a_change_of_the_board_keeps_the_card_delegates() {
+        QVERIFY(open("atlas"));
+        QVERIFY(loaded());
+        const sdk::Task first = *column(0).tasks.front();
+        const sdk::Task second = *column(0).tasks[1];
+        QQuickItem* before = nullptr;
+        QVERIFY(wait_until([&] { return (before = find(QString::fromStdString(first.id))) != nullptr; }, 5000));
+        QQuickItem* neighbour = find(QString::fromStdString(second.id));
+        QVERIFY(neighbour);
+        sdk::Task renamed = first;
+        renamed.title = "Renamed by someone else";
+        view->board().apply_task(renamed);
+        QVERIFY(test_support::wait_for_frame(window.get()));
+        QCOMPARE(find(QString::fromStdString(first.id)), before);
+        QCOMPARE(find(QString::fromStdString(second.id)), neighbour);
+        QCOMPARE(before->property("card_data").value<board::CardView>().title, QStringLiteral("Renamed by someone else"));
+    }
+
+    void the_composer_creates_stays_open_and_escape_closes_it() {
+        QVERIFY(open("atlas"));
+        QVERIFY(loaded());
+        const QString column_id = QString::fromStdString(column(0).column.id);
+        QQuickItem* add = find("add-" + column_id);
+        QVERIFY(add);
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre_of(add));
+        QVERIFY(wait_until([&] { return find("task-composer") != nullptr; }, 2000));
+        QCOMPARE(view->composer_column(), column_id);
+        QQuickItem* create = find("composer-add");
+        QVERIFY(create && !create->isEnabled());  // nothing typed yet
+        type("   ");
+        QVERIFY(!create->isEnabled());            // blanks only
+        type("Write the release notes  ");
+        QVERIFY(create->isEnabled());
+        QQuickItem* card = find("task-composer");
+        QVERIFY(wait_until([&] { return card->opacity() > 0.99; }, 2000));
+        QVERIFY2(card->isVisible() && card->width() > 200 && card->height() > 60,
+                 qPrintable(QStringLiteral("%1 x %2").arg(card->width()).arg(card->height())));
+        shoot("composer");
+        const int since = int(service->requests().size());
+        QTest::keyClick(window.get(), Qt::Key_Return);
+        QVERIFY(service->wait_for_request("POST", "/api/v1/p/atlas/tasks", 201, since, 10000) ||
+                service->wait_for_request("POST", "/api/v1/p/atlas/tasks", 200, since, 1000));
+        QVERIFY(wait_until([&] {
+            const auto& tasks = column(0).tasks;
+            return std::any_of(tasks.begin(), tasks.end(),
+                               [](const auto& t) { return t->title == "Write the release notes"; });
+        }, 5000));
+        QCOMPARE(view->composer_column(), column_id);  // stays open, empty
+        QCOMPARE(find("composer-input")->property("text").toString(), QString());
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+        QVERIFY(wait_until([&] { return view->composer_column().isEmpty(); }, 2000));
+    }
+
+    void the_dial_turns_commits_and_closes_on_a_press_outside() {
+        QVERIFY(open("atlas"));
+        QVERIFY(loaded());
+        const std::string task = column(0).tasks.front()->id;
+        QVERIFY(wait_until([&] { return find(QString::fromStdString(task)) != nullptr; }, 5000));
+        view->open_priority_dial(QString::fromStdString(task));
+        QVERIFY(view->dial().contains("task_id"));
+        QVERIFY(test_support::wait_for_frame(window.get()));
+        QQuickItem* dial = find("priority-dial");
+        QVERIFY(dial && dial->isVisible());
+        // Straight above the centre is the middle of the arc.
+        const QPoint top = dial->mapToScene(QPointF(dial->width() / 2, 14)).toPoint();
+        QTest::mousePress(window.get(), Qt::LeftButton, {}, top);
+        QCOMPARE(view->dial().value("value").toLongLong(), 5);
+        shoot("dial");
+        QTest::mouseRelease(window.get(), Qt::LeftButton, {}, top);
+        QVERIFY(wait_until([&] {
+            const sdk::Task* t = board::task_at(*view->board().columns(), board::find_task(*view->board().columns(), task));
+            return t && t->priority == 5;
+        }, 5000));
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, QPoint(5, window->height() - 5));
+        QVERIFY(!view->dial().contains("task_id"));
+    }
+
+    void a_pending_task_opens_once_loaded_and_the_scrim_closes_it() {
+        QVERIFY(open("atlas"));
+        view->set_pending_task("first-wish");
+        view->set_pending_task("t-does-not-matter");  // replaces the first
+        QVERIFY(!view->overlay().contains("task_id"));  // still loading: it waits
+        QVERIFY(loaded());
+        QVERIFY(wait_until([&] { return view->overlay().contains("task_id"); }, 3000));
+        QCOMPARE(view->overlay().value("task_id").toString(), QStringLiteral("t-does-not-matter"));
+        QQuickItem* panel = find("task-panel");
+        QVERIFY(panel);
+        QVERIFY(wait_until([&] { return view->overlay().value("fade").toDouble() >= 1.0; }, 2000));
+        QVERIFY(test_support::wait_for_frame(window.get()));
+        QVERIFY(panel->width() >= 420);
+        QCOMPARE(panel->x() + panel->width(), find("task-overlay")->width());
+        shoot("overlay");
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, QPoint(40, window->height() / 2));
+        QVERIFY(view->overlay().value("closing").toBool());
+        QVERIFY(wait_until([&] { return !view->overlay().contains("task_id"); }, 2000));
+    }
+
+    void list_and_table_load_every_page_and_sort() {
+        QVERIFY(open("atlas"));
+        QVERIFY(loaded());
+        view->set_mode(1);
+        QVERIFY(wait_until([&] {
+            for (const auto& c : *view->board().columns()) {
+                if (c->has_more || c->loading_more) return false;
+            }
+            return true;
+        }, 15000));
+        QVERIFY(find("board-list")->isVisible());
+        QVERIFY(wait_until([&] { return find("list-row-0") != nullptr; }, 3000));
+        shoot("list");
+        view->set_mode(2);
+        QVERIFY(test_support::wait_for_frame(window.get()));
+        QQuickItem* priority = find("sort-board.table.priority");
+        QVERIFY(priority);
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre_of(priority));
+        QCOMPARE(view->sort_key(), 3);
+        QVERIFY(view->sort_descending());
+        auto* rows = qobject_cast<QAbstractItemModel*>(view->table_rows());
+        QVERIFY(rows && rows->rowCount() > 1);
+        const int role = rows->roleNames().key("priority");
+        const auto descending = [&] {
+            for (int i = 1; i < rows->rowCount(); ++i) {
+                if (rows->index(i - 1, 0).data(role).toLongLong() < rows->index(i, 0).data(role).toLongLong()) return false;
+            }
+            return true;
+        };
+        QVERIFY(wait_until(descending, 2000));
+        shoot("table");
+        view->set_mode(0);
+    }
+
+    // Last: it deletes a task of the seed.
+    void the_card_menu_copies_the_link_and_delete_asks_first() {
+        QVERIFY(open("atlas"));
+        QVERIFY(loaded());
+        const sdk::Task task = *column(0).tasks.front();
+        const QString id = QString::fromStdString(task.id);
+        QVERIFY(wait_until([&] { return find(id) != nullptr; }, 5000));
+
+        QQuickItem* menu = open_card_menu(find(id));
+        QVERIFY(menu);
+        QVERIFY(menu_row(menu, "Open"));
+        shoot("card-menu");
+        QQuickItem* copy = menu_row(menu, "Copy link");
+        QVERIFY(copy);
+        QGuiApplication::clipboard()->setText("before");
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre_of(copy));
+        const QString link = service->origin() + "/p/atlas/tasks/" + id;
+        QVERIFY(wait_until([&] { return QGuiApplication::clipboard()->text() == link; }, 2000));
+        QVERIFY(wait_until([&] { return !view->card_menu()->is_open(); }, 2000));
+
+        // Escape cancels: the task stays.
+        menu = open_card_menu(find(id));
+        QVERIFY(menu);
+        QQuickItem* remove = menu_row(menu, "Delete");
+        QVERIFY(remove);
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre_of(remove));
+        QVERIFY(wait_until([&] { return view->delete_confirm().value("open").toBool(); }, 2000));
+        QVERIFY(wait_until([&] { return delete_dialog() && delete_dialog()->property("opened").toBool(); }, 2000));
+        QQuickItem* body = find("task-delete-body");
+        QVERIFY(body);
+        QVERIFY(body->property("text").toString().contains(QString::fromStdString(task.title)));
+        shoot("delete-dialog");
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+        QVERIFY(wait_until([&] { return !delete_dialog()->property("visible").toBool(); }, 2000));
+        QVERIFY(!view->delete_confirm().value("open").toBool());
+        QVERIFY(board::task_at(*view->board().columns(), board::find_task(*view->board().columns(), task.id)));
+
+        // Enter confirms: the task leaves the board and stays gone after a reload.
+        menu = open_card_menu(find(id));
+        QVERIFY(menu);
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre_of(menu_row(menu, "Delete")));
+        QVERIFY(wait_until([&] { return delete_dialog()->property("opened").toBool(); }, 2000));
+        QTest::keyClick(window.get(), Qt::Key_Return);
+        QVERIFY(!board::task_at(*view->board().columns(), board::find_task(*view->board().columns(), task.id)));
+        QVERIFY(wait_until([&] { return !delete_dialog()->property("visible").toBool(); }, 2000));
+        cleanup();
+        QVERIFY(open("atlas"));
+        QVERIFY(loaded());
+        QVERIFY(!board::task_at(*view->board().columns(), board::find_task(*view->board().columns(), task.id)));
+    }
+};
+
+QTEST_MAIN(BoardViewWindowTest)
+#include "board_view_window_test.moc"
