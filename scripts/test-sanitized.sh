@@ -4,7 +4,7 @@
 # status; AddressSanitizer's and LeakSanitizer's reports (also those of programs that a test
 # starts) land in one folder that must stay empty; UndefinedBehaviorSanitizer's go to standard
 # error (its runtime is a library of its own, which keeps printing there whatever log_path says),
-# so the output of every test is searched for them too. Run it inside scripts/test-env.sh, as
+# so the output of every test is searched for reports too. Run it inside scripts/test-env.sh, as
 # `make test-asan` does.
 #   usage: test-sanitized.sh BUILD_DIR [ctest arguments...]
 set -euo pipefail
@@ -46,11 +46,13 @@ if [ -n "$found" ]; then
   done
   status=1
 fi
-# ctest keeps the whole output of every test of this run, passed ones included.
+# ctest keeps the whole output of every test of this run, passed ones included. A report that
+# reached standard error instead of the folder fails the run as well.
 log="$build/Testing/Temporary/LastTest.log"
-if [ -f "$log" ] && grep -q "runtime error: " "$log"; then
-  echo "test-sanitized: UndefinedBehaviorSanitizer reports (in $log):" >&2
-  grep -A12 "runtime error: " "$log" >&2
+pattern="runtime error: |ERROR: (AddressSanitizer|LeakSanitizer)"
+if [ -f "$log" ] && grep -qE "$pattern" "$log"; then
+  echo "test-sanitized: sanitizer reports in the tests' output ($log):" >&2
+  grep -E -A12 "$pattern" "$log" >&2
   status=1
 fi
 exit "$status"
