@@ -22,7 +22,10 @@ QCoro::Task<> run_timer(QueryEffect::Timer timer, std::shared_ptr<QueryRuntime> 
                         std::weak_ptr<QueryClient> weak_client) {
     LazyTask sleep = runtime->sleep_until(timer.deadline);
     co_await sleep();
+    // A sleep ends before its deadline only when the runtime stops: the timer fires nothing.
+    const bool due = runtime->now() >= timer.deadline;
     runtime.reset();
+    if (!due) co_return;
     auto client = weak_client.lock();
     if (!client) co_return;
     client->dispatch(QueryEvent::TimerFired{timer.kind, timer.generation, std::move(timer.key)});

@@ -39,7 +39,8 @@ public:
     virtual Instant now() = 0;
     // Runs the task to completion; nobody waits for it or cancels it.
     virtual void spawn(LazyTask task) = 0;
-    // A task that completes at or after `deadline` (of the same clock as `now`).
+    // A task that completes at or after `deadline` (of the same clock as `now`), or earlier
+    // when the runtime stops (a timer it was waiting for then fires nothing).
     virtual LazyTask sleep_until(Instant deadline) = 0;
 };
 

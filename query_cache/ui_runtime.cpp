@@ -3,11 +3,12 @@
 #include <chrono>
 #include <climits>
 #include <mutex>
+#include <utility>
 
 #include <QCoreApplication>
 #include <QThread>
 #include <QTimer>
-#include <qcoro/qcorotimer.h>
+#include <qcoro/qcorotask.h>
 
 namespace query_cache {
 namespace {
@@ -22,10 +23,7 @@ void stop_shared_executor() {
         executor.swap(executor_instance);
     }
     // Clients still holding it keep the object; its thread is stopped with the application.
-    if (executor && executor->thread()) {
-        executor->thread()->quit();
-        executor->thread()->wait();
-    }
+    if (executor) executor->stop();
 }
 
 QCoro::Task<> sleep_until_deadline(Instant deadline, std::shared_ptr<BackgroundExecutor> executor) {
@@ -36,11 +34,10 @@ QCoro::Task<> sleep_until_deadline(Instant deadline, std::shared_ptr<BackgroundE
         // Whole milliseconds rounded up, capped so that a far deadline waits in several rounds.
         std::uint64_t ms = left.secs * 1000 + (left.nanos + 999'999) / 1'000'000;
         ms = std::min<std::uint64_t>(ms, INT_MAX / 2);
-        QTimer timer;
-        timer.setTimerType(Qt::PreciseTimer);  // a coarse timer may fire early
-        timer.setSingleShot(true);
-        timer.start(std::chrono::milliseconds(ms));
-        co_await timer;
+        // A sleep that the executor's stop ends early returns with its deadline still ahead.
+        if (executor->stopping()) co_return;
+        BackgroundExecutor::Sleep sleep(*executor, std::chrono::milliseconds(ms));
+        co_await sleep;
     }
 }
 
@@ -57,7 +54,7 @@ BackgroundExecutor::BackgroundExecutor() {
 
 BackgroundExecutor::~BackgroundExecutor() {
     // Stopping from the executor's own thread cannot wait for itself: the thread is then
-    // left to end with the process.
+    // left to end with the process. No sleep is waiting here: each keeps the executor alive.
     if (QThread::currentThread() == thread_) {
         thread_->quit();
         return;
@@ -65,6 +62,50 @@ BackgroundExecutor::~BackgroundExecutor() {
     thread_->quit();
     thread_->wait();
     delete thread_;
+}
+
+void BackgroundExecutor::stop() {
+    if (thread_->isRunning()) {
+        QMetaObject::invokeMethod(context_, [this] { wake_sleeps(); }, Qt::BlockingQueuedConnection);
+    }
+    thread_->quit();
+    thread_->wait();
+}
+
+void BackgroundExecutor::wake_sleeps() {
+    stopping_ = true;
+    // Each resumed coroutine runs on to its end or to its next wait, which `stopping_` skips.
+    while (!sleeps_.empty()) (*sleeps_.begin())->wake();
+}
+
+BackgroundExecutor::Sleep::~Sleep() {
+    if (registered_) executor_.sleeps_.erase(this);
+}
+
+bool BackgroundExecutor::Sleep::Awaiter::await_ready() const {
+    return QThread::currentThread() == sleep->executor_.thread_ && sleep->executor_.stopping_;
+}
+
+void BackgroundExecutor::Sleep::Awaiter::await_suspend(std::coroutine_handle<> waiter) { sleep->start(waiter); }
+
+void BackgroundExecutor::Sleep::start(std::coroutine_handle<> waiter) {
+    waiter_ = waiter;
+    timer_.setTimerType(Qt::PreciseTimer);  // a coarse timer may fire early
+    timer_.setSingleShot(true);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { wake(); });
+    if (QThread::currentThread() == executor_.thread_) {
+        executor_.sleeps_.insert(this);
+        registered_ = true;
+    }
+    timer_.start(wait_);
+}
+
+void BackgroundExecutor::Sleep::wake() {
+    if (registered_) executor_.sleeps_.erase(this);
+    registered_ = false;
+    timer_.stop();
+    // The coroutine may end, and destroy this, when resumed.
+    std::exchange(waiter_, nullptr).resume();
 }
 
 std::shared_ptr<BackgroundExecutor> BackgroundExecutor::shared() {

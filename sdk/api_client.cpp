@@ -4,6 +4,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QObject>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <mutex>
 #include <stop_token>
+#include <utility>
 
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
@@ -22,11 +24,18 @@ namespace sdk {
 
 namespace {
 
-// One per thread: a QNetworkAccessManager serves only the thread it lives on. The network
-// threads never end, so neither do their managers.
+// One per thread: a QNetworkAccessManager serves only the thread it lives on. The program's
+// network threads never end; a QThread that does end (a test's) takes its manager with it, as
+// its last deferred deletions run after `finished`.
 QNetworkAccessManager& thread_manager() {
     thread_local QNetworkAccessManager* manager = nullptr;
-    if (manager == nullptr) manager = new QNetworkAccessManager();
+    if (manager == nullptr) {
+        manager = new QNetworkAccessManager();
+        QThread* thread = QThread::currentThread();
+        if (thread != nullptr && !thread->isFinished()) {
+            QObject::connect(thread, &QThread::finished, manager, [] { std::exchange(manager, nullptr)->deleteLater(); });
+        }
+    }
     return *manager;
 }
 

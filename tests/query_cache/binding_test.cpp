@@ -6,7 +6,7 @@
 #include <mutex>
 #include <thread>
 
-#include <qcoro/qcorotimer.h>
+#include <qcoro/qcorotask.h>
 
 #include "query_cache/binding.h"
 #include "query_cache/ui_runtime.h"
@@ -28,8 +28,9 @@ using Result = TypedResult<Names, Failure>;
 class RemoteFetch {
 public:
     TypedFetcher<Names, Failure> make() {
-        return [shared = shared_](std::vector<KeySegment>) -> QCoro::Task<Result> {
+        return [shared = shared_, executor = BackgroundExecutor::shared()](std::vector<KeySegment>) -> QCoro::Task<Result> {
             auto state = shared;  // copied before the first suspension
+            auto runner = executor;
             auto call = std::make_shared<Call>();
             {
                 std::lock_guard lock(state->lock);
@@ -41,7 +42,11 @@ public:
                     std::lock_guard lock(call->lock);
                     if (call->answer) co_return *call->answer;
                 }
-                co_await QCoro::sleepFor(2ms);
+                // The executor's own sleep, which its stop ends: a call never answered then
+                // ends too, instead of staying suspended for good.
+                if (runner->stopping()) co_return Result(Failure{"stopped"});
+                BackgroundExecutor::Sleep pause(*runner, 2ms);
+                co_await pause;
             }
         };
     }

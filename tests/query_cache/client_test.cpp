@@ -30,6 +30,14 @@ struct ClientFixture : testing::Test {
         return receiver;
     }
     std::vector<std::uint64_t> subscriber_ids;
+
+    // Ends what a test left waiting, as the program's runtime does when it stops: coroutines
+    // left suspended would never be freed.
+    ~ClientFixture() override {
+        client.reset();
+        fetcher.answer_waiting(FetchResult::failure(text_value("stopped")));
+        runtime->stop();
+    }
 };
 
 TEST_F(ClientFixture, FetchRunsOnTheRuntimeAndItsAnswerIsPublished) {
@@ -116,6 +124,26 @@ TEST_F(ClientFixture, TimerFiringAfterTheClientIsGoneDoesNothing) {
     client.reset();
     runtime->advance_to(at(1000));  // must not touch the released client
     EXPECT_EQ(runtime->spawned, 2u);
+}
+
+TEST_F(ClientFixture, ATimerCutShortByTheRuntimesStopFiresNothing) {
+    auto receiver = subscribe();
+    runtime->run_spawned();
+    (*fetcher.calls)[0].gate->open(FetchResult::data(text_value("list")));
+    client->dispatch(QueryEvent::Unsubscribe{subscriber_ids[0], projects});
+    runtime->run_spawned();
+    ASSERT_EQ(runtime->sleeping(), 1u);
+    const auto holders = runtime.use_count();
+
+    runtime->stop();
+    EXPECT_EQ(runtime->sleeping(), 0u);
+    EXPECT_LT(runtime.use_count(), holders) << "the timer's coroutine ended and let the runtime go";
+    // The collection timer did not fire: the entry and its channel are still there.
+    EXPECT_EQ(client->inspect([](const QueryMachine& m) { return m.size(); }), 1u);
+    EXPECT_FALSE(receiver.is_closed());
+    // A sleep asked for after the stop does not wait either.
+    auto late = runtime->sleep_until(at(5000))();
+    EXPECT_TRUE(late.isReady());
 }
 
 TEST(SnapshotChannel, KeepsTheNewestVersionAndCoalescesWakeUps) {

@@ -26,6 +26,7 @@ struct Gate {
 
     // Plain pointer: the waiting coroutine keeps the gate alive in a named local.
     struct Awaiter {
+        explicit Awaiter(Gate* g) : gate(g) {}
         Gate* gate;
         bool await_ready() const { return gate->is_open(); }
         void await_suspend(std::coroutine_handle<> h) { gate->waiter = h; }
@@ -48,10 +49,11 @@ public:
     }
     LazyTask sleep_until(Instant deadline) override {
         return [this, deadline]() -> QCoro::Task<> {
-            if (clock >= deadline) co_return;
+            if (clock >= deadline || stopped_) co_return;
             auto gate = std::make_shared<Gate<bool>>();
             sleepers_.push_back({deadline, gate});
-            co_await typename Gate<bool>::Awaiter{gate.get()};
+            typename Gate<bool>::Awaiter woken(gate.get());
+            co_await woken;
         };
     }
 
@@ -79,12 +81,25 @@ public:
 
     std::size_t sleeping() const { return sleepers_.size(); }
 
+    // What a runtime does when it stops: queued tasks never run, and every sleep ends at once,
+    // before its deadline, so that no coroutine is left suspended (their frames hold this
+    // runtime: left waiting, they would keep it and themselves alive for good).
+    void stop() {
+        stopped_ = true;
+        queue.clear();
+        auto waiting = std::move(sleepers_);
+        sleepers_.clear();
+        for (auto& s : waiting) s.gate->open(false);
+        queue.clear();
+    }
+
 private:
     struct Sleeper {
         Instant deadline;
         std::shared_ptr<Gate<bool>> gate;
     };
     std::vector<Sleeper> sleepers_;
+    bool stopped_ = false;
 };
 
 // A fetcher whose calls wait until the test answers them.
@@ -99,9 +114,18 @@ struct ScriptedFetcher {
         return make_fetcher([calls = calls](QueryKey key) -> QCoro::Task<FetchResult> {
             auto gate = std::make_shared<Gate<FetchResult>>();
             calls->push_back({key, gate});
-            FetchResult result = co_await typename Gate<FetchResult>::Awaiter{gate.get()};
+            typename Gate<FetchResult>::Awaiter answered(gate.get());
+            FetchResult result = co_await answered;
             co_return result;
         });
+    }
+
+    // Answers every call still waiting with `result`, so that no fetch is left suspended.
+    void answer_waiting(const FetchResult& result) const {
+        for (std::size_t i = 0; i < calls->size(); ++i) {
+            const auto gate = (*calls)[i].gate;
+            if (!gate->is_open()) gate->open(result);
+        }
     }
 };
 
