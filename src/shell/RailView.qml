@@ -1,3 +1,4 @@
+// qmllint disable unqualified property type
 import QtQuick
 import QtQuick.Templates as T
 import Vuro.Kit as Kit

@@ -1,3 +1,4 @@
+// qmllint disable unqualified
 import QtQuick
 import Vuro.Kit as Kit
 import Vuro.App

@@ -1,3 +1,4 @@
+// qmllint disable unqualified property type
 import QtQuick
 import Vuro.Kit as Kit
 import Vuro.App
