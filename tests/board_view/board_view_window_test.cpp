@@ -18,6 +18,7 @@
 #include "kit/theme.h"
 #include "qml_plugins.h"
 #include "sdk/api_client.h"
+#include "tests/support/shots.h"
 #include "tests/support/quick.h"
 #include "tests/support/service/local_service.h"
 #include "tests/support/test_support.h"
@@ -105,21 +106,7 @@ class BoardViewWindowTest : public QObject {
 
     QObject* delete_dialog() const { return window->findChild<QObject*>("task-delete-dialog"); }
 
-    void shoot(const QString& name) {
-        for (const bool dark : {false, true}) {
-            for (const int scale : {100, 150}) {
-                appearance::set_theme(dark ? "dark" : "light");
-                appearance::set_interface_scale(std::uint32_t(scale));
-                QVERIFY(test_support::wait_for_frame(window.get()));
-                QVERIFY(test_support::wait_for_frame(window.get()));
-                const auto file = QStringLiteral("board-%1-%2-%3.png").arg(name, dark ? "dark" : "light").arg(scale);
-                QVERIFY(window->grabWindow().save(test_support::shot_path(file)));
-            }
-        }
-        appearance::set_theme("light");
-        appearance::set_interface_scale(100);
-        QVERIFY(test_support::wait_for_frame(window.get()));
-    }
+    void shoot(const QString& name) { QVERIFY(test_support::shoot_themes(window.get(), "board-" + name)); }
 
 private Q_SLOTS:
     void initTestCase() {

@@ -13,6 +13,7 @@
 #include "board/card/card.h"
 #include "kit/theme.h"
 #include "qml_plugins.h"
+#include "tests/support/shots.h"
 #include "tests/support/quick.h"
 #include "tests/support/test_support.h"
 
@@ -72,20 +73,7 @@ class CardViewTest : public QObject {
     void set_card(const board::TaskCard& card) {
         window->setProperty("card_data", QVariant::fromValue(board::CardView(card, QDate(2026, 3, 10))));
     }
-    void shoot(const QString& name) {
-        for (const bool dark : {false, true}) {
-            for (const int scale : {100, 150}) {
-                appearance::set_theme(dark ? "dark" : "light");
-                appearance::set_interface_scale(std::uint32_t(scale));
-                QVERIFY(test_support::wait_for_frame(window.get()));
-                QVERIFY(test_support::wait_for_frame(window.get()));
-                const auto file = QStringLiteral("%1-%2-%3.png").arg(name, dark ? "dark" : "light").arg(scale);
-                QVERIFY(window->grabWindow().save(test_support::shot_path(file)));
-            }
-        }
-        appearance::set_theme("light");
-        appearance::set_interface_scale(100);
-    }
+    void shoot(const QString& name) { QVERIFY(test_support::shoot_themes(window.get(), name)); }
 
 private Q_SLOTS:
     void initTestCase() {

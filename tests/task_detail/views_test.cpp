@@ -20,6 +20,7 @@
 #include "task/model.h"
 #include "task/revert.h"
 #include "fixture.h"
+#include "tests/support/shots.h"
 #include "support/quick.h"
 #include "support/test_support.h"
 
@@ -61,21 +62,7 @@ class TaskViewsTest : public QObject {
         return detail;
     }
     // Light and dark at 100 and 150 %: the pictures to look at.
-    void shoot(const QString& name) {
-        for (const char* theme : {"light", "dark"}) {
-            for (uint scale : {100u, 150u}) {
-                appearance::set_theme(theme);
-                appearance::set_interface_scale(scale);
-                QVERIFY(test_support::wait_for_frame(window.get()));
-                QVERIFY(test_support::wait_for_frame(window.get()));
-                const QImage image = window->grabWindow();
-                QVERIFY(!image.isNull());
-                QVERIFY(image.save(test_support::shot_path(QStringLiteral("task-%1-%2-%3.png").arg(name, theme).arg(scale))));
-            }
-        }
-        appearance::set_theme("light");
-        appearance::set_interface_scale(100);
-    }
+    void shoot(const QString& name) { QVERIFY(test_support::shoot_themes(window.get(), "task-" + name)); }
 
 private Q_SLOTS:
     void initTestCase() {

@@ -17,6 +17,7 @@
 #include "realtime/hub.h"
 #include "task/panel.h"
 #include "task_detail/fixture.h"
+#include "tests/support/shots.h"
 #include "support/quick.h"
 #include "support/test_support.h"
 
@@ -104,21 +105,7 @@ class PanelViewTest : public QObject {
         QTRY_VERIFY2(item->isVisible(), qPrintable(name));
         QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre_of(item));
     }
-    void shoot(const QString& name) {
-        for (const bool dark : {false, true}) {
-            for (const int scale : {100, 150}) {
-                appearance::set_theme(dark ? "dark" : "light");
-                appearance::set_interface_scale(std::uint32_t(scale));
-                QVERIFY(test_support::wait_for_frame(window.get()));
-                QVERIFY(test_support::wait_for_frame(window.get()));
-                const auto file = QStringLiteral("%1-%2-%3.png").arg(name, dark ? "dark" : "light").arg(scale);
-                QVERIFY(window->grabWindow().save(test_support::shot_path(file)));
-            }
-        }
-        appearance::set_theme("light");
-        appearance::set_interface_scale(100);
-        QVERIFY(test_support::wait_for_frame(window.get()));
-    }
+    void shoot(const QString& name) { QVERIFY(test_support::shoot_themes(window.get(), name)); }
     std::string last_patch() {
         const auto patches = service->requests("PATCH", "/p/acme/tasks/t1");
         return patches.empty() ? std::string() : task_test::body_text(patches.back());
