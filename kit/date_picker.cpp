@@ -15,6 +15,15 @@ constexpr std::array<const char*, 12> russian_months = {
     "Январь", "Февраль", "Март",     "Апрель",  "Май",    "Июнь",
     "Июль",   "Август",  "Сентябрь", "Октябрь", "Ноябрь", "Декабрь",
 };
+constexpr std::array<const char*, 12> russian_months_after_day = {
+    "января", "февраля", "марта",    "апреля",  "мая",    "июня",
+    "июля",   "августа", "сентября", "октября", "ноября", "декабря",
+};
+constexpr std::array<const char*, 12> english_months_short = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+// The genitive abbreviations of ru_RU's "%b".
+constexpr std::array<const char*, 12> russian_months_short = {"янв", "фев", "мар", "апр", "мая", "июн",
+                                                              "июл", "авг", "сен", "окт", "ноя", "дек"};
 constexpr std::array<const char*, 7> english_weekdays = {"Mo", "Tu", "We", "Th", "Fr", "Sa", "Su"};
 constexpr std::array<const char*, 7> russian_weekdays = {"Пн", "Вт", "Ср", "Чт", "Пт", "Сб", "Вс"};
 
@@ -25,6 +34,18 @@ QDate first_of_month(QDate day) { return QDate(day.year(), day.month(), 1); }
 QString month_name(std::string_view locale, int month) {
     if (month < 1 || month > 12) return {};
     return QString::fromUtf8((is_russian(locale) ? russian_months : english_months)[month - 1]);
+}
+
+QString month_name_after_day(std::string_view locale, int month) {
+    if (month < 1 || month > 12) return {};
+    return QString::fromUtf8((is_russian(locale) ? russian_months_after_day : english_months)[month - 1]);
+}
+
+QString short_date(QDate date, std::string_view locale) {
+    if (!date.isValid()) return {};
+    if (is_russian(locale))
+        return QStringLiteral("%1 %2").arg(date.day()).arg(QString::fromUtf8(russian_months_short[date.month() - 1]));
+    return QStringLiteral("%1 %2").arg(QString::fromUtf8(english_months_short[date.month() - 1])).arg(date.day());
 }
 
 QString weekday_short_name(std::string_view locale, int weekday) {

@@ -27,6 +27,11 @@ namespace kit {
 // otherwise. Months 1..12 (Russian in the nominative, as a heading names the month); weekdays
 // 1 (Monday) .. 7 (Sunday), two letters. Empty for a number out of range.
 QString month_name(std::string_view locale, int month);
+// The month as it follows a day number: "December" / "декабря" (Russian genitive).
+QString month_name_after_day(std::string_view locale, int month);
+// A short day and month, as the C library's "%b" abbreviates months: "Dec 16" / "16 дек".
+// Empty for an invalid date.
+QString short_date(QDate date, std::string_view locale);
 QString weekday_short_name(std::string_view locale, int weekday);
 
 // "2026-12-16"; empty for an invalid date.

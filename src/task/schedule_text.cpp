@@ -6,16 +6,11 @@
 #include <limits>
 
 #include "i18n.h"
+#include "kit/date_picker.h"
 
 namespace schedule {
 
 namespace {
-
-constexpr const char* en_months[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-// The genitive abbreviations the C library's ru_RU uses for "%b".
-constexpr const char* ru_months[12] = {"янв", "фев", "мар", "апр", "мая", "июн",
-                                       "июл", "авг", "сен", "окт", "ноя", "дек"};
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -51,8 +46,6 @@ std::string two_digits(std::uint32_t n) {
     out += std::to_string(n);
     return out;
 }
-
-bool russian(std::string_view locale) { return locale.size() >= 2 && locale.substr(0, 2) == "ru"; }
 
 }  // namespace
 
@@ -96,13 +89,7 @@ Schedule from_task(const std::optional<std::string>& start_date, const std::opti
     return {leading_date(start_date), time(start_time), leading_date(end_date), time(end_time)};
 }
 
-std::string short_date(QDate date, std::string_view locale) {
-    if (!date.isValid()) return {};
-    const auto day = std::to_string(date.day());
-    const int month = date.month() - 1;
-    if (russian(locale)) return day + " " + ru_months[month];
-    return std::string(en_months[month]) + " " + day;
-}
+std::string short_date(QDate date, std::string_view locale) { return kit::short_date(date, locale).toStdString(); }
 
 std::string short_date(QDate date) { return short_date(date, i18n::current_locale()); }
 

@@ -3,43 +3,30 @@
 #include <QDateTime>
 
 #include "i18n.h"
+#include "kit/date_picker.h"
 
 namespace dashboard {
 namespace {
 
-constexpr const char* en_months[] = {"January", "February", "March",     "April",   "May",      "June",
-                                     "July",    "August",   "September", "October", "November", "December"};
-constexpr const char* en_months_short[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-// Genitive: the month after a day number.
-constexpr const char* ru_months[] = {"января", "февраля", "марта",    "апреля",  "мая",    "июня",
-                                     "июля",   "августа", "сентября", "октября", "ноября", "декабря"};
-constexpr const char* ru_months_short[] = {"янв", "фев", "мар", "апр", "мая", "июн",
-                                           "июл", "авг", "сен", "окт", "ноя", "дек"};
 constexpr const char* en_weekdays[] = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
 constexpr const char* en_weekdays_short[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
 constexpr const char* ru_weekdays[] = {"понедельник", "вторник", "среда", "четверг", "пятница", "суббота", "воскресенье"};
 constexpr const char* ru_weekdays_short[] = {"пн", "вт", "ср", "чт", "пт", "сб", "вс"};
 
-QString name(const char* const* table, int month) { return QString::fromUtf8(table[month - 1]); }
 QString day_name(const char* const* table, int weekday) { return QString::fromUtf8(table[weekday - 1]); }
 
 }  // namespace
 
 bool is_russian(std::string_view locale) { return locale.size() >= 2 && locale.substr(0, 2) == "ru"; }
 
-QString short_date(QDate date, std::string_view locale) {
-    if (!date.isValid()) return {};
-    if (is_russian(locale)) return QStringLiteral("%1 %2").arg(date.day()).arg(name(ru_months_short, date.month()));
-    return QStringLiteral("%1 %2").arg(name(en_months_short, date.month())).arg(date.day());
-}
+QString short_date(QDate date, std::string_view locale) { return kit::short_date(date, locale); }
 
 QString long_date(QDate date, std::string_view locale) {
     if (!date.isValid()) return {};
     if (is_russian(locale)) {
-        return QStringLiteral("%1, %2 %3").arg(day_name(ru_weekdays, date.dayOfWeek())).arg(date.day()).arg(name(ru_months, date.month()));
+        return QStringLiteral("%1, %2 %3").arg(day_name(ru_weekdays, date.dayOfWeek())).arg(date.day()).arg(kit::month_name_after_day(locale, date.month()));
     }
-    return QStringLiteral("%1, %2 %3").arg(day_name(en_weekdays, date.dayOfWeek()), name(en_months, date.month())).arg(date.day());
+    return QStringLiteral("%1, %2 %3").arg(day_name(en_weekdays, date.dayOfWeek()), kit::month_name_after_day(locale, date.month())).arg(date.day());
 }
 
 QString weekday_abbreviation(QDate date, std::string_view locale) {
