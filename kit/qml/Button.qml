@@ -1,11 +1,13 @@
 import QtQuick
 import Vuro.Kit
 
-// A button: default or emphasised; busy shows that work is under way and cannot be pressed.
+// A button: default, emphasised or danger (an action that destroys something); busy shows that
+// work is under way and cannot be pressed.
 Rectangle {
     id: button
     property string text
     property bool emphasised: false
+    property bool danger: false
     property bool busy: false
     readonly property bool pressable: enabled && !busy
     signal clicked()
@@ -16,11 +18,13 @@ Rectangle {
     opacity: pressable ? 1 : 0.6
     color: {
         const hovered = area.containsMouse && button.pressable
+        if (button.danger)
+            return hovered ? Qt.darker(Theme.colors["danger.background"], 1.12) : Theme.colors["danger.background"]
         if (button.emphasised)
             return hovered ? Theme.colors["primary.hover.background"] : Theme.colors["primary.background"]
         return hovered ? Theme.colors["accent.background"] : Theme.colors.background
     }
-    border.width: emphasised ? 0 : 1
+    border.width: emphasised || danger ? 0 : 1
     border.color: Theme.colors.border
 
     Row {
@@ -38,7 +42,8 @@ Rectangle {
             text: button.text
             style: Theme.fonts.label
             wrapMode: Text.NoWrap
-            color: button.emphasised ? Theme.colors["primary.foreground"] : Theme.colors.foreground
+            color: button.danger ? Theme.colors["danger.foreground"]
+                 : button.emphasised ? Theme.colors["primary.foreground"] : Theme.colors.foreground
             anchors.verticalCenter: parent.verticalCenter
         }
     }

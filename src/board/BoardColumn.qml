@@ -24,6 +24,12 @@ Rectangle {
     readonly property ColumnCards cards: view.column_cards(column_id)
     readonly property real s: Kit.Theme.scale
     readonly property bool composing: view.composer_column === column_id
+    // The page's column menu (its form and delete dialog) and the look of a column drag.
+    readonly property ColumnMenu menu: (page as BoardPage).column_menu
+    readonly property ColumnDragView drag_look: (page as BoardPage).column_drag_look
+    // A held column leaves the row (its items stay, so its drag keeps its grab); the others
+    // close up around the gap where it would land.
+    readonly property bool held: drag_look !== null && drag_look.held_id === column_id
 
     objectName: "column-box-" + column_id
     width: 300 * s
@@ -31,6 +37,14 @@ Rectangle {
     color: Appearance.background
     border.width: 2
     border.color: Kit.Theme.with_opacity(Kit.Theme.colors["drop_target.background"], Math.max(0, Math.min(1, cards.highlight)))
+    opacity: held ? 0 : 1
+    transform: Translate {
+        x: {
+            if (column.drag_look === null || column.drag_look.held_id === "") return 0
+            column.drag_look.revision
+            return column.drag_look.offset(column.column_id)
+        }
+    }
 
     function record() {
         const p = list.mapToItem(null, 0, 0)
@@ -47,40 +61,33 @@ Rectangle {
 
     Item {
         id: header
-        objectName: view.may_manage ? "column-" + column.column_id : ""
-        x: 12 * column.s
-        width: column.width - 24 * column.s
-        height: 48 * column.s
-        Row {
-            anchors.verticalCenter: parent.verticalCenter
-            spacing: 8 * column.s
-            Rectangle {
-                anchors.verticalCenter: parent.verticalCenter
-                width: 10 * column.s
-                height: width
-                radius: width / 2
-                color: /^#[0-9a-fA-F]{6}$/.test(column.dot_color) ? column.dot_color : Kit.Theme.colors["muted.foreground"]
-            }
-            Kit.Label {
-                anchors.verticalCenter: parent.verticalCenter
-                text: column.name
-                font.weight: 600
-            }
-            Kit.Label {
-                objectName: "count-" + column.column_id
-                anchors.verticalCenter: parent.verticalCenter
-                text: column.count
-                muted: true
-                style: Kit.Theme.fonts.small
-            }
-            Kit.Label {
-                objectName: "done-" + column.column_id
-                visible: column.is_done
-                anchors.verticalCenter: parent.verticalCenter
-                text: "✓"
-                color: Appearance.green
+        objectName: column.view.may_manage ? "column-" + column.column_id : ""
+        width: column.width
+        height: header_view.implicitHeight
+
+        ColumnHeader {
+            id: header_view
+            width: parent.width
+            column_id: column.column_id
+            name: column.name
+            dot_color: column.dot_color
+            is_done: column.is_done
+            count: column.count
+
+            MenuPopover {
+                visible: column.view.may_manage && column.menu !== null
+                menu_id: "column-menu-" + column.column_id
+                builder: column.menu ? column.menu.builder(column.column_id) : null
+                SmallButton {
+                    objectName: "column-menu-" + column.column_id
+                    small: true
+                    icon: "ellipsis"
+                    text_color: Kit.Theme.colors["muted.foreground"]
+                    tooltip: column.menu ? column.menu.tooltip(column.name) : ""
+                }
             }
         }
+
         DragHandler {
             id: column_drag
             enabled: column.view.may_manage
@@ -96,6 +103,10 @@ Rectangle {
             onCentroidChanged: {
                 if (active) column.view.drag_move(centroid.scenePosition.x, centroid.scenePosition.y)
             }
+        }
+        HoverHandler {
+            enabled: column.view.may_manage
+            cursorShape: Qt.OpenHandCursor
         }
     }
 

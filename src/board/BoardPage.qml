@@ -15,6 +15,9 @@ FocusScope {
     readonly property real s: Kit.Theme.scale
     property real rail_width: 0
     signal relayout()
+    // The columns' menu with its form and delete dialog, and the look of a column drag.
+    readonly property ColumnMenu column_menu: ColumnMenu { view: page.view }
+    readonly property ColumnDragView column_drag_look: ColumnDragView { view: page.view }
 
     objectName: "board-page"
     focus: true
@@ -48,11 +51,21 @@ FocusScope {
         height: 52 * page.s
         spacing: 8 * page.s
         Kit.TextInput {
+            id: search_box
             objectName: "board-search"
             anchors.verticalCenter: parent.verticalCenter
             width: 260 * page.s
             placeholder: I18n.texts["board.search"]
             onTextChanged: page.view.filters.search = text
+            // The filters' reset empties the box too.
+            Connections {
+                target: page.view.filters
+                function onChanged() { if ((page.view.filters as FiltersModel).search === "") search_box.text = "" }
+            }
+        }
+        FilterPopover {
+            anchors.verticalCenter: parent.verticalCenter
+            filters: page.view.filters as FiltersModel
         }
         Repeater {
             model: [["kanban", "board.views.kanban"], ["list", "board.views.list"], ["table", "board.views.table"]]
@@ -156,6 +169,11 @@ FocusScope {
                         page: columns_row.board_page
                         height: columns_row.height
                     }
+                }
+                ColumnAdderTile {
+                    visible: page.view.may_manage && page.view.ghost.kind !== "column"
+                    height: columns_row.height
+                    onPressed: page.column_menu.open_new()
                 }
             }
         }
@@ -313,6 +331,10 @@ FocusScope {
             color: Appearance.background
             border.width: 1
             border.color: Kit.Theme.colors.border
+            HeldColumn {
+                anchors.fill: parent
+                frame: page.column_drag_look.frame
+            }
         }
     }
 
@@ -329,6 +351,13 @@ FocusScope {
     // The card menu (a right press on a card), drawn by the program's context menu view.
     ContextMenuView {
         host: page.view.card_menu as ContextMenuHost
+    }
+
+    ColumnForm {
+        form: page.column_menu.form
+    }
+    ColumnDeleteDialog {
+        remover: page.column_menu.remover
     }
 
     // The task delete confirmation: Enter confirms, Escape cancels.
@@ -362,7 +391,7 @@ FocusScope {
             }
             Kit.Button {
                 objectName: "task-delete-confirm"
-                emphasised: true
+                danger: true
                 text: I18n.texts["common.delete"]
                 onClicked: page.view.confirm_delete()
             }

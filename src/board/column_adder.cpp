@@ -45,4 +45,10 @@ std::string svg(std::string_view label, const Label& m) {
     return out;
 }
 
+QVariantMap ColumnAdder::metrics(double measured_width, double scale) const {
+    const Label m = label_metrics(float(measured_width), float(scale));
+    return {{"size", double(m.size)}, {"width", double(m.width)}, {"height", double(m.height)},
+            {"baseline", double(m.baseline)}};
+}
+
 }  // namespace column_adder

@@ -3,6 +3,11 @@
 // The upright "new column" tile's label: the translated text drawn downwards as an SVG picture
 // stretched to the text's measured width.
 
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
 #include <string>
 #include <string_view>
 
@@ -26,5 +31,17 @@ std::string number(float value);
 
 // The one-line SVG text of the label.
 std::string svg(std::string_view label, const Label& metrics);
+
+// The label's numbers for QML, as the singleton ColumnAdder: the tile draws the text turned by
+// 90° at these sizes (the picture's textLength stretch is not drawn by Qt's SVG renderer).
+class ColumnAdder final : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    explicit ColumnAdder(QObject* parent = nullptr) : QObject(parent) {}
+    // {size, width, height, baseline} for a label measured `measured_width` wide.
+    Q_INVOKABLE QVariantMap metrics(double measured_width, double scale) const;
+};
 
 }  // namespace column_adder

@@ -1,0 +1,88 @@
+import QtQuick
+import Vuro.Kit as Kit
+import Vuro.App
+import Vuro.Card
+
+// A column's header: the colour dot, the name, the done mark, the count badge and, last, the
+// menu element the owner puts in (the live menu trigger, or an inert copy in a held column).
+Item {
+    id: header
+    property string column_id
+    property string name
+    property string dot_color
+    property bool is_done: false
+    property int count: 0
+    default property alias menu: menu_slot.data
+    readonly property real s: Kit.Theme.scale
+    readonly property real rem: Kit.Theme.text_size
+
+    implicitHeight: 0.75 * rem + first_row.height + 0.5 * rem
+
+    Item {
+        id: first_row
+        x: 14 * header.s
+        y: 0.75 * header.rem
+        width: header.width - 28 * header.s
+        height: Math.max(28 * header.s, name_label.implicitHeight)
+
+        Rectangle {
+            id: dot
+            anchors.verticalCenter: parent.verticalCenter
+            width: 10 * header.s
+            height: width
+            radius: width / 2
+            color: Swatches.parse(header.dot_color) ?? Kit.Theme.colors["muted.foreground"]
+        }
+        Kit.Label {
+            id: name_label
+            anchors.left: dot.right
+            anchors.leftMargin: 0.5 * header.rem
+            anchors.right: tail.left
+            anchors.rightMargin: 0.5 * header.rem
+            anchors.verticalCenter: parent.verticalCenter
+            font.pixelSize: 14.5 * header.s
+            font.weight: Font.DemiBold
+            wrapMode: Text.NoWrap
+            elide: Text.ElideRight
+            text: header.name
+        }
+        Row {
+            id: tail
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 0.5 * header.rem
+            Kit.Icon {
+                objectName: "done-" + header.column_id
+                visible: header.is_done
+                anchors.verticalCenter: parent.verticalCenter
+                name: "circle-check"
+                width: 16 * header.s
+                height: width
+                color: Appearance.green
+                Kit.Tooltip { text: I18n.texts["board.done_mark"] }
+            }
+            Rectangle {
+                objectName: "count-" + header.column_id
+                anchors.verticalCenter: parent.verticalCenter
+                width: count_label.implicitWidth + 14 * header.s
+                height: count_label.implicitHeight + 2 * header.s
+                radius: height / 2
+                color: Kit.Theme.with_opacity(Kit.Theme.colors.foreground, 0.07)
+                Text {
+                    id: count_label
+                    anchors.centerIn: parent
+                    text: String(header.count)
+                    font.family: Kit.Theme.mono_family
+                    font.pixelSize: 11.5 * header.s
+                    color: Kit.Theme.colors["muted.foreground"]
+                }
+            }
+            Item {
+                id: menu_slot
+                anchors.verticalCenter: parent.verticalCenter
+                width: childrenRect.width
+                height: childrenRect.height
+            }
+        }
+    }
+}

@@ -1,0 +1,222 @@
+// qmllint disable unqualified
+import QtQuick
+import Vuro.Kit as Kit
+import Vuro.App
+import Vuro.Board
+import Vuro.Card
+
+// The Filters button of the filter bar and its popover "board-filters-popover": the reset, the
+// quick filters, the due filter, the people and the attributes. Every control changes the
+// board's filters at once; the popover keeps nothing, so reopening it shows the filters as
+// they are.
+Kit.Popover {
+    id: popover
+    required property FiltersModel filters
+    readonly property real s: Kit.Theme.scale
+    readonly property real rem: Kit.Theme.text_size
+
+    popover_id: "board-filters-popover"
+    framed: false
+    content: Component {
+        PopoverPanel {
+            Column {
+                objectName: "board-filters-content"
+                width: 340 * popover.s
+                spacing: popover.rem
+
+                Item {
+                    width: parent.width
+                    height: reset.height
+                    Kit.Label {
+                        anchors.verticalCenter: parent.verticalCenter
+                        font.weight: Font.DemiBold
+                        text: I18n.texts["board.filters"]
+                    }
+                    Kit.Button {
+                        id: reset
+                        objectName: "filters-reset"
+                        anchors.right: parent.right
+                        height: 28 * popover.s
+                        radius: height / 2
+                        enabled: popover.filters.resetCount > 0
+                        text: I18n.fill(I18n.texts["board.filters_reset"], { count: popover.filters.resetCount })
+                        onClicked: popover.filters.reset()
+                    }
+                }
+
+                FilterSection {
+                    title: I18n.texts["board.quick_title"]
+                    Flow {
+                        width: parent.width
+                        spacing: 0.375 * popover.rem
+                        Repeater {
+                            model: popover.filters.quickOptions
+                            delegate: FilterChip {
+                                required property var modelData
+                                objectName: "quick-" + modelData.name
+                                label: modelData.label
+                                active: modelData.selected
+                                TapHandler { onTapped: popover.filters.toggle_quick(parent.modelData.code) }
+                            }
+                        }
+                    }
+                }
+
+                FilterSection {
+                    title: I18n.texts["board.due_title"]
+                    Flow {
+                        width: parent.width
+                        spacing: 0.375 * popover.rem
+                        Repeater {
+                            model: popover.filters.dueOptions
+                            delegate: FilterChip {
+                                required property var modelData
+                                objectName: "due-" + modelData.name
+                                label: modelData.label
+                                active: modelData.selected
+                                TapHandler { onTapped: popover.filters.set_due(parent.modelData.code) }
+                            }
+                        }
+                    }
+                }
+
+                FilterSection {
+                    visible: popover.filters.people.length > 0
+                    title: I18n.texts["board.assignee"]
+                    Flickable {
+                        objectName: "filters-people"
+                        width: parent.width
+                        height: Math.min(people.implicitHeight, 220 * popover.s)
+                        contentHeight: people.implicitHeight
+                        clip: true
+                        boundsBehavior: Flickable.StopAtBounds
+                        Column {
+                            id: people
+                            width: parent.width
+                            Repeater {
+                                model: popover.filters.people
+                                delegate: Rectangle {
+                                    id: person
+                                    required property var modelData
+                                    objectName: "filter-person-" + modelData.id
+                                    width: people.width
+                                    height: 34 * popover.s
+                                    radius: Kit.Theme.radius * 0.6
+                                    color: person_hover.hovered ? Kit.Theme.colors["accent.background"] : "transparent"
+                                    Row {
+                                        x: 8 * popover.s
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        spacing: 8 * popover.s
+                                        Rectangle {
+                                            width: 22 * popover.s
+                                            height: width
+                                            radius: width / 2
+                                            anchors.verticalCenter: parent.verticalCenter
+                                            color: Swatches.parse(person.modelData.color) ?? Kit.Theme.colors["primary.background"]
+                                            Text {
+                                                anchors.centerIn: parent
+                                                text: person.modelData.label.length > 0 ? person.modelData.label[0].toUpperCase() : ""
+                                                color: "white"
+                                                font.family: Kit.Theme.font_family
+                                                font.pixelSize: 11 * popover.s
+                                                font.weight: Font.DemiBold
+                                            }
+                                        }
+                                        Kit.Label {
+                                            anchors.verticalCenter: parent.verticalCenter
+                                            style: Kit.Theme.fonts.small
+                                            wrapMode: Text.NoWrap
+                                            text: person.modelData.label
+                                        }
+                                    }
+                                    Kit.Icon {
+                                        objectName: person.objectName + "-check"
+                                        visible: person.modelData.selected
+                                        anchors.right: parent.right
+                                        anchors.rightMargin: 8 * popover.s
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        name: "check"
+                                        width: 16 * popover.s
+                                        height: width
+                                        color: Kit.Theme.colors["primary.background"]
+                                    }
+                                    HoverHandler {
+                                        id: person_hover
+                                        cursorShape: Qt.PointingHandCursor
+                                    }
+                                    TapHandler { onTapped: popover.filters.toggle_person(person.modelData.id) }
+                                }
+                            }
+                        }
+                    }
+                }
+
+                FilterSection {
+                    visible: popover.filters.attributes.length > 0
+                    title: I18n.texts["board.attributes"]
+                    Flow {
+                        width: parent.width
+                        spacing: 0.375 * popover.rem
+                        Repeater {
+                            model: popover.filters.attributes
+                            delegate: Rectangle {
+                                id: attribute
+                                required property var modelData
+                                readonly property var fill: Swatches.parse(modelData.color)
+                                readonly property var ink: Swatches.parse(modelData.textColor)
+                                objectName: "filter-attribute-" + modelData.id
+                                implicitWidth: name.implicitWidth + 14 * popover.s
+                                implicitHeight: 26 * popover.s
+                                radius: 6 * popover.s
+                                color: fill ?? Kit.Theme.colors["secondary.background"]
+                                border.width: modelData.selected ? 2 : 0
+                                border.color: Kit.Theme.colors["primary.background"]
+                                opacity: modelData.selected || attribute_hover.hovered ? 1 : 0.75
+                                Text {
+                                    id: name
+                                    anchors.centerIn: parent
+                                    text: attribute.modelData.name
+                                    color: attribute.ink ?? Kit.Theme.colors["secondary.foreground"]
+                                    font.family: Kit.Theme.font_family
+                                    font.pixelSize: 12 * popover.s
+                                    font.weight: Font.DemiBold
+                                }
+                                HoverHandler {
+                                    id: attribute_hover
+                                    cursorShape: Qt.PointingHandCursor
+                                }
+                                TapHandler { onTapped: popover.filters.toggle_attribute(attribute.modelData.id) }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    // The button: "Filters", then " · " and the active count once filters are on.
+    Kit.Button {
+        objectName: "board-filters"
+        height: 32 * popover.s
+        radius: height / 2
+        emphasised: popover.filters.activeCount > 0
+        text: popover.filters.buttonLabel
+    }
+
+    component FilterSection: Column {
+        property string title
+        default property alias controls: controls_column.data
+        width: parent ? parent.width : 0
+        spacing: 0.5 * popover.rem
+        Kit.Label {
+            font.pixelSize: 12 * popover.s
+            font.weight: Font.DemiBold
+            muted: true
+            text: parent.title
+        }
+        Column {
+            id: controls_column
+            width: parent.width
+        }
+    }
+}

@@ -1,0 +1,134 @@
+#include "board/column_delete_dialog.h"
+
+#include <QVariantMap>
+
+#include <algorithm>
+
+#include "board/model.h"
+#include "board/view.h"
+#include "i18n.h"
+
+namespace board {
+
+std::optional<std::vector<column_delete::ColumnInfo>> column_infos(const Board& board) {
+    const auto columns = board.columns();
+    if (!board.loaded() || !columns) return std::nullopt;
+    std::vector<column_delete::ColumnInfo> out;
+    out.reserve(columns->size());
+    for (const auto& column : *columns) {
+        column_delete::ColumnInfo info{column->column.id, column->column.name, column->column.tasks_count,
+                                       column->tasks.size(), std::nullopt};
+        if (const auto& move = column->column.task_move) {
+            info.task_move = column_delete::TaskMove{move->target_column_id,
+                                                     move->status == sdk::ColumnTaskMoveStatus::Running,
+                                                     move->moved_count, move->total_count};
+        }
+        out.push_back(std::move(info));
+    }
+    return out;
+}
+
+ColumnDelete::ColumnDelete(QObject* parent) : QObject(parent) {}
+
+BoardView* ColumnDelete::view() const { return view_; }
+
+void ColumnDelete::set_view(BoardView* view) {
+    if (view_ == view) return;
+    view_ = view;
+    set_board(view ? &view->board() : nullptr);
+    Q_EMIT view_changed();
+}
+
+void ColumnDelete::set_board(Board* board) {
+    close();
+    board_ = board;
+}
+
+QString ColumnDelete::state() const {
+    switch (view_model_.state) {
+    case column_delete::State::Gone: return QStringLiteral("gone");
+    case column_delete::State::Last: return QStringLiteral("last");
+    case column_delete::State::Move: return QStringLiteral("move");
+    case column_delete::State::Empty: return QStringLiteral("empty");
+    }
+    return {};
+}
+
+QString ColumnDelete::hint() const {
+    return QString::fromStdString(i18n::translate_plural("board.column_move_hint", view_model_.count));
+}
+
+QVariantList ColumnDelete::others() const {
+    QVariantList out;
+    for (const auto& other : view_model_.others) {
+        out.append(QVariantMap{{"id", QString::fromStdString(other.id)}, {"name", QString::fromStdString(other.name)}});
+    }
+    return out;
+}
+
+QString ColumnDelete::target_label() const {
+    if (view_model_.target_name) return QString::fromStdString(*view_model_.target_name);
+    return QString::fromStdString(i18n::translate("board.column_move_to"));
+}
+
+QString ColumnDelete::progress_text() const {
+    return QString::fromStdString(i18n::translate_with(
+        "board.column_move_progress",
+        {{"moved", std::to_string(view_model_.moved)}, {"total", std::to_string(view_model_.total)}}));
+}
+
+bool ColumnDelete::open(const QString& column_id) {
+    if (!board_) return false;
+    const auto infos = column_infos(*board_);
+    const std::string id = column_id.toStdString();
+    if (!infos) return false;
+    const auto found = std::find_if(infos->begin(), infos->end(), [&](const auto& info) { return info.id == id; });
+    if (found == infos->end()) return false;
+    close();
+    column_id_ = id;
+    target_ = column_delete::initial_target(infos, id);
+    title_ = QString::fromStdString(i18n::translate_with("board.column_delete_title", {{"column", found->name}}));
+    observation_ = connect(board_, &Board::changed, this, &ColumnDelete::update);
+    update();
+    return true;
+}
+
+void ColumnDelete::update() {
+    if (!column_id_) return;
+    view_model_ = column_delete::view(board_ ? column_infos(*board_) : std::nullopt, *column_id_, target_);
+    Q_EMIT changed();
+}
+
+void ColumnDelete::choose_target(const QString& column_id) {
+    if (!column_id_) return;
+    target_ = column_id.toStdString();
+    update();
+}
+
+void ColumnDelete::move() {
+    if (!column_id_ || !board_ || !view_model_.move_enabled || !target_) return;
+    board_->move_column_tasks(*column_id_, *target_);
+}
+
+void ColumnDelete::cancel_move() {
+    if (!column_id_ || !board_ || !view_model_.running) return;
+    board_->cancel_column_tasks_move(*column_id_);
+}
+
+void ColumnDelete::remove() {
+    if (!column_id_ || !board_ || !view_model_.delete_enabled) return;
+    const std::string id = *column_id_;
+    close();
+    board_->delete_column(id);
+}
+
+void ColumnDelete::close() {
+    QObject::disconnect(observation_);
+    if (!column_id_) return;
+    column_id_.reset();
+    target_.reset();
+    view_model_ = {};
+    Q_EMIT changed();
+}
+
+}  // namespace board

@@ -1,0 +1,94 @@
+#include "board/column_drag_view.h"
+
+#include "board/card/card.h"
+#include "board/filters.h"
+#include "board/view.h"
+#include "kit/theme.h"
+
+namespace board {
+
+namespace column_look {
+
+float offset(std::size_t position, std::size_t source, float slot, const std::function<float(std::size_t)>& gaps) {
+    if (position == source) return 0;
+    const std::size_t shown = position < source ? position : position - 1;
+    float pushed = 0;
+    for (std::size_t i = 0; i <= shown; ++i) pushed += gaps(i);
+    return (float(shown) - float(position)) * slot + pushed;
+}
+
+}  // namespace column_look
+
+ColumnDragView::ColumnDragView(QObject* parent)
+    : QObject(parent), clock_([] { return animation::Clock::now(); }), today_([] { return QDate::currentDate(); }) {}
+
+BoardView* ColumnDragView::view() const { return view_; }
+
+void ColumnDragView::set_view(BoardView* view) {
+    if (view_ == view) return;
+    for (auto& connection : connections_) QObject::disconnect(connection);
+    connections_.clear();
+    view_ = view;
+    if (view) {
+        connections_.push_back(connect(view, &BoardView::drag_changed, this, &ColumnDragView::on_drag_changed));
+        connections_.push_back(connect(view, &BoardView::ghost_changed, this, [this] {
+            ++revision_;
+            Q_EMIT revision_changed();
+        }));
+    }
+    on_drag_changed();
+    Q_EMIT view_changed();
+}
+
+QString ColumnDragView::held_id() const {
+    if (!view_ || !view_->session().column()) return {};
+    return QString::fromStdString(view_->session().column()->column_id);
+}
+
+double ColumnDragView::offset(const QString& column_id) const {
+    if (!view_) return 0;
+    const auto& drag = view_->session().column();
+    const auto columns = view_->board().columns();
+    if (!drag || !columns) return 0;
+    const int position = column_index(*columns, column_id.toStdString());
+    if (position < 0) return 0;
+    const float slot = drag->size.width + 12 * float(kit::Theme::instance().scale());
+    const auto& gaps = view_->session().gaps();
+    const animation::Instant now = clock_();
+    return column_look::offset(std::size_t(position), drag->source, slot,
+                               [&](std::size_t i) { return gaps.size_at(drag::GapKey{"", i}, now); });
+}
+
+void ColumnDragView::on_drag_changed() {
+    QVariantMap next;
+    const auto* filters = view_ ? qobject_cast<filters::FiltersModel*>(view_->filters()) : nullptr;
+    if (view_ && view_->session().column() && view_->board().columns()) {
+        const auto columns = view_->board().columns();
+        const int position = column_index(*columns, view_->session().column()->column_id);
+        if (position >= 0) {
+            const BoardColumn& held = *(*columns)[std::size_t(position)];
+            const auto& project = view_->board().project();
+            const bool with_excerpt = project && project->show_task_descriptions.value_or(false);
+            QVariantList cards;
+            qint64 shown = 0;
+            for (const auto& task : held.tasks) {
+                if (filters && filters->hides(task->id)) continue;
+                ++shown;
+                if (std::size_t(cards.size()) < column_look::frame_cards) {
+                    cards.append(QVariant::fromValue(
+                        CardView(TaskCard::from_task(*task, held.column.is_done, with_excerpt), today_())));
+                }
+            }
+            next = {{"name", QString::fromStdString(held.column.name)},
+                    {"color", QString::fromStdString(held.column.color.value_or(""))},
+                    {"is_done", held.column.is_done},
+                    {"count", qint64(held.column.tasks_count.value_or(shown))},
+                    {"cards", cards}};
+        }
+    }
+    if (next == frame_) return;
+    frame_ = std::move(next);
+    Q_EMIT frame_changed();
+}
+
+}  // namespace board

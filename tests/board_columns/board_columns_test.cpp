@@ -1,0 +1,268 @@
+// The column pieces of the board view without a window: the column form's colours, values and
+// save; the column delete dialog over a loaded board; the column menu's entries; the sideways
+// shift of the columns around a column drag's gap.
+
+#include <gtest/gtest.h>
+
+#include "board/column_delete_dialog.h"
+#include "board/column_drag_view.h"
+#include "board/column_edit.h"
+#include "board/column_menu.h"
+#include "board/model.h"
+#include "kit/popup_menu.h"
+#include "tests/board_model/board_harness.h"
+
+namespace {
+
+using board_test::FakeNetwork;
+using board_test::task_json;
+
+// ---- Column form: colours and values
+
+TEST(ColumnForm, StoredColoursPickTheirSwatch) {
+    struct Case {
+        std::optional<std::string> stored;
+        std::optional<std::string> custom;  // the extra swatch
+        int selected;                       // the chosen swatch's index, -1: the no-colour one
+    };
+    for (const Case& c : {Case{std::nullopt, std::nullopt, -1}, Case{"#6750A4", std::nullopt, 1},
+                          Case{"#6750a4", std::nullopt, 1},  // case does not make a custom colour
+                          Case{"#123456", "#123456", 12}, Case{"teal", "teal", 12}, Case{"", "", 12}}) {
+        const auto label = c.stored.value_or("none");
+        EXPECT_EQ(column_edit::custom_color(c.stored), c.custom) << label;
+        const auto swatches = column_edit::swatch_colors(column_edit::custom_color(c.stored));
+        ASSERT_EQ(swatches.size(), c.custom ? 13u : 12u) << label;
+        int selected = -1;
+        for (std::size_t i = 0; i < swatches.size(); ++i) {
+            if (column_edit::is_selected(c.stored, swatches[i])) {
+                EXPECT_EQ(selected, -1) << label << ": two swatches chosen";
+                selected = int(i);
+            }
+        }
+        EXPECT_EQ(selected, c.selected) << label;
+    }
+}
+
+TEST(ColumnForm, CheckMarkIsBlackOnlyOnFillsLighterThanSixTenths) {
+    EXPECT_TRUE(column_edit::dark_check(QColor("#E8DEF8")));
+    EXPECT_FALSE(column_edit::dark_check(QColor("#F6B100")));  // bright, yet lightness 0.48
+    EXPECT_FALSE(column_edit::dark_check(QColor("#1C1B1F")));
+    EXPECT_TRUE(column_edit::dark_check(QColor::fromHslF(0, 0, 0.61)));
+    EXPECT_FALSE(column_edit::dark_check(QColor::fromHslF(0, 0, 0.59)));
+}
+
+TEST(ColumnForm, ValuesAreTrimmedAndBlankNamesRefused) {
+    EXPECT_FALSE(column_edit::values("", "x", std::nullopt, false));
+    EXPECT_FALSE(column_edit::values(" \t\u00a0 ", "x", std::nullopt, false));
+    const auto v = column_edit::values("  Review\n", "   ", "#6750a4", true);
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->name, "Review");
+    EXPECT_FALSE(v->description.has_value());  // only white space: no description
+    EXPECT_EQ(v->color, "#6750a4");
+    EXPECT_EQ(v->is_done, true);
+    EXPECT_EQ(column_edit::values("A", "  two\nlines ", std::nullopt, false)->description, "two\nlines");
+}
+
+// ---- A loaded board behind the form, the dialog and the menu
+
+class ColumnPieces : public testing::Test {
+protected:
+    void SetUp() override {
+        services.network = network;
+        board = std::make_unique<board::Board>(services, "acme");
+        board_test::answer_load(*network, {{"c1", "a", {task_json("1", "c1", "a"), task_json("2", "c1", "b")}},
+                                           {"c2", "b", {}},
+                                           {"c3", "c", {task_json("3", "c3", "a")}}});
+        ASSERT_TRUE(board->loaded());
+    }
+    const board::BoardColumn& column(const std::string& id) const {
+        return *(*board->columns())[std::size_t(board::column_index(*board->columns(), id))];
+    }
+    // Realtime progress of the server's move of c1's tasks into c2.
+    void task_move(const char* status, int moved, int total, std::int64_t count) {
+        sdk::Json record = board_test::column_json("c1", "a");
+        record["tasks_count"] = count;
+        record["task_move"] = {{"id", "m1"},          {"column_id", "c1"}, {"target_column_id", "c2"},
+                               {"status", status},     {"total_count", total}, {"moved_count", moved}};
+        FakeNetwork::ok(network->get("POST", "/p/acme/columns/c1/task-move"), {{"task_move", record["task_move"]}});
+    }
+
+    std::shared_ptr<FakeNetwork> network = std::make_shared<FakeNetwork>();
+    board::Services services;
+    std::unique_ptr<board::Board> board;
+};
+
+TEST_F(ColumnPieces, NewColumnFormCreatesWithTrimmedValuesAndCloses) {
+    board::ColumnEdit form;
+    form.set_board(board.get());
+    form.open_new();
+    EXPECT_TRUE(form.is_open());
+    EXPECT_EQ(form.title(), "New column");
+    EXPECT_EQ(form.submit_label(), "Create");
+    EXPECT_TRUE(form.no_color());
+    EXPECT_FALSE(form.is_done());
+    EXPECT_FALSE(form.can_save());
+    form.set_name("   ");
+    EXPECT_FALSE(form.can_save());
+    EXPECT_FALSE(form.save());  // Enter on a blank name: nothing, the form stays
+    EXPECT_TRUE(form.is_open());
+    EXPECT_EQ(network->count("POST", "/p/acme/columns"), 0u);
+
+    form.set_name("  Review ");
+    form.set_description("  ");
+    form.pick(4);
+    form.set_is_done(true);
+    EXPECT_TRUE(form.save());
+    EXPECT_FALSE(form.is_open());
+    EXPECT_EQ(network->get("POST", "/p/acme/columns").body,
+              R"({"name":"Review","color":"#16A878","is_done":true})");
+}
+
+TEST_F(ColumnPieces, EditFormKeepsTheStoredColourTextUnlessAnotherIsChosen) {
+    board->update_column("c1", {.name = "Doing", .description = "Work", .color = "#6750a4", .is_done = true});
+    FakeNetwork::ok(network->get("PATCH", "/p/acme/columns/c1"),
+                    {{"column", {{"id", "c1"}, {"name", "Doing"}, {"rank", "a"}, {"description", "Work"},
+                                 {"color", "#6750a4"}, {"is_done", true}, {"task_move_retry_after", 0}}}});
+    board::ColumnEdit form;
+    form.set_board(board.get());
+    EXPECT_FALSE(form.open_edit("gone"));
+    EXPECT_FALSE(form.is_open());
+    ASSERT_TRUE(form.open_edit("c1"));
+    EXPECT_EQ(form.title(), "Edit column");
+    EXPECT_EQ(form.submit_label(), "Save");
+    EXPECT_EQ(form.initial_name(), "Doing");
+    EXPECT_EQ(form.initial_description(), "Work");
+    EXPECT_TRUE(form.is_done());
+    const auto swatches = form.swatches();
+    ASSERT_EQ(swatches.size(), 12);  // a palette colour in other case is no custom colour
+    EXPECT_TRUE(swatches[1].toMap()["selected"].toBool());
+    form.set_name("Doing");
+    form.set_description("Work");
+    ASSERT_TRUE(form.save());
+    auto& first = network->get("PATCH", "/p/acme/columns/c1");
+    EXPECT_EQ(first.body, R"({"name":"Doing","description":"Work","color":"#6750a4","is_done":true})");
+    FakeNetwork::fail(first, 500);  // the column's values come back
+
+    ASSERT_TRUE(form.open_edit("c1"));
+    form.set_name("Doing");
+    form.pick_none();
+    form.set_is_done(false);
+    ASSERT_TRUE(form.save());
+    EXPECT_EQ(network->get("PATCH", "/p/acme/columns/c1").body,
+              R"({"name":"Doing","description":"Work","color":null,"is_done":false})");
+}
+
+TEST_F(ColumnPieces, DeleteDialogMovesTheTasksFollowsTheProgressThenDeletes) {
+    board::ColumnDelete dialog;
+    dialog.set_board(board.get());
+    EXPECT_FALSE(dialog.open("gone"));
+    ASSERT_TRUE(dialog.open("c1"));
+    EXPECT_EQ(dialog.title(), "Delete the “Column c1” column?");
+    EXPECT_EQ(dialog.target(), "c2");  // the first column: the one to its right
+    EXPECT_EQ(dialog.state(), "move");
+    EXPECT_EQ(dialog.hint(), "It has 2 tasks — move them to delete the column.");
+    EXPECT_EQ(dialog.target_label(), "Column c2");
+    EXPECT_TRUE(dialog.move_enabled());
+    EXPECT_FALSE(dialog.delete_enabled());
+    dialog.remove();  // disabled: nothing sent
+    EXPECT_EQ(network->count("DELETE", "/p/acme/columns/c1"), 0u);
+
+    dialog.choose_target("nowhere");  // names no column: Move is off and the label falls back
+    EXPECT_FALSE(dialog.move_enabled());
+    EXPECT_EQ(dialog.target_label(), "Move to column");
+    dialog.move();
+    EXPECT_EQ(network->count("POST", "/p/acme/columns/c1/task-move"), 0u);
+
+    dialog.choose_target("c2");
+    dialog.move();
+    EXPECT_EQ(network->get("POST", "/p/acme/columns/c1/task-move").body, R"({"target_column_id":"c2"})");
+    task_move("running", 1, 4, 2);
+    EXPECT_TRUE(dialog.running());
+    EXPECT_EQ(dialog.progress(), 25);
+    EXPECT_EQ(dialog.progress_text(), "Moved 1 of 4");
+    EXPECT_FALSE(dialog.delete_enabled());
+
+    dialog.cancel_move();
+    EXPECT_EQ(network->count("DELETE", "/p/acme/columns/c1/task-move"), 1u);
+}
+
+TEST_F(ColumnPieces, DeleteDialogForAnEmptyColumnDeletesAndCloses) {
+    board::ColumnDelete dialog;
+    dialog.set_board(board.get());
+    ASSERT_TRUE(dialog.open("c2"));
+    EXPECT_EQ(dialog.target(), "c1");  // the column to its left
+    EXPECT_EQ(dialog.state(), "empty");
+    EXPECT_TRUE(dialog.delete_enabled());
+    dialog.remove();
+    EXPECT_FALSE(dialog.is_open());
+    EXPECT_EQ(network->count("DELETE", "/p/acme/columns/c2"), 1u);
+    EXPECT_EQ(board::column_index(*board->columns(), "c2"), -1);
+
+    // Another client deletes the column while the dialog is open: it says so.
+    ASSERT_TRUE(dialog.open("c3"));
+    board->delete_column("c3");
+    EXPECT_EQ(dialog.state(), "gone");
+}
+
+TEST_F(ColumnPieces, MenuOffersEditThenDeleteAndActsOnTheColumnAsItIsNow) {
+    kit::PopupMenu menu;
+    int edits = 0, deletes = 0;
+    column_menu::entries(menu, [&] { ++edits; }, [&] { ++deletes; });
+    ASSERT_EQ(menu.rowCount(), 2);
+    EXPECT_EQ(menu.min_width(), 220);
+    const auto at = [&](int row, int role) { return menu.data(menu.index(row), role); };
+    EXPECT_EQ(at(0, kit::PopupMenu::LabelRole).toString(), "Edit");
+    EXPECT_EQ(at(0, kit::PopupMenu::IconRole).toString(), "pencil");
+    EXPECT_FALSE(at(0, kit::PopupMenu::DangerRole).toBool());
+    EXPECT_EQ(at(1, kit::PopupMenu::LabelRole).toString(), "Delete");
+    EXPECT_EQ(at(1, kit::PopupMenu::IconRole).toString(), "trash");
+    EXPECT_TRUE(at(1, kit::PopupMenu::DangerRole).toBool());
+    menu.activate(1);
+    EXPECT_EQ(deletes, 1);
+    EXPECT_EQ(edits, 0);
+
+    board::ColumnMenu columns;
+    columns.form()->set_board(board.get());
+    columns.remover()->set_board(board.get());
+    EXPECT_EQ(columns.tooltip("Backlog"), "Backlog column menu");
+    columns.edit("c3");
+    EXPECT_EQ(columns.form()->initial_name(), "Column c3");
+    columns.form()->close();
+    board->delete_column("c3");
+    columns.edit("c3");  // gone meanwhile: nothing opens
+    columns.remove("c3");
+    EXPECT_FALSE(columns.form()->is_open());
+    EXPECT_FALSE(columns.remover()->is_open());
+}
+
+// ---- Column drag: the others close up around the gap
+
+TEST(ColumnDragLook, ColumnsShiftAroundTheGap) {
+    const float slot = 312;
+    struct Case {
+        const char* name;
+        std::size_t source;
+        std::vector<float> gaps;  // open size per slot index
+        std::vector<float> offsets;  // per board position, the held one 0
+    };
+    for (const Case& c : {
+             // At the start the gap fills the held column's own slot: nothing moves.
+             Case{"start", 1, {0, slot, 0, 0}, {0, 0, 0, 0}},
+             // The gap moved to the front: every column after it moves one slot right, the ones
+             // after the held column already closed up.
+             Case{"front", 2, {slot, 0, 0, 0}, {slot, slot, 0, 0}},
+             // The gap at the end: the columns after the held one close up.
+             Case{"end", 0, {0, 0, 0, slot}, {0, -slot, -slot, -slot}},
+             // Half-way through an animation between two slots.
+             Case{"between", 0, {slot / 2, slot / 2, 0, 0}, {0, -slot / 2, 0, 0}},
+         }) {
+        for (std::size_t position = 0; position < c.offsets.size(); ++position) {
+            const float got = board::column_look::offset(position, c.source, slot, [&](std::size_t i) {
+                return i < c.gaps.size() ? c.gaps[i] : 0.0f;
+            });
+            EXPECT_FLOAT_EQ(got, c.offsets[position]) << c.name << " at " << position;
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,353 @@
+// The board's column pieces in a window under Xvfb against the local service, driven by
+// objectName: the column menu and its form (rename, colour), the form from the adder tile (Enter
+// in the name only), the delete dialog moving a column's tasks away before deleting it, the
+// filter popover hiding cards, and a column held by its header; pictures of each.
+
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <memory>
+
+#include "appearance.h"
+#include "board/column_menu.h"
+#include "board/network.h"
+#include "board/view.h"
+#include "kit/theme.h"
+#include "qml_plugins.h"
+#include "sdk/api_client.h"
+#include "tests/support/quick.h"
+#include "tests/support/service/local_service.h"
+#include "tests/support/shots.h"
+#include "tests/support/test_support.h"
+
+using test_support::LocalService;
+using test_support::wait_until;
+
+class BoardColumnsWindowTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<LocalService> service;
+    std::shared_ptr<sdk::ApiClient> client;
+    std::unique_ptr<QQmlEngine> engine;
+    std::unique_ptr<board::BoardView> view;
+    std::unique_ptr<QQuickWindow> window;
+
+    bool open(const std::string& project) {
+        board::Services s;
+        s.network = board::api_network(client);
+        s.link_origin = service->origin().toStdString();
+        view = std::make_unique<board::BoardView>(s, project);
+        QQmlComponent component(engine.get());
+        component.setData("import QtQuick\nimport QtQuick.Window\nimport Vuro.App\nimport Vuro.Board\n"
+                          "Window { id: root; width: 1280; height: 760; visible: true; color: Appearance.background\n"
+                          " property BoardView board_view\n"
+                          " BoardPage { anchors.fill: parent; view: root.board_view }\n}",
+                          QUrl());
+        QObject* created = component.createWithInitialProperties({{"board_view", QVariant::fromValue(view.get())}});
+        if (!created) qWarning() << component.errors();
+        window.reset(qobject_cast<QQuickWindow*>(created));
+        if (!window) return false;
+        window->requestActivate();
+        if (!wait_until([&] { return view->load_state() == "loaded" && view->may_manage(); }, 15000)) return false;
+        const QString first = "column-menu-" + column_id(0);
+        return wait_until([&] { return find(first) && find(first)->isVisible(); }, 5000) &&
+               test_support::wait_for_frame(window.get());
+    }
+
+    QQuickItem* find(const QString& name) const { return test_support::find_item(window->contentItem(), name); }
+    // A dialog's panel lives in the window's overlay, outside the page.
+    QObject* object(const QString& name) const { return window->findChild<QObject*>(name); }
+    QQuickItem* wait_for(const QString& name) {
+        QQuickItem* item = nullptr;
+        wait_until([&] { return (item = find(name)) && item->isVisible() && item->width() > 0; }, 3000);
+        return item;
+    }
+    bool opened(const QString& dialog) {
+        return wait_until([&] { return object(dialog) && object(dialog)->property("opened").toBool(); }, 3000);
+    }
+    bool closed(const QString& dialog) {
+        return wait_until([&] { return object(dialog) && !object(dialog)->property("visible").toBool(); }, 3000);
+    }
+
+    const board::BoardColumn& column(std::size_t i) const { return *(*view->board().columns())[i]; }
+    QString column_id(std::size_t i) const { return QString::fromStdString(column(i).column.id); }
+    board::ColumnMenu* column_menu() const {
+        return qobject_cast<board::ColumnMenu*>(find("board-page")->property("column_menu").value<QObject*>());
+    }
+
+    QPoint centre_of(QQuickItem* item) const { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint(); }
+    void click(QQuickItem* item) { QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre_of(item)); }
+    void type(const char* text) {
+        for (const char* c = text; *c; ++c) QTest::keyClick(window.get(), *c);
+    }
+    void clear_field() {
+        QTest::keyClick(window.get(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(window.get(), Qt::Key_Backspace);
+    }
+
+    // Opens the column's dropdown and picks the entry with this label.
+    bool choose(std::size_t column_index, const QString& label) {
+        QQuickItem* trigger = find("column-menu-" + column_id(column_index));
+        if (!trigger) return false;
+        click(trigger);
+        QQuickItem* menu = wait_for("popover:column-menu-" + column_id(column_index));
+        if (!menu) return false;
+        for (int i = 0; i < 4; ++i) {
+            QQuickItem* text = test_support::find_item(menu, "menu-row-label-" + QString::number(i));
+            if (text && text->property("text").toString() == label) {
+                click(test_support::find_item(menu, "menu-row-" + QString::number(i)));
+                return true;
+            }
+        }
+        return false;
+    }
+
+    std::size_t drawn_cards(const board::BoardColumn& c) const {
+        std::size_t n = 0;
+        for (const auto& task : c.tasks) {
+            QQuickItem* item = find(QString::fromStdString(task->id));
+            n += item && item->isVisible() ? 1 : 0;
+        }
+        return n;
+    }
+
+    void shoot(const QString& name) { QVERIFY(test_support::shoot_themes(window.get(), "board-columns-" + name)); }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(test_support::use_private_config());
+        appearance::init();
+        appearance::set_theme("light");
+        service = std::make_unique<LocalService>();
+        QVERIFY2(service->start(), qPrintable(service->error()));
+        client = sdk::ApiClient::create((service->origin() + "/api/v1").toStdString());
+        client->set_token(service->seeded_token().toStdString());
+        engine = std::make_unique<QQmlEngine>();
+        qml_plugins::prepare(*engine);
+    }
+
+    void cleanup() {
+        window.reset();
+        view.reset();
+    }
+
+    void cleanupTestCase() {
+        engine.reset();
+        service.reset();
+    }
+
+    void the_menu_renames_and_recolours_a_column() {
+        QVERIFY(open("atlas"));
+        const std::string id = column(1).column.id;
+        QVERIFY(choose(1, "Edit"));
+        QVERIFY(opened("column-form"));
+        QCOMPARE(object("column-form")->property("title").toString(), QStringLiteral("Edit column"));
+        QQuickItem* name = find("column-name");
+        QVERIFY(name);
+        QCOMPARE(name->property("text").toString(), QString::fromStdString(column(1).column.name));
+        QVERIFY(name->hasActiveFocus());
+        clear_field();
+        type("  Ready ");
+        QVERIFY(find("column-color-1"));
+        click(find("column-color-1"));
+        QVERIFY(wait_until([&] { return find("column-color-1-check")->isVisible(); }, 2000));
+        QCOMPARE(find("column-save")->property("text").toString(), QStringLiteral("Save"));
+        shoot("form-edit");
+
+        const int since = int(service->requests().size());
+        click(find("column-save"));
+        QVERIFY(closed("column-form"));
+        QVERIFY(service->wait_for_request("PATCH", QString::fromStdString("/api/v1/p/atlas/columns/" + id), 200, since, 10000));
+        QCOMPARE(column(1).column.name, std::string("Ready"));
+        QCOMPARE(column(1).column.color, std::optional<std::string>("#6750A4"));
+        // The service keeps it: a new page shows it.
+        cleanup();
+        QVERIFY(open("atlas"));
+        QCOMPARE(column(1).column.name, std::string("Ready"));
+    }
+
+    void the_adder_opens_an_empty_form_that_saves_on_enter_in_the_name_only() {
+        QVERIFY(open("atlas"));
+        const std::size_t before = view->board().columns()->size();
+        QQuickItem* adder = find("column-add");
+        QVERIFY(adder && adder->isVisible());
+        QQuickItem* label = find("column-add-label");
+        QVERIFY(label);
+        QCOMPARE(label->width(), 17.0);  // 1.25 × 13, rounded up
+        QVERIFY(label->height() > 40);   // the measured width of "New column"
+        QVERIFY(label->height() > label->width());
+        // The tile sits at the end of the row: scroll there and take its picture.
+        QQuickItem* row = find("board-columns");
+        row->setProperty("contentX", std::max(0.0, row->property("contentWidth").toDouble() - row->width()));
+        QVERIFY(test_support::wait_for_frame(window.get()));
+        shoot("adder");
+
+        click(adder);
+        QVERIFY(opened("column-form"));
+        QCOMPARE(object("column-form")->property("title").toString(), QStringLiteral("New column"));
+        QCOMPARE(find("column-name")->property("text").toString(), QString());
+        QVERIFY(!find("column-save")->property("enabled").toBool());
+        QVERIFY(find("column-color-none"));
+        QVERIFY(!find("column-color-0-check")->isVisible());
+        QCOMPARE(find("column-save")->property("text").toString(), QStringLiteral("Create"));
+        shoot("form-new");
+
+        // Spaces keep Save off, and Enter does nothing then.
+        type("   ");
+        QTest::keyClick(window.get(), Qt::Key_Return);
+        QVERIFY(object("column-form")->property("visible").toBool());
+        QVERIFY(!find("column-save")->property("enabled").toBool());
+        clear_field();
+        type("QA");
+        QVERIFY(find("column-save")->property("enabled").toBool());
+        // Enter in the description makes a new line; it never saves.
+        QQuickItem* description = find("column-description-area");
+        QVERIFY(description);
+        description->forceActiveFocus();
+        type("Checks");
+        QTest::keyClick(window.get(), Qt::Key_Return);
+        QVERIFY(object("column-form")->property("visible").toBool());
+        QCOMPARE(view->board().columns()->size(), before);
+
+        click(find("column-is-done"));
+        QVERIFY(find("column-is-done")->property("checked").toBool());
+        find("column-name")->forceActiveFocus();
+        const int since = int(service->requests().size());
+        QTest::keyClick(window.get(), Qt::Key_Return);
+        QVERIFY(closed("column-form"));
+        QVERIFY(service->wait_for_request("POST", "/api/v1/p/atlas/columns", 201, since, 10000) ||
+                service->wait_for_request("POST", "/api/v1/p/atlas/columns", 200, since, 1000));
+        QVERIFY(wait_until([&] { return view->board().columns()->size() == before + 1; }, 5000));
+        const auto& added = column(before);
+        QCOMPARE(added.column.name, std::string("QA"));
+        QCOMPARE(added.column.description, std::optional<std::string>("Checks"));
+        QVERIFY(added.column.is_done);
+    }
+
+    void the_delete_dialog_moves_the_tasks_away_then_deletes() {
+        QVERIFY(open("atlas"));
+        const std::string id = column(0).column.id;
+        const std::size_t before = view->board().columns()->size();
+        QVERIFY(!column(0).tasks.empty());
+        QVERIFY(choose(0, "Delete"));
+        QVERIFY(opened("column-delete-dialog"));
+        QVERIFY(find("column-move-form")->isVisible());
+        QCOMPARE(find("column-move-target")->property("text").toString(),
+                 QString::fromStdString(column(1).column.name));  // the first column: the next one
+        QVERIFY(!find("column-delete")->property("enabled").toBool());
+        // Delete wears the kit's danger style: the danger fill under the danger text colour.
+        QCOMPARE(find("column-delete")->property("color").value<QColor>(),
+                 kit::Theme::instance().color("danger.background"));
+        shoot("delete-move");
+
+        const int since = int(service->requests().size());
+        click(find("column-move-start"));
+        QVERIFY(service->wait_for_request("POST", QString::fromStdString("/api/v1/p/atlas/columns/" + id + "/task-move"),
+                                          200, since, 10000));
+        // The move runs on the service; the dialog follows the board until the column is empty.
+        QVERIFY(wait_until([&] { return find("column-delete")->property("enabled").toBool(); }, 20000));
+        QVERIFY(find("column-delete-text")->isVisible());
+        click(find("column-delete"));
+        QVERIFY(closed("column-delete-dialog"));
+        QVERIFY(service->wait_for_request("DELETE", QString::fromStdString("/api/v1/p/atlas/columns/" + id), 200, since,
+                                          10000));
+        QCOMPARE(view->board().columns()->size(), before - 1);
+    }
+
+    void the_filter_popover_hides_cards_without_the_attribute() {
+        QVERIFY(open("atlas"));
+        const auto& project = view->board().project();
+        QVERIFY(project && project->task_types && !project->task_types->empty());
+        const std::string type = project->task_types->front().id;
+        // A column with cards of that attribute and cards without it.
+        std::optional<std::size_t> mixed;
+        for (std::size_t i = 0; i < view->board().columns()->size() && !mixed; ++i) {
+            bool with = false, without = false;
+            for (std::size_t k = 0; k < std::min<std::size_t>(column(i).tasks.size(), 4); ++k) {
+                const auto& attributes = column(i).tasks[k]->attributes;
+                const bool has = attributes && std::any_of(attributes->begin(), attributes->end(),
+                                                           [&](const auto& a) { return a.id == type; });
+                (has ? with : without) = true;
+            }
+            if (with && without) mixed = i;
+        }
+        QVERIFY(mixed);
+        const auto& c = column(*mixed);
+        QVERIFY(wait_until([&] { return drawn_cards(c) >= 2; }, 3000));
+
+        QQuickItem* button = find("board-filters");
+        QVERIFY(button);
+        QCOMPARE(button->property("text").toString(), QStringLiteral("Filters"));
+        click(button);
+        QQuickItem* chip = wait_for("filter-attribute-" + QString::fromStdString(type));
+        QVERIFY(chip);
+        QVERIFY(!find("filters-reset")->property("enabled").toBool());
+        click(chip);
+        QCOMPARE(button->property("text").toString(), QStringLiteral("Filters · 1"));
+        QVERIFY(find("filters-reset")->property("enabled").toBool());
+        click(find("due-overdue"));
+        click(find("due-today"));
+        QVERIFY(find("due-today-check")->isVisible());
+        QVERIFY(!find("due-overdue-check")->isVisible());
+        click(find("due-all"));
+        QCOMPARE(button->property("text").toString(), QStringLiteral("Filters · 1"));
+        shoot("filters");
+
+        // Cards without the attribute are gone; those with it stay.
+        QVERIFY(wait_until([&] {
+            for (const auto& task : c.tasks) {
+                QQuickItem* item = find(QString::fromStdString(task->id));
+                const auto& attributes = task->attributes;
+                const bool has = attributes && std::any_of(attributes->begin(), attributes->end(),
+                                                           [&](const auto& a) { return a.id == type; });
+                if (!has && item && item->isVisible()) return false;
+            }
+            return drawn_cards(c) > 0;
+        }, 3000));
+
+        click(find("filters-reset"));
+        QCOMPARE(button->property("text").toString(), QStringLiteral("Filters"));
+        QVERIFY(wait_until([&] { return drawn_cards(c) >= 2; }, 3000));
+    }
+
+    void a_held_column_leaves_the_row_and_follows_the_pointer() {
+        QVERIFY(open("atlas"));
+        // Pressing and dragging on the menu trigger never holds the column.
+        QQuickItem* trigger = find("column-menu-" + column_id(0));
+        QPoint at = centre_of(trigger);
+        QTest::mousePress(window.get(), Qt::LeftButton, {}, at);
+        for (int step = 1; step <= 8; ++step) QTest::mouseMove(window.get(), at + QPoint(step * 30, 0), 16);
+        QTest::mouseRelease(window.get(), Qt::LeftButton, {}, at + QPoint(240, 0));
+        QVERIFY(!view->dragging());
+        if (find("popover:column-menu-" + column_id(0))) QTest::keyClick(window.get(), Qt::Key_Escape);
+
+        const std::string held_id = column(0).column.id;
+        QQuickItem* header = find("column-" + column_id(0));
+        QVERIFY(header);
+        QQuickItem* second = find("column-box-" + column_id(1));
+        const double second_x = second->mapToScene(QPointF(0, 0)).x();
+        at = header->mapToScene(QPointF(60, header->height() / 2)).toPoint();
+        QTest::mousePress(window.get(), Qt::LeftButton, {}, at);
+        for (int step = 1; step <= 12; ++step) QTest::mouseMove(window.get(), at + QPoint(step * 40, 20), 16);
+        QVERIFY(wait_until([&] { return view->dragging(); }, 2000));
+        QQuickItem* held = find("column-held");
+        QVERIFY(held && held->isVisible());
+        QVERIFY(find("column-menu-held"));
+        QVERIFY(!find("column-add")->isVisible());
+        QCOMPARE(find("column-box-" + column_id(0))->opacity(), 0.0);
+        // Past the second column's middle: it closes up into the held column's slot.
+        QVERIFY(wait_until([&] { return second->mapToScene(QPointF(0, 0)).x() < second_x - 100; }, 2000));
+        shoot("drag");
+        QTest::mouseRelease(window.get(), Qt::LeftButton, {}, at + QPoint(480, 20));
+        QVERIFY(wait_until([&] { return !view->dragging(); }, 3000));
+        // Dropped past the second column: the held one now stands second.
+        QVERIFY(wait_until([&] { return column(1).column.id == held_id; }, 3000));
+    }
+};
+
+QTEST_MAIN(BoardColumnsWindowTest)
+#include "board_columns_window_test.moc"
