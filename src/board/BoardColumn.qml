@@ -27,9 +27,6 @@ Rectangle {
     // The page's column menu (its form and delete dialog) and the look of a column drag.
     readonly property ColumnMenu menu: (page as BoardPage).column_menu
     readonly property ColumnDragView drag_look: (page as BoardPage).column_drag_look
-    // A held column leaves the row (its items stay, so its drag keeps its grab); the others
-    // close up around the gap where it would land.
-    readonly property bool held: drag_look !== null && drag_look.held_id === column_id
 
     objectName: "column-box-" + column_id
     width: 300 * s
@@ -37,7 +34,7 @@ Rectangle {
     color: Appearance.background
     border.width: 2
     border.color: Kit.Theme.with_opacity(Kit.Theme.colors["drop_target.background"], Math.max(0, Math.min(1, cards.highlight)))
-    opacity: held ? 0 : 1
+    // The others stand apart around the gap where a held column would land.
     transform: Translate {
         x: {
             if (column.drag_look === null || column.drag_look.held_id === "") return 0
@@ -88,25 +85,27 @@ Rectangle {
             }
         }
 
-        DragHandler {
-            id: column_drag
-            enabled: column.view.may_manage
-            target: null
-            onActiveChanged: {
-                if (active) {
+        // The part of the header that holds the column: all of it but the menu trigger, so a
+        // press there stays the trigger's however far the pointer moves.
+        Item {
+            anchors.fill: parent
+            anchors.rightMargin: column.view.may_manage ? 44 * column.s : 0
+            DragHandler {
+                id: column_drag
+                enabled: column.view.may_manage
+                target: null
+                // Only the start: the held column leaves the row with this header, so the page's
+                // drag look follows the pointer and the release from there on.
+                onActiveChanged: {
+                    if (!active) return
                     const grab = header.mapToItem(column, centroid.pressPosition.x, centroid.pressPosition.y)
                     column.view.start_column_drag(column.column_id, grab.x, grab.y)
-                } else {
-                    column.view.drag_release(column.page.holds(centroid.scenePosition))
                 }
             }
-            onCentroidChanged: {
-                if (active) column.view.drag_move(centroid.scenePosition.x, centroid.scenePosition.y)
+            HoverHandler {
+                enabled: column.view.may_manage
+                cursorShape: Qt.OpenHandCursor
             }
-        }
-        HoverHandler {
-            enabled: column.view.may_manage
-            cursorShape: Qt.OpenHandCursor
         }
     }
 

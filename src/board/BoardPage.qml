@@ -17,7 +17,7 @@ FocusScope {
     signal relayout()
     // The columns' menu with its form and delete dialog, and the look of a column drag.
     readonly property ColumnMenu column_menu: ColumnMenu { view: page.view }
-    readonly property ColumnDragView column_drag_look: ColumnDragView { view: page.view }
+    readonly property ColumnDragView column_drag_look: ColumnDragView { view: page.view; page: page }
 
     objectName: "board-page"
     focus: true

@@ -1,20 +1,21 @@
 #include "board/column_drag_view.h"
 
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QQuickWindow>
+
 #include "board/card/card.h"
 #include "board/filters.h"
 #include "board/view.h"
-#include "kit/theme.h"
 
 namespace board {
 
 namespace column_look {
 
-float offset(std::size_t position, std::size_t source, float slot, const std::function<float(std::size_t)>& gaps) {
-    if (position == source) return 0;
-    const std::size_t shown = position < source ? position : position - 1;
+float offset(std::size_t shown, const std::function<float(std::size_t)>& gaps) {
     float pushed = 0;
     for (std::size_t i = 0; i <= shown; ++i) pushed += gaps(i);
-    return (float(shown) - float(position)) * slot + pushed;
+    return pushed;
 }
 
 }  // namespace column_look
@@ -51,15 +52,42 @@ double ColumnDragView::offset(const QString& column_id) const {
     const auto columns = view_->board().columns();
     if (!drag || !columns) return 0;
     const int position = column_index(*columns, column_id.toStdString());
-    if (position < 0) return 0;
-    const float slot = drag->size.width + 12 * float(kit::Theme::instance().scale());
+    if (position < 0 || std::size_t(position) == drag->source) return 0;
+    const std::size_t shown = std::size_t(position) < drag->source ? std::size_t(position) : std::size_t(position) - 1;
     const auto& gaps = view_->session().gaps();
     const animation::Instant now = clock_();
-    return column_look::offset(std::size_t(position), drag->source, slot,
-                               [&](std::size_t i) { return gaps.size_at(drag::GapKey{"", i}, now); });
+    return column_look::offset(shown, [&](std::size_t i) { return gaps.size_at(drag::GapKey{"", i}, now); });
+}
+
+void ColumnDragView::set_page(QQuickItem* page) {
+    if (page_ == page) return;
+    page_ = page;
+    Q_EMIT view_changed();
+}
+
+bool ColumnDragView::eventFilter(QObject* watched, QEvent* event) {
+    const bool move = event->type() == QEvent::MouseMove;
+    const bool release = event->type() == QEvent::MouseButtonRelease;
+    if ((!move && !release) || !view_ || !page_ || watched != page_->window()) return false;
+    const auto& session = view_->session();
+    if (!session.column() || session.settling()) return false;
+    const QPointF at = static_cast<QMouseEvent*>(event)->scenePosition();
+    if (move) {
+        view_->drag_move(at.x(), at.y());
+    } else if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        const QPointF local = page_->mapFromScene(at);
+        view_->drag_release(page_->contains(local));
+    }
+    return false;
 }
 
 void ColumnDragView::on_drag_changed() {
+    const bool held = view_ && view_->session().column() && !view_->session().settling();
+    if (held != following_) {
+        following_ = held;
+        if (held) qApp->installEventFilter(this);
+        else qApp->removeEventFilter(this);
+    }
     QVariantMap next;
     const auto* filters = view_ ? qobject_cast<filters::FiltersModel*>(view_->filters()) : nullptr;
     if (view_ && view_->session().column() && view_->board().columns()) {

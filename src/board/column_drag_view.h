@@ -1,13 +1,14 @@
 #pragma once
 
-// How a column drag looks on the kanban row: the held column leaves the row, the others close up
-// around an animated gap as wide as the held column where it would land, and the ghost under the
-// pointer is a picture of the held column (its header and its first 12 shown cards). The row
-// keeps its children in board order; each column is shifted sideways by `offset`, so the
-// columns' own items (and their pointer grabs) stay where they are.
+// How a column drag looks and follows the pointer: the held column has left the row (the view
+// drops it from its columns), the others stand apart around an animated gap as wide as the held
+// column where it would land, and the ghost under the pointer is a picture of the held column
+// (its header and its first 12 shown cards). The pointer is followed at the window, not by the
+// header that began the drag: that header leaves with its column.
 
 #include <QDate>
 #include <QObject>
+#include <QQuickItem>
 #include <QPointer>
 #include <QString>
 #include <QVariantList>
@@ -26,12 +27,10 @@ class BoardView;
 
 namespace column_look {
 
-// How far the column at board position `position` is drawn from where the row lays it out,
-// during a drag of the column at `source`: the columns after the source close up by one slot,
-// and every gap at or before the column's own slot (among the columns without the held one)
-// pushes it right. Slots are `slot` wide (the column's width and the row's spacing); `gaps`
-// gives the open size of the gap at a slot index.
-float offset(std::size_t position, std::size_t source, float slot, const std::function<float(std::size_t)>& gaps);
+// How far the column at `shown` (its index among the columns without the held one, as the row
+// lays them out) is pushed right: by every gap at or before its own slot. `gaps` gives the open
+// size of the gap at a slot index.
+float offset(std::size_t shown, const std::function<float(std::size_t)>& gaps);
 
 // The held column's cards: at most the first 12.
 inline constexpr std::size_t frame_cards = 12;
@@ -42,6 +41,8 @@ class ColumnDragView : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(board::BoardView* view READ view WRITE set_view NOTIFY view_changed)
+    // The board page: a release over it drops, elsewhere the column flies back.
+    Q_PROPERTY(QQuickItem* page READ page WRITE set_page NOTIFY view_changed)
     // The held column's id; empty without a column drag.
     Q_PROPERTY(QString held_id READ held_id NOTIFY frame_changed)
     // Changes on every frame of a column drag: bindings of the offsets read it.
@@ -55,6 +56,8 @@ public:
 
     BoardView* view() const;
     void set_view(BoardView* view);
+    QQuickItem* page() const { return page_; }
+    void set_page(QQuickItem* page);
     // The clock the gaps run on (the board's; steady by default).
     void set_clock(std::function<animation::Instant()> clock) { clock_ = std::move(clock); }
     void set_today(std::function<QDate()> today) { today_ = std::move(today); }
@@ -71,10 +74,16 @@ Q_SIGNALS:
     void frame_changed();
     void revision_changed();
 
+protected:
+    // While a column is held: pointer moves and the release in the page's window.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void on_drag_changed();
 
     QPointer<BoardView> view_;
+    QPointer<QQuickItem> page_;
+    bool following_ = false;
     std::function<animation::Instant()> clock_;
     std::function<QDate()> today_;
     QVariantMap frame_;

@@ -237,30 +237,23 @@ TEST_F(ColumnPieces, MenuOffersEditThenDeleteAndActsOnTheColumnAsItIsNow) {
 
 // ---- Column drag: the others close up around the gap
 
-TEST(ColumnDragLook, ColumnsShiftAroundTheGap) {
+TEST(ColumnDragLook, ColumnsStandApartAroundTheGap) {
     const float slot = 312;
     struct Case {
         const char* name;
-        std::size_t source;
-        std::vector<float> gaps;  // open size per slot index
-        std::vector<float> offsets;  // per board position, the held one 0
+        std::vector<float> gaps;     // open size per slot index
+        std::vector<float> offsets;  // per column of the row (the held one left out)
     };
     for (const Case& c : {
-             // At the start the gap fills the held column's own slot: nothing moves.
-             Case{"start", 1, {0, slot, 0, 0}, {0, 0, 0, 0}},
-             // The gap moved to the front: every column after it moves one slot right, the ones
-             // after the held column already closed up.
-             Case{"front", 2, {slot, 0, 0, 0}, {slot, slot, 0, 0}},
-             // The gap at the end: the columns after the held one close up.
-             Case{"end", 0, {0, 0, 0, slot}, {0, -slot, -slot, -slot}},
-             // Half-way through an animation between two slots.
-             Case{"between", 0, {slot / 2, slot / 2, 0, 0}, {0, -slot / 2, 0, 0}},
+             Case{"gap first", {slot, 0, 0, 0}, {slot, slot, slot}},
+             Case{"gap between the first two", {0, slot, 0, 0}, {0, slot, slot}},
+             Case{"gap last", {0, 0, 0, slot}, {0, 0, 0}},
+             // Half-way from one slot to the next: each gap half open.
+             Case{"moving", {slot / 2, slot / 2, 0, 0}, {slot / 2, slot, slot}},
          }) {
-        for (std::size_t position = 0; position < c.offsets.size(); ++position) {
-            const float got = board::column_look::offset(position, c.source, slot, [&](std::size_t i) {
-                return i < c.gaps.size() ? c.gaps[i] : 0.0f;
-            });
-            EXPECT_FLOAT_EQ(got, c.offsets[position]) << c.name << " at " << position;
+        for (std::size_t shown = 0; shown < c.offsets.size(); ++shown) {
+            const float got = board::column_look::offset(shown, [&](std::size_t i) { return c.gaps[i]; });
+            EXPECT_FLOAT_EQ(got, c.offsets[shown]) << c.name << " at " << shown;
         }
     }
 }

@@ -140,6 +140,49 @@ private Q_SLOTS:
         service.reset();
     }
 
+    void a_held_column_leaves_the_row_and_follows_the_pointer() {
+        QVERIFY(open("atlas"));
+        // Pressing and dragging on the menu trigger never holds the column.
+        QQuickItem* trigger = find("column-menu-" + column_id(0));
+        QPoint at = centre_of(trigger);
+        QTest::mousePress(window.get(), Qt::LeftButton, {}, at);
+        for (int step = 1; step <= 8; ++step) QTest::mouseMove(window.get(), at + QPoint(step * 30, 0), 16);
+        QTest::mouseRelease(window.get(), Qt::LeftButton, {}, at + QPoint(240, 0));
+        QVERIFY(!view->dragging());
+        if (find("popover:column-menu-" + column_id(0))) QTest::keyClick(window.get(), Qt::Key_Escape);
+
+        const std::string held_id = column(0).column.id;
+        QQuickItem* header = find("column-" + column_id(0));
+        QVERIFY(header);
+        const std::string second_id = column(1).column.id;
+        const double second_x = find("column-box-" + column_id(1))->mapToScene(QPointF(0, 0)).x();
+        at = header->mapToScene(QPointF(60, header->height() / 2)).toPoint();
+        QTest::mousePress(window.get(), Qt::LeftButton, {}, at);
+        for (int step = 1; step <= 12; ++step) QTest::mouseMove(window.get(), at + QPoint(step * 40, 20), 16);
+        QVERIFY(wait_until([&] { return view->dragging(); }, 2000));
+        QQuickItem* held = find("column-held");
+        QVERIFY(held && held->isVisible());
+        QVERIFY(find("column-menu-held"));
+        QVERIFY(!find("column-add")->isVisible());
+        QVERIFY(wait_until([&] { return !find("column-box-" + QString::fromStdString(held_id)); }, 2000));  // it left the row
+        // Past the second column's middle: it stands in the held column's slot, the gap after it.
+        QVERIFY(wait_until([&] {
+            QQuickItem* now_second = find("column-box-" + QString::fromStdString(second_id));
+            return now_second && now_second->mapToScene(QPointF(0, 0)).x() < second_x - 100;
+        }, 2000));
+        shoot("drag");
+        QVERIFY(view->session().column());
+        const std::size_t target = view->session().column()->target;
+        QVERIFY(target > 0);
+        const int since = int(service->requests().size());
+        QTest::mouseRelease(window.get(), Qt::LeftButton, {}, at + QPoint(480, 20));
+        QVERIFY(wait_until([&] { return !view->dragging(); }, 3000));
+        QVERIFY(service->wait_for_request("POST", QString::fromStdString("/api/v1/p/atlas/columns/" + held_id + "/move"),
+                                          200, since, 10000));
+        // The drop moves it to the slot of the gap (the board still as seeded: this runs first).
+        QVERIFY(wait_until([&] { return column(target).column.id == held_id; }, 3000));
+    }
+
     void the_menu_renames_and_recolours_a_column() {
         QVERIFY(open("atlas"));
         const std::string id = column(1).column.id;
@@ -248,12 +291,15 @@ private Q_SLOTS:
         click(find("column-move-start"));
         QVERIFY(service->wait_for_request("POST", QString::fromStdString("/api/v1/p/atlas/columns/" + id + "/task-move"),
                                           200, since, 10000));
-        // The move runs on the service; the dialog follows the board until the column is empty.
-        QVERIFY(wait_until([&] { return find("column-delete")->property("enabled").toBool(); }, 20000));
+        // The service moves them at once and says so on the project channel, which this window
+        // does not join: a reload brings the board what the event would.
+        QVERIFY(wait_until([&] { return view->board().columns()->front()->column.task_move.has_value(); }, 5000));
+        view->board().reload();
+        QVERIFY(wait_until([&] { return find("column-delete")->property("enabled").toBool(); }, 10000));
         QVERIFY(find("column-delete-text")->isVisible());
         click(find("column-delete"));
         QVERIFY(closed("column-delete-dialog"));
-        QVERIFY(service->wait_for_request("DELETE", QString::fromStdString("/api/v1/p/atlas/columns/" + id), 200, since,
+        QVERIFY(service->wait_for_request("DELETE", QString::fromStdString("/api/v1/p/atlas/columns/" + id), 204, since,
                                           10000));
         QCOMPARE(view->board().columns()->size(), before - 1);
     }
@@ -276,7 +322,9 @@ private Q_SLOTS:
             if (with && without) mixed = i;
         }
         QVERIFY(mixed);
-        const auto& c = column(*mixed);
+        // A snapshot: the board's list changes under the filters' refreshes.
+        const board::ColumnsSnapshot snapshot = view->board().columns();
+        const auto& c = *(*snapshot)[*mixed];
         QVERIFY(wait_until([&] { return drawn_cards(c) >= 2; }, 3000));
 
         QQuickItem* button = find("board-filters");
@@ -314,39 +362,6 @@ private Q_SLOTS:
         QVERIFY(wait_until([&] { return drawn_cards(c) >= 2; }, 3000));
     }
 
-    void a_held_column_leaves_the_row_and_follows_the_pointer() {
-        QVERIFY(open("atlas"));
-        // Pressing and dragging on the menu trigger never holds the column.
-        QQuickItem* trigger = find("column-menu-" + column_id(0));
-        QPoint at = centre_of(trigger);
-        QTest::mousePress(window.get(), Qt::LeftButton, {}, at);
-        for (int step = 1; step <= 8; ++step) QTest::mouseMove(window.get(), at + QPoint(step * 30, 0), 16);
-        QTest::mouseRelease(window.get(), Qt::LeftButton, {}, at + QPoint(240, 0));
-        QVERIFY(!view->dragging());
-        if (find("popover:column-menu-" + column_id(0))) QTest::keyClick(window.get(), Qt::Key_Escape);
-
-        const std::string held_id = column(0).column.id;
-        QQuickItem* header = find("column-" + column_id(0));
-        QVERIFY(header);
-        QQuickItem* second = find("column-box-" + column_id(1));
-        const double second_x = second->mapToScene(QPointF(0, 0)).x();
-        at = header->mapToScene(QPointF(60, header->height() / 2)).toPoint();
-        QTest::mousePress(window.get(), Qt::LeftButton, {}, at);
-        for (int step = 1; step <= 12; ++step) QTest::mouseMove(window.get(), at + QPoint(step * 40, 20), 16);
-        QVERIFY(wait_until([&] { return view->dragging(); }, 2000));
-        QQuickItem* held = find("column-held");
-        QVERIFY(held && held->isVisible());
-        QVERIFY(find("column-menu-held"));
-        QVERIFY(!find("column-add")->isVisible());
-        QCOMPARE(find("column-box-" + column_id(0))->opacity(), 0.0);
-        // Past the second column's middle: it closes up into the held column's slot.
-        QVERIFY(wait_until([&] { return second->mapToScene(QPointF(0, 0)).x() < second_x - 100; }, 2000));
-        shoot("drag");
-        QTest::mouseRelease(window.get(), Qt::LeftButton, {}, at + QPoint(480, 20));
-        QVERIFY(wait_until([&] { return !view->dragging(); }, 3000));
-        // Dropped past the second column: the held one now stands second.
-        QVERIFY(wait_until([&] { return column(1).column.id == held_id; }, 3000));
-    }
 };
 
 QTEST_MAIN(BoardColumnsWindowTest)
