@@ -171,7 +171,7 @@ FocusScope {
                     }
                 }
                 ColumnAdderTile {
-                    visible: page.view.may_manage && page.view.ghost.kind !== "column"
+                    visible: page.view.may_manage && page.column_drag_look.held_id === ""
                     height: columns_row.height
                     onPressed: page.column_menu.open_new()
                 }

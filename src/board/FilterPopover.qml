@@ -56,7 +56,7 @@ Kit.Popover {
                                 objectName: "quick-" + modelData.name
                                 label: modelData.label
                                 active: modelData.selected
-                                TapHandler { onTapped: popover.filters.toggle_quick(parent.modelData.code) }
+                                TapHandler { gesturePolicy: TapHandler.ReleaseWithinBounds; onTapped: popover.filters.toggle_quick(parent.modelData.code) }
                             }
                         }
                     }
@@ -74,7 +74,7 @@ Kit.Popover {
                                 objectName: "due-" + modelData.name
                                 label: modelData.label
                                 active: modelData.selected
-                                TapHandler { onTapped: popover.filters.set_due(parent.modelData.code) }
+                                TapHandler { gesturePolicy: TapHandler.ReleaseWithinBounds; onTapped: popover.filters.set_due(parent.modelData.code) }
                             }
                         }
                     }
@@ -144,7 +144,7 @@ Kit.Popover {
                                         id: person_hover
                                         cursorShape: Qt.PointingHandCursor
                                     }
-                                    TapHandler { onTapped: popover.filters.toggle_person(person.modelData.id) }
+                                    TapHandler { gesturePolicy: TapHandler.ReleaseWithinBounds; onTapped: popover.filters.toggle_person(person.modelData.id) }
                                 }
                             }
                         }
@@ -185,7 +185,7 @@ Kit.Popover {
                                     id: attribute_hover
                                     cursorShape: Qt.PointingHandCursor
                                 }
-                                TapHandler { onTapped: popover.filters.toggle_attribute(attribute.modelData.id) }
+                                TapHandler { gesturePolicy: TapHandler.ReleaseWithinBounds; onTapped: popover.filters.toggle_attribute(attribute.modelData.id) }
                             }
                         }
                     }
@@ -204,6 +204,7 @@ Kit.Popover {
     }
 
     component FilterSection: Column {
+        id: section
         property string title
         default property alias controls: controls_column.data
         width: parent ? parent.width : 0
@@ -212,7 +213,7 @@ Kit.Popover {
             font.pixelSize: 12 * popover.s
             font.weight: Font.DemiBold
             muted: true
-            text: parent.title
+            text: section.title
         }
         Column {
             id: controls_column

@@ -1,3 +1,4 @@
+// qmllint disable unqualified
 import QtQuick
 import Vuro.Kit as Kit
 import Vuro.App
@@ -42,13 +43,14 @@ Rectangle {
         Repeater {
             model: held.frame.cards ?? []
             delegate: Item {
+                id: slot
                 required property var modelData
                 width: parent.width
                 height: card.implicitHeight + 8 * held.s
                 TaskCardItem {
                     id: card
                     width: parent.width
-                    card_data: parent.modelData
+                    card_data: slot.modelData
                 }
             }
         }

@@ -343,6 +343,8 @@ private Q_SLOTS:
         QVERIFY(!find("due-overdue-check")->isVisible());
         click(find("due-all"));
         QCOMPARE(button->property("text").toString(), QStringLiteral("Filters · 1"));
+        // The presses stay in the popover: nothing under it (a card) opened.
+        QVERIFY(view->overlay().isEmpty());
         shoot("filters");
 
         // Cards without the attribute are gone; those with it stay.
