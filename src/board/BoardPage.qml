@@ -189,7 +189,8 @@ FocusScope {
                 const first = columns_row.mapToItem(null, 0, 0)
                 page.view.record_columns_row(column_repeater.count, first.x, contentX, Math.max(0, contentWidth - width))
             }
-            onContentXChanged: { record(); page.relayout() }
+            // The view shifts what it recorded inside the row; nothing records itself again.
+            onContentXChanged: record()
             onWidthChanged: record()
             onContentWidthChanged: record()
             Connections {

@@ -333,6 +333,15 @@ void BoardView::record_column(int index, const QString& column_id, double x, dou
 
 void BoardView::record_columns_row(int count, double first_x, double content_x, double max_x) {
     if (count >= 0 && std::size_t(count) < geometry_.columns.size()) geometry_.columns.resize(std::size_t(count));
+    // Everything recorded inside the row moved with it: shifting it here spares every card and
+    // list from recording itself again on each step of a horizontal scroll.
+    const float shift = float(first_x) - geometry_.first_column_x;
+    if (row_recorded_ && shift != 0) {
+        for (auto& [id, bounds] : geometry_.cards) bounds.x += shift;
+        for (auto& [id, bounds] : geometry_.list_areas) bounds.x += shift;
+        for (auto& [key, origin] : geometry_.gap_origins) origin.x += shift;
+    }
+    row_recorded_ = true;
     geometry_.first_column_x = float(first_x);
     columns_scroll_x_ = content_x;
     columns_max_x_ = std::max(0.0, max_x);
@@ -398,6 +407,18 @@ void BoardView::set_wants_frame(bool wants) {
     Q_EMIT wants_frame_changed();
 }
 
+const CardRow& BoardView::cached_row(const TaskPtr& task, bool is_done) const {
+    const bool with_excerpt = board_->project() && board_->project()->show_task_descriptions.value_or(false);
+    const bool clickable = board_->project() && abilities::has(board_->project()->abilities, "tasks_priority");
+    const QDate today = services_.today();
+    auto& slot = card_cache_[task->id];
+    if (slot.task != task || slot.is_done != is_done || slot.with_excerpt != with_excerpt ||
+        slot.clickable != clickable || slot.today != today) {
+        slot = CachedCard{task, is_done, with_excerpt, clickable, today, card_row(*task, is_done)};
+    }
+    return slot.row;
+}
+
 CardRow BoardView::card_row(const sdk::Task& task, bool is_done) const {
     CardRow row;
     row.id = task.id;
@@ -419,6 +440,7 @@ CardRow BoardView::card_row(const sdk::Task& task, bool is_done) const {
 
 void BoardView::refresh() {
     dirty_ = false;
+    if (card_cache_.size() > 4096) card_cache_.clear();  // tasks long gone from the board
     present_ = presence::people_on_board(board_->viewers(), board_->peers(), board_->agents(), services_.user_id());
     const auto columns = board_->columns();
     std::vector<ColumnRow> rows;
@@ -462,14 +484,15 @@ void BoardView::layout_column(const BoardColumn& column, ColumnCards& cards) {
     const animation::Instant t = now();
     const auto& drag = session_.card();
     std::vector<column::SlotTask> shown;
-    std::vector<const sdk::Task*> tasks;
+    std::vector<const TaskPtr*> tasks;
     shown.reserve(column.tasks.size());
+    tasks.reserve(column.tasks.size());
     for (const auto& task : column.tasks) {
         if (drag && task->id == drag->task_id) continue;
         const drag::Bounds* bounds = geometry_.card(task->id);
         shown.push_back({task->id, filters_->hides(task->id),
                          bounds ? std::optional<float>(bounds->height) : std::nullopt});
-        tasks.push_back(task.get());
+        tasks.push_back(&task);
     }
     column::LayoutInput input;
     input.shown = shown;
@@ -495,7 +518,7 @@ void BoardView::layout_column(const BoardColumn& column, ColumnCards& cards) {
             }
             continue;
         }
-        CardRow row = card_row(*tasks[item.index], column.column.is_done);
+        CardRow row = cached_row(*tasks[item.index], column.column.is_done);
         const auto arrived = board_->recent().find(row.id);
         row.fresh = column::is_fresh(
             arrived == board_->recent().end() ? std::nullopt : std::optional<animation::Instant>(arrived->second), t);
@@ -611,7 +634,7 @@ void BoardView::rebuild_rows() {
             for (const auto& task : column.tasks) {
                 if (filters_->hides(task->id)) continue;
                 ++visible;
-                CardRow row = card_row(*task, column.column.is_done);
+                CardRow row = cached_row(task, column.column.is_done);
                 row.column_name = column.column.name;
                 row.column_color = column.column.color.value_or("");
                 list.push_back(row);

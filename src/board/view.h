@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -343,6 +344,9 @@ private:
     bool drag_started(const std::optional<settle::Drop>& pending);
     void set_wants_frame(bool wants);
     CardRow card_row(const sdk::Task& task, bool is_done) const;
+    // The card row of a task, made again only when the task record or what the card shows of
+    // the board changed: a frame of a drag rebuilds no card.
+    const CardRow& cached_row(const TaskPtr& task, bool is_done) const;
     std::optional<std::vector<std::string>> column_task_ids(std::string_view column_id) const;
     minimap::Row minimap_row() const;
     // The right edge of the board's area from the window's left (the overlay's W).
@@ -391,6 +395,16 @@ private:
     bool wants_frame_ = false;
     bool dirty_ = true;
     bool pointer_held_ = false;
+    bool row_recorded_ = false;
+    struct CachedCard {
+        TaskPtr task;
+        bool is_done = false;
+        bool with_excerpt = false;
+        bool clickable = false;
+        QDate today;
+        CardRow row;
+    };
+    mutable std::unordered_map<std::string, CachedCard> card_cache_;
     dropdown::ContextMenuHost card_menu_;
     std::unique_ptr<relatives::RelativesFocus> relatives_;  // made at its first use
     relatives_view::Marks marks_;
