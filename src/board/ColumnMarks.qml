@@ -100,6 +100,7 @@ Item {
                             id: dot
                             required property var modelData
                             readonly property color ring: Appearance.surface
+                            objectName: "in-task-dot"
                             width: 12 * marks.s + 4
                             height: width
                             radius: modelData.is_agent ? 5 * marks.s : 12 * marks.s

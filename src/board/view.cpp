@@ -183,7 +183,10 @@ void BoardView::report_presence() {
     board_->set_presence(std::move(task), !active || idle);
 }
 
-BoardView::~BoardView() = default;
+BoardView::~BoardView() {
+    // The panel goes first, while the board its events reach still exists.
+    delete panel_.data();
+}
 
 float BoardView::scale() const { return float(kit::Theme::instance().scale()); }
 

@@ -152,8 +152,14 @@ private Q_SLOTS:
     }
 
     void kanban_draws_only_cards_near_the_visible_part() {
+        // The project's answer held back, so that the loading blocks can be looked at.
+        QCOMPARE(service->control("POST", "/faults", {{"method", "GET"}, {"path", "/api/v1/p/atlas"}, {"delay_ms", 4000}}).status,
+                 200);
         QVERIFY(open("atlas"));
-        QVERIFY(find("board-loading") && find("board-loading")->isVisible());
+        QVERIFY(wait_until([&] { return find("board-loading") && find("board-loading")->isVisible(); }, 3000));
+        QVERIFY(test_support::wait_for_frame(window.get()));
+        shoot("loading");
+        QCOMPARE(view->load_state(), QStringLiteral("loading"));
         QVERIFY(loaded());
         QVERIFY(find("board-columns")->isVisible());
         const auto& first = column(0);
@@ -163,6 +169,21 @@ private Q_SLOTS:
         std::size_t items = 0;
         for (const auto& task : first.tasks) items += find(QString::fromStdString(task->id)) ? 1 : 0;
         QVERIFY2(items < first.tasks.size(), qPrintable(QString::number(items)));
+        // The seed's agents at work show on their tasks' cards, named by the row's id.
+        int rows = 0;
+        for (const auto& [task, agents] : view->board().agents()) {
+            if (!find(QString::fromStdString(task))) continue;
+            std::string id = "in-task";
+            for (const auto& agent : agents) id += "-" + agent.id;
+            QQuickItem* row = nullptr;
+            QVERIFY2(wait_until([&] { return (row = find(QString::fromStdString(id))) && row->isVisible(); }, 2000), id.c_str());
+            const QList<QQuickItem*> children = row->childItems();
+            const auto dots = std::count_if(children.begin(), children.end(),
+                                            [](QQuickItem* item) { return item->objectName() == "in-task-dot"; });
+            QCOMPARE(qsizetype(dots), std::min<qsizetype>(qsizetype(agents.size()), 5));
+            ++rows;
+        }
+        QVERIFY(rows > 0);
         shoot("kanban");
     }
 
@@ -382,7 +403,6 @@ private Q_SLOTS:
         }
         QVERIFY(parent && holder);
         const QString parent_id = QString::fromStdString(parent->id);
-        const QString column_id = QString::fromStdString(holder->column.id);
         QVERIFY(wait_until([&] { return find(parent_id) != nullptr; }, 5000));
         view->show_relatives(parent_id, false);
         auto& focus = view->relatives();
@@ -417,22 +437,31 @@ private Q_SLOTS:
         shoot("relatives");
 
         // Scrolled far down, the children lie above: the upper row counts them and brings the
-        // nearest back to the list's middle.
-        QQuickItem* list = find("cards-" + column_id);
+        // nearest back to the list's middle. (An earlier case may have moved the parent away.)
+        const auto& columns = *view->board().columns();
+        const sdk::Task* child = board::task_at(columns, board::find_task(columns, focus.rows().front().id));
+        QVERIFY(child);
+        const QString child_column = QString::fromStdString(child->column_id);
+        int in_column = 0;
+        for (const auto& row : focus.rows()) {
+            const sdk::Task* t = board::task_at(columns, board::find_task(columns, row.id));
+            in_column += t && t->column_id == child->column_id ? 1 : 0;
+        }
+        QQuickItem* list = find("cards-" + child_column);
         QVERIFY(list);
         const double far = std::max(0.0, list->property("contentHeight").toDouble() - list->height());
         QVERIFY(far > 600);
         list->setProperty("contentY", far);
         QQuickItem* upper = nullptr;
         QVERIFY(wait_until([&] {
-            upper = find("relatives-" + column_id + "-true");
+            upper = find("relatives-" + child_column + "-true");
             return upper && upper->isVisible();
         }, 3000));
-        QCOMPARE(view->column_cards(column_id)->relatives_above(), 2);
+        QCOMPARE(view->column_cards(child_column)->relatives_above(), in_column);
         shoot("relatives-above");
         QTest::mouseClick(window.get(), Qt::LeftButton, {}, upper->mapToScene(QPointF(upper->width() / 2, upper->height() / 2)).toPoint());
         QVERIFY(wait_until([&] { return list->property("contentY").toDouble() < far - 300; }, 3000));
-        QVERIFY(wait_until([&] { return !upper->isVisible() || view->column_cards(column_id)->relatives_above() < 2; }, 3000));
+        QVERIFY(wait_until([&] { return view->column_cards(child_column)->relatives_above() < in_column; }, 3000));
 
         // Escape: the dial first, then the focus, then it passes on.
         view->open_priority_dial(parent_id);
