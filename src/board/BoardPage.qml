@@ -97,7 +97,7 @@ FocusScope {
                         objectName: "relatives-close"
                         anchors.verticalCenter: parent.verticalCenter
                         text: I18n.texts["board.relatives_close"]
-                        onClicked: page.view.relatives.clear()
+                        onClicked: page.relatives.clear()
                     }
                 }
             }

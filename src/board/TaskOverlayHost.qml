@@ -18,17 +18,6 @@ Item {
     objectName: "task-overlay"
     visible: open
 
-    // The new panel takes the keyboard.
-    Connections {
-        target: host.view
-        function onOverlay_panel_changed() {
-            Qt.callLater(() => {
-                const item = panel_view.itemAt(0)
-                if (item) item.forceActiveFocus()
-            })
-        }
-    }
-
     Rectangle {
         objectName: "task-scrim"
         anchors.fill: parent
@@ -74,6 +63,8 @@ Item {
         Repeater {
             id: panel_view
             model: host.view.overlay_panel ? [host.view.overlay_panel] : []
+            // The new panel takes the keyboard.
+            onItemAdded: (index, item) => item.forceActiveFocus()
             delegate: TaskPanelView {
                 required property var modelData
                 width: frame.width
