@@ -13,7 +13,6 @@ FocusScope {
     id: page
     required property BoardView view
     readonly property real s: Kit.Theme.scale
-    property real rail_width: 0
     signal relayout()
     // The columns' menu with its form and delete dialog, and the look of a column drag.
     readonly property ColumnMenu column_menu: ColumnMenu { view: page.view }
@@ -21,6 +20,10 @@ FocusScope {
 
     objectName: "board-page"
     focus: true
+    readonly property RelativesFocus relatives: view.relatives as RelativesFocus
+    readonly property bool focus_on: relatives.active
+    // Entering the relatives focus takes the keyboard, so that Escape ends it.
+    onFocus_onChanged: if (focus_on) page.forceActiveFocus()
 
     // Whether a window point lies over the board page (a drop there is accepted).
     function holds(scene_point) {
@@ -29,7 +32,9 @@ FocusScope {
     }
     function record_viewport() {
         const p = content.mapToItem(null, 0, 0)
-        view.record_viewport(p.x, p.y, content.width, content.height, rail_width)
+        // The page begins at the rail's right edge: positions the overlay takes are measured
+        // from the window's left edge, where the rail begins.
+        view.record_viewport(p.x, p.y, content.width, content.height, page.mapToItem(null, 0, 0).x)
         if (page.Window.window) view.record_window(page.Window.window.width, page.Window.window.height)
         page.relayout()
     }
@@ -53,6 +58,7 @@ FocusScope {
         Kit.TextInput {
             id: search_box
             objectName: "board-search"
+            visible: !page.focus_on
             anchors.verticalCenter: parent.verticalCenter
             width: 260 * page.s
             placeholder: I18n.texts["board.search"]
@@ -67,6 +73,59 @@ FocusScope {
             anchors.verticalCenter: parent.verticalCenter
             filters: page.view.filters as FiltersModel
         }
+        // The relatives focus names itself in place of the search.
+        Row {
+            objectName: "relatives-header"
+            visible: page.focus_on
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 0.75 * Kit.Theme.text_size
+            Rectangle {
+                anchors.verticalCenter: parent.verticalCenter
+                width: header_row.implicitWidth + Kit.Theme.text_size
+                height: 34 * page.s
+                radius: height / 2
+                color: Kit.Theme.with_opacity(Kit.Theme.colors["primary.background"], 0.16)
+                Row {
+                    id: header_row
+                    x: 0.75 * Kit.Theme.text_size
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 0.5 * Kit.Theme.text_size
+                    Kit.Icon {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 16 * page.s
+                        height: width
+                        name: page.relatives.parent ? "corner-left-up" : "list-tree"
+                        color: Kit.Theme.colors["primary.background"]
+                    }
+                    Text {
+                        objectName: "relatives-title"
+                        anchors.verticalCenter: parent.verticalCenter
+                        // Read again whenever the focus changes.
+                        text: page.relatives.active ? page.view.relatives_header() + "" : ""
+                        font.pixelSize: 13 * page.s
+                        font.weight: 600
+                        color: Kit.Theme.colors["primary.background"]
+                    }
+                    Kit.Button {
+                        objectName: "relatives-close"
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: I18n.texts["board.relatives_close"]
+                        onClicked: page.relatives.clear()
+                    }
+                }
+            }
+            Row {
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 0.375 * Kit.Theme.text_size
+                Kit.KeyHint { anchors.verticalCenter: parent.verticalCenter; keys: ["Esc"] }
+                Kit.Label {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: I18n.texts["board.relatives_esc"]
+                    muted: true
+                    font.pixelSize: 12 * page.s
+                }
+            }
+        }
         Repeater {
             model: [["kanban", "board.views.kanban"], ["list", "board.views.list"], ["table", "board.views.table"]]
             delegate: Kit.Button {
@@ -79,6 +138,11 @@ FocusScope {
                 onClicked: page.view.mode = index
             }
         }
+    }
+
+    Component {
+        id: column_marks
+        ColumnMarks {}
     }
 
     Item {
@@ -138,7 +202,8 @@ FocusScope {
                 const first = columns_row.mapToItem(null, 0, 0)
                 page.view.record_columns_row(column_repeater.count, first.x, contentX, Math.max(0, contentWidth - width))
             }
-            onContentXChanged: { record(); page.relayout() }
+            // The view shifts what it recorded inside the row; nothing records itself again.
+            onContentXChanged: record()
             onWidthChanged: record()
             onContentWidthChanged: record()
             Connections {
@@ -164,6 +229,8 @@ FocusScope {
                     id: column_repeater
                     model: page.view.columns
                     onCountChanged: row.record()
+                    // The relatives marks and the avatars of who is in a task, over each column.
+                    onItemAdded: (index, item) => column_marks.createObject(item, { view: page.view, column_id: item.column_id })
                     delegate: BoardColumn {
                         view: columns_row.board_view
                         page: columns_row.board_page

@@ -1,15 +1,19 @@
+// qmllint disable unqualified
 import QtQuick
 import Vuro.Kit as Kit
 import Vuro.App
 import Vuro.Board
+import Vuro.Task
 
-// The task shown over the board: a scrim and a panel sliding in from the right. Until the task
-// panel is wired in, the panel is a stand-in that names the task and can be closed.
+// The task shown over the board: a scrim and the task panel sliding in from the right. The
+// panel's left edge resizes it (towards the rail it turns full width); a click on the scrim
+// closes it, except the click that ends a resize.
 Item {
     id: host
     required property BoardView view
     readonly property var overlay: view.overlay
     readonly property bool open: overlay.task_id !== undefined
+    readonly property bool closing: overlay.closing || false
     readonly property real s: Kit.Theme.scale
     objectName: "task-overlay"
     visible: open
@@ -22,31 +26,75 @@ Item {
         MouseArea {
             anchors.fill: parent
             onClicked: {
-                if (!(host.overlay.closing || false)) host.view.close_overlay()
+                if (!host.closing && !(host.overlay.resizing || false)) host.view.close_overlay()
             }
         }
     }
-    Rectangle {
-        objectName: "task-panel"
+
+    Item {
+        id: frame
+        objectName: "task-overlay-panel"
         x: host.overlay.x || 0
         width: host.overlay.width || 0
         height: parent.height
-        color: Kit.Theme.colors.background
-        border.width: 1
-        border.color: Kit.Theme.colors.border
-        Column {
-            x: 24 * host.s
-            y: 24 * host.s
-            spacing: 12 * host.s
-            Kit.Label {
-                objectName: "task-panel-task"
-                text: host.overlay.task_id || ""
-                style: Kit.Theme.fonts.heading
+
+        // The large shadow (two layers, as the kit draws shadows without effects).
+        Rectangle {
+            anchors.fill: parent
+            anchors.margins: -8
+            anchors.topMargin: 4
+            color: "transparent"
+            border.width: 8
+            border.color: Qt.rgba(0, 0, 0, 0.04)
+        }
+        Rectangle {
+            anchors.fill: parent
+            anchors.margins: -3
+            anchors.topMargin: 2
+            color: "transparent"
+            border.width: 3
+            border.color: Qt.rgba(0, 0, 0, 0.06)
+        }
+        Rectangle {
+            anchors.fill: parent
+            color: Kit.Theme.colors.background
+        }
+        // A new panel gets a new view: nothing of the previous task's view stays.
+        Repeater {
+            id: panel_view
+            model: host.view.overlay_panel ? [host.view.overlay_panel] : []
+            // The new panel takes the keyboard.
+            onItemAdded: (index, item) => item.forceActiveFocus()
+            delegate: TaskPanelView {
+                required property var modelData
+                width: frame.width
+                height: frame.height
+                panel: modelData as TaskPanel
             }
-            Kit.Button {
-                objectName: "task-close"
-                text: I18n.texts["common.close"]
-                onClicked: host.view.close_overlay()
+        }
+
+        // The edge: it straddles the panel's left edge; dragging it resizes the panel.
+        Item {
+            objectName: "task-edge"
+            visible: !host.closing
+            x: -8 * host.s
+            width: 16 * host.s
+            height: parent.height
+            MouseArea {
+                id: edge_drag
+                anchors.fill: parent
+                cursorShape: Qt.SizeHorCursor
+                preventStealing: true
+                onPressed: host.view.edge_press()
+                onPositionChanged: (mouse) => {
+                    if (pressed) host.view.edge_move(mapToItem(null, mouse.x, mouse.y).x)
+                }
+                onReleased: host.view.edge_release()
+                onCanceled: host.view.edge_release()
+            }
+            ResizeGrip {
+                grip_id: "task-edge-grip"
+                active: host.overlay.resizing || false
             }
         }
     }

@@ -3,6 +3,7 @@
 #include "realtime/hub.h"
 #include "session.h"
 #include "shell/route.h"
+#include "task/panel.h"
 
 namespace board {
 
@@ -11,6 +12,14 @@ BoardShellPage::BoardShellPage(Services services, std::string project_key, QObje
       view_(std::make_unique<BoardView>(std::move(services), std::move(project_key))) {}
 
 void BoardShellPage::set_pending_task(const std::string& task_id) { view_->set_pending_task(task_id); }
+
+BoardView::PanelFactory panel_factory(std::shared_ptr<sdk::ApiClient> api, realtime::Realtime* hub) {
+    return [api, hub](const sdk::Project& project, std::vector<sdk::Column> columns, const std::string& task_id,
+                      std::optional<sdk::Task> copy) {
+        return new task_panel::TaskPanel(api, project, std::move(columns), task_id, std::move(copy),
+                                         task::TaskDetailOptions{hub});
+    };
+}
 
 void register_board_page() {
     shell::register_page(shell::ShellRoute::Project, [](const shell::ShellRoute& route, const shell::PageContext&) {
@@ -24,7 +33,9 @@ void register_board_page() {
             return current ? current->user_id() : std::optional<std::string>();
         };
         services.link_origin = session::api_base_url();
-        return static_cast<shell::Page*>(new BoardShellPage(std::move(services), route.slug));
+        auto* page = new BoardShellPage(std::move(services), route.slug);
+        page->view()->set_panel_factory(panel_factory(session->api()));
+        return static_cast<shell::Page*>(page);
     });
 }
 

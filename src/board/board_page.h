@@ -11,6 +11,10 @@
 #include "board/view.h"
 #include "shell/page.h"
 
+namespace realtime {
+class Realtime;
+}
+
 namespace board {
 
 class BoardShellPage final : public shell::Page {
@@ -27,6 +31,10 @@ public:
 private:
     std::unique_ptr<BoardView> view_;
 };
+
+// The task panels of the overlay, on the session's client and the app's realtime hub.
+// `hub` null: the app's hub.
+BoardView::PanelFactory panel_factory(std::shared_ptr<sdk::ApiClient> api, realtime::Realtime* hub = nullptr);
 
 // Registers the board as the page of project routes, on the session's client and realtime hub.
 void register_board_page();

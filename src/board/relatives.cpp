@@ -82,12 +82,18 @@ void RelativesFocus::load(const QString& task_id, const QString& title, bool par
         this, [this, generation, parent](board::Reply reply) {
             // An answer for a focus the user has left is dropped.
             if (!focus_ || focus_->generation != generation) return;
-            focus_->loading = false;
             if (!reply) {
+                // A failed load ends the focus: the board returns to normal.
                 report::report_api_error("load the task's relatives", reply.error());
-            } else {
-                focus_->rows = rows_of(sdk::element_to_json(reply->root()), parent);
+                focus_.reset();
+                ++generation_;
+                Q_EMIT changed();
+                return;
             }
+            focus_->loading = false;
+            focus_->rows = rows_of(sdk::element_to_json(reply->root()), parent);
+            // The header names the parent once it is known.
+            if (parent && !focus_->rows.empty()) focus_->title = focus_->rows.front().title;
             Q_EMIT changed();
         });
 }

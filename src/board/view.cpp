@@ -5,8 +5,10 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <limits>
 
 #include "abilities.h"
+#include "avatar.h"
 #include "board/relatives.h"
 #include "board/task_actions.h"
 #include "i18n.h"
@@ -14,6 +16,7 @@
 #include "kit/theme.h"
 #include "prefs.h"
 #include "shell/rail.h"
+#include "task/panel.h"
 
 namespace board {
 
@@ -49,6 +52,27 @@ const kit::RecordRoles<CardRow> card_roles = {
     kit::role("slot_y", &CardRow::y),
     kit::role("slot_height", &CardRow::height),
 };
+
+const kit::RecordRoles<CardMarkRow> mark_roles = {
+    kit::role("task_id", &CardMarkRow::id),
+    kit::role("mark", &CardMarkRow::mark),
+    kit::role("slot_y", &CardMarkRow::y),
+    kit::role("slot_height", &CardMarkRow::height),
+    kit::role("people", &CardMarkRow::people),
+    kit::role("people_id", &CardMarkRow::people_id),
+    kit::role("people_tip", &CardMarkRow::people_tip),
+};
+
+QVariant people_list(const std::vector<presence::PresentPerson>& people) {
+    QVariantList out;
+    for (const auto& person : people) {
+        out.append(QVariantMap{{"id", QString::fromStdString(person.user.id)},
+                               {"color", avatar::user_color(person.user).name()},
+                               {"is_agent", person.user.is_agent},
+                               {"away", person.state == presence::State::Away}});
+    }
+    return out;
+}
 
 int mode_from_prefs(const std::string& key) {
     const prefs::Prefs p = prefs::current();
@@ -86,7 +110,13 @@ private:
 QVariant to_variant(const CardView& card) { return QVariant::fromValue(card); }
 
 ColumnCards::ColumnCards(std::string column_id, QObject* parent)
-    : QObject(parent), column_id_(std::move(column_id)), cards_(card_roles, this) {}
+    : QObject(parent), column_id_(std::move(column_id)), cards_(card_roles, this), marks_(mark_roles, this) {}
+
+void ColumnCards::set_hidden_relatives(relatives_view::HiddenRelatives hidden) {
+    if (hidden == hidden_) return;
+    hidden_ = std::move(hidden);
+    Q_EMIT relatives_changed();
+}
 
 void ColumnCards::set_layout(std::vector<CardRow> cards, double content_height, double empty_strength,
                              double highlight) {
@@ -153,7 +183,10 @@ void BoardView::report_presence() {
     board_->set_presence(std::move(task), !active || idle);
 }
 
-BoardView::~BoardView() = default;
+BoardView::~BoardView() {
+    // The panel goes first, while the board its events reach still exists.
+    delete panel_.data();
+}
 
 float BoardView::scale() const { return float(kit::Theme::instance().scale()); }
 
@@ -303,6 +336,15 @@ void BoardView::record_column(int index, const QString& column_id, double x, dou
 
 void BoardView::record_columns_row(int count, double first_x, double content_x, double max_x) {
     if (count >= 0 && std::size_t(count) < geometry_.columns.size()) geometry_.columns.resize(std::size_t(count));
+    // Everything recorded inside the row moved with it: shifting it here spares every card and
+    // list from recording itself again on each step of a horizontal scroll.
+    const float shift = float(first_x) - geometry_.first_column_x;
+    if (row_recorded_ && shift != 0) {
+        for (auto& [id, bounds] : geometry_.cards) bounds.x += shift;
+        for (auto& [id, bounds] : geometry_.list_areas) bounds.x += shift;
+        for (auto& [key, origin] : geometry_.gap_origins) origin.x += shift;
+    }
+    row_recorded_ = true;
     geometry_.first_column_x = float(first_x);
     columns_scroll_x_ = content_x;
     columns_max_x_ = std::max(0.0, max_x);
@@ -355,6 +397,7 @@ void BoardView::on_board_changed() {
         pending_task_.reset();
         open_task(QString::fromStdString(id));
     }
+    sync_panel();
     Q_EMIT changed();
     schedule_frame();
 }
@@ -365,6 +408,18 @@ void BoardView::set_wants_frame(bool wants) {
     if (wants == wants_frame_) return;
     wants_frame_ = wants;
     Q_EMIT wants_frame_changed();
+}
+
+const CardRow& BoardView::cached_row(const TaskPtr& task, bool is_done) const {
+    const bool with_excerpt = board_->project() && board_->project()->show_task_descriptions.value_or(false);
+    const bool clickable = board_->project() && abilities::has(board_->project()->abilities, "tasks_priority");
+    const QDate today = services_.today();
+    auto& slot = card_cache_[task->id];
+    if (slot.task != task || slot.is_done != is_done || slot.with_excerpt != with_excerpt ||
+        slot.clickable != clickable || slot.today != today) {
+        slot = CachedCard{task, is_done, with_excerpt, clickable, today, card_row(*task, is_done)};
+    }
+    return slot.row;
 }
 
 CardRow BoardView::card_row(const sdk::Task& task, bool is_done) const {
@@ -388,6 +443,8 @@ CardRow BoardView::card_row(const sdk::Task& task, bool is_done) const {
 
 void BoardView::refresh() {
     dirty_ = false;
+    if (card_cache_.size() > 4096) card_cache_.clear();  // tasks long gone from the board
+    present_ = presence::people_on_board(board_->viewers(), board_->peers(), board_->agents(), services_.user_id());
     const auto columns = board_->columns();
     std::vector<ColumnRow> rows;
     if (columns && mode_ == 0) {
@@ -430,14 +487,15 @@ void BoardView::layout_column(const BoardColumn& column, ColumnCards& cards) {
     const animation::Instant t = now();
     const auto& drag = session_.card();
     std::vector<column::SlotTask> shown;
-    std::vector<const sdk::Task*> tasks;
+    std::vector<const TaskPtr*> tasks;
     shown.reserve(column.tasks.size());
+    tasks.reserve(column.tasks.size());
     for (const auto& task : column.tasks) {
         if (drag && task->id == drag->task_id) continue;
         const drag::Bounds* bounds = geometry_.card(task->id);
         shown.push_back({task->id, filters_->hides(task->id),
                          bounds ? std::optional<float>(bounds->height) : std::nullopt});
-        tasks.push_back(task.get());
+        tasks.push_back(&task);
     }
     column::LayoutInput input;
     input.shown = shown;
@@ -463,7 +521,7 @@ void BoardView::layout_column(const BoardColumn& column, ColumnCards& cards) {
             }
             continue;
         }
-        CardRow row = card_row(*tasks[item.index], column.column.is_done);
+        CardRow row = cached_row(*tasks[item.index], column.column.is_done);
         const auto arrived = board_->recent().find(row.id);
         row.fresh = column::is_fresh(
             arrived == board_->recent().end() ? std::nullopt : std::optional<animation::Instant>(arrived->second), t);
@@ -485,7 +543,79 @@ void BoardView::layout_column(const BoardColumn& column, ColumnCards& cards) {
     const float strength =
         column::empty_text_strength(card_dragging, first_gap, drag ? drag->size.height : 0.0f, s);
     const float highlight = session_.highlight().progress(id, card_dragging, t);
+    cards.mark_model().replace(card_marks(column, rows));
     cards.set_layout(std::move(rows), layout.content_height + 8 * s, strength, highlight);
+    count_hidden_relatives(column, cards);
+}
+
+std::vector<CardMarkRow> BoardView::card_marks(const BoardColumn& column, const std::vector<CardRow>& rows) const {
+    std::vector<CardMarkRow> out;
+    if (!marks_.active && present_.empty() && board_->agents().empty()) return out;
+    for (const CardRow& row : rows) {
+        if (row.dragged || row.pending) continue;
+        CardMarkRow mark;
+        mark.mark = int(marks_.mark(row.id));
+        const auto people = presence::people_in_task(present_, board_->agents(), row.id);
+        if (mark.mark == int(relatives_view::Mark::Off) && people.empty()) continue;
+        mark.id = row.id;
+        mark.y = row.y;
+        mark.height = row.height;
+        if (!people.empty()) {
+            mark.people = people_list(people);
+            mark.people_id = presence::row_id(people);
+            mark.people_tip = presence::labels(people);
+        }
+        out.push_back(std::move(mark));
+    }
+    (void)column;
+    return out;
+}
+
+std::map<std::string, float> BoardView::slot_tops(const BoardColumn& column) const {
+    std::vector<column::SlotTask> shown;
+    const auto& drag = session_.card();
+    for (const auto& task : column.tasks) {
+        if (drag && task->id == drag->task_id) continue;
+        const drag::Bounds* bounds = geometry_.card(task->id);
+        shown.push_back({task->id, filters_->hides(task->id),
+                         bounds ? std::optional<float>(bounds->height) : std::nullopt});
+    }
+    column::LayoutInput input;
+    input.shown = shown;
+    input.list_height = std::numeric_limits<float>::max() / 4;  // nothing culled
+    input.scale = scale();
+    const column::Layout layout = column::layout(input);
+    std::map<std::string, float> tops;
+    for (const auto& item : layout.items) {
+        if (item.kind == column::Slot::Kind::Card) tops[shown[item.index].id] = item.y;
+    }
+    return tops;
+}
+
+void BoardView::count_hidden_relatives(const BoardColumn& column, ColumnCards& cards) {
+    const std::string& id = column.column.id;
+    const drag::Bounds* area = geometry_.list_area(id);
+    if (!marks_.active || relatives_loading_ || !area) {
+        cards.set_hidden_relatives({});
+        return;
+    }
+    const auto tops = slot_tops(column);
+    const float content_y = float(list_content_y_[id]);
+    std::vector<relatives_view::CardSpan> spans;
+    std::set<std::string> loaded;
+    for (const auto& task : column.tasks) {
+        loaded.insert(task->id);
+        if (!marks_.is_relative(task->id) || filters_->hides(task->id)) continue;
+        const drag::Bounds* bounds = geometry_.card(task->id);
+        const auto top = tops.find(task->id);
+        if (!bounds || top == tops.end()) continue;
+        spans.push_back({task->id, area->y - content_y + top->second, bounds->height});
+    }
+    int unloaded = 0;
+    for (const auto& [relative, column_id] : marks_.relatives) {
+        if (column_id == id && !loaded.contains(relative)) ++unloaded;
+    }
+    cards.set_hidden_relatives(relatives_view::hidden(spans, *area, unloaded));
 }
 
 void BoardView::rebuild_rows() {
@@ -507,7 +637,7 @@ void BoardView::rebuild_rows() {
             for (const auto& task : column.tasks) {
                 if (filters_->hides(task->id)) continue;
                 ++visible;
-                CardRow row = card_row(*task, column.column.is_done);
+                CardRow row = cached_row(task, column.column.is_done);
                 row.column_name = column.column.name;
                 row.column_color = column.column.color.value_or("");
                 list.push_back(row);
@@ -567,11 +697,13 @@ bool BoardView::frame() {
         }
         for (const auto& id : wanted) board_->load_more(id);
     }
+    reveal_relatives();
     if (passes.finished) apply_drop(*passes.finished);
     bool overlay_animating = false;
     if (overlay_) {
         if (overlay_->closed(t)) {
             overlay_.reset();
+            set_panel(nullptr);
         } else {
             overlay_frame_ = overlay_->layout(t, geometry_.viewport.width);
             overlay_animating = overlay_->is_animating(t);
@@ -585,7 +717,8 @@ bool BoardView::frame() {
     if (had_drag != session_.dragging()) Q_EMIT drag_changed();
     bool fresh_running = false;
     for (const auto& [id, stamp] : board_->recent()) fresh_running |= column::is_fresh(stamp, t);
-    set_wants_frame(passes.wants_frame || fresh_running || dirty_ || overlay_animating);
+    const bool revealing = marks_.active && !relatives_loading_ && !relatives_pending_.empty();
+    set_wants_frame(passes.wants_frame || fresh_running || dirty_ || overlay_animating || revealing);
     last_frame_pass_ = std::chrono::steady_clock::now() - started;
     return wants_frame_;
 }
@@ -687,23 +820,136 @@ void BoardView::set_pending_task(const std::string& task_id) {
 void BoardView::open_task(const QString& task_id) {
     if (!board_->loaded() || !board_->project()) return;
     const animation::Instant t = now();
-    overlay_task_ = task_id.toStdString();
-    if (!overlay_ || overlay_->closing_at) {
-        overlay_ = task_overlay::TaskOverlay::open(prefs::current().task_panel_width, scale(), t);
-        if (prefs::current().opens_tasks_full) {
-            ShellRail rail(t);
-            overlay_->toggle_full(rail, geometry_.viewport.width, scale(), t);
-        }
+    const std::string id = task_id.toStdString();
+    const bool keep = overlay_ && !overlay_->closing_at;
+    const prefs::Prefs stored = prefs::current();
+    const bool full_request = !keep && stored.opens_tasks_full;
+    const bool is_full = keep ? overlay_->saved_width.has_value() : stored.opens_tasks_full;
+    const auto columns = board_->columns();
+    std::vector<sdk::Column> records;
+    std::optional<sdk::Task> copy;
+    if (columns) {
+        records.reserve(columns->size());
+        for (const auto& column : *columns) records.push_back(column->column);
+        if (const sdk::Task* task = task_at(*columns, find_task(*columns, id))) copy = *task;
     }
+    task_panel::TaskPanel* panel = nullptr;
+    if (panel_factory_) panel = panel_factory_(*board_->project(), std::move(records), id, std::move(copy));
+    if (panel) {
+        panel->setParent(this);
+        panel->set_full_width(is_full);
+        connect_panel(panel, id);
+    }
+    overlay_task_ = id;
+    // An open overlay keeps its place, width and mode; only the panel changes.
+    if (!keep) {
+        overlay_ = task_overlay::TaskOverlay::open(stored.task_panel_width, scale(), t);
+        if (full_request) {
+            ShellRail rail(t);
+            overlay_->toggle_full(rail, reference_width(), scale(), t);
+        }
+        overlay_frame_ = overlay_->layout(t, geometry_.viewport.width);
+    }
+    set_panel(panel);
     Q_EMIT task_opened(task_id);
     Q_EMIT overlay_changed();
     schedule_frame();
+}
+
+void BoardView::set_panel(task_panel::TaskPanel* panel) {
+    if (panel_ == panel) return;
+    if (panel_) panel_->deleteLater();
+    panel_ = panel;
+    Q_EMIT overlay_panel_changed();
+}
+
+QObject* BoardView::overlay_panel() const { return panel_.data(); }
+
+task_panel::TaskPanel* BoardView::panel() const { return panel_.data(); }
+
+QObject* BoardView::relatives_object() { return &relatives(); }
+
+void BoardView::connect_panel(task_panel::TaskPanel* panel, const std::string& task_id) {
+    using task_panel::TaskPanel;
+    // Events of a panel that is no longer the shown one act on the board only.
+    const auto shown = [this, panel] { return panel_ == panel && overlay_ && !overlay_->closing_at; };
+    connect(panel, &TaskPanel::close_requested, this, [this, shown] {
+        if (shown()) close_overlay();
+    });
+    connect(panel, &TaskPanel::move_requested, this, [this, task_id](const QString& column_id) {
+        board_->move_task(task_id, column_id.toStdString(), 0);
+    });
+    connect(panel, &TaskPanel::full_width_toggled, this, [this, shown] {
+        if (shown()) toggle_overlay_full();
+    });
+    connect(panel, &TaskPanel::task_changed, this, [this](const sdk::Task& task) { board_->apply_task(task); });
+    connect(panel, &TaskPanel::delete_requested, this, [this, task_id, shown] {
+        const bool was_shown = shown();
+        board_->delete_tasks({task_id}, DeleteFrom::Overlay);
+        if (was_shown) close_overlay();
+    });
+    connect(panel, &TaskPanel::open_task_requested, this, [this](const QString& id) { open_task(id); });
+}
+
+void BoardView::sync_panel() {
+    if (!panel_ || !overlay_ || overlay_->closing_at || !board_->loaded() || !board_->project()) return;
+    std::vector<sdk::Column> records;
+    if (const auto columns = board_->columns()) {
+        records.reserve(columns->size());
+        for (const auto& column : *columns) records.push_back(column->column);
+    }
+    panel_->set_project(*board_->project(), std::move(records));
+}
+
+float BoardView::reference_width() const {
+    const drag::Bounds& v = geometry_.viewport;
+    if (v.width > 0) return v.width + v.x - geometry_.viewport_left;
+    return float(window_width_);
 }
 
 void BoardView::close_overlay() {
     if (!overlay_ || overlay_->resizing) return;
     ShellRail rail(now());
     overlay_->begin_close(rail, now());
+    Q_EMIT overlay_changed();
+    schedule_frame();
+}
+
+void BoardView::toggle_overlay_full() {
+    if (!overlay_) return;
+    const animation::Instant t = now();
+    ShellRail rail(t);
+    overlay_->toggle_full(rail, reference_width(), scale(), t);
+    if (panel_) panel_->set_full_width(overlay_->saved_width.has_value());
+    Q_EMIT overlay_changed();
+    schedule_frame();
+}
+
+void BoardView::edge_press() {
+    if (!overlay_ || overlay_->closing_at) return;
+    overlay_->resizing = true;
+    Q_EMIT overlay_changed();
+}
+
+void BoardView::edge_move(double window_x) {
+    if (!overlay_ || overlay_->closing_at) return;
+    const animation::Instant t = now();
+    overlay_->resizing = true;
+    const float x = geometry_.viewport.width > 0 ? float(window_x) - geometry_.viewport_left : float(window_x);
+    ShellRail rail(t);
+    overlay_->resize_to(rail, x, reference_width(), scale(), t);
+    overlay_frame_ = overlay_->layout(t, geometry_.viewport.width);
+    Q_EMIT overlay_changed();
+    schedule_frame();
+}
+
+void BoardView::edge_release() {
+    if (!overlay_ || !overlay_->resizing) return;
+    ShellRail rail(now());
+    const float width = overlay_->end_resize(rail, reference_width(), scale());
+    prefs::Prefs stored = prefs::current();
+    stored.task_panel_width = width;
+    prefs::replace(stored);
     Q_EMIT overlay_changed();
     schedule_frame();
 }
@@ -715,6 +961,8 @@ QVariantMap BoardView::overlay() const {
             {"scrim", double(task_overlay::scrim_alpha(overlay_frame_.fade))},
             {"x", double(overlay_frame_.x)},
             {"width", double(overlay_frame_.width)},
+            {"full", overlay_->full},
+            {"resizing", overlay_->resizing},
             {"closing", overlay_->closing_at.has_value()}};
 }
 
@@ -824,7 +1072,131 @@ bool BoardView::escape() {
         close_dial();
         return true;
     }
+    if (relatives_ && relatives_->active()) {
+        relatives_->clear();
+        return true;
+    }
     return false;
+}
+
+void BoardView::show_relatives(const QString& task_id, bool parent) {
+    const auto columns = board_->columns();
+    const sdk::Task* task = columns ? task_at(*columns, find_task(*columns, task_id.toStdString())) : nullptr;
+    relatives().load(task_id, task ? QString::fromStdString(task->title) : QString(), parent);
+}
+
+QString BoardView::relatives_header() const {
+    if (!relatives_ || !relatives_->active()) return {};
+    return QString::fromStdString(relatives_view::header_text(relatives_->parent(), relatives_->loading(),
+                                                              relatives_->title().toStdString(),
+                                                              relatives_->rows().size()));
+}
+
+void BoardView::on_relatives_changed() {
+    const bool was_loading = relatives_loading_;
+    marks_ = {};
+    relatives_loading_ = relatives_->loading();
+    if (relatives_->active()) {
+        marks_.active = true;
+        marks_.task_id = relatives_->task_id().toStdString();
+        marks_.parent = relatives_->parent();
+        for (const auto& row : relatives_->rows()) marks_.relatives.emplace(row.id, row.column_id);
+    }
+    relatives_pending_.clear();
+    if (marks_.active && !relatives_loading_ && was_loading) {
+        for (const auto& [id, column_id] : marks_.relatives) {
+            if (column_id) relatives_pending_.insert(*column_id);
+        }
+        // The row scrolls to the first laid-out column that holds a relative.
+        const auto columns = board_->columns();
+        for (const auto& [placed_id, placed] : geometry_.columns) {
+            const bool holds = std::any_of(marks_.relatives.begin(), marks_.relatives.end(), [&](const auto& r) {
+                const sdk::Task* task = columns ? task_at(*columns, find_task(*columns, r.first)) : nullptr;
+                return task ? task->column_id == placed_id : r.second == placed_id;
+            });
+            if (!holds) continue;
+            const float x = relatives_view::reveal_column(float(columns_scroll_x_), placed.x, placed.width,
+                                                          geometry_.viewport, float(columns_max_x_));
+            if (x != float(columns_scroll_x_)) {
+                columns_scroll_x_ = x;
+                Q_EMIT columns_scroll_requested();
+            }
+            break;
+        }
+    }
+    dirty_ = true;
+    schedule_frame();
+}
+
+void BoardView::scroll_list_to(const std::string& column_id, float content_y) {
+    list_content_y_[column_id] = content_y;
+    if (auto found = column_cards_.find(column_id); found != column_cards_.end()) found->second->request_scroll(content_y);
+    dirty_ = true;
+    schedule_frame();
+}
+
+void BoardView::scroll_to_relative(const QString& column_id, bool upper) {
+    const std::string id = column_id.toStdString();
+    const drag::Bounds* area = geometry_.list_area(id);
+    const auto found = column_cards_.find(id);
+    const auto columns = board_->columns();
+    if (!area || found == column_cards_.end() || !columns) return;
+    const int index = column_index(*columns, id);
+    if (index < 0) return;
+    const BoardColumn& column = *(*columns)[std::size_t(index)];
+    const auto& hidden = found->second->hidden_relatives();
+    const auto& target = upper ? hidden.above_target : hidden.below_target;
+    const float max_y = std::max(0.0f, float(list_content_height_[id]) - area->height);
+    const drag::Bounds* bounds = target ? geometry_.card(*target) : nullptr;
+    if (bounds) {
+        const auto tops = slot_tops(column);
+        const auto top = tops.find(*target);
+        if (top != tops.end()) {
+            const float content_y = float(list_content_y_[id]);
+            scroll_list_to(id, relatives_view::centre_on(content_y, area->y - content_y + top->second, bounds->height,
+                                                         *area, max_y));
+            return;
+        }
+    }
+    scroll_list_to(id, max_y);
+    if (!target && marks_.active) relatives_pending_.insert(id);
+}
+
+void BoardView::reveal_relatives() {
+    if (!marks_.active || relatives_loading_ || relatives_pending_.empty() || !board_->loaded()) return;
+    const auto columns = board_->columns();
+    std::vector<std::string> done;
+    std::vector<std::string> more;
+    for (const auto& column : *columns) {
+        const std::string& id = column->column.id;
+        if (!relatives_pending_.contains(id)) continue;
+        const drag::Bounds* area = geometry_.list_area(id);
+        if (!area || !column_cards_.contains(id)) continue;
+        const sdk::Task* first = nullptr;
+        for (const auto& task : column->tasks) {
+            if (marks_.is_relative(task->id) && !filters_->hides(task->id)) {
+                first = task.get();
+                break;
+            }
+        }
+        const float max_y = std::max(0.0f, float(list_content_height_[id]) - area->height);
+        if (first) {
+            if (!geometry_.card(first->id)) continue;  // not laid out yet: a later frame
+            const auto tops = slot_tops(*column);
+            const auto top = tops.find(first->id);
+            if (top == tops.end()) continue;
+            const float content_y = float(list_content_y_[id]);
+            scroll_list_to(id, relatives_view::third_from_top(content_y, area->y - content_y + top->second, *area, max_y));
+            done.push_back(id);
+        } else if (!column->has_more) {
+            done.push_back(id);
+        } else {
+            if (float(list_content_y_[id]) != max_y) scroll_list_to(id, max_y);
+            if (!column->loading_more) more.push_back(id);
+        }
+    }
+    for (const auto& id : done) relatives_pending_.erase(id);
+    for (const auto& id : more) board_->load_more(id);
 }
 
 void BoardView::minimap_press(double x) {
@@ -945,8 +1317,8 @@ void BoardView::open_card_menu(const QString& task_id, double x, double y) {
                                                      QString::fromStdString(i18n::translate("task.copied")));
                         break;
                     case task_actions::MenuAction::Priority: self->open_priority_dial(task_id); break;
-                    case task_actions::MenuAction::ShowChildren: self->relatives().load(task_id, title, false); break;
-                    case task_actions::MenuAction::ShowParent: self->relatives().load(task_id, title, true); break;
+                    case task_actions::MenuAction::ShowChildren: self->show_relatives(task_id, false); break;
+                    case task_actions::MenuAction::ShowParent: self->show_relatives(task_id, true); break;
                     case task_actions::MenuAction::Delete: self->ask_delete(task_id); break;
                     case task_actions::MenuAction::Separator: break;
                     }
@@ -959,7 +1331,10 @@ void BoardView::open_card_menu(const QString& task_id, double x, double y) {
 }
 
 relatives::RelativesFocus& BoardView::relatives() {
-    if (!relatives_) relatives_ = std::make_unique<relatives::RelativesFocus>(board_.get());
+    if (!relatives_) {
+        relatives_ = std::make_unique<relatives::RelativesFocus>(board_.get());
+        connect(relatives_.get(), &relatives::RelativesFocus::changed, this, &BoardView::on_relatives_changed);
+    }
     return *relatives_;
 }
 

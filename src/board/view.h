@@ -15,9 +15,12 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -27,6 +30,8 @@
 #include "board/filters.h"
 #include "board/minimap.h"
 #include "board/model.h"
+#include "board/presence_view.h"
+#include "board/relatives_view.h"
 #include "board/board_dial.h"
 #include "board/card/card.h"
 #include "board/settle.h"
@@ -38,6 +43,10 @@
 
 namespace relatives {
 class RelativesFocus;
+}
+
+namespace task_panel {
+class TaskPanel;
 }
 
 namespace board {
@@ -75,6 +84,18 @@ struct CardRow {
     double height = 0;
 };
 
+// What the board draws over one instantiated card: its mark in the relatives focus and the
+// people present in its task.
+struct CardMarkRow {
+    std::string id;  // the task id
+    int mark = 0;    // relatives_view::Mark
+    double y = 0;
+    double height = 0;
+    QVariant people;  // [{id, color, is_agent, away}]
+    std::string people_id;
+    std::string people_tip;
+};
+
 // The instantiated cards of one column and the height of its whole list.
 class ColumnCards final : public QObject {
     Q_OBJECT
@@ -86,9 +107,19 @@ class ColumnCards final : public QObject {
     Q_PROPERTY(double empty_strength READ empty_strength NOTIFY changed)
     Q_PROPERTY(double highlight READ highlight NOTIFY changed)
     Q_PROPERTY(double scroll_y READ scroll_y NOTIFY scroll_requested)
+    Q_PROPERTY(QObject* marks READ marks CONSTANT)
+    // Relatives of the focus out of the list's sight, above and below.
+    Q_PROPERTY(int relatives_above READ relatives_above NOTIFY relatives_changed)
+    Q_PROPERTY(int relatives_below READ relatives_below NOTIFY relatives_changed)
 
 public:
     ColumnCards(std::string column_id, QObject* parent);
+    QObject* marks() { return &marks_; }
+    kit::RecordListModel<CardMarkRow>& mark_model() { return marks_; }
+    const relatives_view::HiddenRelatives& hidden_relatives() const { return hidden_; }
+    int relatives_above() const { return hidden_.above; }
+    int relatives_below() const { return hidden_.below; }
+    void set_hidden_relatives(relatives_view::HiddenRelatives hidden);
     QString column_id() const { return QString::fromStdString(column_id_); }
     QObject* cards() { return &cards_; }
     kit::RecordListModel<CardRow>& model() { return cards_; }
@@ -104,10 +135,13 @@ public:
 Q_SIGNALS:
     void changed();
     void scroll_requested();
+    void relatives_changed();
 
 private:
     std::string column_id_;
     kit::RecordListModel<CardRow> cards_;
+    kit::RecordListModel<CardMarkRow> marks_;
+    relatives_view::HiddenRelatives hidden_;
     double content_height_ = 0;
     double empty_strength_ = 1;
     double highlight_ = 0;
@@ -141,11 +175,19 @@ class BoardView final : public QObject {
     Q_PROPERTY(QVariantMap minimap READ minimap NOTIFY minimap_changed)
     Q_PROPERTY(double columns_scroll_x READ columns_scroll_x NOTIFY columns_scroll_requested)
     Q_PROPERTY(QVariantMap overlay READ overlay NOTIFY overlay_changed)
+    // The task panel shown in the overlay (null while none is open or no panel can be made).
+    Q_PROPERTY(QObject* overlay_panel READ overlay_panel NOTIFY overlay_panel_changed)
     Q_PROPERTY(QObject* card_menu READ card_menu_object CONSTANT)
+    Q_PROPERTY(QObject* relatives READ relatives_object CONSTANT)
     // {open, task_id, title, body}: the task delete confirmation.
     Q_PROPERTY(QVariantMap delete_confirm READ delete_confirm NOTIFY delete_confirm_changed)
 
 public:
+    // Makes the task panel of a task opened over the board: the project, its columns, the task
+    // id and the board's copy of the task when it holds one.
+    using PanelFactory = std::function<task_panel::TaskPanel*(const sdk::Project&, std::vector<sdk::Column>,
+                                                             const std::string&, std::optional<sdk::Task>)>;
+
     BoardView(Services services, std::string project_key, QObject* parent = nullptr);
     ~BoardView() override;
 
@@ -180,6 +222,9 @@ public:
     QVariantMap minimap() const;
     double columns_scroll_x() const { return columns_scroll_x_; }
     QVariantMap overlay() const;
+    QObject* overlay_panel() const;
+    task_panel::TaskPanel* panel() const;
+    void set_panel_factory(PanelFactory factory) { panel_factory_ = std::move(factory); }
     // A task to open over the board once it is loaded (the shell's open_task); replaces an
     // earlier one.
     void set_pending_task(const std::string& task_id);
@@ -213,6 +258,11 @@ public:
     // Opens the task over the board (nothing while the board is not loaded).
     Q_INVOKABLE void open_task(const QString& task_id);
     Q_INVOKABLE void close_overlay();
+    // The overlay's left edge dragged: press, pointer moves (window x), release.
+    Q_INVOKABLE void edge_press();
+    Q_INVOKABLE void edge_move(double window_x);
+    Q_INVOKABLE void edge_release();
+    Q_INVOKABLE void toggle_overlay_full();
     Q_INVOKABLE void click_sort(int key);
     Q_INVOKABLE void shift_wheel(double delta);
     Q_INVOKABLE void list_scrolled(const QString& column_id);
@@ -228,6 +278,13 @@ public:
     Q_INVOKABLE void close_dial();
     // Escape on the page: the dial first, then the relatives focus; false when it passed on.
     Q_INVOKABLE bool escape();
+    // The focus on a task's children (parent false) or parent; a click on a column's row of
+    // relatives out of sight (upper: the row above).
+    Q_INVOKABLE void show_relatives(const QString& task_id, bool parent);
+    Q_INVOKABLE void scroll_to_relative(const QString& column_id, bool upper);
+    Q_INVOKABLE QString relatives_header() const;
+    // Columns still to be scrolled to their first relative.
+    const std::set<std::string>& relatives_pending() const { return relatives_pending_; }
     Q_INVOKABLE void minimap_press(double x);
     Q_INVOKABLE void minimap_move(double x, bool held);
     Q_INVOKABLE void minimap_release();
@@ -236,6 +293,7 @@ public:
     // next turn of the event loop and do nothing once the view is gone.
     dropdown::ContextMenuHost* card_menu() { return &card_menu_; }
     QObject* card_menu_object() { return &card_menu_; }
+    QObject* relatives_object();
     Q_INVOKABLE void open_card_menu(const QString& task_id, double x, double y);
     // The task's link: the service origin, "/p/", the project and "/tasks/", then the id.
     QString task_link(const QString& task_id) const;
@@ -261,6 +319,7 @@ public:
     void columns_scroll_requested();
     void task_opened(const QString& task_id);
     void overlay_changed();
+    void overlay_panel_changed();
     void delete_confirm_changed();
 
 protected:
@@ -285,8 +344,23 @@ private:
     bool drag_started(const std::optional<settle::Drop>& pending);
     void set_wants_frame(bool wants);
     CardRow card_row(const sdk::Task& task, bool is_done) const;
+    // The card row of a task, made again only when the task record or what the card shows of
+    // the board changed: a frame of a drag rebuilds no card.
+    const CardRow& cached_row(const TaskPtr& task, bool is_done) const;
     std::optional<std::vector<std::string>> column_task_ids(std::string_view column_id) const;
     minimap::Row minimap_row() const;
+    // The right edge of the board's area from the window's left (the overlay's W).
+    float reference_width() const;
+    void connect_panel(task_panel::TaskPanel* panel, const std::string& task_id);
+    void set_panel(task_panel::TaskPanel* panel);
+    void sync_panel();
+    void on_relatives_changed();
+    void reveal_relatives();
+    // The list's slot tops of every shown task of a column (none culled), by task id.
+    std::map<std::string, float> slot_tops(const BoardColumn& column) const;
+    std::vector<CardMarkRow> card_marks(const BoardColumn& column, const std::vector<CardRow>& rows) const;
+    void count_hidden_relatives(const BoardColumn& column, ColumnCards& cards);
+    void scroll_list_to(const std::string& column_id, float content_y);
 
     Services services_;
     std::unique_ptr<Board> board_;
@@ -311,6 +385,8 @@ private:
     float minimap_grab_ = 0;
     std::optional<std::string> pending_task_;
     std::optional<task_overlay::TaskOverlay> overlay_;
+    PanelFactory panel_factory_;
+    QPointer<task_panel::TaskPanel> panel_;
     std::string overlay_task_;
     task_overlay::OverlayFrame overlay_frame_;
     std::chrono::nanoseconds last_frame_pass_{0};
@@ -319,8 +395,22 @@ private:
     bool wants_frame_ = false;
     bool dirty_ = true;
     bool pointer_held_ = false;
+    bool row_recorded_ = false;
+    struct CachedCard {
+        TaskPtr task;
+        bool is_done = false;
+        bool with_excerpt = false;
+        bool clickable = false;
+        QDate today;
+        CardRow row;
+    };
+    mutable std::unordered_map<std::string, CachedCard> card_cache_;
     dropdown::ContextMenuHost card_menu_;
     std::unique_ptr<relatives::RelativesFocus> relatives_;  // made at its first use
+    relatives_view::Marks marks_;
+    bool relatives_loading_ = false;
+    std::set<std::string> relatives_pending_;
+    std::vector<presence::PresentPerson> present_;
     struct DeleteConfirm {
         std::string task_id;
         std::string title;

@@ -3,6 +3,7 @@
 // through a change of the board, the composer, the dial, the list and the table; screenshots.
 
 #include <QClipboard>
+#include <QPointer>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -13,8 +14,13 @@
 #include <memory>
 
 #include "appearance.h"
+#include "board/board_page.h"
 #include "board/network.h"
+#include "board/relatives.h"
 #include "board/view.h"
+#include "prefs.h"
+#include "realtime/hub.h"
+#include "task/panel.h"
 #include "kit/theme.h"
 #include "qml_plugins.h"
 #include "sdk/api_client.h"
@@ -32,6 +38,7 @@ class BoardViewWindowTest : public QObject {
     std::unique_ptr<LocalService> service;
     std::shared_ptr<sdk::ApiClient> client;
     std::unique_ptr<QQmlEngine> engine;
+    realtime::Realtime hub;
     std::unique_ptr<board::BoardView> view;
     std::unique_ptr<QQuickWindow> window;
 
@@ -45,6 +52,7 @@ class BoardViewWindowTest : public QObject {
 
     QQuickWindow* open(const std::string& project, int width = 1280, int height = 760) {
         view = std::make_unique<board::BoardView>(services(), project);
+        view->set_panel_factory(board::panel_factory(client, &hub));
         QQmlComponent component(engine.get());
         component.setData("import QtQuick\nimport QtQuick.Window\nimport Vuro.App\nimport Vuro.Board\n"
                           "Window { id: root; width: " + QByteArray::number(width) + "; height: " +
@@ -144,8 +152,14 @@ private Q_SLOTS:
     }
 
     void kanban_draws_only_cards_near_the_visible_part() {
+        // The project's answer held back, so that the loading blocks can be looked at.
+        QCOMPARE(service->control("POST", "/faults", {{"method", "GET"}, {"path", "/api/v1/p/atlas"}, {"delay_ms", 4000}}).status,
+                 200);
         QVERIFY(open("atlas"));
-        QVERIFY(find("board-loading") && find("board-loading")->isVisible());
+        QVERIFY(wait_until([&] { return find("board-loading") && find("board-loading")->isVisible(); }, 3000));
+        QVERIFY(test_support::wait_for_frame(window.get()));
+        shoot("loading");
+        QCOMPARE(view->load_state(), QStringLiteral("loading"));
         QVERIFY(loaded());
         QVERIFY(find("board-columns")->isVisible());
         const auto& first = column(0);
@@ -155,6 +169,21 @@ private Q_SLOTS:
         std::size_t items = 0;
         for (const auto& task : first.tasks) items += find(QString::fromStdString(task->id)) ? 1 : 0;
         QVERIFY2(items < first.tasks.size(), qPrintable(QString::number(items)));
+        // The seed's agents at work show on their tasks' cards, named by the row's id.
+        int rows = 0;
+        for (const auto& [task, agents] : view->board().agents()) {
+            if (!find(QString::fromStdString(task))) continue;
+            std::string id = "in-task";
+            for (const auto& agent : agents) id += "-" + agent.id;
+            QQuickItem* row = nullptr;
+            QVERIFY2(wait_until([&] { return (row = find(QString::fromStdString(id))) && row->isVisible(); }, 2000), id.c_str());
+            const QList<QQuickItem*> children = row->childItems();
+            const auto dots = std::count_if(children.begin(), children.end(),
+                                            [](QQuickItem* item) { return item->objectName() == "in-task-dot"; });
+            QCOMPARE(qsizetype(dots), std::min<qsizetype>(qsizetype(agents.size()), 5));
+            ++rows;
+        }
+        QVERIFY(rows > 0);
         shoot("kanban");
     }
 
@@ -291,24 +320,160 @@ private Q_SLOTS:
         QVERIFY(!view->dial().contains("task_id"));
     }
 
-    void a_pending_task_opens_once_loaded_and_the_scrim_closes_it() {
+    void a_pending_task_opens_in_the_task_panel_resizes_by_its_edge_and_the_scrim_closes_it() {
+        prefs::Prefs stored = prefs::current();
+        stored.task_panel_width = 300;  // below the minimum: opens 420 wide
+        stored.opens_tasks_full = false;
+        prefs::replace(stored);
         QVERIFY(open("atlas"));
         view->set_pending_task("first-wish");
-        view->set_pending_task("t-does-not-matter");  // replaces the first
         QVERIFY(!view->overlay().contains("task_id"));  // still loading: it waits
+        QVERIFY(wait_until([&] { return view->load_state() == "loaded"; }, 15000));
+        const std::string task = column(0).tasks.front()->id;
+        QVERIFY(!view->overlay().contains("task_id") || view->overlay().value("task_id") == "first-wish");
+        view->set_pending_task(task);  // the board is loaded: opens at once, over the first
         QVERIFY(loaded());
-        QVERIFY(wait_until([&] { return view->overlay().contains("task_id"); }, 3000));
-        QCOMPARE(view->overlay().value("task_id").toString(), QStringLiteral("t-does-not-matter"));
-        QQuickItem* panel = find("task-panel");
-        QVERIFY(panel);
+        QCOMPARE(view->overlay().value("task_id").toString(), QString::fromStdString(task));
+        QVERIFY(view->panel());
+        QCOMPARE(view->panel()->task_id(), QString::fromStdString(task));
+        // The panel shows the board's copy at once and then the service's task.
+        QVERIFY(wait_until([&] { return view->panel()->load_state() == 2; }, 10000));
+        QQuickItem* frame = find("task-overlay-panel");
+        QQuickItem* shown = find("task-panel");
+        QVERIFY(frame && shown);
+        QCOMPARE(shown->property("panel").value<QObject*>(), static_cast<QObject*>(view->panel()));
         QVERIFY(wait_until([&] { return view->overlay().value("fade").toDouble() >= 1.0; }, 2000));
         QVERIFY(test_support::wait_for_frame(window.get()));
-        QVERIFY(panel->width() >= 420);
-        QCOMPARE(panel->x() + panel->width(), find("task-overlay")->width());
+        QCOMPARE(frame->width(), 420.0);
+        QCOMPARE(frame->x() + frame->width(), find("task-overlay")->width());
         shoot("overlay");
+
+        // The edge: dragged to x 700 of the 1280 window the panel is 580 wide, stored on release.
+        QQuickItem* edge = find("task-edge");
+        QVERIFY(edge && edge->isVisible());
+        const QPoint grip = edge->mapToScene(QPointF(edge->width() / 2, edge->height() / 2)).toPoint();
+        QTest::mousePress(window.get(), Qt::LeftButton, {}, grip);
+        QVERIFY(view->overlay().value("resizing").toBool());
+        for (int step = 1; step <= 8; ++step) {
+            QTest::mouseMove(window.get(), QPoint(grip.x() + (700 - grip.x()) * step / 8, grip.y()), 10);
+        }
+        QTest::mouseRelease(window.get(), Qt::LeftButton, {}, QPoint(700, grip.y()));
+        QVERIFY(!view->overlay().value("resizing").toBool());
+        QCOMPARE(prefs::current().task_panel_width, 580.0f);
+        QVERIFY(wait_until([&] { return std::abs(frame->width() - 580) < 0.5 && std::abs(frame->x() - 700) < 0.5; }, 2000));
+
+        // A second task replaces only the panel: no new opening animation, same width.
+        const std::string next = column(0).tasks[1]->id;
+        QPointer<task_panel::TaskPanel> first_panel = view->panel();
+        view->open_task(QString::fromStdString(next));
+        QCOMPARE(view->panel()->task_id(), QString::fromStdString(next));
+        QCOMPARE(view->overlay().value("fade").toDouble(), 1.0);
+        QVERIFY(wait_until([&] { return first_panel.isNull(); }, 2000));  // the previous one is released
+
+        // The panel's close button closes the overlay.
+        QVERIFY(test_support::wait_for_frame(window.get()));
+        QQuickItem* close = find("task-close");
+        QVERIFY(close);
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre_of(close));
+        QVERIFY(view->overlay().value("closing").toBool());
+        QVERIFY(wait_until([&] { return !view->overlay().contains("task_id") && !view->panel(); }, 2000));
+
+        // The scrim closes it too.
+        view->open_task(QString::fromStdString(task));
+        QVERIFY(wait_until([&] { return view->overlay().value("fade").toDouble() >= 1.0; }, 2000));
+        QCOMPARE(frame->width(), 580.0);  // the stored width
         QTest::mouseClick(window.get(), Qt::LeftButton, {}, QPoint(40, window->height() / 2));
         QVERIFY(view->overlay().value("closing").toBool());
         QVERIFY(wait_until([&] { return !view->overlay().contains("task_id"); }, 2000));
+    }
+
+    void the_relatives_focus_marks_the_family_counts_hidden_ones_and_escape_ends_it() {
+        QVERIFY(open("atlas"));
+        QVERIFY(loaded());
+        // The seed gives one task of the board two children.
+        const board::BoardColumn* holder = nullptr;
+        const sdk::Task* parent = nullptr;
+        for (const auto& c : *view->board().columns()) {
+            for (const auto& t : c->tasks) {
+                if (!parent && t->children_count.value_or(0) >= 2) {
+                    parent = t.get();
+                    holder = c.get();
+                }
+            }
+        }
+        QVERIFY(parent && holder);
+        const QString parent_id = QString::fromStdString(parent->id);
+        QVERIFY(wait_until([&] { return find(parent_id) != nullptr; }, 5000));
+        view->show_relatives(parent_id, false);
+        auto& focus = view->relatives();
+        QVERIFY(focus.active() && focus.loading());
+        QCOMPARE(find("relatives-title")->property("text").toString(),
+                 QString("Child tasks of “%1”…").arg(QString::fromStdString(parent->title)));
+        QVERIFY(wait_until([&] { return !focus.loading(); }, 10000));
+        QCOMPARE(int(focus.rows().size()), 2);
+        QVERIFY(find("relatives-header")->isVisible());
+        QVERIFY(!find("board-search")->isVisible());
+        QCOMPARE(find("relatives-title")->property("text").toString(),
+                 QString("Child tasks of “%1” · 2").arg(QString::fromStdString(parent->title)));
+
+        // Marks: the focused task labelled, its children outlined, every other card veiled.
+        QVERIFY(wait_until([&] { return find("mark-label-" + parent_id) && find("mark-label-" + parent_id)->isVisible(); }, 3000));
+        for (const auto& row : focus.rows()) {
+            const QString id = QString::fromStdString(row.id);
+            if (!find(id)) continue;  // not instantiated here
+            QVERIFY2(wait_until([&] { return find("mark-outline-" + id) && find("mark-outline-" + id)->isVisible(); }, 2000),
+                     qPrintable(id + " " + (find("mark-" + id) ? find("mark-" + id)->property("mark").toString() : "none")));
+        }
+        int veiled = 0;
+        for (const auto& t : column(0).tasks) {
+            const QString id = QString::fromStdString(t->id);
+            const bool family = t->id == parent->id || std::any_of(focus.rows().begin(), focus.rows().end(),
+                                                                    [&](const auto& r) { return r.id == t->id; });
+            if (family || !find(id)) continue;
+            QVERIFY2(find("mark-outside-" + id) && find("mark-outside-" + id)->isVisible(), qPrintable(id));
+            ++veiled;
+        }
+        QVERIFY(veiled > 0);
+        shoot("relatives");
+
+        // Scrolled far down, the children lie above: the upper row counts them and brings the
+        // nearest back to the list's middle. (An earlier case may have moved the parent away.)
+        const auto& columns = *view->board().columns();
+        const sdk::Task* child = board::task_at(columns, board::find_task(columns, focus.rows().front().id));
+        QVERIFY(child);
+        const QString child_column = QString::fromStdString(child->column_id);
+        int in_column = 0;
+        for (const auto& row : focus.rows()) {
+            const sdk::Task* t = board::task_at(columns, board::find_task(columns, row.id));
+            in_column += t && t->column_id == child->column_id ? 1 : 0;
+        }
+        QQuickItem* list = find("cards-" + child_column);
+        QVERIFY(list);
+        const double far = std::max(0.0, list->property("contentHeight").toDouble() - list->height());
+        QVERIFY(far > 600);
+        list->setProperty("contentY", far);
+        QQuickItem* upper = nullptr;
+        QVERIFY(wait_until([&] {
+            upper = find("relatives-" + child_column + "-true");
+            return upper && upper->isVisible();
+        }, 3000));
+        QCOMPARE(view->column_cards(child_column)->relatives_above(), in_column);
+        shoot("relatives-above");
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, upper->mapToScene(QPointF(upper->width() / 2, upper->height() / 2)).toPoint());
+        QVERIFY(wait_until([&] { return list->property("contentY").toDouble() < far - 300; }, 3000));
+        QVERIFY(wait_until([&] { return view->column_cards(child_column)->relatives_above() < in_column; }, 3000));
+
+        // Escape: the dial first, then the focus, then it passes on.
+        view->open_priority_dial(parent_id);
+        QVERIFY(view->dial().contains("task_id"));
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+        QVERIFY(!view->dial().contains("task_id"));
+        QVERIFY(focus.active());
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+        QVERIFY(!focus.active());
+        QVERIFY(wait_until([&] { return !find("mark-label-" + parent_id) || !find("mark-label-" + parent_id)->isVisible(); }, 3000));
+        QVERIFY(find("board-search")->isVisible());
+        QVERIFY(!view->escape());
     }
 
     void list_and_table_load_every_page_and_sort() {

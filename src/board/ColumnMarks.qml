@@ -1,0 +1,174 @@
+// qmllint disable unqualified
+import QtQuick
+import Vuro.Kit as Kit
+import Vuro.App
+import Vuro.Board
+
+// What the board draws over one column's cards: the relatives focus marks (outline, the focused
+// task's label, the veil over cards outside the family), the avatars of the people in a task, and
+// the rows that count the relatives out of the list's sight. Made inside the column element; the
+// card marks live in the card list's content, so they scroll and clip with the cards.
+Item {
+    id: marks
+    required property BoardView view
+    required property string column_id
+    readonly property ColumnCards cards: view.column_cards(column_id)
+    readonly property real s: Kit.Theme.scale
+    readonly property color tint: Kit.Theme.colors["primary.background"]
+    // The column's card list.
+    readonly property Flickable list: {
+        const owner = marks.parent
+        if (!owner) return null
+        for (let i = 0; i < owner.children.length; ++i) {
+            if (owner.children[i].objectName === "cards-" + marks.column_id) return owner.children[i] as Flickable
+        }
+        return null
+    }
+
+    anchors.fill: parent
+    z: 5
+
+    Item {
+        parent: marks.list ? marks.list.contentItem : marks
+        width: marks.list ? marks.list.width : 0
+        z: 10
+        Repeater {
+            model: marks.cards.marks
+            delegate: Item {
+                id: mark
+                required property string task_id
+                required property int mark
+                required property real slot_y
+                required property real slot_height
+                required property var people
+                required property string people_id
+                required property string people_tip
+                objectName: "mark-" + task_id
+                y: slot_y
+                width: parent ? parent.width : 0
+                height: slot_height
+
+                // Outside the family: the card as if drawn at 0.38 over the column.
+                Rectangle {
+                    objectName: "mark-outside-" + mark.task_id
+                    visible: mark.mark === 4
+                    anchors.fill: parent
+                    radius: 14 * marks.s
+                    color: Kit.Theme.with_opacity(Appearance.background, 0.62)
+                }
+                Rectangle {
+                    objectName: "mark-outline-" + mark.task_id
+                    visible: mark.mark >= 1 && mark.mark <= 3
+                    anchors.fill: parent
+                    radius: 14 * marks.s
+                    border.width: 2
+                    border.color: mark.mark === 1 ? marks.tint : Kit.Theme.with_opacity(marks.tint, 0.55)
+                    color: mark.mark === 1 ? Kit.Theme.with_opacity(marks.tint, 0.08) : "transparent"
+                }
+                Rectangle {
+                    objectName: "mark-label-" + mark.task_id
+                    visible: mark.mark === 2 || mark.mark === 3
+                    y: -8 * marks.s
+                    anchors.right: parent.right
+                    anchors.rightMargin: 12 * marks.s
+                    width: label.implicitWidth + 14 * marks.s
+                    height: label.implicitHeight + 2 * marks.s
+                    radius: height / 2
+                    color: marks.tint
+                    Text {
+                        id: label
+                        anchors.centerIn: parent
+                        text: mark.mark === 2 ? I18n.texts["board.relatives_source_parent"]
+                                              : I18n.texts["board.relatives_source_child"]
+                        font.pixelSize: 11 * marks.s
+                        font.weight: 600
+                        color: Kit.Theme.colors["primary.foreground"]
+                    }
+                }
+                // Who is in the task: five dots at most, on the card's upper edge.
+                Row {
+                    id: avatars
+                    objectName: mark.people_id
+                    visible: mark.people_id.length > 0
+                    y: -5 * marks.s
+                    anchors.right: parent.right
+                    anchors.rightMargin: 10 * marks.s
+                    spacing: -4
+                    Repeater {
+                        model: (mark.people || []).slice(0, 5)
+                        delegate: Rectangle {
+                            id: dot
+                            required property var modelData
+                            readonly property color ring: Appearance.surface
+                            objectName: "in-task-dot"
+                            width: 12 * marks.s + 4
+                            height: width
+                            radius: modelData.is_agent ? 5 * marks.s : 12 * marks.s
+                            border.width: 2
+                            border.color: ring
+                            color: modelData.away ? ring : modelData.color
+                            Rectangle {
+                                visible: dot.modelData.away
+                                anchors.fill: parent
+                                radius: 12 * marks.s
+                                color: "transparent"
+                                border.width: 2
+                                border.color: dot.modelData.color
+                            }
+                        }
+                    }
+                    Kit.Tooltip {
+                        target: avatars
+                        text: mark.people_tip
+                    }
+                }
+            }
+        }
+    }
+
+    // The rows of relatives out of sight, over the column's cards.
+    Repeater {
+        model: [true, false]
+        delegate: Item {
+            id: row
+            required property bool modelData
+            readonly property int count: modelData ? marks.cards.relatives_above : marks.cards.relatives_below
+            objectName: "relatives-" + marks.column_id + "-" + (modelData ? "true" : "false")
+            visible: count > 0
+            width: marks.width
+            height: 28 * marks.s
+            y: modelData ? 52 * marks.s : marks.height - 56 * marks.s - height
+            Rectangle {
+                anchors.centerIn: parent
+                width: row_content.implicitWidth + 1.5 * Kit.Theme.text_size
+                height: parent.height
+                radius: height / 2
+                color: Kit.Theme.with_opacity(marks.tint, 0.18)
+                border.width: 1
+                border.color: Kit.Theme.with_opacity(marks.tint, 0.4)
+                Row {
+                    id: row_content
+                    anchors.centerIn: parent
+                    spacing: 0.25 * Kit.Theme.text_size
+                    Kit.Icon {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 13 * marks.s
+                        height: width
+                        name: row.modelData ? "arrow-up" : "arrow-down"
+                        color: marks.tint
+                    }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: row.modelData ? I18n.plural(I18n.plurals["board.relatives_above"], row.count)
+                                            : I18n.plural(I18n.plurals["board.relatives_below"], row.count)
+                        font.pixelSize: 12 * marks.s
+                        font.weight: 600
+                        color: marks.tint
+                    }
+                }
+                HoverHandler { cursorShape: Qt.PointingHandCursor }
+                TapHandler { onTapped: marks.view.scroll_to_relative(marks.column_id, row.modelData) }
+            }
+        }
+    }
+}
