@@ -58,11 +58,9 @@ Column {
                     panel: properties.panel
                 }
             }
-            SmallButton {
-                objectName: "more-assignees"
+            FoldedAssignees {
                 visible: properties.panel.folded_assignees.length > 0
-                small: true
-                text: "+" + properties.panel.folded_assignees.length
+                people: properties.panel.folded_assignees
             }
             AddAssigneeButton {
                 panel: properties.panel

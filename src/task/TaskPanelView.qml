@@ -232,13 +232,59 @@ FocusScope {
             }
         }
     }
-    // The composer: the comment editor when it comes.
-    Loader {
-        id: comment_slot
-        objectName: "comment-field"
+    // The composer: while zen writes the comment, only a note; otherwise the reply or edit bar
+    // and the comment editor when it comes.
+    Column {
+        id: composer
+        objectName: "task-composer"
+        readonly property bool away: root.panel.zen !== null && root.panel.zen.is_comment
         visible: root.panel.load_state === 2 && root.panel.can_comment
         anchors.bottom: parent.bottom
         width: parent.width - (root.wide ? side.width : 0)
+        Text {
+            objectName: "task-comment-away"
+            visible: composer.away
+            width: composer.width
+            topPadding: 0.75 * root.rem
+            bottomPadding: 0.75 * root.rem
+            leftPadding: 1.5 * root.rem
+            rightPadding: 1.5 * root.rem
+            text: I18n.texts["task.zen_comment_away"]
+            color: Kit.Theme.colors["muted.foreground"]
+            font.family: Kit.Theme.font_family
+            font.pixelSize: 13 * root.s
+            wrapMode: Text.Wrap
+        }
+        Row {
+            objectName: "task-composer-mode"
+            visible: !composer.away && root.panel.composer_mode > 0
+            x: 1.5 * root.rem
+            topPadding: 0.5 * root.rem
+            spacing: 0.25 * root.rem
+            Text {
+                objectName: "task-composer-mode-text"
+                anchors.verticalCenter: parent.verticalCenter
+                text: root.panel.composer_mode === 2 ? I18n.texts["task.editing_comment"]
+                      : I18n.fill(I18n.texts["task.replying_to"], {"name": root.panel.reply_name})
+                color: Kit.Theme.colors["muted.foreground"]
+                font.family: Kit.Theme.font_family
+                font.pixelSize: 12 * root.s
+            }
+            SmallButton {
+                objectName: "cancel-reply"
+                anchors.verticalCenter: parent.verticalCenter
+                small: true
+                icon: "x"
+                tooltip: I18n.texts["task.cancel_reply"]
+                onClicked: root.panel.cancel_reply()
+            }
+        }
+        Loader {
+            id: comment_slot
+            objectName: "comment-field"
+            visible: !composer.away
+            width: composer.width
+        }
     }
 
     function open_attribute_dialog() {
