@@ -28,11 +28,16 @@ FocusScope {
         height: 44 * view.s
         color: Kit.Theme.colors.background
         Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: Kit.Theme.colors.border }
+        // The title and subtitle give way to the controls on the right: the subtitle shrinks first.
         Row {
+            id: title_row
             x: 16 * view.s
+            width: Math.max(0, header_controls.x - x - 0.5 * view.rem)
             anchors.verticalCenter: parent.verticalCenter
             spacing: 0.5 * view.rem
+            clip: true
             Text {
+                id: mode_title
                 text: view.zen.title
                 color: Kit.Theme.colors.foreground
                 font.pixelSize: 13.5 * view.s
@@ -40,6 +45,7 @@ FocusScope {
             }
             Text {
                 objectName: "zen-subtitle"
+                width: Math.max(0, Math.min(implicitWidth, title_row.width - mode_title.width - title_row.spacing))
                 text: view.zen.subtitle
                 color: Kit.Theme.colors["muted.foreground"]
                 font.pixelSize: 12.5 * view.s
@@ -47,6 +53,7 @@ FocusScope {
             }
         }
         Row {
+            id: header_controls
             anchors.right: parent.right
             anchors.rightMargin: 10 * view.s
             anchors.verticalCenter: parent.verticalCenter
