@@ -21,6 +21,8 @@ Row {
         id: popover
         popover_id: "folded-assignees-menu"
         anchors.verticalCenter: parent.verticalCenter
+        // The popover's content is made by the kit's popover, outside this file: it reads this file's ids.
+        // qmllint disable unqualified
         content: Component {
             Column {
                 objectName: "folded-assignees"
@@ -58,6 +60,7 @@ Row {
                 }
             }
         }
+        // qmllint enable unqualified
         SmallButton {
             objectName: "more-assignees"
             small: true

@@ -10,7 +10,7 @@ Item {
     required property var modelData   // {id, name, avatar, active, status, tone, run_id}
     required property TaskPanel panel
     readonly property real s: Kit.Theme.scale
-    implicitWidth: slot.item ? slot.item.implicitWidth : 26 * s
+    implicitWidth: slot.item ? (slot.item as Item).implicitWidth : 26 * s
     implicitHeight: 26 * s
 
     Loader {

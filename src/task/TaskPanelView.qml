@@ -1,4 +1,3 @@
-// qmllint disable unqualified property type
 import QtQuick
 import Vuro.Kit as Kit
 import Vuro.App
@@ -36,6 +35,8 @@ FocusScope {
         moved_editor_home = item.parent
         item.parent = box
     }
+    // Made by the zen layer, outside this file: it reads this file's ids.
+    // qmllint disable unqualified
     Component {
         id: zen_view
         TaskZenView {
@@ -44,6 +45,7 @@ FocusScope {
             Component.onCompleted: root.place_editor(editor_box)
         }
     }
+    // qmllint enable unqualified
     Connections {
         target: root.panel
         function onZen_changed() {
@@ -289,7 +291,7 @@ FocusScope {
 
     function open_attribute_dialog() {
         const form = root.panel.new_attribute_form()
-        const dialog = attribute_dialog.createObject(root, {"form": form})
+        const dialog = attribute_dialog.createObject(root, {"form": form}) as AttributeDialog
         if (!dialog) return
         dialog.closed.connect(dialog.destroy)
         dialog.open()
@@ -298,6 +300,9 @@ FocusScope {
         id: attribute_dialog
         AttributeDialog {}
     }
+    // The file cannot bind its components (the zen view above is made elsewhere), so these read
+    // its ids unqualified.
+    // qmllint disable unqualified
     Component {
         id: description_skeleton
         Kit.Skeleton { objectName: "task-description-skeleton"; height: 80 * root.s }
@@ -310,6 +315,7 @@ FocusScope {
             textFormat: Text.PlainText
         }
     }
+    // qmllint enable unqualified
 
     // The priority dial, over everything while open. A press outside the dial closes it.
     Item {

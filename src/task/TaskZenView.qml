@@ -89,6 +89,9 @@ FocusScope {
                 leftPadding: 0.25 * view.rem
                 rightPadding: 0.25 * view.rem
                 spacing: -2 * view.s
+                // The view is made by the zen layer, outside the panel's file: its components
+                // cannot be bound, so the circles read this file's ids unqualified.
+                // qmllint disable unqualified
                 Repeater {
                     model: view.zen.peers
                     Rectangle {
@@ -112,6 +115,7 @@ FocusScope {
                         }
                     }
                 }
+                // qmllint enable unqualified
             }
             SmallButton {
                 objectName: "zen-properties"
@@ -196,7 +200,7 @@ FocusScope {
                             Loader {
                                 active: view.panel.reply_has_author
                                 anchors.verticalCenter: parent.verticalCenter
-                                sourceComponent: PersonAvatar { avatar: view.panel.reply_avatar }
+                                sourceComponent: PersonAvatar { avatar: view.panel.reply_avatar } // qmllint disable unqualified
                             }
                             Text {
                                 objectName: "zen-reply-author"

@@ -1,5 +1,7 @@
 #include "task/panel.h"
 
+#include <algorithm>
+
 #include <QClipboard>
 #include <QDateTime>
 #include <QGuiApplication>
@@ -230,22 +232,20 @@ QVariant TaskPanel::reply_avatar() const {
     return QVariant::fromValue(avatar::user_avatar(*composer_.replying_to->author, 22.0 * ui::scale()));
 }
 
-void TaskPanel::reply_to(const QString& comment_id) {
-    for (const auto& comment : detail_->comments()) {
-        if (comment.id != comment_id.toStdString()) continue;
-        composer_.replying_to = comment;
-        Q_EMIT composer_changed();
-        return;
-    }
+void TaskPanel::set_composer_comment(std::optional<sdk::TaskComment> task::ComposerState::*field,
+                                     const QString& comment_id) {
+    const auto id = comment_id.toStdString();
+    const auto& comments = detail_->comments();
+    const auto found = std::find_if(comments.begin(), comments.end(), [&](const auto& c) { return c.id == id; });
+    if (found == comments.end()) return;
+    composer_.*field = *found;
+    Q_EMIT composer_changed();
 }
 
+void TaskPanel::reply_to(const QString& comment_id) { set_composer_comment(&task::ComposerState::replying_to, comment_id); }
+
 void TaskPanel::edit_comment(const QString& comment_id) {
-    for (const auto& comment : detail_->comments()) {
-        if (comment.id != comment_id.toStdString()) continue;
-        composer_.editing_comment = comment;
-        Q_EMIT composer_changed();
-        return;
-    }
+    set_composer_comment(&task::ComposerState::editing_comment, comment_id);
 }
 
 void TaskPanel::cancel_reply() {

@@ -268,6 +268,8 @@ private:
     };
     RecordParts make_parts() const;
     void refresh_parts();
+    // The comment with that id into the composer's reply or edit field (nothing when unknown).
+    void set_composer_comment(std::optional<sdk::TaskComment> task::ComposerState::*field, const QString& comment_id);
     QVariantList make_columns() const;
     QVariantList ability_flags() const;
     void sync_schedule();

@@ -133,7 +133,8 @@ private Q_SLOTS:
     }
 
     void shows_the_skeleton_then_the_task() {
-        service->set("GET", "/p/acme/tasks/t1", Service::ok({{"task", full_task()}}).after(std::chrono::milliseconds(800)));
+        // Held long enough that the window shows the skeleton first, even on a busy machine.
+        service->set("GET", "/p/acme/tasks/t1", Service::ok({{"task", full_task()}}).after(std::chrono::milliseconds(3000)));
         open();
         QVERIFY(find("task-loading")->isVisible());
         QVERIFY(!find("task-ready")->isVisible());
