@@ -1,7 +1,9 @@
 // Times of the task panel, printed as median and maximum over several runs:
 //   first frame   from the moment the full load's answers are decoded (the model turns Ready)
 //                 to the first frame drawn after it;
-//   priority edit from the edit to the next frame, the PATCH held by the service;
+//   priority edit from the edit to the next frame, the PATCH held by the service; of it the
+//                 panel's own call, and the frame's synchronising and rendering (the rest is the
+//                 wait for the render loop's next frame);
 //   attribute edit the same for adding an attribute.
 // Run under Xvfb (make bench, or bash scripts/test-env.sh build/bench/task_panel/bench_task_panel).
 
@@ -16,6 +18,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "appearance.h"
@@ -58,9 +61,11 @@ sdk::Project project() {
 double ms(qint64 ns) { return double(ns) / 1e6; }
 
 void print(const char* name, std::vector<double> values) {
+    std::string each;
+    for (const double value : values) each += " " + std::to_string(int(value + 0.5));
     std::sort(values.begin(), values.end());
-    std::printf("%-16s median %7.2f ms   max %7.2f ms   (%zu runs)\n", name, values[values.size() / 2], values.back(),
-                values.size());
+    std::printf("%-16s median %7.2f ms   max %7.2f ms   (%zu runs; in order, ms:%s)\n", name, values[values.size() / 2],
+                values.back(), values.size(), each.c_str());
 }
 
 // Nanoseconds from `start` to the end of the next frame the window shows.
@@ -92,7 +97,7 @@ int main(int argc, char** argv) {
     Json events = Json::array();
     for (int i = 0; i < 500; ++i) events.push_back(Service::event_json("e" + std::to_string(i)));
 
-    std::vector<double> first_frame, priority_edit, attribute_edit;
+    std::vector<double> first_frame, priority_edit, priority_call, priority_render, attribute_edit;
     int slots_filled = 0;
     int slot_count = 0;
     for (int run = 0; run < runs; ++run) {
@@ -130,9 +135,22 @@ int main(int argc, char** argv) {
         first_frame.push_back(ms(drawn - decoded));
         if (!test_support::wait_for_frame(window.get())) return 1;
 
+        // The frame's own work (synchronising and rendering) apart from the wait for the frame.
+        qint64 sync_at = -1;
+        qint64 render_at = -1;
+        const auto c1 = QObject::connect(window.get(), &QQuickWindow::beforeSynchronizing, window.get(), [&] {
+            if (sync_at < 0) sync_at = clock.nsecsElapsed();
+        }, Qt::DirectConnection);
+        const auto c2 = QObject::connect(window.get(), &QQuickWindow::afterRendering, window.get(), [&] {
+            if (render_at < 0) render_at = clock.nsecsElapsed();
+        }, Qt::DirectConnection);
         qint64 start = clock.nsecsElapsed();
         panel.commit_priority(run % 2 ? 9 : 2);
+        priority_call.push_back(ms(clock.nsecsElapsed() - start));
         priority_edit.push_back(ms(until_next_frame(window.get(), clock, start)));
+        QObject::disconnect(c1);
+        QObject::disconnect(c2);
+        if (sync_at >= 0 && render_at >= sync_at) priority_render.push_back(ms(render_at - sync_at));
 
         start = clock.nsecsElapsed();
         panel.toggle_attribute("ty2");
@@ -149,6 +167,8 @@ int main(int argc, char** argv) {
     }
     print("first frame", first_frame);
     print("priority edit", priority_edit);
+    print("  of it the call", priority_call);
+    print("  and the render", priority_render);
     print("attribute edit", attribute_edit);
     std::printf("slots filled     %d of %d (the description shows its text until the editor comes)\n", slots_filled,
                 slot_count);

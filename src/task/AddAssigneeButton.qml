@@ -1,4 +1,3 @@
-// qmllint disable unqualified
 import QtQuick
 import Vuro.Kit as Kit
 import Vuro.App
@@ -19,6 +18,8 @@ Item {
     Kit.Popover {
         id: popover
         popover_id: "add-assignee-menu"
+        // The popover's content is made by the kit's popover, outside this file: it reads this file's ids.
+        // qmllint disable unqualified
         content: Component {
             Column {
                 padding: 6 * adder.s
@@ -51,6 +52,7 @@ Item {
                 }
             }
         }
+        // qmllint enable unqualified
         SmallButton {
             objectName: "add-assignee"
             small: true

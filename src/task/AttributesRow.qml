@@ -1,4 +1,3 @@
-// qmllint disable unqualified
 import QtQuick
 import Vuro.Kit as Kit
 import Vuro.App
@@ -15,6 +14,9 @@ Flow {
     objectName: "task-attributes"
     spacing: 0.375 * Kit.Theme.text_size
 
+    // The chips' delegates read this file's ids too: the file cannot bind its components, since
+    // the popover below makes its content elsewhere.
+    // qmllint disable unqualified
     Repeater {
         model: row.panel.attributes
         AttributeChipItem {
@@ -33,11 +35,14 @@ Flow {
             }
         }
     }
+    // qmllint enable unqualified
     Kit.Popover {
         id: adder
         visible: row.panel.can_attributes
                  && (row.panel.can_manage_attributes || row.panel.attribute_candidates.length > 0)
         popover_id: "add-attribute-menu"
+        // The popover's content is made by the kit's popover, outside this file: it reads this file's ids.
+        // qmllint disable unqualified
         content: Component {
             Column {
                 padding: 6 * row.s
@@ -77,6 +82,7 @@ Flow {
                 }
             }
         }
+        // qmllint enable unqualified
         SmallButton {
             objectName: "add-attribute"
             small: true

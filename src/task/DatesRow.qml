@@ -1,4 +1,3 @@
-// qmllint disable unqualified
 import QtQuick
 import Vuro.Kit as Kit
 import Vuro.App
@@ -20,7 +19,8 @@ Item {
         visible: dates.panel.can_dates
         width: dates.stretched ? dates.width : implicitWidth
         popover_id: "task-schedule-popover"
-        content: Component { ScheduleView { field: dates.panel.schedule } }
+        // The popover's content is made by the kit's popover, outside this file: it reads this file's ids.
+        content: Component { ScheduleView { field: dates.panel.schedule } } // qmllint disable unqualified
         SmallButton {
             objectName: "task-schedule"
             small: true

@@ -1,4 +1,4 @@
-// qmllint disable unqualified
+pragma ComponentBehavior: Bound
 import QtQuick
 import Vuro.Kit as Kit
 import Vuro.App
@@ -58,11 +58,9 @@ Column {
                     panel: properties.panel
                 }
             }
-            SmallButton {
-                objectName: "more-assignees"
+            FoldedAssignees {
                 visible: properties.panel.folded_assignees.length > 0
-                small: true
-                text: "+" + properties.panel.folded_assignees.length
+                people: properties.panel.folded_assignees
             }
             AddAssigneeButton {
                 panel: properties.panel

@@ -1,4 +1,3 @@
-// qmllint disable unqualified
 import QtQuick
 import Vuro.Kit as Kit
 import Vuro.App
@@ -18,6 +17,8 @@ Item {
     Kit.Popover {
         id: popover
         popover_id: picker.objectName + "-menu"
+        // The popover's content is made by the kit's popover, outside this file: it reads this file's ids.
+        // qmllint disable unqualified
         content: Component {
             Column {
                 padding: 4 * picker.s
@@ -36,6 +37,7 @@ Item {
                 }
             }
         }
+        // qmllint enable unqualified
         SmallButton {
             small: true
             text: picker.panel.status_name.length > 0 ? picker.panel.status_name : "—"

@@ -1,11 +1,12 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Vuro.Kit as Kit
 import Vuro.App
 import Vuro.Card
 import Vuro.Task
 
-// The panel's header: status, the task's id (copied on click), then full width, copy link,
-// delete and close.
+// The panel's header: status, the task's id (copied on click), then the agents of the task,
+// full width, copy link, delete and close.
 Rectangle {
     id: header
     required property TaskPanel panel
@@ -46,6 +47,26 @@ Rectangle {
         anchors.rightMargin: 0.5 * header.rem
         anchors.verticalCenter: parent.verticalCenter
         spacing: 0.25 * header.rem
+        // The agents strip: the first four agents of the task, active ones first; each item is
+        // the activity view's agent chip once it comes, its avatar meanwhile.
+        Row {
+            objectName: "task-agents"
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 0.25 * header.rem
+            Repeater {
+                model: header.panel.header_agents
+                TaskAgentItem { panel: header.panel }
+            }
+            Text {
+                objectName: "task-agents-more"
+                visible: header.panel.agents_overflow > 0
+                anchors.verticalCenter: parent.verticalCenter
+                text: "+" + header.panel.agents_overflow
+                color: Kit.Theme.colors["muted.foreground"]
+                font.family: Kit.Theme.mono_family
+                font.pixelSize: 11 * header.s
+            }
+        }
         SmallButton {
             objectName: "task-full"
             small: true

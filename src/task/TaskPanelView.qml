@@ -1,4 +1,3 @@
-// qmllint disable unqualified property type
 import QtQuick
 import Vuro.Kit as Kit
 import Vuro.App
@@ -36,6 +35,8 @@ FocusScope {
         moved_editor_home = item.parent
         item.parent = box
     }
+    // Made by the zen layer, outside this file: it reads this file's ids.
+    // qmllint disable unqualified
     Component {
         id: zen_view
         TaskZenView {
@@ -44,6 +45,7 @@ FocusScope {
             Component.onCompleted: root.place_editor(editor_box)
         }
     }
+    // qmllint enable unqualified
     Connections {
         target: root.panel
         function onZen_changed() {
@@ -232,18 +234,64 @@ FocusScope {
             }
         }
     }
-    // The composer: the comment editor when it comes.
-    Loader {
-        id: comment_slot
-        objectName: "comment-field"
+    // The composer: while zen writes the comment, only a note; otherwise the reply or edit bar
+    // and the comment editor when it comes.
+    Column {
+        id: composer
+        objectName: "task-composer"
+        readonly property bool away: root.panel.zen !== null && root.panel.zen.is_comment
         visible: root.panel.load_state === 2 && root.panel.can_comment
         anchors.bottom: parent.bottom
         width: parent.width - (root.wide ? side.width : 0)
+        Text {
+            objectName: "task-comment-away"
+            visible: composer.away
+            width: composer.width
+            topPadding: 0.75 * root.rem
+            bottomPadding: 0.75 * root.rem
+            leftPadding: 1.5 * root.rem
+            rightPadding: 1.5 * root.rem
+            text: I18n.texts["task.zen_comment_away"]
+            color: Kit.Theme.colors["muted.foreground"]
+            font.family: Kit.Theme.font_family
+            font.pixelSize: 13 * root.s
+            wrapMode: Text.Wrap
+        }
+        Row {
+            objectName: "task-composer-mode"
+            visible: !composer.away && root.panel.composer_mode > 0
+            x: 1.5 * root.rem
+            topPadding: 0.5 * root.rem
+            spacing: 0.25 * root.rem
+            Text {
+                objectName: "task-composer-mode-text"
+                anchors.verticalCenter: parent.verticalCenter
+                text: root.panel.composer_mode === 2 ? I18n.texts["task.editing_comment"]
+                      : I18n.fill(I18n.texts["task.replying_to"], {"name": root.panel.reply_name})
+                color: Kit.Theme.colors["muted.foreground"]
+                font.family: Kit.Theme.font_family
+                font.pixelSize: 12 * root.s
+            }
+            SmallButton {
+                objectName: "cancel-reply"
+                anchors.verticalCenter: parent.verticalCenter
+                small: true
+                icon: "x"
+                tooltip: I18n.texts["task.cancel_reply"]
+                onClicked: root.panel.cancel_reply()
+            }
+        }
+        Loader {
+            id: comment_slot
+            objectName: "comment-field"
+            visible: !composer.away
+            width: composer.width
+        }
     }
 
     function open_attribute_dialog() {
         const form = root.panel.new_attribute_form()
-        const dialog = attribute_dialog.createObject(root, {"form": form})
+        const dialog = attribute_dialog.createObject(root, {"form": form}) as AttributeDialog
         if (!dialog) return
         dialog.closed.connect(dialog.destroy)
         dialog.open()
@@ -252,6 +300,9 @@ FocusScope {
         id: attribute_dialog
         AttributeDialog {}
     }
+    // The file cannot bind its components (the zen view above is made elsewhere), so these read
+    // its ids unqualified.
+    // qmllint disable unqualified
     Component {
         id: description_skeleton
         Kit.Skeleton { objectName: "task-description-skeleton"; height: 80 * root.s }
@@ -264,6 +315,7 @@ FocusScope {
             textFormat: Text.PlainText
         }
     }
+    // qmllint enable unqualified
 
     // The priority dial, over everything while open. A press outside the dial closes it.
     Item {

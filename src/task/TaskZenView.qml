@@ -28,11 +28,16 @@ FocusScope {
         height: 44 * view.s
         color: Kit.Theme.colors.background
         Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: Kit.Theme.colors.border }
+        // The title and subtitle give way to the controls on the right: the subtitle shrinks first.
         Row {
+            id: title_row
             x: 16 * view.s
+            width: Math.max(0, header_controls.x - x - 0.5 * view.rem)
             anchors.verticalCenter: parent.verticalCenter
             spacing: 0.5 * view.rem
+            clip: true
             Text {
+                id: mode_title
                 text: view.zen.title
                 color: Kit.Theme.colors.foreground
                 font.pixelSize: 13.5 * view.s
@@ -40,6 +45,7 @@ FocusScope {
             }
             Text {
                 objectName: "zen-subtitle"
+                width: Math.max(0, Math.min(implicitWidth, title_row.width - mode_title.width - title_row.spacing))
                 text: view.zen.subtitle
                 color: Kit.Theme.colors["muted.foreground"]
                 font.pixelSize: 12.5 * view.s
@@ -47,10 +53,70 @@ FocusScope {
             }
         }
         Row {
+            id: header_controls
             anchors.right: parent.right
             anchors.rightMargin: 10 * view.s
             anchors.verticalCenter: parent.verticalCenter
             spacing: 0.5 * view.rem
+            // The save state (description mode).
+            Row {
+                objectName: "zen-save-state"
+                visible: !view.zen.is_comment
+                anchors.verticalCenter: parent.verticalCenter
+                rightPadding: 0.25 * view.rem
+                spacing: 6 * view.s
+                Rectangle {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 6 * view.s
+                    height: width
+                    radius: width / 2
+                    color: view.zen.saving ? Kit.Theme.colors["muted.foreground"] : Appearance.green
+                }
+                Text {
+                    objectName: "zen-save-text"
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: view.zen.saving ? I18n.texts["task.zen_saving"] : I18n.texts["task.zen_saved"]
+                    color: Kit.Theme.colors["muted.foreground"]
+                    font.family: Kit.Theme.font_family
+                    font.pixelSize: 12 * view.s
+                }
+            }
+            // Others in the shared description, overlapping circles.
+            Row {
+                objectName: "zen-peers"
+                visible: view.zen.peers.length > 0
+                anchors.verticalCenter: parent.verticalCenter
+                leftPadding: 0.25 * view.rem
+                rightPadding: 0.25 * view.rem
+                spacing: -2 * view.s
+                // The view is made by the zen layer, outside the panel's file: its components
+                // cannot be bound, so the circles read this file's ids unqualified.
+                // qmllint disable unqualified
+                Repeater {
+                    model: view.zen.peers
+                    Rectangle {
+                        id: peer
+                        required property var modelData   // {initials, color}
+                        required property int index
+                        objectName: "zen-peer-" + index
+                        width: 22 * view.s
+                        height: width
+                        radius: width / 2
+                        border.width: 2 * view.s
+                        border.color: Kit.Theme.colors.background
+                        color: peer.modelData.color.valid ? peer.modelData.color : Kit.Theme.colors["muted.foreground"]
+                        Text {
+                            anchors.centerIn: parent
+                            text: peer.modelData.initials
+                            color: "white"
+                            font.family: Kit.Theme.font_family
+                            font.pixelSize: 9.5 * view.s
+                            font.weight: Font.DemiBold
+                        }
+                    }
+                }
+                // qmllint enable unqualified
+            }
             SmallButton {
                 objectName: "zen-properties"
                 small: true
@@ -112,6 +178,56 @@ FocusScope {
                     color: Kit.Theme.colors.foreground
                     font.pixelSize: 28 * view.s
                     font.weight: Font.Bold
+                }
+                // Comment mode: the comment the composer answers.
+                Rectangle {
+                    objectName: "zen-reply-quote"
+                    visible: view.zen.has_reply
+                    width: column.inner
+                    height: visible ? quote.implicitHeight : 0
+                    radius: 12 * view.s
+                    color: Kit.Theme.colors["muted.background"]
+                    Column {
+                        id: quote
+                        width: parent.width
+                        topPadding: 0.75 * view.rem
+                        bottomPadding: 0.75 * view.rem
+                        leftPadding: view.rem
+                        rightPadding: view.rem
+                        spacing: 6 * view.s
+                        Row {
+                            spacing: 0.5 * view.rem
+                            Loader {
+                                active: view.panel.reply_has_author
+                                anchors.verticalCenter: parent.verticalCenter
+                                sourceComponent: PersonAvatar { avatar: view.panel.reply_avatar } // qmllint disable unqualified
+                            }
+                            Text {
+                                objectName: "zen-reply-author"
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: view.panel.reply_name
+                                color: Kit.Theme.colors["muted.foreground"]
+                                font.family: Kit.Theme.font_family
+                                font.pixelSize: 12.5 * view.s
+                            }
+                        }
+                        Item {
+                            width: quote.width - 2 * view.rem
+                            height: Math.min(160 * view.s, reply_text.implicitHeight)
+                            clip: true
+                            Text {
+                                id: reply_text
+                                objectName: "zen-reply-text"
+                                width: parent.width
+                                text: view.panel.reply_text
+                                textFormat: Text.PlainText
+                                wrapMode: Text.Wrap
+                                color: Kit.Theme.colors.foreground
+                                font.family: Kit.Theme.font_family
+                                font.pixelSize: 14 * view.s
+                            }
+                        }
+                    }
                 }
                 SmallButton {
                     objectName: "zen-new-comments"

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "i18n.h"
+#include "task/duration.h"
+
 namespace assignees {
 
 namespace {
@@ -74,6 +77,62 @@ const sdk::AgentRun* active_run(const std::string& user_id, const std::vector<sd
         if (run.status == sdk::AgentRunStatus::Pending || run.status == sdk::AgentRunStatus::Running) return &run;
     }
     return nullptr;
+}
+
+std::vector<TaskAgent> task_agents(const std::vector<sdk::UserBrief>& members,
+                                   const std::optional<std::vector<sdk::UserBrief>>& assignees,
+                                   const std::vector<sdk::AgentRun>& runs) {
+    const auto assigned = [&](const std::string& id) {
+        return assignees && std::any_of(assignees->begin(), assignees->end(), [&](const sdk::UserBrief& user) {
+            return user.is_agent && user.id == id;
+        });
+    };
+    const auto time_of = [](const sdk::AgentRun& run) { return run.created_at ? run.created_at : run.started_at; };
+    std::vector<TaskAgent> out;
+    for (const auto& member : members) {
+        if (!member.is_agent) continue;
+        TaskAgent agent{member, {}, false};
+        for (const auto& run : runs) {
+            if (run.agent_id != member.id) continue;
+            agent.runs.push_back(run);
+            agent.active = agent.active || run.status == sdk::AgentRunStatus::Pending ||
+                           run.status == sdk::AgentRunStatus::Running;
+        }
+        if (agent.runs.empty() && !assigned(member.id)) continue;
+        std::stable_sort(agent.runs.begin(), agent.runs.end(), [&](const sdk::AgentRun& a, const sdk::AgentRun& b) {
+            const auto ta = time_of(a), tb = time_of(b);
+            if (!ta || !tb) return ta.has_value() && !tb.has_value();
+            return *ta > *tb;
+        });
+        out.push_back(std::move(agent));
+    }
+    std::stable_sort(out.begin(), out.end(), [](const TaskAgent& a, const TaskAgent& b) { return a.active && !b.active; });
+    return out;
+}
+
+std::optional<StatusLine> run_status(const AgentActivity& activity, const sdk::Instant& now) {
+    const auto since = [&](const sdk::Instant& at) {
+        return duration::short_duration(now.unix_seconds() - at.unix_seconds(),
+                                        std::int32_t(now.nanoseconds()) - std::int32_t(at.nanoseconds()));
+    };
+    const auto tr = [](const char* key) { return i18n::translate(key); };
+    switch (activity.tag) {
+    case ActivityTag::Person: return std::nullopt;
+    case ActivityTag::Working:
+        if (activity.at)
+            return StatusLine{i18n::translate_with("task.agent_working_for", {{"time", since(*activity.at)}}),
+                              StatusTone::Green};
+        return StatusLine{tr("task.agent_working"), StatusTone::Green};
+    case ActivityTag::Queued: return StatusLine{tr("task.agent_queued"), StatusTone::Muted};
+    case ActivityTag::Failed: return StatusLine{tr("task.agent_failed"), StatusTone::Danger};
+    case ActivityTag::Done:
+        if (activity.at)
+            return StatusLine{i18n::translate_with("task.agent_done_ago", {{"time", since(*activity.at)}}),
+                              StatusTone::Muted};
+        return StatusLine{tr("task.agent_done"), StatusTone::Muted};
+    case ActivityTag::Idle: return StatusLine{tr("task.agent_idle"), StatusTone::Muted};
+    }
+    return std::nullopt;
 }
 
 Candidates unassigned_members(const std::vector<sdk::UserBrief>& members,

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -39,6 +40,29 @@ std::pair<std::vector<AssigneeEntry>, std::vector<AssigneeEntry>> split(const st
 std::size_t working_count(const std::vector<AssigneeEntry>& list);
 // The first pending or running run of a person, if any.
 const sdk::AgentRun* active_run(const std::string& user_id, const std::vector<sdk::AgentRun>& runs);
+
+// An agent of the task as the header's strip shows it, with its runs on the task, the most
+// recent first.
+struct TaskAgent {
+    sdk::UserBrief user;
+    std::vector<sdk::AgentRun> runs;
+    bool active = false;  // a run pending or running
+};
+// The agent members with a run on the task or assigned to it, in member order, those with an
+// active run first (stable). A run's time is its creation, else its start; runs with neither go
+// last.
+std::vector<TaskAgent> task_agents(const std::vector<sdk::UserBrief>& members,
+                                   const std::optional<std::vector<sdk::UserBrief>>& assignees,
+                                   const std::vector<sdk::AgentRun>& runs);
+
+// The one-line status of an agent's activity; nothing for a person.
+enum class StatusTone : std::int32_t { Green = 0, Muted = 1, Danger = 2 };
+struct StatusLine {
+    std::string text;  // translated
+    StatusTone tone = StatusTone::Muted;
+    bool operator==(const StatusLine&) const = default;
+};
+std::optional<StatusLine> run_status(const AgentActivity& activity, const sdk::Instant& now);
 
 // Members not assigned yet, in the members' order, agents and people apart.
 struct Candidates {

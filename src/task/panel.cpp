@@ -1,5 +1,7 @@
 #include "task/panel.h"
 
+#include <algorithm>
+
 #include <QClipboard>
 #include <QDateTime>
 #include <QGuiApplication>
@@ -24,15 +26,27 @@ namespace {
 
 QString text(const std::string& value) { return QString::fromStdString(value); }
 
-QVariantMap person_row(const sdk::UserBrief& user, bool working) {
+sdk::Instant now_instant() {
+    const auto now = QDateTime::currentDateTimeUtc();
+    return sdk::Instant::from_unix(now.toSecsSinceEpoch(), (now.toMSecsSinceEpoch() % 1000) * 1000000);
+}
+
+// {id, name, is_agent, working, avatar, status, tone}: status is "" for people.
+QVariantMap person_row(const sdk::UserBrief& user, const assignees::AgentActivity& activity,
+                       const sdk::Instant& now) {
     QVariantMap row;
     row.insert("id", text(user.id));
     row.insert("name", text(user.display_label()));
     row.insert("is_agent", user.is_agent);
-    row.insert("working", working);
+    row.insert("working", activity.tag == assignees::ActivityTag::Working);
     row.insert("avatar", QVariant::fromValue(avatar::user_avatar(user, 22.0 * ui::scale())));
+    const auto status = assignees::run_status(activity, now);
+    row.insert("status", status ? text(status->text) : QString());
+    row.insert("tone", status ? int(status->tone) : int(assignees::StatusTone::Muted));
     return row;
 }
+
+QVariantMap person_row(const sdk::UserBrief& user) { return person_row(user, {}, {}); }
 
 }  // namespace
 
@@ -55,7 +69,7 @@ TaskPanel::TaskPanel(std::shared_ptr<sdk::ApiClient> api, sdk::Project project, 
         profile::ScopedSpan span("task");
         sync_schedule();
         refresh_assignees();
-        Q_EMIT record_changed();
+        refresh_parts();
     });
     connect(detail_, &task::TaskDetail::runs_changed, this, &TaskPanel::refresh_assignees);
     connect(detail_, &task::TaskDetail::members_changed, this, &TaskPanel::refresh_assignees);
@@ -67,6 +81,8 @@ TaskPanel::TaskPanel(std::shared_ptr<sdk::ApiClient> api, sdk::Project project, 
     connect(&schedule_, &schedule::ScheduleField::edited, this, [this](const schedule::Schedule& value) {
         detail_->set_schedule(value);
     });
+    columns_list_ = make_columns();
+    parts_ = make_parts();
     sync_schedule();
     refresh_assignees();
 }
@@ -100,25 +116,63 @@ QString TaskPanel::link() const {
     return text(session::api_base_url() + "/p/" + project_.slug + "/tasks/" + task_id_);
 }
 
-QString TaskPanel::description_text() const {
+TaskPanel::RecordParts TaskPanel::make_parts() const {
+    RecordParts parts;
     const auto& task = detail_->task();
-    return task ? text(task->body) : QString();
+    if (!task) {
+        parts.dates_text = can_dates() ? text(i18n::translate("task.dates")) : QStringLiteral("—");
+        return parts;
+    }
+    parts.title = text(task->title);
+    parts.description = text(task->body);
+    parts.priority = int(std::max<std::int64_t>(0, std::min<std::int64_t>(task->priority, 10)));
+    bool done = false;
+    for (const auto& column : columns_) {
+        if (column.id != task->column_id) continue;
+        parts.status = text(column.name);
+        done = column.is_done;
+        break;
+    }
+    parts.attributes = board::attribute_chips(task->attributes);
+    if (project_.task_types) {
+        for (const auto& type : *project_.task_types) {
+            const bool on_task = task->attributes && std::any_of(task->attributes->begin(), task->attributes->end(),
+                                                                 [&](const sdk::TaskType& t) { return t.id == type.id; });
+            if (!on_task) parts.attribute_candidates.append(QVariant::fromValue(board::AttributeChip::from(type)));
+        }
+    }
+    const auto value = schedule::from_task(task->start_date, task->start_time, task->end_date, task->end_time);
+    const auto today = QDate::currentDate();
+    parts.has_dates = value.start_date || value.end_date;
+    parts.overdue = schedule::overdue(value, done, today);
+    const auto label = schedule::dates_label(value, today);
+    if (!can_dates()) parts.dates_text = label ? text(*label) : QStringLiteral("—");
+    else if (!label) parts.dates_text = text(i18n::translate("task.dates"));
+    else if (parts.overdue) parts.dates_text = text(i18n::translate_with("task.overdue", {{"label", *label}}));
+    else parts.dates_text = text(*label);
+    return parts;
 }
 
-int TaskPanel::priority() const {
-    const auto& task = detail_->task();
-    return task ? int(std::max<std::int64_t>(0, std::min<std::int64_t>(task->priority, 10))) : 0;
+void TaskPanel::refresh_parts() {
+    auto next = make_parts();
+    const bool title = next.title != parts_.title;
+    const bool description = next.description != parts_.description;
+    const bool priority = next.priority != parts_.priority;
+    const bool status = next.status != parts_.status;
+    const bool attributes = next.attributes != parts_.attributes || next.attribute_candidates != parts_.attribute_candidates;
+    const bool dates = next.dates_text != parts_.dates_text || next.has_dates != parts_.has_dates ||
+                       next.overdue != parts_.overdue;
+    parts_ = std::move(next);
+    if (title) Q_EMIT title_changed();
+    if (description) Q_EMIT description_changed();
+    if (priority) Q_EMIT priority_changed();
+    if (status) Q_EMIT status_changed();
+    if (attributes) Q_EMIT attributes_changed();
+    if (dates) Q_EMIT dates_changed();
+    Q_EMIT record_changed();
 }
 
-QString TaskPanel::status_name() const {
-    const auto& task = detail_->task();
-    if (!task) return {};
-    for (const auto& column : columns_)
-        if (column.id == task->column_id) return text(column.name);
-    return {};
-}
-
-QVariantList TaskPanel::columns() const {
+QVariantList TaskPanel::make_columns() const {
     QVariantList out;
     for (const auto& column : columns_) {
         QVariantMap entry;
@@ -131,61 +185,80 @@ QVariantList TaskPanel::columns() const {
     return out;
 }
 
-QVariantList TaskPanel::attributes() const {
-    const auto& task = detail_->task();
-    return task ? board::attribute_chips(task->attributes) : QVariantList();
-}
-
-QVariantList TaskPanel::attribute_candidates() const {
-    QVariantList out;
-    const auto& task = detail_->task();
-    if (!task || !project_.task_types) return out;
-    for (const auto& type : *project_.task_types) {
-        const bool on_task = task->attributes && std::any_of(task->attributes->begin(), task->attributes->end(),
-                                                             [&](const sdk::TaskType& t) { return t.id == type.id; });
-        if (!on_task) out.append(QVariant::fromValue(board::AttributeChip::from(type)));
-    }
-    return out;
-}
-
-bool TaskPanel::has_dates() const {
-    const auto& task = detail_->task();
-    if (!task) return false;
-    const auto value = schedule::from_task(task->start_date, task->start_time, task->end_date, task->end_time);
-    return value.start_date || value.end_date;
-}
-
-bool TaskPanel::overdue() const {
-    const auto& task = detail_->task();
-    if (!task) return false;
-    const auto value = schedule::from_task(task->start_date, task->start_time, task->end_date, task->end_time);
-    bool done = false;
-    for (const auto& column : columns_)
-        if (column.id == task->column_id) done = column.is_done;
-    return schedule::overdue(value, done, QDate::currentDate());
-}
-
-QString TaskPanel::dates_text() const {
-    const auto& task = detail_->task();
-    std::optional<std::string> label;
-    if (task) {
-        const auto value = schedule::from_task(task->start_date, task->start_time, task->end_date, task->end_time);
-        label = schedule::dates_label(value, QDate::currentDate());
-    }
-    if (!can_dates()) return label ? text(*label) : QStringLiteral("—");
-    if (!label) return text(i18n::translate("task.dates"));
-    if (overdue()) return text(i18n::translate_with("task.overdue", {{"label", *label}}));
-    return text(*label);
+QVariantList TaskPanel::ability_flags() const {
+    return {can_edit_title(), can_edit_description(), can_comment(),         can_delete(), can_priority(),
+            can_dates(),      can_attributes(),       can_manage_attributes(), can_assign()};
 }
 
 bool TaskPanel::can(std::string_view ability) const { return abilities::has(project_.abilities, ability); }
 
 void TaskPanel::set_project(sdk::Project project, std::vector<sdk::Column> columns) {
+    // The board hands its state over on every change of its own: only what differs notifies.
+    const auto abilities_before = ability_flags();
     project_ = std::move(project);
     columns_ = std::move(columns);
+    auto columns_list = make_columns();
+    const bool changed = columns_list != columns_list_ || ability_flags() != abilities_before;
+    columns_list_ = std::move(columns_list);
     refresh_assignees();
-    Q_EMIT project_changed();
-    Q_EMIT record_changed();
+    if (changed) Q_EMIT project_changed();
+    refresh_parts();
+}
+
+void TaskPanel::take_board_state(sdk::Project project, std::vector<sdk::Column> columns,
+                                 std::vector<sdk::UserBrief> member_users) {
+    detail_->take_member_users(std::move(member_users));
+    set_project(std::move(project), std::move(columns));
+}
+
+int TaskPanel::composer_mode() const {
+    if (composer_.editing_comment) return 2;
+    return composer_.replying_to ? 1 : 0;
+}
+
+QString TaskPanel::reply_name() const {
+    if (!composer_.replying_to) return {};
+    const auto& comment = *composer_.replying_to;
+    if (comment.author) return text(comment.author->display_label());
+    return text(comment.guest_name.value_or(""));
+}
+
+QString TaskPanel::reply_text() const { return composer_.replying_to ? text(composer_.replying_to->body) : QString(); }
+
+bool TaskPanel::reply_has_author() const { return composer_.replying_to && composer_.replying_to->author; }
+
+QVariant TaskPanel::reply_avatar() const {
+    if (!reply_has_author()) return {};
+    return QVariant::fromValue(avatar::user_avatar(*composer_.replying_to->author, 22.0 * ui::scale()));
+}
+
+void TaskPanel::set_composer_comment(std::optional<sdk::TaskComment> task::ComposerState::*field,
+                                     const QString& comment_id) {
+    const auto id = comment_id.toStdString();
+    const auto& comments = detail_->comments();
+    const auto found = std::find_if(comments.begin(), comments.end(), [&](const auto& c) { return c.id == id; });
+    if (found == comments.end()) return;
+    composer_.*field = *found;
+    Q_EMIT composer_changed();
+}
+
+void TaskPanel::reply_to(const QString& comment_id) { set_composer_comment(&task::ComposerState::replying_to, comment_id); }
+
+void TaskPanel::edit_comment(const QString& comment_id) {
+    set_composer_comment(&task::ComposerState::editing_comment, comment_id);
+}
+
+void TaskPanel::cancel_reply() {
+    const bool was_edit = composer_.editing_comment.has_value();
+    if (!was_edit && !composer_.replying_to) return;
+    composer_ = {};
+    if (was_edit) Q_EMIT composer_cleared();
+    Q_EMIT composer_changed();
+}
+
+void TaskPanel::set_description_status(task_zen::DescriptionStatus status) {
+    description_status_ = std::move(status);
+    Q_EMIT description_status_changed();
 }
 
 void TaskPanel::set_attach_handler(std::function<void(std::vector<uploads::FileSource>)> handler) {
@@ -300,17 +373,14 @@ attribute_dialog::AttributeForm* TaskPanel::new_attribute_form() {
     connect(form, &attribute_dialog::AttributeForm::saved, this, [self](const sdk::TaskType& type) {
         if (!self) return;
         self->detail_->apply_new_attribute(self->project_.task_types, type);
-        Q_EMIT self->record_changed();
+        self->refresh_parts();
     });
     return form;
 }
 
 void TaskPanel::enter_zen(bool is_comment) {
     if (zen_ || !detail_->has_task()) return;
-    const auto now = QDateTime::currentDateTimeUtc();
-    zen_ = new task_zen::TaskZen(this, is_comment, prefs::current().has_seen_zen_hint,
-                                 sdk::Instant::from_unix(now.toSecsSinceEpoch(), (now.toMSecsSinceEpoch() % 1000) * 1000000),
-                                 this);
+    zen_ = new task_zen::TaskZen(this, is_comment, prefs::current().has_seen_zen_hint, now_instant(), this);
     connect(zen_, &task_zen::TaskZen::hint_dismissed, this, [] { prefs::mark_zen_hint_seen(); });
     Q_EMIT zen_changed();
 }
@@ -335,25 +405,38 @@ void TaskPanel::refresh_assignees() {
     assignees::order(entries);
     const auto [shown, folded] = assignees::split(
         entries, layout() == PanelLayout::Wide ? entries.size() : std::size_t(assignee_limit(layout())));
+    const auto now = now_instant();
     QVariantList shown_rows, folded_rows;
-    for (const auto& entry : shown)
-        shown_rows.append(person_row(entry.user, entry.activity.tag == assignees::ActivityTag::Working));
-    for (const auto& entry : folded)
-        folded_rows.append(person_row(entry.user, entry.activity.tag == assignees::ActivityTag::Working));
+    for (const auto& entry : shown) shown_rows.append(person_row(entry.user, entry.activity, now));
+    for (const auto& entry : folded) folded_rows.append(person_row(entry.user, entry.activity, now));
     const auto candidates = assignees::unassigned_members(detail_->member_users(),
                                                           task ? task->assignees : std::nullopt);
     QVariantList agents, people;
-    for (const auto& user : candidates.agents) agents.append(person_row(user, false));
-    for (const auto& user : candidates.people) people.append(person_row(user, false));
+    for (const auto& user : candidates.agents) agents.append(person_row(user));
+    for (const auto& user : candidates.people) people.append(person_row(user));
     const int working = int(assignees::working_count(entries));
+    // The strip: nothing while no task is held.
+    const auto task_agents = task ? assignees::task_agents(detail_->member_users(), task->assignees, detail_->agent_runs())
+                                  : std::vector<assignees::TaskAgent>{};
+    QVariantList strip;
+    for (std::size_t i = 0; i < task_agents.size() && i < std::size_t(header_agent_limit); ++i) {
+        const auto& agent = task_agents[i];
+        auto row = person_row(agent.user, assignees::activity_of(agent.user, agent.runs), now);
+        row.insert("active", agent.active);
+        row.insert("run_id", agent.runs.empty() ? QString() : text(agent.runs.front().id));
+        strip.append(row);
+    }
+    const int overflow = int(task_agents.size() > header_agent_limit ? task_agents.size() - header_agent_limit : 0);
     if (shown_rows == assignees_ && folded_rows == folded_ && agents == agent_candidates_ &&
-        people == people_candidates_ && working == working_)
+        people == people_candidates_ && working == working_ && strip == header_agents_ && overflow == agents_overflow_)
         return;
     assignees_ = std::move(shown_rows);
     folded_ = std::move(folded_rows);
     agent_candidates_ = std::move(agents);
     people_candidates_ = std::move(people);
     working_ = working;
+    header_agents_ = std::move(strip);
+    agents_overflow_ = overflow;
     Q_EMIT assignees_changed();
 }
 

@@ -53,24 +53,33 @@ class TaskPanel : public QObject {
     Q_PROPERTY(bool full_width READ full_width WRITE set_full_width NOTIFY full_width_changed)
     // The task.
     Q_PROPERTY(bool has_task READ has_task NOTIFY record_changed)
-    Q_PROPERTY(QString title READ title NOTIFY record_changed)
+    Q_PROPERTY(QString title READ title NOTIFY title_changed)
     Q_PROPERTY(QString task_id READ task_id CONSTANT)
     Q_PROPERTY(QString short_id READ short_id CONSTANT)
     Q_PROPERTY(QString link READ link CONSTANT)
-    Q_PROPERTY(QString description_text READ description_text NOTIFY record_changed)
-    Q_PROPERTY(int priority READ priority NOTIFY record_changed)
-    Q_PROPERTY(QString status_name READ status_name NOTIFY record_changed)
+    Q_PROPERTY(QString description_text READ description_text NOTIFY description_changed)
+    Q_PROPERTY(int priority READ priority NOTIFY priority_changed)
+    Q_PROPERTY(QString status_name READ status_name NOTIFY status_changed)
     Q_PROPERTY(QVariantList columns READ columns NOTIFY project_changed)
-    Q_PROPERTY(QVariantList attributes READ attributes NOTIFY record_changed)
-    Q_PROPERTY(QVariantList attribute_candidates READ attribute_candidates NOTIFY record_changed)
-    Q_PROPERTY(QString dates_text READ dates_text NOTIFY record_changed)
-    Q_PROPERTY(bool has_dates READ has_dates NOTIFY record_changed)
-    Q_PROPERTY(bool overdue READ overdue NOTIFY record_changed)
+    Q_PROPERTY(QVariantList attributes READ attributes NOTIFY attributes_changed)
+    Q_PROPERTY(QVariantList attribute_candidates READ attribute_candidates NOTIFY attributes_changed)
+    Q_PROPERTY(QString dates_text READ dates_text NOTIFY dates_changed)
+    Q_PROPERTY(bool has_dates READ has_dates NOTIFY dates_changed)
+    Q_PROPERTY(bool overdue READ overdue NOTIFY dates_changed)
     Q_PROPERTY(QVariantList assignees READ assignees NOTIFY assignees_changed)
     Q_PROPERTY(QVariantList folded_assignees READ folded_assignees NOTIFY assignees_changed)
     Q_PROPERTY(int working_count READ working_count NOTIFY assignees_changed)
     Q_PROPERTY(QVariantList agent_candidates READ agent_candidates NOTIFY assignees_changed)
     Q_PROPERTY(QVariantList people_candidates READ people_candidates NOTIFY assignees_changed)
+    // The header's agents strip: the first four agents, and how many more there are.
+    Q_PROPERTY(QVariantList header_agents READ header_agents NOTIFY assignees_changed)
+    Q_PROPERTY(int agents_overflow READ agents_overflow NOTIFY assignees_changed)
+    // The composer: 0 a new comment, 1 a reply, 2 an edit; the answered comment's author and text.
+    Q_PROPERTY(int composer_mode READ composer_mode NOTIFY composer_changed)
+    Q_PROPERTY(QString reply_name READ reply_name NOTIFY composer_changed)
+    Q_PROPERTY(QString reply_text READ reply_text NOTIFY composer_changed)
+    Q_PROPERTY(bool reply_has_author READ reply_has_author NOTIFY composer_changed)
+    Q_PROPERTY(QVariant reply_avatar READ reply_avatar NOTIFY composer_changed)
     // What the user may do.
     Q_PROPERTY(bool can_edit_title READ can_edit_title NOTIFY project_changed)
     Q_PROPERTY(bool can_edit_description READ can_edit_description NOTIFY project_changed)
@@ -107,24 +116,47 @@ public:
     void set_full_width(bool on);
 
     bool has_task() const { return detail_->has_task(); }
-    QString title() const { return detail_->title(); }
+    QString title() const { return parts_.title; }
     QString task_id() const { return QString::fromStdString(task_id_); }
     QString short_id() const;
     QString link() const;
-    QString description_text() const;
-    int priority() const;
-    QString status_name() const;
-    QVariantList columns() const;
-    QVariantList attributes() const;
-    QVariantList attribute_candidates() const;
-    QString dates_text() const;
-    bool has_dates() const;
-    bool overdue() const;
+    QString description_text() const { return parts_.description; }
+    int priority() const { return parts_.priority; }
+    QString status_name() const { return parts_.status; }
+    QVariantList columns() const { return columns_list_; }
+    QVariantList attributes() const { return parts_.attributes; }
+    QVariantList attribute_candidates() const { return parts_.attribute_candidates; }
+    QString dates_text() const { return parts_.dates_text; }
+    bool has_dates() const { return parts_.has_dates; }
+    bool overdue() const { return parts_.overdue; }
     QVariantList assignees() const { return assignees_; }
     QVariantList folded_assignees() const { return folded_; }
     int working_count() const { return working_; }
     QVariantList agent_candidates() const { return agent_candidates_; }
     QVariantList people_candidates() const { return people_candidates_; }
+    QVariantList header_agents() const { return header_agents_; }
+    int agents_overflow() const { return agents_overflow_; }
+
+    // The composer's state: the comment views set it (reply, edit), the composer's submit takes
+    // it (`task::submit_comment`); whoever changes it calls composer_updated().
+    task::ComposerState& composer() { return composer_; }
+    void composer_updated() { Q_EMIT composer_changed(); }
+    int composer_mode() const;
+    QString reply_name() const;
+    QString reply_text() const;
+    bool reply_has_author() const;
+    QVariant reply_avatar() const;
+    // Answer or edit one of the task's comments (nothing for an id the task does not hold).
+    Q_INVOKABLE void reply_to(const QString& comment_id);
+    Q_INVOKABLE void edit_comment(const QString& comment_id);
+    // "cancel-reply": back to a new comment; the editor is emptied when it was an edit.
+    Q_INVOKABLE void cancel_reply();
+
+    // The zen header's save state and peers come from here; the description's owners set them
+    // and call description_status_updated() when they change.
+    void set_description_status(task_zen::DescriptionStatus status);
+    const task_zen::DescriptionStatus& description_status() const { return description_status_; }
+    void description_status_updated() { Q_EMIT description_status_changed(); }
 
     bool can(std::string_view ability) const;
     bool can_edit_title() const { return can("tasks_title"); }
@@ -145,6 +177,10 @@ public:
 
     // The board refreshes the panel's copy of the project and its columns.
     void set_project(sdk::Project project, std::vector<sdk::Column> columns);
+    // The board's state on every change of the board: its project, columns and member users
+    // (the TaskDetail's observers hear nothing of the users; the panel redraws).
+    void take_board_state(sdk::Project project, std::vector<sdk::Column> columns,
+                          std::vector<sdk::UserBrief> member_users);
     const sdk::Project& project() const { return project_; }
     // Where the files the panel takes go, until the attachments list takes them itself.
     void set_attach_handler(std::function<void(std::vector<uploads::FileSource>)> handler);
@@ -182,6 +218,11 @@ public:
     // open); leaving hands the focus back to the panel's own editor.
     Q_INVOKABLE void enter_zen(bool is_comment);
     Q_INVOKABLE void leave_zen();
+    // The send control of the zen view: the composer's submit, once the comment editor is there.
+    void set_comment_sender(std::function<void()> send) { comment_sender_ = std::move(send); }
+    Q_INVOKABLE void submit_comment() {
+        if (comment_sender_) comment_sender_();
+    }
 
     // The dialog of a new attribute; its save adds the attribute to the task.
     Q_INVOKABLE attribute_dialog::AttributeForm* new_attribute_form();
@@ -190,11 +231,23 @@ Q_SIGNALS:
     void load_state_changed();
     void layout_changed();
     void full_width_changed();
+    // Any change of the task record; the parts below notify only when their own value changed,
+    // so that an edit of the priority redraws the chip and nothing else.
     void record_changed();
+    void title_changed();
+    void description_changed();
+    void priority_changed();
+    void status_changed();
+    void attributes_changed();
+    void dates_changed();
     void assignees_changed();
     void project_changed();
     void dial_changed();
     void zen_changed();
+    void composer_changed();
+    // The comment editor is to be emptied (an edit was cancelled).
+    void composer_cleared();
+    void description_status_changed();
     // Events for the host.
     void close_requested();
     void move_requested(const QString& column_id);
@@ -206,6 +259,19 @@ Q_SIGNALS:
     void files_taken(const QStringList& names);
 
 private:
+    // What the view shows of the record, kept so that each part notifies only when it changed.
+    struct RecordParts {
+        QString title, description, status, dates_text;
+        int priority = 0;
+        QVariantList attributes, attribute_candidates;
+        bool has_dates = false, overdue = false;
+    };
+    RecordParts make_parts() const;
+    void refresh_parts();
+    // The comment with that id into the composer's reply or edit field (nothing when unknown).
+    void set_composer_comment(std::optional<sdk::TaskComment> task::ComposerState::*field, const QString& comment_id);
+    QVariantList make_columns() const;
+    QVariantList ability_flags() const;
     void sync_schedule();
     void refresh_assignees();
     void set_dial(std::optional<priority_dial::DialState> dial);
@@ -219,10 +285,16 @@ private:
     std::optional<priority_dial::DialState> dial_;
     double measured_width_ = 0;
     bool full_width_ = false;
-    QVariantList assignees_, folded_, agent_candidates_, people_candidates_;
+    QVariantList assignees_, folded_, agent_candidates_, people_candidates_, header_agents_;
     int working_ = 0;
+    int agents_overflow_ = 0;
+    task::ComposerState composer_;
+    RecordParts parts_;
+    QVariantList columns_list_;
+    task_zen::DescriptionStatus description_status_;
     task_zen::TaskZen* zen_ = nullptr;
     std::function<void(std::vector<uploads::FileSource>)> attach_handler_;
+    std::function<void()> comment_sender_;
 };
 
 // The copy actions: the text on the clipboard and the "copied" toast.

@@ -16,4 +16,7 @@ constexpr PanelLayout layout_class(double width, double scale) {
 // How many assignees the compact picker shows before folding the rest.
 constexpr int assignee_limit(PanelLayout layout) { return layout == PanelLayout::Medium ? 3 : 2; }
 
+// How many agents the header's strip shows before "+N".
+inline constexpr unsigned header_agent_limit = 4;
+
 }  // namespace task_panel

@@ -1,7 +1,9 @@
 #include "task/zen.h"
 
 #include <QTimer>
+#include <QVariantMap>
 
+#include "color.h"
 #include "i18n.h"
 #include "prefs.h"
 #include "session.h"
@@ -22,7 +24,31 @@ TaskZen::TaskZen(task_panel::TaskPanel* panel, bool is_comment, bool hint_seen, 
     if (!panel) return;
     connect(panel, &task_panel::TaskPanel::record_changed, this, &TaskZen::content_changed);
     connect(panel->detail(), &task::TaskDetail::comments_changed, this, &TaskZen::content_changed);
+    connect(panel, &task_panel::TaskPanel::description_status_changed, this, &TaskZen::status_changed);
+    connect(panel, &task_panel::TaskPanel::composer_changed, this, &TaskZen::reply_changed);
 }
+
+bool TaskZen::saving() const {
+    if (!panel_ || is_comment_) return false;
+    const auto& status = panel_->description_status();
+    return status.saving && status.saving();
+}
+
+QVariantList TaskZen::peers() const {
+    QVariantList out;
+    if (!panel_ || is_comment_) return out;
+    const auto& status = panel_->description_status();
+    if (!status.peers) return out;
+    for (const auto& peer : status.peers()) {
+        QVariantMap row;
+        row.insert("initials", QString::fromStdString(zen_parts::initials(peer.name)));
+        row.insert("color", color::parse_hex(peer.color).value_or(QColor()));
+        out.append(row);
+    }
+    return out;
+}
+
+bool TaskZen::has_reply() const { return panel_ && is_comment_ && panel_->composer_mode() == 1; }
 
 QString TaskZen::title() const {
     return QString::fromStdString(i18n::translate(is_comment_ ? "task.zen_comment_title" : "task.zen_description_title"));

@@ -10,7 +10,12 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "sdk/instant.h"
 
@@ -19,6 +24,19 @@ class TaskPanel;
 }
 
 namespace task_zen {
+
+// Someone else in the shared description: a name and a colour text ("#rrggbb").
+struct Peer {
+    std::string name;
+    std::string color;
+};
+
+// Where the zen header's save state and peers come from: the shared description while it is
+// live, else the description editor. Empty functions: saved, nobody else there.
+struct DescriptionStatus {
+    std::function<bool()> saving;
+    std::function<std::vector<Peer>()> peers;
+};
 
 class TaskZen : public QObject {
     Q_OBJECT
@@ -33,6 +51,12 @@ class TaskZen : public QObject {
     Q_PROPERTY(int new_comment_count READ new_comment_count NOTIFY content_changed)
     Q_PROPERTY(QString new_comments_text READ new_comments_text NOTIFY content_changed)
     Q_PROPERTY(QString words_text READ words_text NOTIFY content_changed)
+    // Description mode: whether the text is still being saved, and the others writing in it
+    // ({initials, color}, color invalid when it does not parse).
+    Q_PROPERTY(bool saving READ saving NOTIFY status_changed)
+    Q_PROPERTY(QVariantList peers READ peers NOTIFY status_changed)
+    // Comment mode, when the composer answers a comment.
+    Q_PROPERTY(bool has_reply READ has_reply NOTIFY reply_changed)
 
 public:
     // `hint_seen`: the preference has_seen_zen_hint as it is now.
@@ -50,6 +74,9 @@ public:
     int new_comment_count() const;
     QString new_comments_text() const;
     QString words_text() const;
+    bool saving() const;
+    QVariantList peers() const;
+    bool has_reply() const;
 
     // The header button and the side panel's close: the hint goes, the side panel flips.
     Q_INVOKABLE void toggle_properties();
@@ -66,6 +93,8 @@ public:
 Q_SIGNALS:
     void changed();
     void content_changed();
+    void status_changed();
+    void reply_changed();
     // The preference is to be set (the first dismissal only).
     void hint_dismissed();
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "i18n.h"
 #include "task/assignees.h"
 
 using assignees::ActivityTag;
@@ -113,6 +114,78 @@ TEST(Candidates, MembersNotAssignedAgentsApart) {
     ASSERT_EQ(candidates.people.size(), 1u);
     EXPECT_EQ(candidates.people[0].id, "p1");
     EXPECT_TRUE(assignees::unassigned_members(members, members).empty());
+}
+
+std::vector<std::string> agent_ids(const std::vector<assignees::TaskAgent>& list) {
+    std::vector<std::string> out;
+    for (const auto& agent : list) out.push_back(agent.user.id);
+    return out;
+}
+
+TEST(TaskAgents, RunOrAssignedActiveFirstInMemberOrder) {
+    const std::vector<sdk::UserBrief> members{user("idle", true),    user("assigned", true), user("person", false),
+                                              user("done", true),    user("busy", true),     user("queued", true)};
+    // A person's id among the runs or the assignees never lists them; an agent without either is left out.
+    const std::vector<sdk::AgentRun> runs{run("done", S::Succeeded), run("busy", S::Running), run("person", S::Running),
+                                          run("queued", S::Pending)};
+    const auto list = assignees::task_agents(members, std::vector{user("assigned", true), user("person", false)}, runs);
+    EXPECT_EQ(agent_ids(list), (std::vector<std::string>{"busy", "queued", "assigned", "done"}));
+    EXPECT_TRUE(list[0].active);
+    EXPECT_FALSE(list[2].active);
+    EXPECT_TRUE(list[2].runs.empty());
+    EXPECT_TRUE(assignees::task_agents(members, std::nullopt, {}).empty());
+}
+
+TEST(TaskAgents, RunsMostRecentFirstUndatedLast) {
+    auto old = run("a", S::Succeeded);
+    old.id = "old";
+    old.created_at = sdk::Instant::from_unix(100);
+    auto started = run("a", S::Failed);
+    started.id = "started";
+    started.started_at = sdk::Instant::from_unix(300);  // no creation time: the start counts
+    auto undated1 = run("a", S::Failed);
+    undated1.id = "undated1";
+    auto undated2 = run("a", S::Failed);
+    undated2.id = "undated2";
+    auto newest = run("a", S::Succeeded);
+    newest.id = "newest";
+    newest.created_at = sdk::Instant::from_unix(400);
+    newest.started_at = sdk::Instant::from_unix(50);
+    const auto list = assignees::task_agents({user("a", true)}, std::nullopt, {undated1, old, started, undated2, newest});
+    ASSERT_EQ(list.size(), 1u);
+    std::vector<std::string> order;
+    for (const auto& r : list[0].runs) order.push_back(r.id);
+    EXPECT_EQ(order, (std::vector<std::string>{"newest", "started", "old", "undated1", "undated2"}));
+}
+
+TEST(RunStatus, TextAndToneByActivity) {
+    i18n::set_current_locale("en");
+    const auto now = sdk::Instant::from_unix(10'000);
+    using assignees::StatusTone;
+    using assignees::AgentActivity;
+    EXPECT_EQ(assignees::run_status({ActivityTag::Person, now}, now), std::nullopt);
+    const struct {
+        AgentActivity activity;
+        std::string text;
+        StatusTone tone;
+    } cases[] = {
+        {{ActivityTag::Working, sdk::Instant::from_unix(10'000 - 600)}, "working · 10 min", StatusTone::Green},
+        {{ActivityTag::Working, std::nullopt}, "working", StatusTone::Green},
+        {{ActivityTag::Queued, std::nullopt}, "queued", StatusTone::Muted},
+        {{ActivityTag::Failed, std::nullopt}, "failed", StatusTone::Danger},
+        {{ActivityTag::Done, sdk::Instant::from_unix(10'000 - 7200)}, "done · 2 h ago", StatusTone::Muted},
+        {{ActivityTag::Done, std::nullopt}, "done", StatusTone::Muted},
+        {{ActivityTag::Idle, std::nullopt}, "not started yet", StatusTone::Muted},
+    };
+    for (const auto& c : cases) {
+        const auto line = assignees::run_status(c.activity, now);
+        if (!line) {
+            ADD_FAILURE() << c.text;
+            continue;
+        }
+        EXPECT_EQ(line->text, c.text);
+        EXPECT_EQ(line->tone, c.tone) << c.text;
+    }
 }
 
 }  // namespace

@@ -133,7 +133,8 @@ private Q_SLOTS:
     }
 
     void shows_the_skeleton_then_the_task() {
-        service->set("GET", "/p/acme/tasks/t1", Service::ok({{"task", full_task()}}).after(std::chrono::milliseconds(800)));
+        // Held long enough that the window shows the skeleton first, even on a busy machine.
+        service->set("GET", "/p/acme/tasks/t1", Service::ok({{"task", full_task()}}).after(std::chrono::milliseconds(3000)));
         open();
         QVERIFY(find("task-loading")->isVisible());
         QVERIFY(!find("task-ready")->isVisible());
@@ -356,6 +357,122 @@ private Q_SLOTS:
         QVERIFY(service->wait_for("PATCH", "/p/acme/tasks/t1", 1));
         QCOMPARE(last_patch(), std::string("{\"attribute_ids\":[\"ty1\",\"ty9\"]}"));
         QTRY_VERIFY(!find("attribute-name") || !find("attribute-name")->isVisible());
+    }
+
+    void the_header_lists_agents_and_the_picker_folds_assignees() {
+        // Six agent members with runs (two active), three people assigned beside two agents.
+        auto task = full_task();
+        Json assignees = Json::array({Service::user_json("u2"), Service::user_json("u3"), Service::user_json("u4")});
+        Json members = Json::array({Service::member_json("u2"), Service::member_json("u3"), Service::member_json("u4")});
+        Json runs = Json::array();
+        for (int i = 1; i <= 6; ++i) {
+            const std::string id = "a" + std::to_string(i);
+            auto agent = Service::user_json(id);
+            agent["is_agent"] = true;
+            members.push_back({{"id", "m" + id}, {"user_id", id}, {"role", "agent"}, {"user", agent}});
+            if (i <= 2) assignees.push_back(agent);
+            auto run = Service::run_json("r" + id);
+            run["agent_id"] = id;
+            run["status"] = i >= 5 ? "running" : "succeeded";
+            runs.push_back(run);
+        }
+        task["assignees"] = assignees;
+        service->answer_load(task, Json::array(), Service::default_read(), Json::array(), runs, Json::array(), members);
+        open();
+        QTRY_VERIFY_WITH_TIMEOUT(find("task-ready")->isVisible(), 10000);
+        // The active agents first, then member order; four shown and "+2".
+        QStringList strip;
+        for (const auto& row : panel->header_agents()) strip << row.toMap().value("id").toString();
+        QCOMPARE(strip, QStringList({"a5", "a6", "a1", "a2"}));
+        for (const auto& id : strip) QTRY_VERIFY2(find("agent-here-" + id) && find("agent-here-" + id)->isVisible(), qPrintable(id));
+        QCOMPARE(find("task-agents-more")->property("text").toString(), QStringLiteral("+2"));
+        QVERIFY(find("task-agents-more")->isVisible());
+
+        // Medium width: three assignees shown (agents at work first), the rest folded.
+        QTRY_VERIFY(find("more-assignees") && find("more-assignees")->isVisible());
+        QCOMPARE(panel->folded_assignees().size(), 2);
+        click("more-assignees");
+        QTRY_VERIFY(find("folded-assignees"));
+        for (const auto& row : panel->folded_assignees())
+            QVERIFY(find("folded-" + row.toMap().value("id").toString()));
+        shoot("task-panel-agents-folded");
+    }
+
+    void the_composer_shows_whom_it_answers() {
+        auto guest = Service::comment_json("c1", "");
+        guest["guest_name"] = "Visitor";
+        service->answer_load(full_task(), Json::array({guest, Service::comment_json("c2", "u2")}));
+        open();
+        QTRY_VERIFY_WITH_TIMEOUT(find("task-ready")->isVisible(), 10000);
+        QVERIFY(!find("task-composer-mode")->isVisible());
+        QSignalSpy cleared(panel.get(), &TaskPanel::composer_cleared);
+
+        panel->reply_to("c1");
+        QTRY_VERIFY(find("task-composer-mode")->isVisible());
+        QCOMPARE(find("task-composer-mode-text")->property("text").toString(), QStringLiteral("Replying to Visitor"));
+        shoot("task-panel-replying");
+        click("cancel-reply");
+        QTRY_COMPARE(panel->composer_mode(), 0);
+        QCOMPARE(cleared.count(), 0);  // a reply keeps what was typed
+
+        panel->edit_comment("c2");
+        QTRY_COMPARE(find("task-composer-mode-text")->property("text").toString(), QStringLiteral("Editing a comment"));
+        click("cancel-reply");
+        QTRY_COMPARE(panel->composer_mode(), 0);
+        QCOMPARE(cleared.count(), 1);  // an edit empties the editor
+
+        panel->reply_to("missing");
+        QCOMPARE(panel->composer_mode(), 0);
+
+        // Zen comment mode quotes the answered comment; the panel's composer only says so.
+        panel->reply_to("c2");
+        panel->enter_zen(true);
+        QTRY_VERIFY(find("zen-reply-quote") && find("zen-reply-quote")->isVisible());
+        QCOMPARE(find("zen-reply-author")->property("text").toString(), panel->reply_name());
+        QVERIFY(!panel->reply_name().isEmpty());
+        QCOMPARE(find("zen-reply-text")->property("text").toString(), QStringLiteral("text c2"));
+        QVERIFY(find("task-comment-away")->isVisible());
+        QVERIFY(!find("comment-field")->isVisible());
+        shoot("task-zen-reply");
+        panel->leave_zen();
+        QTRY_VERIFY(!find("task-zen"));
+        QVERIFY(!find("task-comment-away")->isVisible());
+    }
+
+    void zen_shows_the_save_state_and_the_peers() {
+        bool saving = true;
+        std::vector<task_zen::Peer> peers{{"élise dupont", "#1E88E5"}, {"Bo", "not a colour"}, {"", "#43A047"}};
+        open();
+        QTRY_VERIFY_WITH_TIMEOUT(find("task-ready")->isVisible(), 10000);
+        panel->set_description_status({.saving = [&] { return saving; }, .peers = [&] { return peers; }});
+        panel->enter_zen(false);
+        QTRY_VERIFY(find("task-zen"));
+        QCOMPARE(find("zen-save-text")->property("text").toString(), QStringLiteral("Saving…"));
+        QTRY_VERIFY(find("zen-peer-2"));
+        QCOMPARE(panel->zen()->peers().size(), 3);
+        const auto first = panel->zen()->peers()[0].toMap();
+        QCOMPARE(first.value("initials").toString(), QStringLiteral("ÉD"));
+        QCOMPARE(first.value("color").value<QColor>().name(), QStringLiteral("#1e88e5"));
+        QVERIFY(!panel->zen()->peers()[1].toMap().value("color").value<QColor>().isValid());
+        shoot("task-zen-peers");
+
+        saving = false;
+        peers.clear();
+        panel->description_status_updated();
+        QTRY_COMPARE(find("zen-save-text")->property("text").toString(), QStringLiteral("Saved"));
+        QTRY_VERIFY(!find("zen-peers")->isVisible());
+        panel->leave_zen();
+        QTRY_VERIFY(!find("task-zen"));
+
+        // Comment mode has neither.
+        saving = true;
+        peers = {{"Anna", "#1E88E5"}};
+        panel->enter_zen(true);
+        QTRY_VERIFY(find("task-zen"));
+        QVERIFY(!find("zen-save-state")->isVisible());
+        QVERIFY(!panel->zen()->saving());
+        QVERIFY(panel->zen()->peers().isEmpty());
+        panel->set_description_status({});  // the functions read this test's locals
     }
 
     void without_abilities_nothing_is_offered() {

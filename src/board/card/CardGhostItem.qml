@@ -1,4 +1,4 @@
-// qmllint disable unqualified property type
+pragma ComponentBehavior: Bound
 import QtQuick
 import Vuro.Kit as Kit
 
@@ -11,7 +11,7 @@ Item {
     readonly property bool has_card: card_data !== undefined && card_data !== null && card_data.valid
     objectName: "card-ghost"
     width: card_width
-    height: loader.item ? loader.item.implicitHeight : 0
+    height: loader.item ? (loader.item as Item).implicitHeight : 0
     opacity: 0.97
 
     Rectangle {

@@ -1,4 +1,3 @@
-// qmllint disable unqualified property type
 import QtQuick
 import Vuro.Kit as Kit
 import Vuro.App

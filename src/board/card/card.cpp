@@ -1,11 +1,22 @@
 #include "board/card/card.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "appearance.h"
 #include "avatar.h"
 #include "color.h"
 #include "task/schedule_text.h"
 
 namespace board {
+
+namespace {
+
+int qml_int(std::int64_t value) {
+    return int(std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+}  // namespace
 
 std::string short_id(std::string_view id) {
     const auto code_points = QString::fromUtf8(id.data(), qsizetype(id.size())).toUcs4();
@@ -79,14 +90,14 @@ CardView::CardView(const TaskCard& card, QDate today) {
     title = card.title.empty() ? QStringLiteral("—") : QString::fromStdString(card.title);
     excerpt = QString::fromStdString(card.excerpt);
     cover_url = card.cover_url ? QString::fromStdString(*card.cover_url) : QString();
-    priority = card.priority;
+    priority = qml_int(card.priority);
     shows_priority = card.shows_priority();
     priority_clickable = card.priority_clickable;
     if (const auto label = schedule::range_label(card.start_date, card.start_time, card.end_date, card.end_time))
         range_label = QString::fromStdString(*label);
     overdue = card.overdue(today);
-    children_count = card.children_count.value_or(0);
-    comments_count = card.comments_count.value_or(0);
+    children_count = qml_int(card.children_count.value_or(0));
+    comments_count = qml_int(card.comments_count.value_or(0));
     attributes = attribute_chips(card.attributes);
     if (card.assignees) {
         for (std::size_t i = 0; i < card.assignees->size() && i < 4; ++i)

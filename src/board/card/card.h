@@ -91,13 +91,13 @@ class CardView {
     Q_PROPERTY(QString title MEMBER title CONSTANT)
     Q_PROPERTY(QString excerpt MEMBER excerpt CONSTANT)
     Q_PROPERTY(QString cover_url MEMBER cover_url CONSTANT)
-    Q_PROPERTY(qint64 priority MEMBER priority CONSTANT)
+    Q_PROPERTY(int priority MEMBER priority CONSTANT)
     Q_PROPERTY(bool shows_priority MEMBER shows_priority CONSTANT)
     Q_PROPERTY(bool priority_clickable MEMBER priority_clickable CONSTANT)
     Q_PROPERTY(QString range_label MEMBER range_label CONSTANT)
     Q_PROPERTY(bool overdue MEMBER overdue CONSTANT)
-    Q_PROPERTY(qint64 children_count MEMBER children_count CONSTANT)
-    Q_PROPERTY(qint64 comments_count MEMBER comments_count CONSTANT)
+    Q_PROPERTY(int children_count MEMBER children_count CONSTANT)
+    Q_PROPERTY(int comments_count MEMBER comments_count CONSTANT)
     Q_PROPERTY(QVariantList attributes MEMBER attributes CONSTANT)
     Q_PROPERTY(QVariantList avatars MEMBER avatars CONSTANT)
     Q_PROPERTY(bool has_pull_request MEMBER has_pull_request CONSTANT)
@@ -112,12 +112,13 @@ public:
     CardView(const TaskCard& card, QDate today);
 
     QString task_id, short_id, title, excerpt, cover_url, range_label;
-    qint64 priority = 0;
+    // Numbers as QML's int (counts beyond its range are held at its end).
+    int priority = 0;
     bool shows_priority = false;
     bool priority_clickable = false;
     bool overdue = false;
-    qint64 children_count = 0;  // 0 when absent
-    qint64 comments_count = 0;
+    int children_count = 0;  // 0 when absent
+    int comments_count = 0;
     QVariantList attributes;    // attribute_chip
     QVariantList avatars;       // person_avatar, the first four assignees at 20
     bool has_pull_request = false;

@@ -281,7 +281,18 @@ function tasksRoutes(r) {
   r.add('GET', '/p/:project/tasks/:task/comments', (ctx) => {
     const p = ctx.project();
     const t = ctx.store.task(p, ctx.params.task);
-    return { comments: t.comments.map((c) => views.comment(ctx.state, c)) };
+    // Nothing read yet: this service keeps no reading marks per user.
+    return { comments: t.comments.map((c) => views.comment(ctx.state, c)), read: { read_until: null, notified_comment_ids: [] } };
+  });
+
+  // No agent or automation runs are kept: the task's lists are empty.
+  r.add('GET', '/p/:project/agent-runs', (ctx) => {
+    ctx.project();
+    return { runs: [] };
+  });
+  r.add('GET', '/p/:project/tasks/:task/automation-runs', (ctx) => {
+    ctx.store.task(ctx.project(), ctx.params.task);
+    return { runs: [] };
   });
 
   r.add('POST', '/p/:project/tasks/:task/comments', (ctx) => {

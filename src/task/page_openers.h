@@ -1,0 +1,58 @@
+#pragma once
+
+// The click handlers of the project pages' dialog controls (attributes, agents and members
+// pages; project, repository and servers settings). Each copies what its dialog needs from the
+// row when the page renders it, so that the dialog keeps its texts when the page re-renders or
+// drops the row, and opens the dialog through the page while the page lives. The dialogs and
+// their requests are the pages' own.
+//
+//   // the agents page, rendering a row:
+//   remove_button.on_click = page_openers::on_click(QPointer(page),
+//       page_openers::remove_agent(agent.id, agent.name), &AgentsPage::open_confirmation);
+//   // the attributes page:
+//   edit_entry.on_click = page_openers::on_click(QPointer(page), std::optional(type),
+//       &AttributesPage::open_attribute_dialog);
+
+#include <QPointer>
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "sdk/models/servers.h"
+
+namespace page_openers {
+
+using TextArgs = std::vector<std::pair<std::string, std::string>>;
+
+// A confirmation of a project page: its texts as locale keys with their values, and what the
+// confirmed action works on.
+struct Confirmation {
+    std::string title_key;
+    TextArgs title_args;
+    std::string body_key;  // "" when the confirmation has no body
+    TextArgs body_args;
+    std::string cancel_key = "common.cancel";
+    std::string confirm_key;
+    std::string subject;  // the id the action uses, "" when none
+    bool operator==(const Confirmation&) const = default;
+};
+
+Confirmation remove_agent(std::string id, std::string name);
+Confirmation remove_member(std::string id, std::string name);
+Confirmation delete_server(const sdk::SshServer& server);
+Confirmation delete_project(std::string name);
+Confirmation disconnect_repository();
+
+// A click handler: every click hands the page its own copy of `value` (the row's data as it
+// was when the handler was made); nothing once the page is gone.
+template <class Page, class Value, class Open>
+std::function<void()> on_click(QPointer<Page> page, Value value, Open open) {
+    return [page, value = std::move(value), open = std::move(open)] {
+        if (!page) return;
+        std::invoke(open, *page, Value(value));
+    };
+}
+
+}  // namespace page_openers
