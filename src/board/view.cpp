@@ -17,6 +17,7 @@
 #include "prefs.h"
 #include "shell/rail.h"
 #include "task/panel.h"
+#include "task/panel_host.h"
 
 namespace board {
 
@@ -839,6 +840,7 @@ void BoardView::open_task(const QString& task_id) {
         panel->setParent(this);
         panel->set_full_width(is_full);
         connect_panel(panel, id);
+        task_panel::push_board_to_panel(panel, *board_);
     }
     overlay_task_ = id;
     // An open overlay keeps its place, width and mode; only the panel changes.
@@ -892,13 +894,8 @@ void BoardView::connect_panel(task_panel::TaskPanel* panel, const std::string& t
 }
 
 void BoardView::sync_panel() {
-    if (!panel_ || !overlay_ || overlay_->closing_at || !board_->loaded() || !board_->project()) return;
-    std::vector<sdk::Column> records;
-    if (const auto columns = board_->columns()) {
-        records.reserve(columns->size());
-        for (const auto& column : *columns) records.push_back(column->column);
-    }
-    panel_->set_project(*board_->project(), std::move(records));
+    if (!overlay_ || overlay_->closing_at) return;
+    task_panel::push_board_to_panel(panel_, *board_);
 }
 
 float BoardView::reference_width() const {
