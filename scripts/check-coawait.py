@@ -3,8 +3,8 @@
 
 GCC 12 destroys the members of an aggregate-initialised temporary made inside a co_await
 expression twice: a lambda's captures (`co_await [p] { ... }()`, `co_await f([p] { ... })`),
-`co_await Awaitable{...}`, `co_await f(Request{...})` and `co_await f({...})` when the parameter
-is an aggregate. Braced lists given to a class with constructors (`std::vector`, `QString`) come
+`co_await Awaitable{...}`, `co_await typename T::Awaitable{...}`, `co_await f(Request{...})` and
+`co_await f({...})` when the parameter is an aggregate. Braced lists given to a class with constructors (`std::vector`, `QString`) come
 out right, but the type cannot be seen from here, so every `{` in the operand is refused: make
 the value in a statement of its own and await that, or pass it with parentheses.
 
@@ -167,6 +167,13 @@ def operand_end(tokens, i):
         i += 1
     if i >= n:
         return i
+    # `typename` names the type of a braced or parenthesised temporary (`typename T::Awaitable{...}`).
+    if tokens[i][1] == "typename":
+        i += 1
+        while i < n and tokens[i][1] == "::":
+            i += 1
+        if i >= n:
+            return i
     kind, v, _ = tokens[i]
     # The primary expression.
     if v == "(" or v == "{":
@@ -191,8 +198,9 @@ def operand_end(tokens, i):
             i = match(tokens, i)
         elif v in (".", "->", "::") and i + 1 < n and tokens[i + 1][0] == "name":
             i += 2
-            if v == "::" or (i < n and tokens[i][1] == "<" and tokens[i - 1][1] == "template"):
-                pass
+            # `X::template Y<...>`, `x.template get<...>`: the name comes after the keyword.
+            if tokens[i - 1][1] == "template" and i < n and tokens[i][0] == "name":
+                i += 1
             if i < n and tokens[i][1] == "<":
                 i = skip_template_arguments(tokens, i)
         elif v in ("++", "--"):
@@ -257,6 +265,11 @@ SELF_TEST = [
     ("auto r = co_await std::move(pending).then(Later<int>{});", True),
     ("auto r = co_await client->send(\"GET\", path, {});", True),
     ("const auto r = co_await (co_await outer())(Inner{});", True),
+    ("auto r = co_await typename Traits::Awaitable{ptr};", True),
+    ("auto r = co_await typename ::ns::Traits<T>::Awaitable{};", True),
+    ("auto r = co_await typename T::template Wrap<int>{ptr, 1};", True),
+    ("auto r = co_await x.template get<Awaitable>({1});", True),
+    ("auto r = co_await typename Traits::Awaitable(ptr); auto v = Value{1};", False),
     ("auto r = co_await bridge::spawn_network(&sdk::projects::list, client_);", False),
     ("auto r = co_await std::move(pending);", False),
     ("auto r = co_await client->send(\"GET\", \"/p/{}/team\");  // { in a string", False),

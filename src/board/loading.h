@@ -42,14 +42,18 @@ struct JoinedPages {
     sdk::Result<std::vector<sdk::ProjectMember>> members;
 };
 
-// Requests the first page of every column and the members together. The pages branch ends at the
-// first page that fails (pages still on their way are abandoned) or with every page, in column
-// order whatever the order they arrive in. Runs on the calling thread's event loop.
+// Requests the first page of every column and the members together. The pages branch fails with
+// the first page that fails, and the pages still on their way are then aborted; otherwise it holds
+// every page, in column order whatever the order they arrive in. Ends only once every request it
+// started has ended, so nothing of it outlives the join. Runs on the calling thread's event loop,
+// under the stop token current when it is called (sdk/stop.h): stopping that token aborts every
+// request of the join.
 QCoro::Task<JoinedPages> join_column_pages(std::shared_ptr<sdk::ApiClient> client, std::string project,
                                            std::vector<std::string> column_ids);
 
 // The whole load. A failed members request is reported ("load the members") and the board loads
-// without members; any other failure fails the load.
+// without members; any other failure fails the load. Every request of the load watches the stop
+// token current when it is called.
 QCoro::Task<sdk::Result<LoadedBoard>> load_board(std::shared_ptr<sdk::ApiClient> client, std::string project);
 
 }  // namespace loading

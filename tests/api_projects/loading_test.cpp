@@ -6,6 +6,7 @@
 #include <set>
 
 #include "board/loading.h"
+#include "sdk/stop.h"
 #include "fixtures.h"
 #include "support/http_server.h"
 
@@ -20,7 +21,9 @@ struct BoardServer {
     HttpServer server;
     std::vector<std::string> columns{"c1", "c2", "c3"};
     std::string failing_page;
+    std::set<std::string> hanging_pages;  // never answered
     bool members_fail = false;
+    bool members_hang = false;
 
     BoardServer() {
         server.set_handler([this](const RecordedRequest& request) {
@@ -32,6 +35,7 @@ struct BoardServer {
                 return Reply::json(200, ("{\"columns\":[" + list + "]}").c_str());
             }
             if (path == "/api/v1/p/alpha/members") {
+                if (members_hang) return Reply::hang();
                 if (members_fail) return Reply::json(404, R"({"message":"gone"})");
                 return Reply::json(200, R"({"members":[{"id":"m1","user_id":"u1","role":"owner",)"
                                         R"("user":{"id":"u1","email":"a@x","is_agent":false}},)"
@@ -43,6 +47,7 @@ struct BoardServer {
                 const auto& id = columns[i];
                 if (path != "/api/v1/p/alpha/columns/" + id + "/tasks") continue;
                 if (id == failing_page) return Reply::json(500, R"({"message":"broken page"})");
+                if (hanging_pages.contains(id)) return Reply::hang();
                 // The first column answers last, so pages arrive out of order.
                 const auto delay = std::chrono::milliseconds(150 - 50 * int(i));
                 return Reply::json(200, ("{\"tasks\":[" + task_json(id + "-t") + "],\"has_more\":" +
@@ -53,9 +58,15 @@ struct BoardServer {
         });
     }
 
-    sdk::Result<loading::LoadedBoard> load() {
-        return test_support::await_value(
-            loading::load_board(sdk::ApiClient::create(server.origin_std() + "/api/v1"), "alpha"));
+    std::shared_ptr<sdk::ApiClient> client = sdk::ApiClient::create(server.origin_std() + "/api/v1");
+
+    sdk::Result<loading::LoadedBoard> load() { return test_support::await_value(loading::load_board(client, "alpha")); }
+
+    // Whether anything of the load still holds the client (a request coroutine not ended).
+    bool client_held() {
+        const std::weak_ptr<sdk::ApiClient> weak = client;
+        client.reset();
+        return !weak.expired();
     }
 };
 
@@ -104,6 +115,34 @@ TEST(BoardLoad, AFailedPageFailsTheLoadAndTheMembersAreNotReported) {
     ASSERT_FALSE(board);
     EXPECT_EQ(board.error().status(), 500);
     EXPECT_EQ(reports.find("load the members"), std::string::npos) << reports;
+}
+
+TEST(BoardLoad, AFailedPageAbortsThePagesStillOnTheirWayBeforeTheLoadEnds) {
+    BoardServer fixture;
+    fixture.failing_page = "c2";
+    fixture.hanging_pages = {"c1", "c3"};
+    auto board = fixture.load();
+    ASSERT_FALSE(board);
+    EXPECT_EQ(board.error().status(), 500);
+    EXPECT_FALSE(fixture.client_held()) << "an abandoned page request outlived the load";
+}
+
+TEST(BoardLoad, StoppingTheLoadsTokenAbortsThePagesAndTheMembers) {
+    BoardServer fixture;
+    fixture.hanging_pages = {"c1", "c2", "c3"};
+    fixture.members_hang = true;
+    std::stop_source stop;
+    auto load = [&] {
+        const sdk::StopScope scope(stop.get_token());
+        return loading::load_board(fixture.client, "alpha");
+    }();
+    // The project, the columns, three pages and the members.
+    ASSERT_TRUE(fixture.server.wait_for_requests(6));
+    stop.request_stop();
+    auto board = test_support::await_value(std::move(load), 10s);
+    ASSERT_FALSE(board);
+    EXPECT_EQ(board.error().to_string(), "connection: the request was abandoned");
+    EXPECT_FALSE(fixture.client_held());
 }
 
 TEST(BoardLoad, FailedMembersAreReportedOnceAndTheBoardLoadsWithoutThem) {
