@@ -35,7 +35,8 @@ constexpr auto card_record(std::index_sequence<I...>) {
 }
 
 // A task read with the Task table less the skipped members (the record reader passes over
-// members its table does not name).
+// members its table does not name). `body` is read, so that a record without it fails as a
+// task does, and then left empty.
 struct CardTask : sdk::Task {
     static constexpr auto json_record =
         card_record(std::make_index_sequence<std::remove_cvref_t<decltype(sdk::Task::json_record)>::size>{});
@@ -71,6 +72,7 @@ struct sdk::JsonCodec<board::CardSlot> {
     static bool read(simdjson::dom::element value, board::CardSlot& out, std::string& error) {
         auto card = std::make_shared<board::CardTask>();
         if (!JsonCodec<board::CardTask>::read(value, *card, error)) return false;
+        card->body.clear();  // a card keeps no description text
         out.task = std::move(card);
         return true;
     }
@@ -97,6 +99,10 @@ sdk::Result<CardPtr> read_card(const sdk::Json& value) {
     for (auto it = value.begin(); it != value.end(); ++it) {
         if (!kept(it.key())) continue;
         if (text.size() > 1) text += ',';
+        if (it.key() == "body" && it.value().is_string()) {
+            text += R"("body":"")";  // a card keeps no description text; escaping it is costly
+            continue;
+        }
         if (plain_key(it.key())) {
             text += '"';
             text += it.key();

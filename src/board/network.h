@@ -44,8 +44,8 @@ std::shared_ptr<Network> api_network(std::shared_ptr<sdk::ApiClient> client);
 //
 // A card needs neither the description (`body_doc`) nor the comments, attachments or reactions
 // of a task record, and reading them is most of the cost of a page or an event: the readers
-// below pass over those members (a page of 500 records reads in a fraction of the time) and
-// read every other member as `sdk::Task` does, with the same failures.
+// below pass over those members (a page of 500 records reads in a fraction of the time), leave
+// `body` empty, and read every other member as `sdk::Task` does, with the same failures.
 
 using CardPtr = std::shared_ptr<const sdk::Task>;
 

@@ -239,7 +239,7 @@ TEST(Cards, ReadWithoutTheHeavyMembersAndFailAsTasksDo) {
         ASSERT_TRUE(card) << card.error().to_string();
         const sdk::Task& task = **card;
         EXPECT_EQ(task.id, "t1");
-        EXPECT_EQ(task.body, "Plain text");
+        EXPECT_EQ(task.body, "");
         EXPECT_FALSE(task.body_doc || task.comments || task.attachments || task.reactions);
         ASSERT_TRUE(task.pull_requests);  // the card shows them
         EXPECT_EQ(task.pull_requests->at(0).label, "#7");
@@ -248,6 +248,8 @@ TEST(Cards, ReadWithoutTheHeavyMembersAndFailAsTasksDo) {
     for (const auto& change : std::vector<std::function<void(sdk::Json&)>>{
              [](sdk::Json& r) { r.erase("rank"); },
              [](sdk::Json& r) { r["title"] = 3; },
+             [](sdk::Json& r) { r.erase("body"); },
+             [](sdk::Json& r) { r["body"] = nullptr; },
              [](sdk::Json& r) { r["pull_requests"] = "none"; },
              [](sdk::Json& r) { r = "t1"; },
          }) {
