@@ -92,6 +92,7 @@ double load(const Answers& answers, FakeNetwork& network, std::unique_ptr<board:
     board::Services services;
     services.network = shared;
     services.hub = hub;
+    board.reset();  // the previous run's board goes before the clock starts
     QElapsedTimer clock;
     clock.start();
     board = std::make_unique<board::Board>(services, "atlas");

@@ -17,7 +17,7 @@ constexpr auto recent_span = std::chrono::seconds(2);
 struct LoadJob {
     std::optional<sdk::Project> project;
     std::vector<sdk::Column> columns;
-    std::vector<std::optional<sdk::ColumnsTasksResult>> pages;
+    std::vector<std::optional<CardPage>> pages;
     std::size_t pages_left = 0;
     bool pages_failed = false;
     std::optional<sdk::Result<std::vector<sdk::ProjectMember>>> members;
@@ -36,7 +36,7 @@ struct LoadJob {
 struct Board::Loaded {
     sdk::Project project;
     std::vector<sdk::Column> columns;
-    std::vector<sdk::ColumnsTasksResult> pages;
+    std::vector<CardPage> pages;
     std::vector<sdk::UserBrief> members;
 };
 
@@ -130,7 +130,7 @@ void Board::reload() {
             send({"GET", sdk::api::path("/p/{}/columns/{}/tasks", key, job->columns[i].id), {}, std::nullopt},
                  [job, i, check](Reply reply) {
                      if (job->pages_failed || !job->done) return;
-                     auto page = sdk::decode<sdk::ColumnsTasksResult>(reply);
+                     auto page = read_card_page(reply);
                      if (!page) {
                          job->pages_failed = true;
                          job->finish(page.error());
@@ -178,7 +178,7 @@ void Board::finish_load(sdk::Result<Loaded> result) {
             auto& page = loaded_board.pages[i];
             column->tasks.reserve(page.tasks.size());
             column->id_hashes.reserve(page.tasks.size());
-            for (auto& task : page.tasks) column->append_task(std::make_shared<const sdk::Task>(std::move(task)));
+            for (auto& task : page.tasks) column->append_task(std::move(task));
             column->has_more = page.has_more;
             next->push_back(std::move(column));
         }
@@ -216,7 +216,7 @@ void Board::load_more(const std::string& column_id) {
     send({"GET", sdk::api::path("/p/{}/columns/{}/tasks", project_key_, column_id),
           {{"after_rank", sdk::Json(rank)}, {"after_id", sdk::Json(after)}}, std::nullopt},
          [this, column_id](Reply reply) {
-             auto page = sdk::decode<sdk::ColumnsTasksResult>(reply);
+             auto page = read_card_page(reply);
              if (!page) {
                  report::report_api_error("load more tasks", page.error());
                  change_columns([&](Columns& columns) {
@@ -225,7 +225,7 @@ void Board::load_more(const std::string& column_id) {
                  });
              } else {
                  change_columns([&](Columns& columns) {
-                     board_state::merge_page(columns, column_id, page->tasks, page->has_more);
+                     board_state::merge_page(columns, column_id, std::move(page->tasks), page->has_more);
                  });
              }
              notify();

@@ -54,26 +54,6 @@ sdk::Result<T> typed(const sdk::Json& data, const char* name) {
     return sdk::decode<T>(member_of(data, name));
 }
 
-// A task of an event as the board keeps it: a card needs neither the description nor the
-// comments, attachments, pull requests or reactions of a full record, and reading them is most
-// of the cost of an event. A member that is not an object decodes as it is (and fails).
-sdk::Result<sdk::Task> card_task(const sdk::Json& data) {
-    const auto& task = member_of(data, "task");
-    if (!task.is_object()) return sdk::decode<sdk::Task>(task);
-    static const std::string_view heavy[] = {"body", "body_doc", "comments", "attachments", "pull_requests", "reactions"};
-    // Written straight to text (no copy of the members), then read as the record.
-    std::string text = R"({"body":"")";
-    for (auto it = task.begin(); it != task.end(); ++it) {
-        if (std::find(std::begin(heavy), std::end(heavy), it.key()) != std::end(heavy)) continue;
-        text += ',';
-        text += sdk::Json(it.key()).dump();
-        text += ':';
-        text += it.value().dump();
-    }
-    text += '}';
-    return sdk::decode<sdk::Task>(sdk::JsonDocument::parse(std::string_view(text)));
-}
-
 // A person as presence information describes it.
 sdk::UserBrief presence_member(const std::string& id, const sdk::Json& info) {
     sdk::UserBrief person;
@@ -117,9 +97,9 @@ sdk::Result<Board::EventOutcome> Board::apply_task_event(Columns& columns, const
                                                          const sdk::Json& data,
                                                          const std::map<std::string, int>& moves) {
     if (name == "TaskCreated" || name == "TaskUpdated") {
-        auto task = card_task(data);
+        auto task = read_card(member_of(data, "task"));
         if (!task) return task.error();
-        if (moves.contains(task->id)) return EventOutcome::Unchanged;
+        if (moves.contains((*task)->id)) return EventOutcome::Unchanged;
         board_state::upsert_task(columns, std::move(*task), name == "TaskCreated");
         return EventOutcome::Changed;
     }

@@ -11,19 +11,36 @@ namespace {
 
 class SystemAlarm final : public Alarm {
 public:
-    SystemAlarm(Instant at, QObject* context, std::function<void()> fn) {
-        const auto wait = std::chrono::duration_cast<Duration>(at - std::chrono::steady_clock::now());
+    SystemAlarm(Instant at, QObject* context, std::function<void()> fn)
+        : at_(at), target_(context), fn_(std::move(fn)) {
         timer_.setSingleShot(true);
         timer_.setTimerType(Qt::PreciseTimer);
         // The timer lives on the calling thread; it posts to the context like the manual clock.
-        QPointer<QObject> target(context);
-        QObject::connect(&timer_, &QTimer::timeout, &timer_, [target, fn = std::move(fn)] {
-            if (target) QMetaObject::invokeMethod(target.data(), fn, Qt::QueuedConnection);
-        });
-        timer_.start(std::max<Duration::rep>(0, wait.count()));
+        QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] { fire(); });
+        start();
     }
 
 private:
+    // Whole milliseconds, rounded up: a wait cut short would come before `at`.
+    void start() {
+        const auto wait = std::chrono::ceil<Duration>(at_ - std::chrono::steady_clock::now());
+        timer_.start(std::max<Duration::rep>(0, wait.count()));
+    }
+
+    // Qt counts its timers on a millisecond clock of its own, so a timeout may still come a
+    // little before `at`: then it waits again for the rest. A caller that checks the time
+    // when woken would otherwise find `at` not yet passed and wait for a call that never comes.
+    void fire() {
+        if (std::chrono::steady_clock::now() < at_) {
+            start();
+            return;
+        }
+        if (target_) QMetaObject::invokeMethod(target_.data(), fn_, Qt::QueuedConnection);
+    }
+
+    Instant at_;
+    QPointer<QObject> target_;
+    std::function<void()> fn_;
     QTimer timer_;
 };
 

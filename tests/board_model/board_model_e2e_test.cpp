@@ -128,10 +128,6 @@ private Q_SLOTS:
     }
 
     void droppedConnectionsReloadOnce() {
-        // Known fault under investigation: with several test processes running at once, a drop
-        // soon after the join sometimes brings no reload (no resync is seen). Run on demand with
-        // VURO_E2E_DROP=1 until it is found.
-        if (qEnvironmentVariableIsEmpty("VURO_E2E_DROP")) QSKIP("set VURO_E2E_DROP=1 to run");
         // A drop counts as a lost connection only once the board's channel is joined.
         QVERIFY(board_->channel().has_value());
         QVERIFY(wait_until(

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "board/events.h"
+#include "board/network.h"
 #include "board/state.h"
 #include "board_harness.h"
 #include "sdk/record.h"
@@ -207,6 +210,74 @@ TEST(BoardState, ShortcutsAgreeWithPlainScans) {
             ASSERT_EQ(c->place_of(probe_task), plain) << "step " << step;
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A full task record as an event carries it: description, comments, attachments, reactions and
+// pull requests beside the card's members.
+sdk::Json full_record() {
+    auto record = board_test::task_json("t1", "c1", "a");
+    record["body"] = "Plain text";
+    record["body_doc"] = {{"type", "doc"}, {"content", sdk::Json::array({{{"type", "paragraph"}}})}};
+    record["comments"] = sdk::Json::array({{{"id", "m1"}, {"task_id", "t1"}, {"body", "Hi"}}});
+    record["attachments"] = sdk::Json::array({{{"id", "f1"}}});
+    record["reactions"] = sdk::Json::array({{{"emoji", "+1"}}});
+    record["pull_requests"] = sdk::Json::array({{{"id", "pr1"}, {"task_id", "t1"}, {"provider", "github"},
+                                                 {"number", 7}, {"label", "#7"}, {"state", "open"},
+                                                 {"is_synced", true}}});
+    record["we\"ird"] = 1;  // a key written with escapes
+    return record;
+}
+
+TEST(Cards, ReadWithoutTheHeavyMembersAndFailAsTasksDo) {
+    const auto record = full_record();
+    const auto document = sdk::JsonDocument::from_json(record);
+    for (const auto& card : {board::read_card(document.root()), board::read_card(record)}) {
+        ASSERT_TRUE(card) << card.error().to_string();
+        const sdk::Task& task = **card;
+        EXPECT_EQ(task.id, "t1");
+        EXPECT_EQ(task.body, "");
+        EXPECT_FALSE(task.body_doc || task.comments || task.attachments || task.reactions);
+        ASSERT_TRUE(task.pull_requests);  // the card shows them
+        EXPECT_EQ(task.pull_requests->at(0).label, "#7");
+    }
+    // The members a card reads fail as they fail for a task record, with the same text.
+    for (const auto& change : std::vector<std::function<void(sdk::Json&)>>{
+             [](sdk::Json& r) { r.erase("rank"); },
+             [](sdk::Json& r) { r["title"] = 3; },
+             [](sdk::Json& r) { r.erase("body"); },
+             [](sdk::Json& r) { r["body"] = nullptr; },
+             [](sdk::Json& r) { r["pull_requests"] = "none"; },
+             [](sdk::Json& r) { r = "t1"; },
+         }) {
+        auto broken = full_record();
+        change(broken);
+        auto light = broken;  // the task record without the members a card passes over
+        if (light.is_object())
+            for (const char* key : {"body_doc", "comments", "attachments", "reactions"}) light.erase(key);
+        const auto expected = sdk::decode<sdk::Task>(light);
+        ASSERT_FALSE(expected);
+        const auto from_json = board::read_card(broken);
+        const auto from_tree = board::read_card(sdk::JsonDocument::from_json(broken).root());
+        ASSERT_FALSE(from_json);
+        ASSERT_FALSE(from_tree);
+        EXPECT_EQ(from_json.error().to_string(), expected.error().to_string());
+        EXPECT_EQ(from_tree.error().to_string(), expected.error().to_string());
+    }
+}
+
+TEST(Cards, APageReadsItsTasksAsCards) {
+    const sdk::Json page = {{"tasks", sdk::Json::array({full_record()})}, {"has_more", true}};
+    const auto read = board::read_card_page(sdk::JsonDocument::from_json(page));
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(read->has_more);
+    ASSERT_EQ(read->tasks.size(), 1u);
+    EXPECT_FALSE(read->tasks[0]->body_doc);
+    EXPECT_FALSE(board::read_card_page(sdk::JsonDocument::from_json({{"tasks", sdk::Json::array()}})));
+    EXPECT_FALSE(board::read_card_page(sdk::Error::api(500, sdk::Json::object())));
 }
 
 }  // namespace
