@@ -1,6 +1,9 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import Vuro.Kit
+
+// Loaders here make inline components in a context of their own, which Qt 6.4 refuses for bound
+// components (ComponentBehavior: Bound); the few lines inside them that read this file's ids are
+// marked for the linter.
 
 // One entry of a popup menu: an action (icon or custom item, label, hint, check mark), a section
 // label or a separator. Sizes come from the model; the pointer highlights and activates actions.
@@ -20,7 +23,7 @@ Item {
     property PopupMenuModel menu
 
     readonly property bool is_action: kind === PopupMenuModel.Action
-    readonly property bool is_custom: is_action && custom_view.toString().length > 0
+    readonly property bool is_custom: is_action && String(custom_view).length > 0
     readonly property color label_color: danger ? Theme.colors["danger.background"] : Theme.colors["popover.foreground"]
     readonly property color icon_color: danger ? Theme.colors["danger.background"] : Theme.colors["muted.foreground"]
     // The width the row needs; the menu makes every row as wide as the widest.
@@ -80,15 +83,15 @@ Item {
             visible: active
             anchors.verticalCenter: parent.verticalCenter
             sourceComponent: Item {
-                implicitWidth: row.menu.hint_margin + hint_text.implicitWidth
+                implicitWidth: row.menu.hint_margin + hint_text.implicitWidth // qmllint disable unqualified
                 implicitHeight: hint_text.implicitHeight
                 Label {
                     id: hint_text
-                    objectName: "menu-row-hint-" + row.index
-                    x: row.menu.hint_margin
-                    text: row.hint
+                    objectName: "menu-row-hint-" + row.index // qmllint disable unqualified
+                    x: row.menu.hint_margin // qmllint disable unqualified
+                    text: row.hint // qmllint disable unqualified
                     wrapMode: Text.NoWrap
-                    font.pixelSize: row.menu.hint_size
+                    font.pixelSize: row.menu.hint_size // qmllint disable unqualified
                     color: Theme.colors["muted.foreground"]
                 }
             }

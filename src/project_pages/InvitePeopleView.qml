@@ -26,7 +26,7 @@ Column {
         objectName: "invite-link-box"
         visible: view.invite.link.length > 0
         width: view.width
-        height: Math.max(link_text.implicitHeight, copy_button.implicitHeight) + rem
+        height: Math.max(link_text.implicitHeight, copy_button.implicitHeight) + view.rem
         radius: 10 * view.s
         color: Kit.Theme.colors["muted.background"]
 

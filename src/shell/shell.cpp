@@ -334,8 +334,6 @@ void Shell::toggle_theme() { appearance::toggle_theme(); }
 
 // ---- Dashboard, inbox, settings
 
-QObject* Shell::dashboard_object() const { return dashboard_.data(); }
-
 void Shell::ensure_dashboard() {
     if (dashboard_ || !services_.make_dashboard) return;
     dashboard_ = services_.make_dashboard(this);
