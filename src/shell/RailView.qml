@@ -99,10 +99,11 @@ Rectangle {
             delegate: NavRow {
                 id: nav_row
                 required property var modelData
+                readonly property string label_key: "nav." + modelData.id
                 width: top_column.width
                 item_id: nav_row.modelData.id
                 icon: nav_row.modelData.icon
-                label: I18n.texts["nav." + nav_row.modelData.id]
+                label: I18n.texts[nav_row.label_key]
                 active: nav_row.modelData.active
                 web: nav_row.modelData.web
                 label_opacity: rail_view.label_opacity

@@ -88,8 +88,17 @@ private Q_SLOTS:
 
         // The dialog takes the name from the keyboard and suggests the address.
         QVERIFY2(!wait_for_item(socket_, "project-name").isEmpty(), qPrintable(app.output()));
-        QVERIFY(run_tool("xdotool", {"type", "--delay", "60", QStringLiteral("Мой Проект 2")}).has_value());
-        QVERIFY(wait_until([&] { return probe(socket_, "project-name").value("text").toString() == QStringLiteral("Мой Проект 2"); }, 10000));
+        QVERIFY(wait_until([&] { return probe(socket_, "project-name").value("focused").toBool(); }, 10000));
+        // xdotool maps each Cyrillic letter onto a spare key first; under load a letter can be
+        // lost, so the field is emptied and typed again once.
+        auto typed = [&] {
+            run_tool("xdotool", {"type", "--delay", "80", QStringLiteral("Мой Проект 2")});
+            return wait_until([&] { return probe(socket_, "project-name").value("text").toString() == QStringLiteral("Мой Проект 2"); }, 5000);
+        };
+        if (!typed()) {
+            run_tool("xdotool", {"key", "ctrl+a", "BackSpace"});
+            QVERIFY2(typed(), qPrintable(probe(socket_, "project-name").value("text").toString()));
+        }
         const QString slug = probe(socket_, "project-slug").value("text").toString();
         QVERIFY2(!slug.isEmpty(), "no address was suggested");
 

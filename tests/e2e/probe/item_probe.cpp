@@ -38,7 +38,8 @@ QJsonObject describe(const QString& name) {
                         {"x", top_left.x()},
                         {"y", top_left.y()},
                         {"width", item->width()},
-                        {"height", item->height()}};
+                        {"height", item->height()},
+                        {"focused", item->hasActiveFocus()}};
         const QVariant text = item->property("text");
         if (text.isValid()) out.insert("text", text.toString());
         return out;
