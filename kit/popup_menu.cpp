@@ -94,6 +94,8 @@ int PopupMenu::action(const QVariantMap& fields) {
     a.checked = fields.value(QStringLiteral("checked"), false).toBool();
     a.enabled = fields.value(QStringLiteral("enabled"), true).toBool();
     a.key = fields.value(QStringLiteral("key")).toString();
+    a.custom.view = fields.value(QStringLiteral("custom_view")).toUrl();
+    a.custom.properties = fields.value(QStringLiteral("custom_properties")).toMap();
     add_action(std::move(a));
     return static_cast<int>(rows_.size()) - 1;
 }
@@ -192,6 +194,8 @@ QVariant PopupMenu::data(const QModelIndex& index, int role) const {
     case CheckedRole: return r.action.checked;
     case EnabledRole: return r.kind == Kind::Action && r.action.enabled;
     case CurrentRole: return index.row() == current_;
+    case CustomViewRole: return r.action.custom.view;
+    case CustomPropertiesRole: return r.action.custom.properties;
     default: return {};
     }
 }
@@ -199,7 +203,8 @@ QVariant PopupMenu::data(const QModelIndex& index, int role) const {
 QHash<int, QByteArray> PopupMenu::roleNames() const {
     return {{KindRole, "kind"},       {LabelRole, "label"},     {IconRole, "icon"},
             {HintRole, "hint"},       {DangerRole, "danger"},   {CheckedRole, "checked"},
-            {EnabledRole, "is_enabled"}, {CurrentRole, "current"}};
+            {EnabledRole, "is_enabled"}, {CurrentRole, "current"}, {CustomViewRole, "custom_view"},
+            {CustomPropertiesRole, "custom_properties"}};
 }
 
 PopoverPlacement* PopoverPlacement::create(QQmlEngine* engine, QJSEngine*) {

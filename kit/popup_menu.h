@@ -10,6 +10,11 @@
 //       .add_separator()
 //       .add_action({.label = "Delete", .icon = "trash", .danger = true, .on_activate = remove});
 //
+// A custom row draws an item of its own in place of the icon (a project's badge), made from a
+// QML component with the properties given:
+//
+//   menu.add_action({.label = "Alpha", .checked = true, .custom = {view_url, {{"name", "Alpha"}}}});
+//
 // Also here: the sizes of a menu row, where a floating panel goes next to its trigger, and the
 // painter of the check mark.
 
@@ -21,6 +26,7 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
+#include <QUrl>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
@@ -33,6 +39,13 @@ class QQmlEngine;
 
 namespace kit {
 
+// An item of a custom row: a QML component and its initial properties. The item sizes itself
+// (at the interface scale); the row centres it vertically.
+struct MenuRowItem {
+    QUrl view;               // empty: the row draws its icon
+    QVariantMap properties;
+};
+
 // One action of a menu.
 struct MenuAction {
     QString label;
@@ -43,6 +56,7 @@ struct MenuAction {
     bool enabled = true;
     std::function<void()> on_activate;
     QString key;    // handed to activated(), for menus filled from QML
+    MenuRowItem custom;  // a custom row's own item, drawn where the icon goes
 };
 
 // The sizes of a menu row in logical pixels at an interface scale.
@@ -98,6 +112,8 @@ public:
         CheckedRole,
         EnabledRole,
         CurrentRole,
+        CustomViewRole,
+        CustomPropertiesRole,
     };
 
     explicit PopupMenu(QObject* parent = nullptr);
@@ -111,7 +127,8 @@ public:
     void set_min_width(double logical_pixels);
 
     // The same for menus filled from QML: action({label, icon, hint, danger, checked, enabled,
-    // key}) returns the row; activation reports the key through activated().
+    // key, custom_view, custom_properties}) returns the row; activation reports the key through
+    // activated().
     Q_INVOKABLE int action(const QVariantMap& fields);
     Q_INVOKABLE void label(const QString& text) { add_label(text); }
     Q_INVOKABLE void separator() { add_separator(); }

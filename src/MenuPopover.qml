@@ -2,9 +2,9 @@ import QtQuick
 import Vuro.Kit as Kit
 import Vuro.App
 
-// Components here are instantiated by Loaders and popups outside this file, so they cannot be
-// bound to it (ComponentBehavior: Bound fails at run time); their delegates read the outer ids.
-// qmllint disable unqualified
+// Loaders here make inline components in a context of their own, which Qt 6.4 refuses for bound
+// components (ComponentBehavior: Bound); the few lines inside them that read this file's ids are
+// marked for the linter.
 
 // A trigger (the child) that opens a popup menu. The menu is built at every opening, by the
 // builder from a view-model and then by the build(menu) handler, and dropped when it is
@@ -27,7 +27,7 @@ Kit.Popover {
         DropIn {
             element_id: "menu-drop-in"
             Kit.PopupMenu {
-                menu: opened.render_menu()
+                menu: opened.render_menu() // qmllint disable unqualified
             }
         }
     }

@@ -1,11 +1,10 @@
 import QtQuick
-import Vuro.Kit as Kit
 import Vuro.App
 import Vuro.Shell
 
-// Components here are instantiated by Loaders and popups outside this file, so they cannot be
-// bound to it (ComponentBehavior: Bound fails at run time); their delegates read the outer ids.
-// qmllint disable unqualified
+// Loaders here make inline components in a context of their own, which Qt 6.4 refuses for bound
+// components (ComponentBehavior: Bound); the few lines inside them that read this file's ids are
+// marked for the linter.
 
 // The page the root chooses: sign-in, updating or the shell.
 Item {
@@ -20,14 +19,16 @@ Item {
     }
     Component {
         id: sign_in_page
-        SignInView { model: view.root_model.sign_in }
+        SignInView { model: view.root_model.sign_in } // qmllint disable unqualified
     }
     Component {
         id: updating_page
-        UpdatingView { model: view.root_model.updating_page }
+        UpdatingView { model: view.root_model.updating_page } // qmllint disable unqualified
     }
     Component {
         id: shell_page
-        ShellView { model: view.root_model.shell }
+        // The root's C++ type lives in Vuro.App, which cannot import Vuro.Shell back (the module
+        // import would be circular), so the linter does not know the type of this property.
+        ShellView { model: view.root_model.shell } // qmllint disable type unqualified
     }
 }

@@ -1,12 +1,12 @@
 import QtQuick
 import Vuro.Kit
 
-// Components here are instantiated by Loaders and popups outside this file, so they cannot be
-// bound to it (ComponentBehavior: Bound fails at run time); their delegates read the outer ids.
-// qmllint disable unqualified
+// Loaders here make inline components in a context of their own, which Qt 6.4 refuses for bound
+// components (ComponentBehavior: Bound); the few lines inside them that read this file's ids are
+// marked for the linter.
 
-// One entry of a popup menu: an action (icon, label, hint, check mark), a section label or a
-// separator. Sizes come from the model; the pointer highlights and activates actions.
+// One entry of a popup menu: an action (icon or custom item, label, hint, check mark), a section
+// label or a separator. Sizes come from the model; the pointer highlights and activates actions.
 Item {
     id: row
     required property int index
@@ -18,9 +18,12 @@ Item {
     required property bool checked
     required property bool is_enabled
     required property bool current
+    required property url custom_view
+    required property var custom_properties
     property PopupMenuModel menu
 
     readonly property bool is_action: kind === PopupMenuModel.Action
+    readonly property bool is_custom: is_action && String(custom_view).length > 0
     readonly property color label_color: danger ? Theme.colors["danger.background"] : Theme.colors["popover.foreground"]
     readonly property color icon_color: danger ? Theme.colors["danger.background"] : Theme.colors["muted.foreground"]
     // The width the row needs; the menu makes every row as wide as the widest.
@@ -52,11 +55,19 @@ Item {
 
         MenuIcon {
             objectName: "menu-row-icon-" + row.index
-            visible: row.is_action && row.icon.length > 0
+            visible: row.is_action && !row.is_custom && row.icon.length > 0
             name: row.icon
             color: row.icon_color
             size: row.menu.icon_size
             anchors.verticalCenter: parent.verticalCenter
+        }
+        // A custom row's own item (made once: a row's fields do not change).
+        Loader {
+            objectName: "menu-row-custom-" + row.index
+            active: row.is_custom
+            visible: active
+            anchors.verticalCenter: parent.verticalCenter
+            Component.onCompleted: if (active) setSource(row.custom_view, row.custom_properties)
         }
         Label {
             objectName: "menu-row-label-" + row.index
@@ -72,15 +83,15 @@ Item {
             visible: active
             anchors.verticalCenter: parent.verticalCenter
             sourceComponent: Item {
-                implicitWidth: row.menu.hint_margin + hint_text.implicitWidth
+                implicitWidth: row.menu.hint_margin + hint_text.implicitWidth // qmllint disable unqualified
                 implicitHeight: hint_text.implicitHeight
                 Label {
                     id: hint_text
-                    objectName: "menu-row-hint-" + row.index
-                    x: row.menu.hint_margin
-                    text: row.hint
+                    objectName: "menu-row-hint-" + row.index // qmllint disable unqualified
+                    x: row.menu.hint_margin // qmllint disable unqualified
+                    text: row.hint // qmllint disable unqualified
                     wrapMode: Text.NoWrap
-                    font.pixelSize: row.menu.hint_size
+                    font.pixelSize: row.menu.hint_size // qmllint disable unqualified
                     color: Theme.colors["muted.foreground"]
                 }
             }

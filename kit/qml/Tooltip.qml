@@ -2,9 +2,9 @@ import QtQuick
 import QtQuick.Templates as T
 import Vuro.Kit
 
-// Components here are instantiated by Loaders and popups outside this file, so they cannot be
-// bound to it (ComponentBehavior: Bound fails at run time); their delegates read the outer ids.
-// qmllint disable unqualified
+// Loaders here make inline components in a context of their own, which Qt 6.4 refuses for bound
+// components (ComponentBehavior: Bound); the few lines inside them that read this file's ids are
+// marked for the linter.
 
 // The kit's tooltip: a small label below `target` (by default the item it is declared in),
 // shown once the pointer has rested on the target for `delay` ms, hidden when the pointer leaves
@@ -41,7 +41,7 @@ Item {
         active: intent.open
         sourceComponent: Component {
             T.Popup {
-                parent: tooltip.target
+                parent: tooltip.target // qmllint disable unqualified
                 visible: true
                 // Above every other popup: menus and dialogs have tooltips of their own.
                 z: 1000
@@ -57,15 +57,15 @@ Item {
                 // Long texts wrap at about 20 rem instead of running across the window.
                 implicitWidth: Math.min(implicitContentWidth, Theme.text_size * 20) + leftPadding + rightPadding
                 implicitHeight: implicitContentHeight + topPadding + bottomPadding
-                readonly property point placed: intent.open
+                readonly property point placed: intent.open // qmllint disable unqualified
                     ? intent.place(width, height, Theme.text_size * 0.375, Theme.text_size * 0.25, true)
                     : Qt.point(0, 0)
                 x: placed.x
                 y: placed.y
 
                 contentItem: Label {
-                    objectName: tooltip.objectName.length > 0 ? tooltip.objectName + "-label" : ""
-                    text: tooltip.text
+                    objectName: tooltip.objectName.length > 0 ? tooltip.objectName + "-label" : "" // qmllint disable unqualified
+                    text: tooltip.text // qmllint disable unqualified
                     style: Theme.fonts.caption
                     color: Theme.colors["popover.foreground"]
                     wrapMode: Text.Wrap

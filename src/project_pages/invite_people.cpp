@@ -1,13 +1,46 @@
 #include "project_pages/invite_people.h"
 
-#include "i18n.h"
-#include "kit/layers.h"
+#include "bridge.h"
+#include "report.h"
+#include "sdk/api/project_invites.h"
+#include "task/panel.h"
 
 namespace project_pages {
 
-void on_remove_failed(MembersPageLoad& page) {
-    kit::Toasts::instance().show(kit::Toasts::Kind::Error, QString::fromStdString(i18n::translate("members.remove_failed")));
-    page.load();
+InvitePeople::InvitePeople(std::shared_ptr<sdk::ApiClient> api, std::string project, QObject* parent)
+    : QObject(parent), api_(std::move(api)), project_(std::move(project)) {}
+
+void InvitePeople::set_email(const QString& email) {
+    if (email_ == email) return;
+    email_ = email;
+    Q_EMIT changed();
+}
+
+void InvitePeople::create() {
+    if (busy_ || !api_) return;
+    busy_ = true;
+    error_.clear();
+    Q_EMIT changed();
+    bridge::spawn_for(
+        this,
+        [api = api_, project = project_, request = sdk::project_invites::request_from_form(email_.toStdString())] {
+            return sdk::project_invites::create(api, project, request);
+        },
+        [](InvitePeople& self, sdk::Result<sdk::ProjectInvite> result) {
+            self.busy_ = false;
+            if (result) {
+                self.link_ = QString::fromStdString(result.value().url);
+            } else {
+                report::report_api_error("create an invite", result.error());
+                const auto shown = result.error().user_message();
+                self.error_ = QString::fromStdString(shown ? std::string(*shown) : result.error().to_string());
+            }
+            Q_EMIT self.changed();
+        });
+}
+
+void InvitePeople::copy_link() const {
+    if (!link_.isEmpty()) task_panel::copy_with_toast(link_);
 }
 
 }  // namespace project_pages

@@ -1,4 +1,3 @@
-// qmllint disable unqualified property type
 import QtQuick
 import Vuro.Kit as Kit
 
@@ -22,9 +21,9 @@ Item {
     property real max_width: 1100
     readonly property real s: Kit.Theme.scale
     readonly property real aside_width: frame.aside ? 360 * s : 0
-    readonly property Item body_item: body_loader.item
-    readonly property Item aside_item: aside_loader.item
-    readonly property Item overlay_item: overlay_loader.item
+    readonly property Item body_item: body_loader.item as Item
+    readonly property Item aside_item: aside_loader.item as Item
+    readonly property Item overlay_item: overlay_loader.item as Item
 
     objectName: "page-frame"
 

@@ -1,6 +1,4 @@
-// qmllint disable unqualified property type
 import QtQuick
-import Vuro.Kit as Kit
 import Vuro.Shell
 
 // A project's badge: a rounded square in the project's colour with its upper-cased initial, or
@@ -30,7 +28,8 @@ Rectangle {
         visible: badge.avatar_url.length > 0
         source: badge.avatar_url
         fillMode: Image.PreserveAspectCrop
-        sourceSize: Qt.size(badge.size * 2, badge.size * 2)
+        sourceSize.width: badge.size * 2
+        sourceSize.height: badge.size * 2
         layer.enabled: visible
     }
 }

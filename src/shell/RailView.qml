@@ -1,13 +1,9 @@
-// qmllint disable unqualified property type
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Templates as T
 import Vuro.Kit as Kit
 import Vuro.App
 import Vuro.Shell
-
-// Components here are instantiated by Loaders and popups outside this file, so they cannot be
-// bound to it (ComponentBehavior: Bound fails at run time); their delegates read the outer ids.
-// qmllint disable unqualified
 
 // The rail: header, project switcher, the items of the current context, the bell slot and the
 // account row with the theme and sign-out buttons. Labels fade with the rail's label opacity.
@@ -101,16 +97,17 @@ Rectangle {
         Repeater {
             model: rail_view.shell.nav_items
             delegate: NavRow {
+                id: nav_row
                 required property var modelData
                 readonly property string label_key: "nav." + modelData.id
                 width: top_column.width
-                item_id: modelData.id
-                icon: modelData.icon
-                label: I18n.texts[label_key]
-                active: modelData.active
-                web: modelData.web
+                item_id: nav_row.modelData.id
+                icon: nav_row.modelData.icon
+                label: I18n.texts[nav_row.label_key]
+                active: nav_row.modelData.active
+                web: nav_row.modelData.web
                 label_opacity: rail_view.label_opacity
-                onClicked: rail_view.shell.open_nav(modelData.id)
+                onClicked: rail_view.shell.open_nav(nav_row.modelData.id)
             }
         }
     }
@@ -127,7 +124,7 @@ Rectangle {
             // The bell's component takes `inbox` (required) and may have row_height, icon_size
             // and label_opacity.
             function reload() {
-                if (rail_view.shell.bell_view.toString().length > 0 && rail_view.shell.inbox !== null)
+                if (String(rail_view.shell.bell_view).length > 0 && rail_view.shell.inbox !== null)
                     setSource(rail_view.shell.bell_view, { inbox: rail_view.shell.inbox, row_height: 40, icon_size: 18 })
                 else
                     setSource("")
@@ -137,7 +134,7 @@ Rectangle {
                 function onInbox_changed() { bell_slot.reload() }
             }
             Binding {
-                when: bell_slot.item !== null && bell_slot.item.label_opacity !== undefined
+                when: bell_slot.item !== null && ("label_opacity" in bell_slot.item)
                 target: bell_slot.item
                 property: "label_opacity"
                 value: rail_view.label_opacity

@@ -1,12 +1,11 @@
-// qmllint disable unqualified property type
 import QtQuick
 import Vuro.Kit as Kit
 import Vuro.App
 import Vuro.Shell
 
-// Components here are instantiated by Loaders outside this file, so they cannot be bound to it
-// (ComponentBehavior: Bound fails at run time); their delegates read the outer ids.
-// qmllint disable unqualified
+// Loaders here make inline components in a context of their own, which Qt 6.4 refuses for bound
+// components (ComponentBehavior: Bound); the few lines inside them that read this file's ids are
+// marked for the linter.
 
 // The signed-in shell: the rail, its handle and the page area. Boards kept by the shell stay
 // alive out of view; other pages are loaded from the component their page names.
@@ -44,10 +43,10 @@ Rectangle {
             model: shell_view.model.boards
             delegate: Loader {
                 required property string slug
-                required property QtObject page
+                required property Page page
                 objectName: "board-host-" + slug
                 anchors.fill: parent
-                visible: shell_view.model.route_kind === ShellRoute.Project && shell_view.model.board_slug === slug
+                visible: shell_view.model.route_kind === ShellRoute.Project && shell_view.model.board_slug === slug // qmllint disable unqualified
                 Component.onCompleted: setSource(page.view, { page: page })
             }
         }
@@ -56,7 +55,7 @@ Rectangle {
             id: page_loader
             objectName: "page-host"
             anchors.fill: parent
-            readonly property QtObject page: shell_view.model.page
+            readonly property Page page: shell_view.model.page
             onPageChanged: page ? setSource(page.view, { page: page }) : setSource("")
             Component.onCompleted: if (page) setSource(page.view, { page: page })
         }
@@ -71,7 +70,7 @@ Rectangle {
         }
         Component {
             id: dashboard_page
-            DashboardPage { model: shell_view.model.dashboard }
+            DashboardPage { model: shell_view.model.dashboard } // qmllint disable unqualified
         }
     }
 

@@ -5,6 +5,7 @@
 #include <QQuickWindow>
 
 #include "kit/popup_menu.h"
+#include "qml_prepare.h"
 #include "appearance.h"
 #include "i18n.h"
 #include "profile.h"
@@ -284,6 +285,15 @@ void Shell::open_nav(const QString& id) {
     }
 }
 
+namespace {
+kit::MenuRowItem switcher_badge(const sdk::Project& project) {
+    return {qml_plugins::view_url("SwitcherBadge", "Shell"),
+            {{"name", QString::fromStdString(project.name)},
+             {"color_text", QString::fromStdString(project.color.value_or(""))},
+             {"avatar_url", QString::fromStdString(project.avatar_url.value_or(""))}}};
+}
+}  // namespace
+
 void Shell::fill_switcher(kit::PopupMenu& menu) {
     const auto* list = cached_projects();
     const std::string current = route_.names_project() ? route_.slug : std::string();
@@ -292,11 +302,12 @@ void Shell::fill_switcher(kit::PopupMenu& menu) {
     if (list) {
         for (const auto& project : *list) {
             menu.add_action({.label = QString::fromStdString(project.name),
-                              .checked = project.slug == current,
-                              .on_activate = [weak, slug = project.slug] {
-                                  if (weak) weak->navigate(ShellRoute::project(slug));
-                              },
-                              .key = QString::fromStdString(project.slug)});
+                             .checked = project.slug == current,
+                             .on_activate = [weak, slug = project.slug] {
+                                 if (weak) weak->navigate(ShellRoute::project(slug));
+                             },
+                             .key = QString::fromStdString(project.slug),
+                             .custom = switcher_badge(project)});
             any = true;
         }
     }
@@ -322,8 +333,6 @@ avatar::PersonAvatar Shell::account_avatar() const {
 void Shell::toggle_theme() { appearance::toggle_theme(); }
 
 // ---- Dashboard, inbox, settings
-
-QObject* Shell::dashboard_object() const { return dashboard_.data(); }
 
 void Shell::ensure_dashboard() {
     if (dashboard_ || !services_.make_dashboard) return;

@@ -72,11 +72,11 @@ class Shell : public QObject {
     Q_PROPERTY(shell::ShellRoute route READ route NOTIFY route_changed)
     Q_PROPERTY(shell::Page* page READ page NOTIFY route_changed)
     Q_PROPERTY(QString board_slug READ board_slug NOTIFY route_changed)
-    Q_PROPERTY(QAbstractItemModel* boards READ boards_model CONSTANT)
+    Q_PROPERTY(QObject* boards READ boards_object CONSTANT)
     Q_PROPERTY(shell::Rail* rail READ rail CONSTANT)
     Q_PROPERTY(QVariantList nav_items READ nav_items_list NOTIFY nav_changed)
     Q_PROPERTY(QVariantMap current_project READ current_project NOTIFY nav_changed)
-    Q_PROPERTY(QObject* dashboard READ dashboard_object NOTIFY dashboard_changed)
+    Q_PROPERTY(dashboard::Dashboard* dashboard READ dashboard NOTIFY dashboard_changed)
     Q_PROPERTY(QObject* inbox READ inbox NOTIFY inbox_changed)
     Q_PROPERTY(QUrl bell_view READ bell_view NOTIFY inbox_changed)
     Q_PROPERTY(dropdown::MenuBuilder* switcher_builder READ switcher_builder CONSTANT)
@@ -124,6 +124,7 @@ public:
     QString board_slug() const;
     const std::vector<BoardEntry>& boards() const { return boards_.records(); }
     QAbstractItemModel* boards_model() { return &boards_; }
+    QObject* boards_object() { return &boards_; }
 
     // ---- Projects
 
@@ -154,7 +155,6 @@ public:
 
     // The dashboard, made the first time the dashboard route is shown.
     dashboard::Dashboard* dashboard() const { return dashboard_; }
-    QObject* dashboard_object() const;
     Q_INVOKABLE void ensure_dashboard();
 
     QObject* inbox() const { return inbox_; }

@@ -17,6 +17,7 @@
 #include "shell/shell.h"
 #include "support/http_server.h"
 #include "support/quick.h"
+#include "support/shots.h"
 #include "support/test_support.h"
 
 using namespace std::chrono_literals;
@@ -294,6 +295,30 @@ Window {
         QTRY_COMPARE(shell_model->route(), ShellRoute::dashboard());
         QVERIFY(!shown("project-switcher"));
         QTRY_VERIFY(shown("overview"));
+    }
+
+    // Each project row of the switcher carries the project's badge (its colour, at 20 times the
+    // scale) before the name, in place of an icon; "All projects" keeps its icon.
+    void switcher_rows_carry_the_project_badges() {
+        QTRY_VERIFY(shell_model->cached_projects() != nullptr);
+        shell_model->navigate(ShellRoute::project("beta"));
+        click("project-switcher");
+        QTRY_VERIFY(shown("menu-row-custom-1"));
+        QVERIFY(test_support::wait_for_frame(window));
+        auto badge = [&](int row) { return find(QStringLiteral("menu-row-custom-%1").arg(row))->property("item").value<QQuickItem*>(); };
+        QVERIFY(badge(0) && badge(1));
+        QCOMPARE(badge(0)->property("color").value<QColor>().rgb(), QColor("#6750A4").rgb());
+        QCOMPARE(badge(1)->property("color").value<QColor>().rgb(), QColor("#D73A69").rgb());
+        QCOMPARE(badge(0)->width(), 20.0);
+        auto* label = find("menu-row-label-0");
+        QVERIFY(badge(0)->mapToScene(QPointF(badge(0)->width(), 0)).x() < label->mapToScene(QPointF(0, 0)).x());
+        QVERIFY(!shown("menu-row-icon-0") && !shown("menu-row-icon-1"));
+        QVERIFY(!shown("menu-row-check-0") && shown("menu-row-check-1"));  // beta is in view
+        QVERIFY(shown("menu-row-icon-3") && !find("menu-row-custom-3")->property("item").value<QQuickItem*>());
+        QVERIFY(test_support::shoot_themes(window, QStringLiteral("shell-switcher")));
+        appearance::set_interface_scale(150);
+        QTRY_COMPARE(badge(0)->width(), 30.0);
+        QTRY_COMPARE(find("menu-row-0")->height(), 34 * 1.5);
     }
 
     // Pictures of the dashboard, the rail collapsed, the new-project dialog and a board, light

@@ -1,0 +1,88 @@
+#include "project_pages/members_page.h"
+
+#include <QQmlEngine>
+
+#include <algorithm>
+
+#include "bridge.h"
+#include "i18n.h"
+#include "kit/layers.h"
+#include "report.h"
+#include "sdk/api/project_members.h"
+#include "sdk/api/project_team.h"
+
+namespace project_pages {
+
+namespace {
+
+bool is_membership(const sdk::MapOrList<sdk::Json>& member, const std::string& id) {
+    const auto found = member.find("membership_id");
+    if (found == member.end()) return false;
+    const sdk::Json& value = found->second;
+    if (value.is_string()) return value.get<std::string>() == id;
+    // Ids the service sends as numbers are the same membership as their decimal text.
+    if (value.is_number_integer()) return value.dump() == id;
+    return false;
+}
+
+// The removal outlives the page: its failure is reported even when the page has gone.
+QCoro::Task<> send_removal(QPointer<MembersPage> page, std::shared_ptr<sdk::ApiClient> api, std::string project,
+                           std::string membership_id) {
+    auto pending = bridge::spawn_network(&sdk::project_members::delete_, std::move(api), std::move(project),
+                                         std::move(membership_id));
+    auto result = co_await std::move(pending);
+    if (result || QCoreApplication::closingDown()) co_return;
+    report::report_failure("remove a project member", result.error());
+    if (!bridge::alive(page) || !page->shown()) co_return;
+    page->on_remove_failed();
+}
+
+}  // namespace
+
+bool remove_from_team(sdk::ProjectTeamListResult& team, const std::string& membership_id) {
+    const auto before = team.members.size();
+    std::erase_if(team.members, [&](const auto& member) { return is_membership(member, membership_id); });
+    return team.members.size() != before;
+}
+
+MembersPage::MembersPage(std::shared_ptr<sdk::ApiClient> api, std::string project, QObject* parent)
+    : QObject(parent), api_(std::move(api)), project_(std::move(project)) {}
+
+void MembersPage::load() {
+    if (!api_) return;
+    bridge::spawn_for(
+        this, [api = api_, project = project_] { return sdk::project_team::list(api, project); },
+        [](MembersPage& self, sdk::Result<sdk::ProjectTeamListResult> result) {
+            if (result) {
+                self.team_ = std::move(result.value());
+                self.failed_ = false;
+            } else {
+                report::report_failure("load the project's members", result.error());
+                self.failed_ = !self.team_.has_value();
+            }
+            Q_EMIT self.changed();
+        });
+}
+
+void MembersPage::remove_member(const QString& membership_id) { remove_member(membership_id.toStdString()); }
+
+void MembersPage::remove_member(const std::string& membership_id) {
+    if (team_) {
+        remove_from_team(*team_, membership_id);
+        Q_EMIT changed();
+    }
+    if (api_) send_removal(this, api_, project_, membership_id);
+}
+
+void MembersPage::on_remove_failed() {
+    kit::Toasts::instance().show(kit::Toasts::Kind::Error, QString::fromStdString(i18n::translate("members.remove_failed")));
+    load();
+}
+
+InvitePeople* MembersPage::new_invite() {
+    auto* invite = new InvitePeople(api_, project_, this);
+    QQmlEngine::setObjectOwnership(invite, QQmlEngine::CppOwnership);
+    return invite;
+}
+
+}  // namespace project_pages

@@ -1,0 +1,79 @@
+#pragma once
+
+// The project's members page entity, as far as the invitation dialog and the removal of a
+// member need it: the loaded team list, its load, the removal with its failure notice, and the
+// state of a new invitation dialog. The page's view builds on it.
+//
+//   auto* page = new project_pages::MembersPage(api, "atlas");
+//   page->set_window(window);            // the window that shows the page
+//   page->load();                        // GET /p/atlas/team
+//   page->remove_member("m-7");          // out of the list at once, then DELETE; on failure a
+//                                        // toast and a new load (on_remove_failed)
+
+#include <QObject>
+#include <QPointer>
+#include <QQuickWindow>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "project_pages/invite_people.h"
+#include "sdk/models/project_team.h"
+
+namespace sdk {
+class ApiClient;
+}
+
+namespace project_pages {
+
+// Takes every member whose "membership_id" is `membership_id` out of the list; whether any was.
+bool remove_from_team(sdk::ProjectTeamListResult& team, const std::string& membership_id);
+
+class MembersPage final : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the shell's page factory")
+    Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
+    Q_PROPERTY(bool failed READ failed NOTIFY changed)
+
+public:
+    MembersPage(std::shared_ptr<sdk::ApiClient> api, std::string project, QObject* parent = nullptr);
+
+    const std::string& project() const { return project_; }
+    // The team list of the last answer, none before the first.
+    const std::optional<sdk::ProjectTeamListResult>& team() const { return team_; }
+    bool loaded() const { return team_.has_value(); }
+    // The page could not load and has no list to show.
+    bool failed() const { return failed_; }
+
+    // The window that shows the page (none: not shown).
+    void set_window(QQuickWindow* window) { window_ = window; }
+    bool shown() const { return window_ && window_->isVisible(); }
+
+    // GET /p/{project}/team; the answer replaces the list, a failure keeps it.
+    Q_INVOKABLE void load();
+    // Takes the member out of the list at once, then DELETE /p/{project}/members/{id}.
+    Q_INVOKABLE void remove_member(const QString& membership_id);
+    void remove_member(const std::string& membership_id);
+    // After a failed removal, in the window that shows the page: the error toast
+    // "members.remove_failed" and a new load, whose answer brings the member back when the
+    // service still has them.
+    void on_remove_failed();
+
+    // The state of a newly opened invitation dialog (the page keeps it while it lives).
+    Q_INVOKABLE project_pages::InvitePeople* new_invite();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    std::shared_ptr<sdk::ApiClient> api_;
+    std::string project_;
+    std::optional<sdk::ProjectTeamListResult> team_;
+    bool failed_ = false;
+    QPointer<QQuickWindow> window_;
+};
+
+}  // namespace project_pages
