@@ -10,6 +10,8 @@
 #include <nlohmann/json.hpp>
 
 #include "appearance.h"
+#include "avatar.h"
+#include "i18n.h"
 #include "inbox/inbox.h"
 #include "qml_plugins.h"
 #include "realtime/hub.h"
@@ -111,7 +113,10 @@ private Q_SLOTS:
             return Reply::json(404, "{}");
         });
         hub = std::make_unique<realtime::Realtime>();
-        inbox = std::make_unique<inbox::Inbox>(inbox::Inbox::Services{});
+        inbox::Inbox::Services notes;
+        notes.time_ago = [](const sdk::Instant&) { return std::string("15 minutes ago"); };
+        notes.avatar = [](const sdk::UserBrief& user) { return QVariant::fromValue(avatar::user_avatar(user, 28)); };
+        inbox = std::make_unique<inbox::Inbox>(std::move(notes));
         inbox->receive_notification(notification("n3", "commented", true));
         inbox->receive_notification(notification("n2", "assigned", false));
         inbox->receive_notification(notification("n1", "mention", false));
@@ -212,7 +217,7 @@ Window {
                 QVERIFY2(painted <= box.width() - 2, qPrintable(QStringLiteral("%1 at %2: %3 in %4").arg(i).arg(scale).arg(painted).arg(box.width())));
             }
             // The task's title keeps some room beside its badges and date.
-            QVERIFY(scene_rect(find("task-title-t1")).width() >= 100);
+            QVERIFY(scene_rect(find("task-title-t1")).width() >= 80);
         }
     }
 

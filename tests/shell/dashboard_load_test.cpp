@@ -294,7 +294,7 @@ private Q_SLOTS:
         d->set_search_text(QStringLiteral("  NOTHING "));
         QVERIFY(d->task_row_records().empty());
         QCOMPARE(d->empty_text(), QStringLiteral("Nothing overdue and nothing due today."));
-        QCOMPARE(d->overdue_count(), qint64(3));
+        QCOMPARE(d->overdue_count(), 3);
         d->set_search_text({});
 
         // The day strip: unparsable dates get no cell; a negative count has the smallest bar.

@@ -306,9 +306,14 @@ kit::RecordRoles<ActivityRow> activity_roles(std::function<QString(const sdk::In
              const Event* e = r.event();
              return QVariant(e && e->created_at && when ? when(*e->created_at) : QString());
          }, on_event([](const Event& e) -> const std::optional<sdk::Instant>& { return e.created_at; })},
+        // (Always an avatar, empty without an actor: the view's avatar takes no other value.)
         {"avatar", [](const Row& r) {
              const Event* e = r.event();
-             return e && e->actor ? QVariant::fromValue(avatar::user_avatar(*e->actor, 28)) : QVariant();
+             return QVariant::fromValue(e && e->actor ? avatar::user_avatar(*e->actor, 28) : avatar::PersonAvatar{});
+         }, on_event(actor)},
+        {"has_avatar", [](const Row& r) {
+             const Event* e = r.event();
+             return QVariant(e && e->actor);
          }, on_event(actor)},
     };
 }
@@ -337,11 +342,14 @@ Dashboard::Dashboard(Services services, QObject* parent)
     today_ = local_today();
     inbox_ = services_.inbox ? services_.inbox : services_.api ? inbox::Inbox::global() : nullptr;
     unread_ = std::make_unique<inbox::UnreadNotifications>(inbox_ ? inbox_->notifications() : nullptr);
-    // Roles of one part read as these in the rows of the others.
+    // Roles of one part read as these in the rows of the others (every role the delegate
+    // needs is named, also when a part is missing, as the inbox in a signed-out window).
     const QVariantMap defaults{{"notification_id", QString()}, {"is_read", false},     {"has_actor", false},
                                {"key", QString()},             {"heading", false},     {"text", QString()},
                                {"action", QString()},          {"when", QString()},    {"project_name", QString()},
-                               {"project_color", QString()}};
+                               {"project_color", QString()},   {"actor", QVariant()},  {"has_avatar", false},
+                               {"avatar", QVariant::fromValue(avatar::PersonAvatar{})}};
+    connect(unread_.get(), &kit::RecordListModelBase::count_changed, this, &Dashboard::unread_count_changed);
     aside_rows_ = std::make_unique<RowChain>(std::vector<QAbstractItemModel*>{unread_.get(), nullptr, &activity_rows_}, defaults);
     auto* hub = services_.hub ? services_.hub : (services_.api ? &realtime::Realtime::global() : nullptr);
     if (hub) {
@@ -513,6 +521,7 @@ void Dashboard::open_notification(const QString& id) {
 }
 
 kit::RecordListModelBase* Dashboard::unread_rows() const { return unread_.get(); }
+int Dashboard::unread_count() const { return unread_->count(); }
 
 QObject* Dashboard::new_project_form() {
     auto* form = new project_create::ProjectCreate(services_.api);

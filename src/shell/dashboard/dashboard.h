@@ -190,27 +190,27 @@ class Dashboard : public QObject {
     Q_PROPERTY(QString selected_day READ selected_day_text NOTIFY changed)
     Q_PROPERTY(QVariantList tabs READ tabs NOTIFY changed)
     Q_PROPERTY(QString filter_label READ filter_label NOTIFY changed)
-    Q_PROPERTY(qint64 overdue_count READ overdue_count NOTIFY changed)
+    Q_PROPERTY(int overdue_count READ overdue_count NOTIFY changed)
     Q_PROPERTY(QString overdue_note READ overdue_note NOTIFY changed)
     Q_PROPERTY(QString empty_text READ empty_text NOTIFY changed)
     Q_PROPERTY(QString later_text READ later_text NOTIFY changed)
-    Q_PROPERTY(QAbstractItemModel* task_rows READ task_rows CONSTANT)
-    Q_PROPERTY(QAbstractItemModel* week_cells READ week_cells CONSTANT)
-    Q_PROPERTY(QAbstractItemModel* project_rows READ project_rows CONSTANT)
+    Q_PROPERTY(QObject* task_rows READ task_rows_object CONSTANT)
+    Q_PROPERTY(QObject* week_cells READ week_cells_object CONSTANT)
+    Q_PROPERTY(QObject* project_rows READ project_rows_object CONSTANT)
     Q_PROPERTY(QString projects_state READ projects_state NOTIFY changed)
     Q_PROPERTY(int matching_projects READ matching_count NOTIFY changed)
     Q_PROPERTY(QString projects_toggle READ projects_toggle NOTIFY changed)
-    Q_PROPERTY(QAbstractItemModel* agent_cards READ agent_cards CONSTANT)
+    Q_PROPERTY(QObject* agent_cards READ agent_cards_object CONSTANT)
     Q_PROPERTY(int agent_runs READ agent_run_count NOTIFY changed)
-    Q_PROPERTY(QAbstractItemModel* activity_rows READ activity_rows CONSTANT)
+    Q_PROPERTY(QObject* activity_rows READ activity_rows_object CONSTANT)
     Q_PROPERTY(bool activity_loaded READ activity_loaded NOTIFY changed)
     Q_PROPERTY(QString activity_empty READ activity_empty NOTIFY changed)
     Q_PROPERTY(bool can_load_more READ can_load_more NOTIFY changed)
     Q_PROPERTY(int actor_filter READ actor_filter_number NOTIFY changed)
-    Q_PROPERTY(kit::RecordListModelBase* unread_rows READ unread_rows CONSTANT)
+    Q_PROPERTY(int unread_count READ unread_count NOTIFY unread_count_changed)
     // The aside's list: the unread notifications (part 0), the activity's heading (part 1),
     // the activity rows (part 2).
-    Q_PROPERTY(QAbstractItemModel* aside_rows READ aside_rows CONSTANT)
+    Q_PROPERTY(QObject* aside_rows READ aside_rows_object CONSTANT)
 
 public:
     struct Services {
@@ -290,7 +290,7 @@ public:
     QString selected_day_text() const { return selected_day_ ? selected_day_->toString(Qt::ISODate) : QString(); }
     QVariantList tabs() const;
     QString filter_label() const;
-    qint64 overdue_count() const { return data_ ? data_->my_tasks.counts.overdue : 0; }
+    int overdue_count() const { return data_ ? int(data_->my_tasks.counts.overdue) : 0; }
     QString overdue_note() const;
     QString empty_text() const { return empty_text_; }
     QString later_text() const { return later_text_; }
@@ -308,7 +308,15 @@ public:
     bool can_load_more() const { return activity_cursor_.has_value() && !activity_empty_rows_; }
     int actor_filter_number() const { return int(actor_filter_); }
     kit::RecordListModelBase* unread_rows() const;
+    int unread_count() const;
     QAbstractItemModel* aside_rows() { return aside_rows_.get(); }
+    // The row models as QML sees them.
+    QObject* task_rows_object() { return task_rows(); }
+    QObject* week_cells_object() { return week_cells(); }
+    QObject* project_rows_object() { return project_rows(); }
+    QObject* agent_cards_object() { return agent_cards(); }
+    QObject* activity_rows_object() { return activity_rows(); }
+    QObject* aside_rows_object() { return aside_rows(); }
 
     const std::vector<TaskRow>& task_row_records() const { return task_rows_.records(); }
     const std::vector<ProjectRow>& project_row_records() const { return project_rows_.records(); }
@@ -318,6 +326,7 @@ public:
 
 Q_SIGNALS:
     void changed();
+    void unread_count_changed();
     void open_project(const QString& slug);
     void open_task(const QString& slug, const QString& task_id);
 
