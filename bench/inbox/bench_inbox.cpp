@@ -80,12 +80,15 @@ int main(int argc, char** argv) {
     std::vector<double> builds, reloads;
     for (int run = 0; run < 20; ++run) {
         inbox::NotificationList list(roles);
+        // The inbox moves a decoded answer into its list: the copies are made before the clock.
+        auto first_copy = first;
+        auto again_copy = again;
         QElapsedTimer timer;
         timer.start();
-        list.replace(first);
+        list.replace(std::move(first_copy));
         builds.push_back(elapsed_ms(timer));
         timer.restart();
-        list.replace(again);
+        list.replace(std::move(again_copy));
         reloads.push_back(elapsed_ms(timer));
     }
     const auto build = figures(builds);

@@ -1,7 +1,8 @@
 // Cost of the dashboard's model on a large account: 200 projects with columns, 600 of the user's
-// tasks, 60 agent runs and 10,000 activity events, already decoded. Prints the time of the
-// first apply (every row model built) and of a second apply of the same answers (the row diff),
-// the median of several rounds each, and the row counts. The target is under 20 ms.
+// tasks, 60 agent runs and 10,000 activity events, already decoded (the answers are made before
+// the clock starts). Prints the time of the first apply (every row model built), of a second
+// apply of the same answers (the row diff), and of a search keystroke (the tasks and projects
+// again), the median of several rounds each, and the row counts. The target is under 20 ms.
 
 #include <QCoreApplication>
 
@@ -89,7 +90,7 @@ int main(int argc, char** argv) {
     i18n::set_current_locale("en");
     const auto data = make_dashboard(QDate::currentDate());
     const auto activity = make_activity();
-    std::vector<double> first, again;
+    std::vector<double> first, again, search;
     std::size_t tasks = 0, projects = 0, events = 0;
     for (int round = 0; round < 7; ++round) {
         dashboard::Dashboard model(dashboard::Dashboard::Services{.load_at_start = false});
@@ -100,12 +101,18 @@ int main(int argc, char** argv) {
             a.activity.emplace(activity);
             return a;
         };
+        auto first_answers = answers();
+        auto second_answers = answers();
         auto start = std::chrono::steady_clock::now();
-        model.apply_load(0, answers());
+        model.apply_load(0, std::move(first_answers));
         first.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         start = std::chrono::steady_clock::now();
-        model.apply_load(0, answers());
+        model.apply_load(0, std::move(second_answers));
         again.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        start = std::chrono::steady_clock::now();
+        model.set_search_text(QStringLiteral("task number 1"));
+        search.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        model.set_search_text({});
         tasks = model.task_row_records().size();
         projects = model.project_row_records().size();
         events = model.activity_row_records().size();
@@ -113,5 +120,6 @@ int main(int argc, char** argv) {
     std::printf("rows: %zu task rows, %zu project rows, %zu activity rows\n", tasks, projects, events);
     std::printf("first apply (models built): median %.2f ms, max %.2f ms\n", median(first), *std::max_element(first.begin(), first.end()));
     std::printf("second apply (row diff):    median %.2f ms, max %.2f ms\n", median(again), *std::max_element(again.begin(), again.end()));
+    std::printf("search keystroke:           median %.2f ms, max %.2f ms\n", median(search), *std::max_element(search.begin(), search.end()));
     return 0;
 }

@@ -28,7 +28,6 @@ Item {
         popover_id: "bell-popover"
         framed: false
         anchors.fill: parent
-        // qmllint disable unqualified
         content: Component {
             PopoverPanel {
                 BellList {
@@ -37,7 +36,6 @@ Item {
                 }
             }
         }
-        // qmllint enable unqualified
 
         Rectangle {
             id: trigger

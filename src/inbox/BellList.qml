@@ -90,7 +90,7 @@ Column {
         reuseItems: true
         delegate: BellRow {
             width: ListView.view.width
-            inbox: list.inbox
+            onPointer_entered: (notification_id) => list.inbox.mark_one_read(notification_id)
             onOpen_requested: (notification_id) => list.open_requested(notification_id)
         }
     }

@@ -1,13 +1,12 @@
 import QtQuick
 import Vuro.Kit as Kit
 import Vuro.App
-import Vuro.Inbox
 
-// One notification of the bell: the actor's avatar (a plain circle without one), the line,
-// the time and the action, and the unread dot. Entering the row marks it read.
+// One notification: the actor's avatar (a plain circle without one), the line, the time and
+// the action, and the unread dot. The bell's list and the dashboard's aside show it; the bell
+// marks a row read when the pointer enters it.
 Rectangle {
     id: row
-    required property Inbox inbox
     required property string notification_id
     required property string text
     required property string action
@@ -16,6 +15,7 @@ Rectangle {
     required property bool has_actor
     required property var actor
     signal open_requested(string notification_id)
+    signal pointer_entered(string notification_id)
     readonly property real s: Kit.Theme.scale
 
     objectName: "bell-" + notification_id
@@ -112,7 +112,7 @@ Rectangle {
         anchors.fill: parent
         hoverEnabled: true
         cursorShape: Qt.PointingHandCursor
-        onEntered: row.inbox.mark_one_read(row.notification_id)
+        onEntered: row.pointer_entered(row.notification_id)
         onClicked: row.open_requested(row.notification_id)
     }
 }

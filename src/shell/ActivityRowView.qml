@@ -1,4 +1,3 @@
-// qmllint disable unqualified
 import QtQuick
 import Vuro.Kit as Kit
 import Vuro.App
@@ -15,10 +14,10 @@ Item {
     required property string project_name
     required property string project_color
     required property string when
-    required property var avatar
+    required property person_avatar avatar
+    required property bool has_avatar
     readonly property real s: Kit.Theme.scale
     readonly property real rem: Kit.Theme.text_size
-    readonly property bool has_avatar: avatar !== undefined && avatar !== null
 
     implicitHeight: heading ? heading_text.implicitHeight + 1.25 * rem : event_column.implicitHeight + 1.5 * rem
 
@@ -32,16 +31,13 @@ Item {
         font.weight: Font.DemiBold
         color: Kit.Theme.colors["muted.foreground"]
     }
-    Loader {
-        id: avatar_loader
-        active: !row.heading && row.has_avatar
+    PersonAvatar {
+        visible: !row.heading && row.has_avatar
         x: 1.5 * row.rem
         y: 0.75 * row.rem
-        sourceComponent: PersonAvatar {
-            avatar: row.avatar
-            width: 28 * row.s
-            height: width
-        }
+        avatar: row.avatar
+        width: 28 * row.s
+        height: width
     }
     Column {
         id: event_column

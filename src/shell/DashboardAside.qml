@@ -1,22 +1,35 @@
-// qmllint disable unqualified property type
 import QtQuick
 import Vuro.Kit as Kit
 import Vuro.App
+import Vuro.Inbox
 import Vuro.Shell
 
-// The dashboard's aside, one scrolling list: the agents at work and the inbox in its header,
-// then the activity rows (day headings and events), then "Show more".
-ListView {
+// Qt 6.4 makes a ListView's header and footer in a context of their own, which a bound
+// component refuses ("outside its creation context"): this file cannot be bound, and its
+// delegates read the outer ids.
+// qmllint disable unqualified
+
+// The dashboard's aside, one scrolling list: the agents at work and the title of "Waiting for
+// you" in its header; then the unread notifications, the activity's heading with the actor
+// chips, the activity rows (day headings and events), and "Show more". Only the rows in sight
+// have delegates, however long the inbox and the feed are.
+Item {
     id: aside
     required property Dashboard dashboard
     readonly property real s: Kit.Theme.scale
     readonly property real rem: Kit.Theme.text_size
 
+    anchors.fill: parent
+
+ListView {
+    id: list
     objectName: "dashboard-aside"
     anchors.fill: parent
+    // The first rows settle their heights after the list has placed them: start at the top.
+    Component.onCompleted: Qt.callLater(list.positionViewAtBeginning)
     clip: true
     boundsBehavior: Flickable.StopAtBounds
-    model: aside.dashboard.activity_rows
+    model: aside.dashboard.aside_rows
     reuseItems: true
 
     header: Column {
@@ -53,7 +66,7 @@ ListView {
                 }
             }
         }
-        // ---- Waiting for you
+        // ---- Waiting for you: the title here, the rows in the list
         Column {
             objectName: "inbox-section"
             width: parent.width
@@ -70,6 +83,8 @@ ListView {
                 color: Kit.Theme.colors.foreground
             }
             Text {
+                objectName: "inbox-empty"
+                visible: aside.dashboard.unread_count === 0
                 width: aside.width - 2.5 * aside.rem
                 wrapMode: Text.Wrap
                 text: I18n.texts["dashboard.inbox_empty"]
@@ -77,84 +92,69 @@ ListView {
                 color: Kit.Theme.colors["muted.foreground"]
             }
         }
-        // ---- Activity heading with the actor chips
-        Item {
-            width: parent.width
-            height: 40 * aside.s + 1.5 * aside.rem
-            Rectangle {
-                width: parent.width
-                height: 1
-                color: Kit.Theme.colors.border
-            }
-            Text {
-                x: 1.25 * aside.rem
-                y: 1.5 * aside.rem
-                height: 40 * aside.s
-                verticalAlignment: Text.AlignVCenter
-                text: I18n.texts["dashboard.activity"]
-                font.pixelSize: 16 * aside.s
-                font.weight: Font.DemiBold
-                color: Kit.Theme.colors.foreground
-            }
-            Row {
-                anchors { right: parent.right; rightMargin: 1.25 * aside.rem }
-                y: 1.5 * aside.rem + 6 * aside.s
-                spacing: 0.25 * aside.rem
-                Repeater {
-                    model: ["all", "people", "agents"]
-                    delegate: Rectangle {
-                        id: chip
-                        required property string modelData
-                        required property int index
-                        readonly property bool selected: aside.dashboard.actor_filter === index
-                        readonly property string label_key: "dashboard.actors." + modelData
-                        objectName: "actors-" + modelData
-                        height: 28 * aside.s
-                        width: chip_text.implicitWidth + 1.25 * aside.rem
-                        radius: height / 2
-                        border.width: 1
-                        border.color: selected ? Kit.Theme.colors.foreground : Kit.Theme.colors.border
-                        color: selected ? Kit.Theme.colors.foreground : "transparent"
-                        Text {
-                            id: chip_text
-                            anchors.centerIn: parent
-                            text: I18n.texts[chip.label_key]
-                            font.pixelSize: 12 * aside.s
-                            font.weight: Font.DemiBold
-                            color: chip.selected ? Kit.Theme.colors.background : Kit.Theme.colors["muted.foreground"]
-                        }
-                        MouseArea {
-                            anchors.fill: parent
-                            cursorShape: Qt.PointingHandCursor
-                            onClicked: aside.dashboard.set_actor_filter(chip.index)
-                        }
-                    }
-                }
-            }
-        }
-        Column {
-            visible: !aside.dashboard.activity_loaded
-            x: 1.25 * aside.rem
-            spacing: 0.75 * aside.rem
-            Repeater {
-                model: 6
-                delegate: Kit.Skeleton {
-                    width: aside.width - 2.5 * aside.rem
-                    height: 48 * aside.s
-                }
-            }
-        }
-        Text {
-            visible: aside.dashboard.activity_empty.length > 0
-            x: 1.25 * aside.rem
-            text: aside.dashboard.activity_empty
-            font.pixelSize: 14 * aside.s
-            color: Kit.Theme.colors["muted.foreground"]
-        }
     }
 
-    delegate: ActivityRowView {
+    // A notification (part 0), the activity's heading (part 1, so that it shows also while the
+    // feed loads or is empty) or an activity row (part 2); the parts not shown get empty texts,
+    // which cost nothing to lay out.
+    delegate: Item {
+        id: row
+        required property int part
+        required property string notification_id
+        required property bool is_read
+        required property bool has_actor
+        required property var actor
+        required property string key
+        required property bool heading
+        required property string text
+        required property string action
+        required property string when
+        required property string project_name
+        required property string project_color
+        required property person_avatar avatar
+        required property bool has_avatar
+        readonly property bool is_note: part === 0
+        readonly property bool is_event: part === 2
+        readonly property bool is_heading: part === 1
+
         width: aside.width
+        height: is_note ? note_row.implicitHeight + 2 * aside.s : is_event ? event_row.implicitHeight : activity_heading.implicitHeight
+
+        ActivityHeading {
+            id: activity_heading
+            visible: row.is_heading
+            width: parent.width
+            dashboard: aside.dashboard
+        }
+        BellRow {
+            id: note_row
+            objectName: row.is_note ? "inbox-" + row.notification_id : ""
+            visible: row.is_note
+            x: 0.75 * aside.rem
+            width: parent.width - 1.5 * aside.rem
+            notification_id: row.is_note ? row.notification_id : ""
+            text: row.is_note ? row.text : ""
+            action: row.is_note ? row.action : ""
+            when: row.is_note ? row.when : ""
+            is_read: row.is_read
+            has_actor: row.is_note && row.has_actor
+            actor: row.is_note ? row.actor : null
+            onOpen_requested: (notification_id) => aside.dashboard.open_notification(notification_id)
+        }
+        ActivityRowView {
+            id: event_row
+            visible: row.is_event
+            width: parent.width
+            key: row.is_event ? row.key : ""
+            heading: row.is_event && row.heading
+            text: row.is_event ? row.text : ""
+            action: row.is_event ? row.action : ""
+            project_name: row.is_event ? row.project_name : ""
+            project_color: row.is_event ? row.project_color : ""
+            when: row.is_event ? row.when : ""
+            avatar: row.avatar
+            has_avatar: row.is_event && row.has_avatar
+        }
     }
 
     footer: Item {
@@ -168,4 +168,5 @@ ListView {
             onClicked: aside.dashboard.load_more_activity()
         }
     }
+}
 }

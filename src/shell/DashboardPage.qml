@@ -5,7 +5,6 @@ import Vuro.Shell
 
 // Components here are instantiated by Loaders and popups outside this file, so they cannot be
 // bound to it (ComponentBehavior: Bound fails at run time); their delegates read the outer ids.
-// qmllint disable unqualified
 
 // The dashboard: header, projects block and my tasks in the main column; agents, the inbox and
 // the activity in the aside.
@@ -27,16 +26,24 @@ PageFrame {
             width: parent ? parent.width : 0
             spacing: 1.25 * page.rem
 
-            // ---- Header
+            // ---- Header: the texts with the search field on their right, or above it where
+            // the column is too narrow for both side by side.
             Item {
+                id: header
                 objectName: "dashboard-header"
+                readonly property bool stacked: width < 640 * page.s
                 width: parent.width
-                height: Math.max(header_text.implicitHeight, 40 * page.s)
+                height: stacked ? header_text.implicitHeight + 0.75 * page.rem + search_box.height
+                                : Math.max(header_text.implicitHeight, search_box.height)
                 Column {
                     id: header_text
-                    anchors { left: parent.left; right: search_box.left; rightMargin: 1.5 * page.rem; bottom: parent.bottom }
+                    objectName: "dashboard-header-texts"
+                    width: header.stacked ? parent.width : parent.width - search_box.width - 1.5 * page.rem
+                    y: header.stacked ? 0 : header.height - implicitHeight
                     spacing: 0.375 * page.rem
                     Text {
+                        width: parent.width
+                        elide: Text.ElideRight
                         text: page.model.date_line
                         font.pixelSize: 12 * page.s
                         font.weight: Font.DemiBold
@@ -61,6 +68,8 @@ PageFrame {
                             model: page.model.summary
                             delegate: Text {
                                 required property var modelData
+                                width: Math.min(implicitWidth, header_text.width)
+                                wrapMode: Text.Wrap
                                 text: modelData.text
                                 font.pixelSize: 14 * page.s
                                 font.weight: modelData.tone === "plain" ? Font.Normal : Font.DemiBold
@@ -78,8 +87,9 @@ PageFrame {
                 Kit.TextInput {
                     id: search_box
                     objectName: "dashboard-search"
-                    anchors { right: parent.right; bottom: parent.bottom }
-                    width: Math.min(280 * page.s, parent.width * 0.4)
+                    x: parent.width - width
+                    y: parent.height - height
+                    width: header.stacked ? parent.width : Math.min(280 * page.s, parent.width * 0.4)
                     height: 40 * page.s
                     placeholder: I18n.texts["dashboard.search"]
                     onTextChanged: page.model.search_text = text

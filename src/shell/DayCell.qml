@@ -27,7 +27,14 @@ Rectangle {
         anchors.centerIn: parent
         spacing: 3 * cell.s
         Text {
+            // A long name ("Сегодня") shrinks a little to fit its cell, then elides.
+            objectName: "day-label"
             anchors.horizontalCenter: parent.horizontalCenter
+            width: Math.min(implicitWidth, cell.width - 6 * cell.s)
+            horizontalAlignment: Text.AlignHCenter
+            elide: Text.ElideRight
+            fontSizeMode: Text.HorizontalFit
+            minimumPixelSize: 9 * cell.s
             text: cell.label
             color: cell.ink
             font.pixelSize: 10.5 * cell.s

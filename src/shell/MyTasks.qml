@@ -1,4 +1,4 @@
-// qmllint disable unqualified property type
+pragma ComponentBehavior: Bound
 import QtQuick
 import Vuro.Kit as Kit
 import Vuro.App
@@ -17,11 +17,12 @@ Column {
     objectName: "my-tasks"
     spacing: 12 * s
 
-    Row {
+    Flow {
+        width: parent.width
         spacing: 10 * section.s
-        height: 32 * section.s
         Text {
-            anchors.verticalCenter: parent.verticalCenter
+            height: 32 * section.s
+            verticalAlignment: Text.AlignVCenter
             text: I18n.texts["dashboard.my_tasks"]
             font.pixelSize: 15 * section.s
             font.weight: Font.DemiBold
@@ -29,15 +30,15 @@ Column {
         }
         PillButton {
             objectName: "clear-filter"
-            anchors.verticalCenter: parent.verticalCenter
             visible: section.model.filter_label.length > 0
             text: I18n.fill(I18n.texts["dashboard.only"], { name: section.model.filter_label }) + "  \u2715"
             onClicked: section.model.clear_filter()
         }
     }
 
-    Row {
+    Flow {
         objectName: "my-tasks-tabs"
+        width: parent.width
         spacing: 4 * section.s
         Repeater {
             model: section.model.tabs
@@ -100,9 +101,13 @@ Column {
         radius: 12 * section.s
     }
 
-    // ---- Week strip
-    Row {
+    // ---- Week strip: the overdue tile and the days in one row, or the tile above the days
+    // where the column is too narrow for days of a readable width beside it.
+    Flow {
+        id: strip
         objectName: "week-strip"
+        readonly property real tile_width: 150 * section.s
+        readonly property bool stacked: width - tile_width - spacing < Math.max(1, day_cells.count) * 58 * section.s
         visible: section.model.has_data
         width: parent.width
         spacing: 6 * section.s
@@ -110,7 +115,7 @@ Column {
             id: tile
             objectName: "strip-overdue"
             readonly property bool active: section.model.tab === 1 && section.model.selected_day.length === 0
-            width: 150 * section.s
+            width: strip.stacked ? strip.width : strip.tile_width
             height: 60 * section.s
             radius: 10 * section.s
             color: active ? section.overdue_color
@@ -148,7 +153,7 @@ Column {
         }
         Row {
             id: days
-            width: parent.width - tile.width - parent.spacing
+            width: strip.stacked ? strip.width : strip.width - tile.width - strip.spacing
             spacing: 4 * section.s
             Repeater {
                 id: day_cells

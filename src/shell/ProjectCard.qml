@@ -1,4 +1,4 @@
-// qmllint disable unqualified property type
+pragma ComponentBehavior: Bound
 import QtQuick
 import Vuro.Kit as Kit
 import Vuro.App
@@ -54,6 +54,8 @@ Rectangle {
                 }
                 Text {
                     visible: card.updated.length > 0
+                    width: parent.width
+                    elide: Text.ElideRight
                     text: card.updated
                     font.pixelSize: 12 * card.s
                     color: Kit.Theme.colors["muted.foreground"]
@@ -77,6 +79,7 @@ Rectangle {
             clip: true
             color: card.segments.length > 0 ? "transparent" : Kit.Theme.colors["muted.background"]
             Row {
+                id: strip
                 anchors.fill: parent
                 spacing: 2 * card.s
                 readonly property real total: {
@@ -89,7 +92,7 @@ Rectangle {
                     delegate: Rectangle {
                         required property var modelData
                         height: parent.height
-                        width: parent.total > 0 ? (parent.width - (card.segments.length - 1) * parent.spacing) * modelData.grow / parent.total : 0
+                        width: strip.total > 0 ? (strip.width - (card.segments.length - 1) * strip.spacing) * modelData.grow / strip.total : 0
                         color: ProjectBadgeStyle.segment_color(modelData.color)
                     }
                 }

@@ -1,4 +1,4 @@
-// qmllint disable unqualified
+pragma ComponentBehavior: Bound
 import QtQuick
 import Vuro.Kit as Kit
 import Vuro.App
@@ -26,6 +26,8 @@ Item {
     property color overdue_color
     property color today_color
     readonly property real s: Kit.Theme.scale
+    // A narrow column leaves the title its room: the project's name goes first.
+    readonly property bool shows_project: width >= 560 * s
     readonly property color group_color: group === 0 ? overdue_color : group === 1 ? today_color : Kit.Theme.colors["muted.foreground"]
 
     objectName: header ? "section-" + key : "task-" + task_id
@@ -83,6 +85,7 @@ Item {
         }
         Text {
             id: title
+            objectName: "task-title-" + row.task_id
             anchors { left: dot.right; leftMargin: 10 * row.s; right: agents.left; rightMargin: 8 * row.s; verticalCenter: parent.verticalCenter }
             text: row.label
             elide: Text.ElideRight
@@ -113,7 +116,8 @@ Item {
         }
         Row {
             id: project
-            width: 140 * row.s
+            visible: row.shows_project
+            width: row.shows_project ? 140 * row.s : 0
             anchors { right: postpone.left; rightMargin: 8 * row.s; verticalCenter: parent.verticalCenter }
             spacing: 6 * row.s
             Rectangle {

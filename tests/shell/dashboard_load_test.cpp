@@ -198,8 +198,13 @@ private Q_SLOTS:
         QVERIFY(!d->activity_cursor().has_value());
         QVERIFY(!d->can_load_more());
         std::string ids;
-        for (const auto& e : *d->activity()) ids += e.id;
+        const auto events = *d->activity();
+        for (const auto& e : events) ids += e.id;
         QCOMPARE(ids, std::string("e1e2e3"));
+        // The next page continues the day of the first: one heading over the three events.
+        std::string keys;
+        for (const auto& row : d->activity_row_records()) keys += row.key + " ";
+        QCOMPARE(keys, std::string("day-1-2026-12-16 event-e1 event-e2 event-e3 "));
         const int before = int(server->request_count());
         d->load_more_activity();  // no cursor: nothing sent
         QTest::qWait(50);
@@ -289,7 +294,7 @@ private Q_SLOTS:
         d->set_search_text(QStringLiteral("  NOTHING "));
         QVERIFY(d->task_row_records().empty());
         QCOMPARE(d->empty_text(), QStringLiteral("Nothing overdue and nothing due today."));
-        QCOMPARE(d->overdue_count(), qint64(3));
+        QCOMPARE(d->overdue_count(), 3);
         d->set_search_text({});
 
         // The day strip: unparsable dates get no cell; a negative count has the smallest bar.
@@ -324,10 +329,16 @@ private Q_SLOTS:
         const auto& activity = d->activity_row_records();
         QCOMPARE(activity.size(), size_t(3));
         QVERIFY(activity[0].heading);
-        QCOMPARE(activity[0].text, QStringLiteral("TODAY"));
-        QCOMPARE(activity[1].action, QStringLiteral("created task «Write»"));
-        QCOMPARE(activity[2].action, QStringLiteral("task_archived «Write»"));
-        QCOMPARE(activity[1].text, QStringLiteral("Someone"));
+        QCOMPARE(activity[0].text(), QStringLiteral("TODAY"));
+        QCOMPARE(activity[1].action(), QStringLiteral("created task «Write»"));
+        QCOMPARE(activity[2].action(), QStringLiteral("task_archived «Write»"));
+        QCOMPARE(activity[1].text(), QStringLiteral("Someone"));
+        // The view reads the same texts through the model's roles.
+        auto* rows = d->activity_rows();
+        const auto role = [&](const char* name) { return rows->roleNames().key(name); };
+        QCOMPARE(rows->data(rows->index(1, 0), role("action")).toString(), QStringLiteral("created task «Write»"));
+        QCOMPARE(rows->data(rows->index(0, 0), role("text")).toString(), QStringLiteral("TODAY"));
+        QCOMPARE(rows->data(rows->index(1, 0), role("when")).toString(), QStringLiteral("3 hours ago"));
         d->set_actor_filter(2);
         QCOMPARE(d->activity_empty(), QStringLiteral("None among the loaded events."));
         QVERIFY(!d->can_load_more());

@@ -3,6 +3,11 @@
 // block's selections and the day cell's bar.
 #include <gtest/gtest.h>
 
+#include <QDateTime>
+
+#include <algorithm>
+#include <tuple>
+
 #include "i18n.h"
 #include "shell/dashboard/dashboard.h"
 #include "shell/failure.h"
@@ -105,6 +110,36 @@ TEST(DashboardRules, TimeAgoAndDayHeadingsEastOfUtc) {
     const auto late = sdk::Instant::from_utc(2026, 10, 1, 23, 30, 0);
     EXPECT_EQ(time_ago(late, now, plus3).toStdString(), "02.10.2026");
     EXPECT_EQ(local_date(late, plus3), QDate(2026, 10, 2));
+}
+
+// The cached offsets give the zone's own date on both sides of its transitions, walking
+// backwards (as the feed runs) and forwards, and right at a transition.
+TEST(DashboardRules, LocalDatesAcrossTransitions) {
+    for (const QTimeZone& zone : {QTimeZone("Europe/Berlin"), QTimeZone("America/St_Johns"), QTimeZone(-(9 * 3600 + 1800)),
+                                  QTimeZone::utc()}) {
+        ASSERT_TRUE(zone.isValid());
+        std::vector<std::int64_t> instants;
+        // Every 20 minutes over two days around the spring and the autumn change of 2026.
+        for (const auto& [y, m, d] : {std::tuple{2026, 3, 28}, std::tuple{2026, 10, 24}, std::tuple{2026, 10, 31}}) {
+            const auto start = sdk::Instant::from_utc(y, m, d, 0, 0, 0).unix_seconds();
+            for (std::int64_t t = start; t < start + 3 * 86400; t += 1200) instants.push_back(t);
+        }
+        for (const auto& t : zone.transitions(QDateTime(QDate(2026, 1, 1), QTime(0, 0), QTimeZone::utc()),
+                                              QDateTime(QDate(2027, 1, 1), QTime(0, 0), QTimeZone::utc()))) {
+            const auto at = t.atUtc.toSecsSinceEpoch();
+            instants.insert(instants.end(), {at - 1, at, at + 1});
+        }
+        for (bool backwards : {true, false}) {
+            std::vector<std::int64_t> walk = instants;
+            std::sort(walk.begin(), walk.end());
+            if (backwards) std::reverse(walk.begin(), walk.end());
+            LocalDates dates(zone);
+            for (const auto t : walk) {
+                ASSERT_EQ(dates(sdk::Instant::from_unix(t)), QDateTime::fromSecsSinceEpoch(t, zone).date())
+                    << zone.id().toStdString() << " at " << t << (backwards ? " backwards" : " forwards");
+            }
+        }
+    }
 }
 
 TEST(DashboardRules, SearchQueryTrimsAndLowers) {

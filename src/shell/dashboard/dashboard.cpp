@@ -8,6 +8,8 @@
 #include "avatar.h"
 #include "bridge.h"
 #include "i18n.h"
+#include "inbox/inbox.h"
+#include "inbox/unread.h"
 #include "profile.h"
 #include "realtime/hub.h"
 #include "report.h"
@@ -165,14 +167,31 @@ std::vector<sdk::Column> columns_with_tasks(const sdk::Project& project) {
     return out;
 }
 
+bool passes(const sdk::ActivityEvent& event, ActorFilter filter) {
+    const bool agent = event.actor && event.actor->is_agent;
+    return filter == ActorFilter::All || (filter == ActorFilter::People && !agent) || (filter == ActorFilter::Agents && agent);
+}
+
 std::vector<sdk::ActivityEvent> events_by_actor(const std::vector<sdk::ActivityEvent>& events, ActorFilter filter) {
     std::vector<sdk::ActivityEvent> out;
     for (const auto& event : events) {
-        const bool agent = event.actor && event.actor->is_agent;
-        if (filter == ActorFilter::All || (filter == ActorFilter::People && !agent) || (filter == ActorFilter::Agents && agent))
-            out.push_back(event);
+        if (passes(event, filter)) out.push_back(event);
     }
     return out;
+}
+
+QString ActivityRow::text() const {
+    const auto* e = event();
+    if (!e) return heading_text;
+    return e->actor ? q(e->actor->display_label()) : tx("dashboard.someone");
+}
+
+QString ActivityRow::action() const {
+    const auto* e = event();
+    if (!e) return {};
+    QString verb = tx("dashboard.verbs." + e->verb);
+    if (verb.startsWith(QStringLiteral("dashboard.verbs."))) verb = q(e->verb);
+    return e->subject_label ? verb + QStringLiteral(" «") + q(*e->subject_label) + QStringLiteral("»") : verb;
 }
 
 QString counts_text(const sdk::DashboardGetResult* data, const std::string& project_id, bool* overdue) {
@@ -250,11 +269,53 @@ kit::RecordRoles<ProjectRow> project_roles() {
             kit::role<ProjectRow>("segments", [](const ProjectRow& r) { return QVariant(r.segments); }),
             kit::role("live", &ProjectRow::live)};
 }
-kit::RecordRoles<ActivityRow> activity_roles() {
-    return {kit::role("key", &ActivityRow::key),       kit::role("heading", &ActivityRow::heading),
-            kit::role("text", &ActivityRow::text),     kit::role("action", &ActivityRow::action),
-            kit::role("project_name", &ActivityRow::project_name), kit::role("project_color", &ActivityRow::project_color),
-            kit::role("when", &ActivityRow::when),     kit::role("avatar", &ActivityRow::avatar)};
+// An event's texts are made as a row is read; two rows agree on a role when the event fields
+// that the role reads agree.
+kit::RecordRoles<ActivityRow> activity_roles(std::function<QString(const sdk::Instant&)> when) {
+    using Row = ActivityRow;
+    using Event = sdk::ActivityEvent;
+    const auto on_event = [](auto field) {
+        return [field](const Row& a, const Row& b) {
+            const Event* x = a.event();
+            const Event* y = b.event();
+            if (!x || !y) return x == y && a.heading_text == b.heading_text;
+            return field(*x) == field(*y);
+        };
+    };
+    const auto actor = [](const Event& e) -> const std::optional<sdk::UserBrief>& { return e.actor; };
+    const auto project_name = [](const Event& e) { return e.project ? e.project->name : std::string(); };
+    const auto project_color = [](const Event& e) { return e.project ? e.project->color : std::nullopt; };
+    const auto read = [](auto field) {
+        return [field](const Row& r) {
+            const Event* e = r.event();
+            return e ? kit::to_variant(field(*e)) : QVariant(QString());
+        };
+    };
+    return {
+        kit::role("key", &Row::key),
+        kit::role("heading", &Row::heading),
+        {"text", [](const Row& r) { return QVariant(r.text()); }, on_event(actor)},
+        {"action", [](const Row& r) { return QVariant(r.action()); },
+         on_event([](const Event& e) { return std::tie(e.verb, e.subject_label); })},
+        {"project_name", read(project_name), on_event(project_name)},
+        {"project_color", [read, project_color](const Row& r) {
+             const QVariant color = read(project_color)(r);
+             return color.isValid() ? color : QVariant(QString());
+         }, on_event(project_color)},
+        {"when", [when](const Row& r) {
+             const Event* e = r.event();
+             return QVariant(e && e->created_at && when ? when(*e->created_at) : QString());
+         }, on_event([](const Event& e) -> const std::optional<sdk::Instant>& { return e.created_at; })},
+        // (Always an avatar, empty without an actor: the view's avatar takes no other value.)
+        {"avatar", [](const Row& r) {
+             const Event* e = r.event();
+             return QVariant::fromValue(e && e->actor ? avatar::user_avatar(*e->actor, 28) : avatar::PersonAvatar{});
+         }, on_event(actor)},
+        {"has_avatar", [](const Row& r) {
+             const Event* e = r.event();
+             return QVariant(e && e->actor);
+         }, on_event(actor)},
+    };
 }
 kit::RecordRoles<WeekCell> week_roles() {
     return {kit::role("date", &WeekCell::date), kit::role("label", &WeekCell::label), kit::role("count", &WeekCell::count),
@@ -276,16 +337,27 @@ Dashboard::Dashboard(Services services, QObject* parent)
       task_rows_(task_roles()),
       week_cells_(week_roles()),
       project_rows_(project_roles()),
-      activity_rows_(activity_roles()),
+      activity_rows_(activity_roles([this](const sdk::Instant& then) { return time_ago(then, now(), services_.zone); })),
       agent_cards_(agent_roles()) {
     today_ = local_today();
+    inbox_ = services_.inbox ? services_.inbox : services_.api ? inbox::Inbox::global() : nullptr;
+    unread_ = std::make_unique<inbox::UnreadNotifications>(inbox_ ? inbox_->notifications() : nullptr);
+    // Roles of one part read as these in the rows of the others (every role the delegate
+    // needs is named, also when a part is missing, as the inbox in a signed-out window).
+    const QVariantMap defaults{{"notification_id", QString()}, {"is_read", false},     {"has_actor", false},
+                               {"key", QString()},             {"heading", false},     {"text", QString()},
+                               {"action", QString()},          {"when", QString()},    {"project_name", QString()},
+                               {"project_color", QString()},   {"actor", QVariant()},  {"has_avatar", false},
+                               {"avatar", QVariant::fromValue(avatar::PersonAvatar{})}};
+    connect(unread_.get(), &kit::RecordListModelBase::count_changed, this, &Dashboard::unread_count_changed);
+    aside_rows_ = std::make_unique<RowChain>(std::vector<QAbstractItemModel*>{unread_.get(), nullptr, &activity_rows_}, defaults);
     auto* hub = services_.hub ? services_.hub : (services_.api ? &realtime::Realtime::global() : nullptr);
     if (hub) {
         connect(hub, &realtime::Realtime::event, this, [this](const realtime::RealtimeEvent& event) {
             if (std::holds_alternative<realtime::RealtimeEvent::Resynced>(event.value)) load();
         });
     }
-    refresh();
+    refresh(All);
     if (services_.load_at_start) load();
 }
 
@@ -328,13 +400,17 @@ void Dashboard::apply_load(std::uint64_t generation, LoadAnswers answers) {
         }
     }
     if (answers.activity && answers.activity->has_value()) {
-        activity_ = std::move(answers.activity->value().events);
+        activity_.emplace(1, std::make_shared<const std::vector<sdk::ActivityEvent>>(std::move(answers.activity->value().events)));
         activity_cursor_ = std::move(answers.activity->value().next_cursor);
     } else {
         report::report_failure("load the activity",
                                answers.activity ? answers.activity->error() : sdk::Error::connection("the network task ended"));
     }
-    refresh();
+    refresh(All);
+    // Kept rows read their relative times again.
+    if (const int rows = activity_rows_.rowCount(); rows > 0) {
+        Q_EMIT activity_rows_.dataChanged(activity_rows_.index(0), activity_rows_.index(rows - 1), {activity_rows_.role_of("when")});
+    }
 }
 
 void Dashboard::load_projects() {
@@ -346,7 +422,7 @@ void Dashboard::load_projects() {
             if (generation != self.projects_generation_) return;
             if (result) self.projects_ = std::move(result.value());
             else report::report_failure("load the projects", result.error());
-            self.refresh();
+            self.refresh(Projects);
         });
 }
 
@@ -365,11 +441,10 @@ void Dashboard::load_more_activity() {
             } else if (generation == self.load_generation_) {
                 // (A page asked for before a full reload belongs to the old feed: dropped.)
                 if (!self.activity_) self.activity_.emplace();
-                auto& events = result.value().events;
-                self.activity_->insert(self.activity_->end(), std::make_move_iterator(events.begin()), std::make_move_iterator(events.end()));
+                self.activity_->push_back(std::make_shared<const std::vector<sdk::ActivityEvent>>(std::move(result.value().events)));
                 self.activity_cursor_ = std::move(result.value().next_cursor);
             }
-            self.refresh();
+            self.refresh(Activity);
         });
 }
 
@@ -395,20 +470,20 @@ void Dashboard::move_all_today() {
 void Dashboard::set_search_text(const QString& text) {
     if (text == search_) return;
     search_ = text;
-    refresh();
+    refresh(Tasks | Projects);
 }
 
 void Dashboard::set_tab(int tab) {
     if (tab < 0 || tab > 5) return;
     tab_ = MyTasksTab(tab);
     selected_day_.reset();
-    refresh();
+    refresh(Tasks);
 }
 
 void Dashboard::click_overdue_tile() {
     tab_ = tab_ == MyTasksTab::Overdue && !selected_day_ ? MyTasksTab::Focus : MyTasksTab::Overdue;
     selected_day_.reset();
-    refresh();
+    refresh(Tasks);
 }
 
 void Dashboard::click_day(const QString& date) {
@@ -422,7 +497,7 @@ void Dashboard::click_day(const QString& date) {
     } else {
         selected_day_ = day;
     }
-    refresh();
+    refresh(Tasks);
 }
 
 void Dashboard::clear_filter() { set_tab(int(MyTasksTab::Focus)); }
@@ -431,15 +506,22 @@ void Dashboard::show_later_this_week() { set_tab(int(MyTasksTab::Week)); }
 void Dashboard::set_actor_filter(int filter) {
     if (filter < 0 || filter > 2) return;
     actor_filter_ = ActorFilter(filter);
-    refresh();
+    refresh(Activity);
 }
 
 void Dashboard::toggle_all_projects() {
     shows_all_projects_ = !shows_all_projects_;
-    refresh();
+    refresh(Projects);
 }
 
 void Dashboard::on_project_created(const QString& slug) { Q_EMIT open_project(slug); }
+
+void Dashboard::open_notification(const QString& id) {
+    if (inbox_) inbox_->open_notification(id);
+}
+
+kit::RecordListModelBase* Dashboard::unread_rows() const { return unread_.get(); }
+int Dashboard::unread_count() const { return unread_->count(); }
 
 QObject* Dashboard::new_project_form() {
     auto* form = new project_create::ProjectCreate(services_.api);
@@ -513,13 +595,20 @@ QString Dashboard::overdue_note() const {
 
 // ---- Rows
 
-void Dashboard::refresh() {
+void Dashboard::refresh(unsigned parts) {
     profile::ScopedSpan span("dashboard");
-    build_tasks();
-    build_projects();
-    build_activity();
-    build_agents();
+    if (parts & Tasks) build_tasks();
+    if (parts & Projects) build_projects();
+    if (parts & Activity) build_activity();
+    if (parts & Agents) build_agents();
     Q_EMIT changed();
+}
+
+std::optional<std::vector<sdk::ActivityEvent>> Dashboard::activity() const {
+    if (!activity_) return std::nullopt;
+    std::vector<sdk::ActivityEvent> events;
+    for (const auto& page : *activity_) events.insert(events.end(), page->begin(), page->end());
+    return events;
 }
 
 void Dashboard::build_tasks() {
@@ -659,47 +748,41 @@ void Dashboard::build_projects() {
 }
 
 void Dashboard::build_activity() {
-    std::vector<ActivityRow> rows;
     activity_empty_.clear();
     activity_empty_rows_ = false;
     if (!activity_) {
         activity_rows_.replace({});
         return;
     }
-    const auto events = events_by_actor(*activity_, actor_filter_);
-    if (events.empty()) {
-        activity_empty_rows_ = true;
-        activity_empty_ = actor_filter_ == ActorFilter::All ? tx("dashboard.activity_empty") : tx("dashboard.activity_empty_filtered");
-    }
-    const auto now = this->now();
+    std::vector<ActivityRow> rows;
+    std::size_t events = 0;
+    for (const auto& page : *activity_) events += page->size();
+    rows.reserve(events + 32);
     const QDate today = local_today();
+    LocalDates dates(services_.zone);
     std::optional<QDate> heading_date;
     int headings = 0;
-    for (const auto& event : events) {
-        if (event.created_at) {
-            const QDate date = local_date(*event.created_at, services_.zone);
-            if (date != heading_date) {
-                heading_date = date;
-                ActivityRow heading;
-                heading.key = "day-" + std::to_string(++headings) + "-" + date.toString(Qt::ISODate).toStdString();
-                heading.heading = true;
-                heading.text = (date == today ? tx("dashboard.today") : numeric_date(date)).toUpper();
-                rows.push_back(std::move(heading));
+    for (const auto& page : *activity_) {
+        for (std::size_t i = 0; i < page->size(); ++i) {
+            const auto& event = (*page)[i];
+            if (!passes(event, actor_filter_)) continue;
+            if (event.created_at) {
+                const QDate date = dates(*event.created_at);
+                if (date != heading_date) {
+                    heading_date = date;
+                    ActivityRow heading;
+                    heading.key = "day-" + std::to_string(++headings) + "-" + date.toString(Qt::ISODate).toStdString();
+                    heading.heading = true;
+                    heading.heading_text = (date == today ? tx("dashboard.today") : numeric_date(date)).toUpper();
+                    rows.push_back(std::move(heading));
+                }
             }
+            rows.push_back(ActivityRow{"event-" + event.id, false, {}, page, i});
         }
-        ActivityRow row;
-        row.key = "event-" + event.id;
-        row.text = event.actor ? q(event.actor->display_label()) : tx("dashboard.someone");
-        QString verb = tx("dashboard.verbs." + event.verb);
-        if (verb.startsWith(QStringLiteral("dashboard.verbs."))) verb = q(event.verb);
-        row.action = event.subject_label ? verb + QStringLiteral(" «") + q(*event.subject_label) + QStringLiteral("»") : verb;
-        if (event.project) {
-            row.project_name = q(event.project->name);
-            row.project_color = q(event.project->color);
-        }
-        if (event.created_at) row.when = time_ago(*event.created_at, now, services_.zone);
-        if (event.actor) row.avatar = QVariant::fromValue(avatar::user_avatar(*event.actor, 28));
-        rows.push_back(std::move(row));
+    }
+    if (rows.empty()) {
+        activity_empty_rows_ = true;
+        activity_empty_ = actor_filter_ == ActorFilter::All ? tx("dashboard.activity_empty") : tx("dashboard.activity_empty_filtered");
     }
     activity_rows_.replace(std::move(rows));
 }

@@ -12,6 +12,7 @@
 
 #include <QDate>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTimeZone>
 #include <QVariantList>
@@ -31,9 +32,14 @@
 #include "sdk/models/project.h"
 #include "sdk/result.h"
 #include "shell/dashboard/dates.h"
+#include "shell/dashboard/row_chain.h"
 
 namespace realtime {
 class Realtime;
+}
+namespace inbox {
+class Inbox;
+class UnreadNotifications;
 }
 
 namespace dashboard {
@@ -87,6 +93,9 @@ std::vector<SummaryPiece> summary(const sdk::DashboardGetResult& data);
 // The height of a day cell's bar for a count.
 int day_bar_height(std::int64_t count);
 
+// Whether an event passes the actor filter.
+bool passes(const sdk::ActivityEvent& event, ActorFilter filter);
+
 // (Empty only when the network task died; read as a connection failure.)
 struct LoadAnswers {
     std::optional<sdk::Result<sdk::DashboardGetResult>> dashboard;
@@ -128,15 +137,23 @@ struct ProjectRow {
     int live = 0;
 };
 
+// The loaded activity: pages as they came, never changed once received (rows point into them).
+using ActivityPage = std::shared_ptr<const std::vector<sdk::ActivityEvent>>;
+
+// A day heading or an event. An event's texts are made when the view reads them: a feed of
+// thousands of events costs a key and a pointer per row until a row is shown.
 struct ActivityRow {
     std::string key;
     bool heading = false;
-    QString text;     // heading text or actor label
-    QString action;
-    QString project_name;
-    QString project_color;
-    QString when;
-    QVariant avatar;  // none without an actor
+    QString heading_text;
+    ActivityPage page;  // events: the page and the event's place in it
+    std::size_t index = 0;
+
+    const sdk::ActivityEvent* event() const { return page ? &(*page)[index] : nullptr; }
+    // The heading's text, or the actor's label ("Someone" without one).
+    QString text() const;
+    // The verb and the subject ("created task «Write»").
+    QString action() const;
 };
 
 struct WeekCell {
@@ -173,23 +190,27 @@ class Dashboard : public QObject {
     Q_PROPERTY(QString selected_day READ selected_day_text NOTIFY changed)
     Q_PROPERTY(QVariantList tabs READ tabs NOTIFY changed)
     Q_PROPERTY(QString filter_label READ filter_label NOTIFY changed)
-    Q_PROPERTY(qint64 overdue_count READ overdue_count NOTIFY changed)
+    Q_PROPERTY(int overdue_count READ overdue_count NOTIFY changed)
     Q_PROPERTY(QString overdue_note READ overdue_note NOTIFY changed)
     Q_PROPERTY(QString empty_text READ empty_text NOTIFY changed)
     Q_PROPERTY(QString later_text READ later_text NOTIFY changed)
-    Q_PROPERTY(QAbstractItemModel* task_rows READ task_rows CONSTANT)
-    Q_PROPERTY(QAbstractItemModel* week_cells READ week_cells CONSTANT)
-    Q_PROPERTY(QAbstractItemModel* project_rows READ project_rows CONSTANT)
+    Q_PROPERTY(QObject* task_rows READ task_rows_object CONSTANT)
+    Q_PROPERTY(QObject* week_cells READ week_cells_object CONSTANT)
+    Q_PROPERTY(QObject* project_rows READ project_rows_object CONSTANT)
     Q_PROPERTY(QString projects_state READ projects_state NOTIFY changed)
     Q_PROPERTY(int matching_projects READ matching_count NOTIFY changed)
     Q_PROPERTY(QString projects_toggle READ projects_toggle NOTIFY changed)
-    Q_PROPERTY(QAbstractItemModel* agent_cards READ agent_cards CONSTANT)
+    Q_PROPERTY(QObject* agent_cards READ agent_cards_object CONSTANT)
     Q_PROPERTY(int agent_runs READ agent_run_count NOTIFY changed)
-    Q_PROPERTY(QAbstractItemModel* activity_rows READ activity_rows CONSTANT)
+    Q_PROPERTY(QObject* activity_rows READ activity_rows_object CONSTANT)
     Q_PROPERTY(bool activity_loaded READ activity_loaded NOTIFY changed)
     Q_PROPERTY(QString activity_empty READ activity_empty NOTIFY changed)
     Q_PROPERTY(bool can_load_more READ can_load_more NOTIFY changed)
     Q_PROPERTY(int actor_filter READ actor_filter_number NOTIFY changed)
+    Q_PROPERTY(int unread_count READ unread_count NOTIFY unread_count_changed)
+    // The aside's list: the unread notifications (part 0), the activity's heading (part 1),
+    // the activity rows (part 2).
+    Q_PROPERTY(QObject* aside_rows READ aside_rows_object CONSTANT)
 
 public:
     struct Services {
@@ -200,6 +221,9 @@ public:
         std::function<QString()> user_label;  // the greeting's name
         std::function<std::string()> locale;  // none: the interface's
         bool load_at_start = true;
+        // The inbox whose unread notifications the aside lists; none: the app-wide one when
+        // there is an api.
+        inbox::Inbox* inbox = nullptr;
     };
 
     explicit Dashboard(QObject* parent = nullptr);
@@ -222,7 +246,8 @@ public:
 
     const std::optional<sdk::DashboardGetResult>& data() const { return data_; }
     const std::optional<std::vector<sdk::Project>>& projects() const { return projects_; }
-    const std::optional<std::vector<sdk::ActivityEvent>>& activity() const { return activity_; }
+    // The loaded events in order (a copy; the model keeps them as pages).
+    std::optional<std::vector<sdk::ActivityEvent>> activity() const;
     const std::optional<std::string>& activity_cursor() const { return activity_cursor_; }
     std::optional<LoadError> load_error() const { return load_error_; }
     QDate today() const { return today_; }
@@ -250,6 +275,8 @@ public:
     Q_INVOKABLE QObject* new_project_form();
     // The project dialog reports a created project.
     Q_INVOKABLE void on_project_created(const QString& slug);
+    // A notification row of the aside: marked read, and its task opened.
+    Q_INVOKABLE void open_notification(const QString& id);
 
     // ---- Read by the page
 
@@ -263,7 +290,7 @@ public:
     QString selected_day_text() const { return selected_day_ ? selected_day_->toString(Qt::ISODate) : QString(); }
     QVariantList tabs() const;
     QString filter_label() const;
-    qint64 overdue_count() const { return data_ ? data_->my_tasks.counts.overdue : 0; }
+    int overdue_count() const { return data_ ? int(data_->my_tasks.counts.overdue) : 0; }
     QString overdue_note() const;
     QString empty_text() const { return empty_text_; }
     QString later_text() const { return later_text_; }
@@ -280,6 +307,16 @@ public:
     QString activity_empty() const { return activity_empty_; }
     bool can_load_more() const { return activity_cursor_.has_value() && !activity_empty_rows_; }
     int actor_filter_number() const { return int(actor_filter_); }
+    kit::RecordListModelBase* unread_rows() const;
+    int unread_count() const;
+    QAbstractItemModel* aside_rows() { return aside_rows_.get(); }
+    // The row models as QML sees them.
+    QObject* task_rows_object() { return task_rows(); }
+    QObject* week_cells_object() { return week_cells(); }
+    QObject* project_rows_object() { return project_rows(); }
+    QObject* agent_cards_object() { return agent_cards(); }
+    QObject* activity_rows_object() { return activity_rows(); }
+    QObject* aside_rows_object() { return aside_rows(); }
 
     const std::vector<TaskRow>& task_row_records() const { return task_rows_.records(); }
     const std::vector<ProjectRow>& project_row_records() const { return project_rows_.records(); }
@@ -289,6 +326,7 @@ public:
 
 Q_SIGNALS:
     void changed();
+    void unread_count_changed();
     void open_project(const QString& slug);
     void open_task(const QString& slug, const QString& task_id);
 
@@ -296,8 +334,10 @@ private:
     sdk::Instant now() const;
     QDate local_today() const;
     std::string locale() const;
-    // Builds the rows and texts from the fields, then notifies.
-    void refresh();
+    // What a change asks to build again.
+    enum Part : unsigned { Tasks = 1, Projects = 2, Activity = 4, Agents = 8, All = 15 };
+    // Builds the rows and texts of those parts from the fields, then notifies.
+    void refresh(unsigned parts);
     void build_tasks();
     void build_projects();
     void build_activity();
@@ -306,7 +346,7 @@ private:
     Services services_;
     std::optional<sdk::DashboardGetResult> data_;
     std::optional<std::vector<sdk::Project>> projects_;
-    std::optional<std::vector<sdk::ActivityEvent>> activity_;
+    std::optional<std::vector<ActivityPage>> activity_;
     std::optional<std::string> activity_cursor_;
     QString search_;
     QDate today_;
@@ -332,6 +372,9 @@ private:
     kit::RecordListModel<ProjectRow, &ProjectRow::id> project_rows_;
     kit::RecordListModel<ActivityRow, &ActivityRow::key> activity_rows_;
     kit::RecordListModel<AgentCard, &AgentCard::key> agent_cards_;
+    QPointer<inbox::Inbox> inbox_;
+    std::unique_ptr<inbox::UnreadNotifications> unread_;
+    std::unique_ptr<RowChain> aside_rows_;
 };
 
 }  // namespace dashboard

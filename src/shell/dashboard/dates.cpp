@@ -2,6 +2,8 @@
 
 #include <QDateTime>
 
+#include <limits>
+
 #include "i18n.h"
 #include "kit/date_picker.h"
 
@@ -57,6 +59,29 @@ std::optional<QDate> parse_day(std::string_view text) {
 
 QDate local_date(sdk::Instant instant, const QTimeZone& zone) {
     return QDateTime::fromSecsSinceEpoch(instant.unix_seconds(), zone).date();
+}
+
+QDate LocalDates::operator()(sdk::Instant instant) {
+    const std::int64_t seconds = instant.unix_seconds();
+    if (seconds < from_ || seconds >= to_) {
+        const QDateTime at = QDateTime::fromSecsSinceEpoch(seconds, QTimeZone::utc());
+        offset_ = zone_.offsetFromUtc(at);
+        from_ = std::numeric_limits<std::int64_t>::min();
+        to_ = std::numeric_limits<std::int64_t>::max();
+        if (zone_.hasTransitions()) {
+            const auto before = zone_.previousTransition(at);
+            if (before.atUtc.isValid()) {
+                // A transition exactly at this instant is not "before" it: then the stretch
+                // starts here.
+                from_ = before.offsetFromUtc == offset_ ? before.atUtc.toSecsSinceEpoch() : seconds;
+            }
+            const auto after = zone_.nextTransition(at);
+            if (after.atUtc.isValid()) to_ = after.atUtc.toSecsSinceEpoch();
+        }
+    }
+    const std::int64_t local = seconds + offset_;
+    const std::int64_t days = local / 86400 - (local % 86400 < 0 ? 1 : 0);
+    return QDate::fromJulianDay(days + 2440588);  // 2440588: the Julian day of 1970-01-01
 }
 
 QString time_ago(sdk::Instant then, sdk::Instant now, const QTimeZone& zone) {

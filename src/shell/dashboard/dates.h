@@ -8,6 +8,7 @@
 #include <QTimeZone>
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,6 +34,20 @@ std::optional<QDate> parse_day(std::string_view text);
 
 // The local calendar date of an instant in a zone.
 QDate local_date(sdk::Instant instant, const QTimeZone& zone);
+
+// Local dates of many instants: the zone's offset is looked up once for each stretch between
+// two of its transitions, not once per instant.
+class LocalDates {
+public:
+    explicit LocalDates(QTimeZone zone) : zone_(std::move(zone)) {}
+    QDate operator()(sdk::Instant instant);
+
+private:
+    QTimeZone zone_;
+    std::int64_t from_ = 1;  // the offset holds for seconds in [from_, to_)
+    std::int64_t to_ = 0;
+    int offset_ = 0;
+};
 
 // How long ago `then` was at `now`: "just now", minutes, hours, days, then the local date.
 QString time_ago(sdk::Instant then, sdk::Instant now, const QTimeZone& zone);

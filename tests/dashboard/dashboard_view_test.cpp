@@ -1,0 +1,233 @@
+// The dashboard in the shell's window (1400 by 900) with the inbox: the aside lists the unread
+// notifications and a click opens a notification's task; at scales 100 and 150 the header's
+// texts and the search field, and the week strip's day names, do not run into each other; and
+// pictures of it with the bell's popover open, light and dark, at both scales.
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <nlohmann/json.hpp>
+
+#include "appearance.h"
+#include "avatar.h"
+#include "i18n.h"
+#include "inbox/inbox.h"
+#include "qml_plugins.h"
+#include "realtime/hub.h"
+#include "shell/dashboard/dashboard.h"
+#include "shell/shell.h"
+#include "support/http_server.h"
+#include "support/quick.h"
+#include "support/shots.h"
+#include "support/test_support.h"
+
+using nlohmann::json;
+using shell::ShellRoute;
+using test_support::HttpServer;
+using test_support::RecordedRequest;
+using test_support::Reply;
+
+namespace {
+
+QString day(int offset) { return QDate::currentDate().addDays(offset).toString(Qt::ISODate); }
+
+QByteArray dashboard_answer() {
+    json week = json::array();
+    for (int i = 0; i < 7; ++i) week.push_back({{"date", day(i).toStdString()}, {"count", i % 4}});
+    json project = {{"id", "alpha"}, {"slug", "alpha"}, {"name", "Alpha"}, {"color", "#6750A4"}, {"public_link", false},
+                    {"is_member", true}, {"is_owner", true}, {"can_manage", true}, {"can_delete", true}, {"disable_tests", false},
+                    {"updated_at", "2026-12-01T10:00:00Z"}};
+    json item = {{"id", "t1"}, {"title", "Fix the login page before the release goes out"}, {"end_date", day(-2).toStdString()},
+                 {"column", {{"name", "Doing"}, {"color", "#E9781B"}}},
+                 {"project", {{"id", "alpha"}, {"slug", "alpha"}, {"name", "Alpha"}, {"color", "#6750A4"}}}};
+    json body = {{"projects", {project}},
+                 {"agent_runs", json::array()},
+                 {"my_tasks",
+                  {{"counts", {{"all", 1}, {"overdue", 12}, {"today", 3}, {"week", 1}, {"none", 0}}},
+                   {"week", week},
+                   {"projects", {{"alpha", {{"mine", 1}, {"overdue", 1}}}}},
+                   {"items", {item}}}}};
+    return QByteArray::fromStdString(body.dump());
+}
+
+QByteArray activity_answer() {
+    json events = json::array();
+    for (int i = 0; i < 30; ++i) {
+        events.push_back({{"id", "e" + std::to_string(i)}, {"batch_id", "b"}, {"is_revertible", false}, {"verb", "task_moved"},
+                          {"subject_type", "task"}, {"subject_id", "t1"}, {"subject_label", "Fix the login page"},
+                          {"project", {{"id", "alpha"}, {"slug", "alpha"}, {"name", "Alpha"}, {"color", "#6750A4"}}},
+                          {"actor", {{"id", "u1"}, {"email", "ada@x"}, {"display_name", "Ada Lovelace"}, {"is_agent", false}}},
+                          {"created_at", QDateTime::currentDateTimeUtc().addSecs(-3000 * (i + 1)).toString(Qt::ISODate).toStdString()}});
+    }
+    return QByteArray::fromStdString(json{{"events", events}, {"next_cursor", "c2"}}.dump());
+}
+
+sdk::Json notification(const std::string& id, const std::string& type, bool read) {
+    return {{"id", id}, {"type", type}, {"read_at", read ? sdk::Json("2026-01-01T00:00:00Z") : sdk::Json()},
+            {"created_at", QDateTime::currentDateTimeUtc().addSecs(-900).toString(Qt::ISODate).toStdString()},
+            {"actor", {{"id", "u2"}, {"email", "grace@x"}, {"display_name", "Grace Hopper"}, {"is_agent", false}}},
+            {"project", {{"slug", "alpha"}, {"name", "Alpha"}}},
+            {"task", {{"id", "task-" + id}, {"title", "Ship the release notes for the winter version"}}}};
+}
+
+// The rectangle of an item in the window.
+QRectF scene_rect(QQuickItem* item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); }
+
+}  // namespace
+
+class DashboardViewTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<HttpServer> server;
+    std::unique_ptr<realtime::Realtime> hub;
+    std::unique_ptr<inbox::Inbox> inbox;
+    std::unique_ptr<shell::Shell> shell_model;
+    std::unique_ptr<QQmlApplicationEngine> engine;
+    QQuickWindow* window = nullptr;
+
+    QQuickItem* find(const QString& name) { return test_support::find_item(window->contentItem(), name); }
+    bool shown(const QString& name) {
+        auto* item = find(name);
+        return item && item->isVisible();
+    }
+    void click(const QString& name) {
+        QVERIFY(test_support::wait_for_frame(window));
+        auto* item = find(name);
+        QVERIFY2(item && item->isVisible(), qPrintable(name));
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, scene_rect(item).center().toPoint());
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(test_support::use_private_config());
+        appearance::init();
+        i18n::set_current_locale("en");
+    }
+
+    void init() {
+        server = std::make_unique<HttpServer>();
+        server->set_handler([](const RecordedRequest& request) {
+            if (request.path == "/api/v1/dashboard") return Reply::json(200, dashboard_answer());
+            if (request.path == "/api/v1/activity") return Reply::json(200, activity_answer());
+            return Reply::json(404, "{}");
+        });
+        hub = std::make_unique<realtime::Realtime>();
+        inbox::Inbox::Services notes;
+        notes.time_ago = [](const sdk::Instant&) { return std::string("15 minutes ago"); };
+        notes.avatar = [](const sdk::UserBrief& user) { return QVariant::fromValue(avatar::user_avatar(user, 28)); };
+        inbox = std::make_unique<inbox::Inbox>(std::move(notes));
+        inbox->receive_notification(notification("n3", "commented", true));
+        inbox->receive_notification(notification("n2", "assigned", false));
+        inbox->receive_notification(notification("n1", "mention", false));
+        auto api = sdk::ApiClient::create(server->origin_std() + "/api/v1");
+        shell::Shell::Services services;
+        services.queries = query_cache::QueryClient::new_for_ui();
+        services.api = api;
+        services.hub = hub.get();
+        services.make_dashboard = [api, hub = hub.get(), inbox = inbox.get()](shell::Shell* owner) {
+            dashboard::Dashboard::Services d;
+            d.api = api;
+            d.hub = hub;
+            d.inbox = inbox;
+            d.user_label = [] { return QStringLiteral("Ada Lovelace"); };
+            return new dashboard::Dashboard(std::move(d), owner);
+        };
+        shell_model = std::make_unique<shell::Shell>(std::move(services));
+        shell_model->set_inbox(inbox.get(), qml_plugins::view_url("BellButton", "Inbox"));
+        connect(inbox.get(), &inbox::Inbox::open_task_requested, shell_model.get(),
+                qOverload<const QString&, const QString&>(&shell::Shell::open_task));
+        engine = std::make_unique<QQmlApplicationEngine>();
+        qml_plugins::prepare(*engine);
+        engine->setInitialProperties({{QStringLiteral("shell_model"), QVariant::fromValue(shell_model.get())}});
+        engine->loadData(R"(
+import QtQuick
+import QtQuick.Window
+import Vuro.Kit as Kit
+import Vuro.Shell
+Window {
+    id: window
+    required property Shell shell_model
+    width: 1400
+    height: 900
+    Kit.WindowRoot {
+        anchors.fill: parent
+        ShellView { anchors.fill: parent; model: window.shell_model }
+    }
+})");
+        QVERIFY(!engine->rootObjects().isEmpty());
+        window = qobject_cast<QQuickWindow*>(engine->rootObjects().first());
+        QVERIFY(window);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QTRY_VERIFY(shown("task-t1"));
+        QTRY_VERIFY(shown("more-activity"));
+    }
+
+    void cleanup() {
+        engine.reset();
+        window = nullptr;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        shell_model.reset();
+        inbox.reset();
+        hub.reset();
+        server.reset();
+        appearance::set_theme("light");
+        appearance::set_interface_scale(100);
+    }
+
+    void the_aside_lists_unread_notifications_and_opens_one() {
+        QVERIFY(shown("inbox-n1"));
+        QVERIFY(shown("inbox-n2"));
+        QVERIFY(!find("inbox-n3"));  // read
+        QVERIFY(!shown("inbox-empty"));
+        // Above the activity.
+        QVERIFY(scene_rect(find("inbox-n2")).bottom() <= scene_rect(find("actors-all")).top());
+        click("inbox-n2");
+        QTRY_COMPARE(shell_model->route(), ShellRoute::project("alpha"));
+        QVERIFY(inbox->list().find("n2")->is_read);
+        shell_model->navigate(ShellRoute::dashboard());
+        QTRY_VERIFY(shown("inbox-n1"));
+        QVERIFY(!find("inbox-n2"));
+        inbox->mark_all_read();
+        QTRY_VERIFY(shown("inbox-empty"));
+    }
+
+    void nothing_runs_into_anything_at_either_scale() {
+        for (const std::uint32_t scale : {100u, 150u}) {
+            appearance::set_interface_scale(scale);
+            QVERIFY(test_support::wait_for_frame(window));
+            QVERIFY(test_support::wait_for_frame(window));
+            const QRectF search = scene_rect(find("dashboard-search"));
+            const QRectF texts = scene_rect(find("dashboard-header-texts"));
+            QVERIFY2(!search.intersects(texts), qPrintable(QString::number(scale)));
+            for (auto* line : find("dashboard-header-texts")->childItems()) {
+                if (line->isVisible()) QVERIFY2(line->width() <= texts.width() + 0.5, qPrintable(QString::number(scale)));
+            }
+            // Each day's name stays inside its cell, and the cells inside the strip.
+            const QRectF strip = scene_rect(find("week-strip"));
+            for (int i = 0; i < 7; ++i) {
+                auto* cell = find("day-" + day(i));
+                QVERIFY(cell);
+                auto* label = test_support::find_item(cell, "day-label");
+                QVERIFY(label);
+                const QRectF box = scene_rect(cell);
+                QVERIFY2(strip.contains(box.adjusted(0.5, 0.5, -0.5, -0.5)), qPrintable(QString::number(scale)));
+                const qreal painted = label->property("contentWidth").toReal();
+                QVERIFY2(painted <= box.width() - 2, qPrintable(QStringLiteral("%1 at %2: %3 in %4").arg(i).arg(scale).arg(painted).arg(box.width())));
+            }
+            // The task's title keeps some room beside its badges and date.
+            QVERIFY(scene_rect(find("task-title-t1")).width() >= 80);
+        }
+    }
+
+    void pictures() {
+        QVERIFY(test_support::shoot_themes(window, QStringLiteral("dashboard-inbox")));
+        click("bell");
+        QTRY_VERIFY(shown("bell-list"));
+        QVERIFY(test_support::shoot_themes(window, QStringLiteral("dashboard-bell")));
+    }
+};
+
+QTEST_MAIN(DashboardViewTest)
+#include "dashboard_view_test.moc"
