@@ -4,5 +4,5 @@ import Vuro.Board
 // The board page as the shell shows it.
 BoardPage {
     required property BoardShellPage page
-    view: page.view
+    view: page.board_view
 }

@@ -34,7 +34,7 @@ void register_board_page() {
         };
         services.link_origin = session::api_base_url();
         auto* page = new BoardShellPage(std::move(services), route.slug);
-        page->view()->set_panel_factory(panel_factory(session->api()));
+        page->board_view()->set_panel_factory(panel_factory(session->api()));
         return static_cast<shell::Page*>(page);
     });
 }

@@ -21,11 +21,12 @@ class BoardShellPage final : public shell::Page {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the shell for a project's board")
-    Q_PROPERTY(board::BoardView* view READ view CONSTANT)
+    // Not "view": the shell reads a page's "view" as the QML file that shows it.
+    Q_PROPERTY(board::BoardView* board_view READ board_view CONSTANT)
 
 public:
     BoardShellPage(Services services, std::string project_key, QObject* parent = nullptr);
-    BoardView* view() { return view_.get(); }
+    BoardView* board_view() { return view_.get(); }
     void set_pending_task(const std::string& task_id) override;
 
 private:

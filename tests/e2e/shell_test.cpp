@@ -115,6 +115,9 @@ private Q_SLOTS:
         QVERIFY(wait_for_item(socket_, "project-name", 1000).isEmpty());  // the dialog closed
         QVERIFY2(service_.wait_for_request("GET", "/api/v1/p/" + slug + "/columns", 200, since, 20000), qPrintable(app.output()));
         QVERIFY(!wait_for_item(socket_, "project-switcher").isEmpty());  // the rail is in the project
+        // The board page itself is drawn in the host, with its columns.
+        QVERIFY2(!wait_for_item(socket_, "board-page").isEmpty(), qPrintable(app.output()));
+        QVERIFY2(!wait_for_item(socket_, "board-columns").isEmpty(), qPrintable(app.output()));
 
         QTest::qWait(500);
         const QImage shot = VuroApp::screenshot();
