@@ -31,7 +31,7 @@ Item {
         content: Component {
             PopoverPanel {
                 BellList {
-                    inbox: bell.inbox
+                    inbox: bell.inbox // qmllint disable unqualified
                     onOpen_requested: (notification_id) => bell.open_row(notification_id)
                 }
             }

@@ -26,7 +26,12 @@ ListView {
     objectName: "dashboard-aside"
     anchors.fill: parent
     // The first rows settle their heights after the list has placed them: start at the top.
-    Component.onCompleted: Qt.callLater(list.positionViewAtBeginning)
+    Component.onCompleted: to_top.start()
+    Timer {
+        id: to_top
+        interval: 0
+        onTriggered: list.positionViewAtBeginning()
+    }
     clip: true
     boundsBehavior: Flickable.StopAtBounds
     model: aside.dashboard.aside_rows

@@ -5,6 +5,7 @@ import Vuro.Shell
 
 // Components here are instantiated by Loaders and popups outside this file, so they cannot be
 // bound to it (ComponentBehavior: Bound fails at run time); their delegates read the outer ids.
+// qmllint disable unqualified
 
 // The dashboard: header, projects block and my tasks in the main column; agents, the inbox and
 // the activity in the aside.
