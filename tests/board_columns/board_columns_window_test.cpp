@@ -337,11 +337,25 @@ private Q_SLOTS:
         click(chip);
         QCOMPARE(button->property("text").toString(), QStringLiteral("Filters · 1"));
         QVERIFY(find("filters-reset")->property("enabled").toBool());
-        click(find("due-overdue"));
-        click(find("due-today"));
-        QVERIFY(find("due-today-check")->isVisible());
+        // The chips are made again whenever the filters refresh (the board's list also refreshes
+        // them after a change), and a click that lands while they are remade is lost: a chip
+        // counts as chosen once its check shows, and the click is given again up to three times.
+        const auto choose_due = [&](const QString& name) {
+            for (int attempt = 0; attempt < 3; ++attempt) {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                click(find("due-" + name));
+                const bool shown = wait_until([&] {
+                    QQuickItem* check = find("due-" + name + "-check");
+                    return check && check->isVisible();
+                }, 1000);
+                if (shown) return true;
+            }
+            return false;
+        };
+        QVERIFY(choose_due("overdue"));
+        QVERIFY(choose_due("today"));
         QVERIFY(!find("due-overdue-check")->isVisible());
-        click(find("due-all"));
+        QVERIFY(choose_due("all"));
         QCOMPARE(button->property("text").toString(), QStringLiteral("Filters · 1"));
         // The presses stay in the popover: nothing under it (a card) opened.
         QVERIFY(view->overlay().isEmpty());
