@@ -213,6 +213,8 @@ private Q_SLOTS:
         QVERIFY(view->session().card().has_value());
         QCOMPARE(view->session().card()->target.column_id, target);
         QVERIFY(find("card-ghost")->isVisible());
+        // The ghost draws the card itself: its height is the loaded card's.
+        QTRY_VERIFY(find("card-ghost")->height() > 0);
         shoot("drag");
         QTest::mouseRelease(window.get(), Qt::LeftButton, {}, to);
         QVERIFY(view->session().settling());

@@ -1,7 +1,8 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import Vuro.Kit as Kit
 
+// Not bound: the board makes the ghost from its own component, and Qt 6.4 then refuses the
+// bound card component inside it ("outside its creation context").
 // The card under the pointer while it is dragged: the card on a floating surface as wide as the
 // card that was grabbed; nothing without a card.
 Item {
@@ -28,7 +29,7 @@ Item {
         active: ghost.has_card
         width: ghost.card_width
         sourceComponent: TaskCardItem {
-            card_data: ghost.card_data
+            card_data: ghost.card_data // qmllint disable unqualified
         }
     }
 }
