@@ -99,8 +99,8 @@ ListView {
         }
     }
 
-    // A notification (part 0), the activity's heading (part 1, so that it shows also while the
-    // feed loads or is empty) or an activity row (part 2); the parts not shown get empty texts,
+    // A notification (block 0), the activity's heading (block 1, so that it shows also while the
+    // feed loads or is empty) or an activity row (block 2); the blocks not shown get empty texts,
     // which cost nothing to lay out.
     delegate: Item {
         id: row

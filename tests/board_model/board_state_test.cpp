@@ -21,9 +21,9 @@ sdk::Task task(const std::string& id, const std::string& column, const std::stri
 }
 
 // Columns "a" and "b" holding tasks given as id:rank.
-Columns columns_of(std::vector<std::pair<std::string, std::vector<std::string>>> spec) {
+Columns columns_of(std::vector<std::pair<std::string, std::vector<std::string>>> layout) {
     Columns columns;
-    for (auto& [id, tasks] : spec) {
+    for (auto& [id, tasks] : layout) {
         auto column = std::make_shared<BoardColumn>();
         column->column = *sdk::decode<sdk::Column>(board_test::column_json(id, id));
         for (const auto& t : tasks) column->tasks.push_back(std::make_shared<const sdk::Task>(task(t, id, t)));

@@ -57,9 +57,9 @@ sdk::UserBrief user(const std::string& id) {
 }
 
 std::shared_ptr<const std::vector<std::shared_ptr<const FakeColumn>>> columns(
-    std::vector<std::pair<std::string, std::vector<std::string>>> spec) {
+    std::vector<std::pair<std::string, std::vector<std::string>>> layout) {
     auto out = std::make_shared<std::vector<std::shared_ptr<const FakeColumn>>>();
-    for (auto& [id, task_ids] : spec) {
+    for (auto& [id, task_ids] : layout) {
         auto column = std::make_shared<FakeColumn>();
         column->column.id = id;
         column->column.name = "Column " + id;

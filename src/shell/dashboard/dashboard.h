@@ -208,8 +208,8 @@ class Dashboard : public QObject {
     Q_PROPERTY(bool can_load_more READ can_load_more NOTIFY changed)
     Q_PROPERTY(int actor_filter READ actor_filter_number NOTIFY changed)
     Q_PROPERTY(int unread_count READ unread_count NOTIFY unread_count_changed)
-    // The aside's list: the unread notifications (part 0), the activity's heading (part 1),
-    // the activity rows (part 2).
+    // The aside's list: the unread notifications (block 0), the activity's heading (block 1),
+    // the activity rows (block 2).
     Q_PROPERTY(QObject* aside_rows READ aside_rows_object CONSTANT)
 
 public:

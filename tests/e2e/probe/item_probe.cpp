@@ -78,9 +78,9 @@ class ItemProbePlugin final : public QGenericPlugin {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "item_probe.json")
 public:
-    QObject* create(const QString& key, const QString& specification) override {
-        if (key.compare(QLatin1String("vuroprobe"), Qt::CaseInsensitive) != 0 || specification.isEmpty()) return nullptr;
-        return new Probe(specification);
+    QObject* create(const QString& key, const QString& socket_path) override {
+        if (key.compare(QLatin1String("vuroprobe"), Qt::CaseInsensitive) != 0 || socket_path.isEmpty()) return nullptr;
+        return new Probe(socket_path);
     }
 };
 
