@@ -7,6 +7,7 @@
 
 #include "session.h"
 #include "support/service/local_service.h"
+#include "support/vuro_app.h"
 
 using test_support::HttpReply;
 using test_support::LocalService;
@@ -15,14 +16,6 @@ using test_support::run_tool;
 using test_support::wait_until;
 
 namespace {
-
-// The attributes the program stores its token under.
-const QStringList keyring_item = {"service", "dev.vuro.Desktop", "username", "api_token"};
-
-QString keyring_token() {
-    const auto found = run_tool("secret-tool", QStringList{"lookup"} + keyring_item);
-    return found ? found->trimmed() : QString();
-}
 
 int request_count(const LocalService& service) { return int(service.requests().size()); }
 
@@ -43,10 +36,10 @@ private Q_SLOTS:
         QVERIFY2(service_.start(), qPrintable(service_.error()));
         QVERIFY(profile_.isValid());
         QVERIFY2(run_tool("xdotool", {"version"}).has_value(), "xdotool is missing: run scripts/deps.sh");
-        run_tool("secret-tool", QStringList{"clear"} + keyring_item);
+        test_support::clear_keyring_token();
     }
 
-    void cleanupTestCase() { run_tool("secret-tool", QStringList{"clear"} + keyring_item); }
+    void cleanupTestCase() { test_support::clear_keyring_token(); }
 
     void signs_in_with_the_device_code_and_keeps_the_token() {
         VuroApp app(service_, profile_.path());
@@ -59,8 +52,8 @@ private Q_SLOTS:
         // Signed in, the program looks up the realtime server for its shell.
         QVERIFY2(service_.wait_for_request("GET", "/api/v1/realtime", 200, since, 20000), qPrintable(app.output()));
 
-        QVERIFY2(wait_until([] { return !keyring_token().isEmpty(); }, 10000), qPrintable(app.output()));
-        token_ = keyring_token();
+        QVERIFY2(wait_until([] { return !test_support::keyring_token().isEmpty(); }, 10000), qPrintable(app.output()));
+        token_ = test_support::keyring_token();
         const HttpReply me = service_.api("GET", "/user/me", token_);
         QCOMPARE(me.status, 200);
         QCOMPARE(me.body["user"].value("username", ""), std::string("dana"));
@@ -68,11 +61,7 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(QDir(profile_.path()).filePath("config/vuro/token")));
 
         QTest::qWait(500);
-        const QImage shot = VuroApp::screenshot();
-        QVERIFY(!shot.isNull());
-        const QString folder = QString::fromLocal8Bit(qgetenv("VURO_BINARY_DIR")) + "/e2e";
-        QDir().mkpath(folder);
-        QVERIFY(shot.save(folder + "/signed-in.png"));
+        QVERIFY(test_support::save_screen("e2e-signed-in"));
         app.stop();
     }
 
@@ -101,7 +90,7 @@ private Q_SLOTS:
         QVERIFY(!session->signed_in());
         QVERIFY(service_.wait_for_request("DELETE", "/api/v1/settings/tokens/" + token_.section('|', 0, 0), 204, since, 10000));
         QCOMPARE(service_.api("GET", "/user/me", token_).status, 401);
-        QVERIFY(wait_until([] { return keyring_token().isEmpty(); }, 10000));
+        QVERIFY(wait_until([] { return test_support::keyring_token().isEmpty(); }, 10000));
     }
 
 private:

@@ -211,7 +211,7 @@ QString VuroApp::output() const {
     return QString::fromUtf8(output_);
 }
 
-bool VuroApp::start(int timeout_ms) {
+bool VuroApp::start(int timeout_ms, const QStringList& arguments) {
     const QByteArray build = qgetenv("VURO_BINARY_DIR");
     const QString binary = QString::fromLocal8Bit(build) + "/vuro";
     if (build.isEmpty() || !QFile::exists(binary)) {
@@ -233,7 +233,7 @@ bool VuroApp::start(int timeout_ms) {
     env.remove("APPIMAGE");
     process_.setProcessEnvironment(env);
     process_.setProcessChannelMode(QProcess::SeparateChannels);
-    process_.start(binary, {});
+    process_.start(binary, arguments);
     if (!process_.waitForStarted(10000)) {
         error_ = "vuro did not start: " + process_.errorString();
         return false;

@@ -77,7 +77,7 @@ public:
     QString approve_device_code(int timeout_ms = 20000) const;
     QString deny_device_code(int timeout_ms = 20000) const;
     // The requests the service answered, from index `since` on: objects with method, path,
-    // status and socket_id.
+    // status, socket_id and the JSON body, if one was sent.
     std::vector<sdk::Json> requests(int since = 0) const;
     // Waits until a request with this method and path was answered with this status.
     bool wait_for_request(const QString& method, const QString& path, int status, int since, int timeout_ms) const;
@@ -103,8 +103,9 @@ public:
     VuroApp(const VuroApp&) = delete;
     VuroApp& operator=(const VuroApp&) = delete;
 
-    // Starts the program and waits until its window is on the display.
-    bool start(int timeout_ms = 30000);
+    // Starts the program (with `arguments`, such as a link) and waits until its window is on
+    // the display.
+    bool start(int timeout_ms = 30000, const QStringList& arguments = {});
     void stop();
     QString error() const { return error_; }
     QString output() const;  // standard output and error so far

@@ -144,6 +144,14 @@ class Service {
     let started = 0n;
     try {
       const raw = await readBody(req, 64 * 1024 * 1024);
+      // The JSON body of an API request, for tests that check what a client sent.
+      if (!path.startsWith('/_control') && raw.length && raw.length <= 65536 && String(req.headers['content-type'] || '').startsWith('application/json')) {
+        try {
+          entry.body = JSON.parse(raw.toString('utf8'));
+        } catch {
+          // answered as invalid JSON below
+        }
+      }
       // The service's own time: from the whole request read to the answer written.
       started = process.hrtime.bigint();
       if (!path.startsWith('/_control')) {
