@@ -38,6 +38,11 @@ class BoardTaskEndToEnd : public QObject {
     QString card(const QString& inner) const { return QString::fromStdString(task) + "/" + inner; }
     sdk::Json served() const { return f.task(task).value("task", sdk::Json::object()); }
     bool press(const QString& name) { return test_support::click(probe().wait_for(name, 10000)); }
+    // Escape for a menu still open after its pick (a second one would close the panel).
+    bool close_menu(const QString& row_prefix) {
+        if (probe().items(row_prefix).isEmpty()) return true;
+        return test_support::press_keys({"Escape"}) && wait_until([&] { return probe().items(row_prefix).isEmpty(); }, 5000);
+    }
 
 private Q_SLOTS:
     void initTestCase() {
@@ -117,7 +122,8 @@ private Q_SLOTS:
         // A type of the project that the task does not carry yet.
         const auto held = ids_of(served().value("attributes", sdk::Json::array()));
         std::string type;
-        for (const auto& candidate : f.service.api("GET", "/p/atlas/task_types", f.service.seeded_token()).body["task_types"])
+        const sdk::Json types = f.service.api("GET", "/p/atlas/task_types", f.service.seeded_token()).body;
+        for (const auto& candidate : types["task_types"])
             if (!holds(held, candidate.value("id", ""))) type = candidate.value("id", "");
         QVERIFY(!type.empty());
         QVERIFY(press("add-attribute"));
@@ -130,7 +136,7 @@ private Q_SLOTS:
         for (const auto& id : held) QVERIFY2(holds(sent, id), body.dump().c_str());
         QVERIFY(holds(ids_of(served().value("attributes", sdk::Json::array())), type));
         QVERIFY(!probe().wait_for(card("attribute-" + QString::fromStdString(type)), 10000).isEmpty());
-        test_support::press_keys({"Escape"});
+        QVERIFY(close_menu("add-attribute-"));
 
         // Someone not assigned yet, from the menu.
         const auto assigned = ids_of(served().value("assignees", sdk::Json::array()));
@@ -153,7 +159,7 @@ private Q_SLOTS:
         QVERIFY2(holds(sent, person.toStdString()), body.dump().c_str());
         QCOMPARE(sent.size(), assigned.size() + 1);
         QVERIFY(holds(ids_of(served().value("assignees", sdk::Json::array())), person.toStdString()));
-        test_support::press_keys({"Escape"});
+        QVERIFY(close_menu("assign-"));
         QVERIFY(!probe().wait_for("assignee-" + person, 10000).isEmpty());
         // The card draws up to four of them.
         const int want = std::min(avatars_before + 1, 4);
