@@ -139,6 +139,7 @@ private Q_SLOTS:
         QVERIFY(test_support::click_at(grab_point(card), 3));
         const QJsonObject remove = menu_row("Delete");
         QVERIFY2(!remove.isEmpty(), qPrintable(f.output()));
+        QTest::qWait(300);  // the menu's fade
         QVERIFY(test_support::save_screen("e2e-board-card-menu"));
         QVERIFY(test_support::click(remove));
         const QJsonObject confirm = probe().wait_for("task-delete-confirm");
@@ -160,6 +161,7 @@ private Q_SLOTS:
             if (!actions.isEmpty()) undo = actions.first().toObject();
             return !undo.isEmpty();
         }, 5000));
+        QTest::qWait(300);  // the dialog's fade
         QVERIFY(test_support::save_screen("e2e-board-undo-toast"));
         since = f.requests_now();
         QVERIFY(test_support::click(undo));
