@@ -27,6 +27,7 @@ const kit::RecordRoles<ColumnRow> column_roles = {
     kit::role("column_id", &ColumnRow::id),
     kit::role("name", &ColumnRow::name),
     kit::role("dot_color", &ColumnRow::color),
+    kit::role("description", &ColumnRow::description),
     kit::role("is_done", &ColumnRow::is_done),
     kit::role("count", &ColumnRow::count),
     kit::role("loading_more", &ColumnRow::loading_more),
@@ -454,6 +455,7 @@ void BoardView::refresh() {
             row.id = column->column.id;
             row.name = column->column.name;
             row.color = column->column.color.value_or("");
+            row.description = column->column.description.value_or("");
             row.is_done = column->column.is_done;
             row.loading_more = column->loading_more;
             if (!filters_->filters().hidden) {
