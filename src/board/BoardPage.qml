@@ -73,6 +73,11 @@ FocusScope {
             anchors.verticalCenter: parent.verticalCenter
             filters: page.view.filters as FiltersModel
         }
+        FilterChips {
+            visible: !page.focus_on && (page.view.filters as FiltersModel).activeCount > 0
+            anchors.verticalCenter: parent.verticalCenter
+            filters: page.view.filters as FiltersModel
+        }
         // The relatives focus names itself in place of the search.
         Row {
             objectName: "relatives-header"

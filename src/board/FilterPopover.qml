@@ -112,7 +112,7 @@ Kit.Popover {
                                             color: Swatches.parse(person.avatar_color) ?? Kit.Theme.colors["primary.background"]
                                             Text {
                                                 anchors.centerIn: parent
-                                                text: person.label.length > 0 ? person.label[0].toUpperCase() : ""
+                                                text: person.label.substring(0, 1).toUpperCase()
                                                 color: "white"
                                                 font.family: Kit.Theme.font_family
                                                 font.pixelSize: 11 * popover.s

@@ -17,13 +17,21 @@ Item {
     objectName: "column-held"
     opacity: 0.97
 
-    Rectangle {
-        // The large drop shadow under the column.
-        anchors.fill: parent
-        anchors.margins: -6 * held.s
-        anchors.topMargin: -2 * held.s
-        radius: 22 * held.s
-        color: Qt.rgba(0, 0, 0, Kit.Theme.dark ? 0.3 : 0.12)
+    // The large drop shadow under the column: widening, fading outlines, lower than the column.
+    Repeater {
+        model: 4
+        delegate: Rectangle {
+            required property int index
+            readonly property real spread: (index + 1) * 3 * held.s
+            x: -spread
+            y: -spread + 6 * held.s
+            width: held.width + 2 * spread
+            height: held.height + 2 * spread
+            radius: 16 * held.s + spread
+            color: "transparent"
+            border.width: spread
+            border.color: Qt.rgba(0, 0, 0, (Kit.Theme.dark ? 0.2 : 0.06) / (index + 1))
+        }
     }
     Rectangle {
         anchors.fill: parent

@@ -3,7 +3,6 @@
 #include <unicode/unistr.h>
 #include <unicode/locid.h>
 
-#include <QVariantMap>
 
 #include "board/model.h"
 #include "i18n.h"
@@ -261,6 +260,10 @@ void reset(BoardFilters& filters) { filters = BoardFilters{}; }
 
 namespace {
 
+const kit::RecordRoles<Chip> active_chip_roles = {
+    kit::role("key", &Chip::key),
+    kit::role("label", &Chip::label),
+};
 const kit::RecordRoles<ChipOption> chip_roles = {
     kit::role("code", &ChipOption::code),
     kit::role("name", &ChipOption::name),
@@ -288,6 +291,7 @@ FiltersModel::FiltersModel(board::Board* board, std::function<FilterContext()> c
     : QObject(parent),
       board_(board),
       context_(std::move(context)),
+      chips_(active_chip_roles, this),
       quick_options_(chip_roles, this),
       due_options_(chip_roles, this),
       people_(person_roles, this),
@@ -313,17 +317,6 @@ QString FiltersModel::button_label() const {
     const std::string label = i18n::translate("board.filters");
     if (active_count() == 0) return QString::fromStdString(label);
     return QString::fromStdString(label + " · " + std::to_string(active_count()));
-}
-
-QVariantList FiltersModel::chip_list() const {
-    static const std::vector<sdk::UserBrief> no_members;
-    const auto& members = board_ ? board_->members() : no_members;
-    std::optional<std::vector<sdk::TaskType>> types;
-    if (board_ && board_->project()) types = board_->project()->task_types;
-    QVariantList list;
-    for (const auto& chip : chips(filters_, members, types))
-        list.append(QVariantMap{{"key", QString::fromStdString(chip.key)}, {"label", QString::fromStdString(chip.label)}});
-    return list;
 }
 
 void FiltersModel::toggle_quick(int code) {
@@ -367,11 +360,13 @@ void FiltersModel::refresh() {
 
 void FiltersModel::update_options() {
     static const std::vector<sdk::UserBrief> no_members;
+    const auto& members = board_ ? board_->members() : no_members;
+    const auto task_types = board_ && board_->project() ? board_->project()->task_types : std::nullopt;
+    chips_.replace(filters::chips(filters_, members, task_types));
     quick_options_.replace(quick_chips(filters_));
     due_options_.replace(due_chips(filters_));
-    people_.replace(person_options(filters_, board_ ? board_->members() : no_members));
-    attributes_.replace(attribute_options(
-        filters_, board_ && board_->project() ? board_->project()->task_types : std::nullopt));
+    people_.replace(person_options(filters_, members));
+    attributes_.replace(attribute_options(filters_, task_types));
 }
 
 }  // namespace filters

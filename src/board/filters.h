@@ -17,7 +17,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QVariantList>
+#include <QAbstractListModel>
 #include <QtQml/qqmlregistration.h>
 
 #include "board/state.h"
@@ -142,8 +142,8 @@ class FiltersModel final : public QObject {
     Q_PROPERTY(int activeCount READ active_count NOTIFY changed)
     Q_PROPERTY(int resetCount READ reset_count NOTIFY changed)
     Q_PROPERTY(QString buttonLabel READ button_label NOTIFY changed)
-    // [{key, label}] of the active filters, in bar order.
-    Q_PROPERTY(QVariantList chips READ chip_list NOTIFY changed)
+    // Rows {key, label} of the active filters, in bar order.
+    Q_PROPERTY(QAbstractListModel* chips READ chips CONSTANT)
     // Rows {code, name, label, selected} of the quick and due chips of the popover.
     Q_PROPERTY(QAbstractListModel* quick_options READ quick_options CONSTANT)
     Q_PROPERTY(QAbstractListModel* due_options READ due_options CONSTANT)
@@ -165,7 +165,7 @@ public:
     int active_count() const { return filters_.active_count(); }
     int reset_count() const { return filters_.reset_count(); }
     QString button_label() const;
-    QVariantList chip_list() const;
+    QAbstractListModel* chips() { return &chips_; }
     QAbstractListModel* quick_options() { return &quick_options_; }
     QAbstractListModel* due_options() { return &due_options_; }
     QAbstractListModel* people() { return &people_; }
@@ -184,12 +184,13 @@ Q_SIGNALS:
     void changed();
 
 private:
-    // Brings the popover's rows to the filters and the board as they are now.
+    // Brings the bar's chips and the popover's rows to the filters and the board as they are now.
     void update_options();
 
     QPointer<board::Board> board_;
     std::function<FilterContext()> context_;
     BoardFilters filters_;
+    kit::RecordListModel<Chip, &Chip::key> chips_;
     kit::RecordListModel<ChipOption, &ChipOption::code> quick_options_;
     kit::RecordListModel<ChipOption, &ChipOption::code> due_options_;
     kit::RecordListModel<PersonOption> people_;

@@ -464,6 +464,17 @@ void BoardView::refresh() {
                 for (const auto& task : column->tasks) row.count += filters_->hides(task->id) ? 0 : 1;
             }
             if (session_.column() && session_.column()->column_id == row.id) continue;
+            // The texts of a column without cards to show: none at all (the held card left out),
+            // or every one filtered out while no card is held.
+            const auto& card = session_.card();
+            std::size_t shown = 0, hidden = 0;
+            for (const auto& task : column->tasks) {
+                if (card && task->id == card->task_id) continue;
+                ++shown;
+                hidden += filters_->hides(task->id) ? 1 : 0;
+            }
+            row.empty = shown == 0;
+            row.all_filtered = !card && shown > 0 && hidden == shown;
             rows.push_back(std::move(row));
         }
     }

@@ -18,6 +18,7 @@
 
 #include "appearance.h"
 #include "board/column_menu.h"
+#include "board/filters.h"
 #include "board/model.h"
 #include "board/network.h"
 #include "board/view.h"
@@ -466,6 +467,41 @@ private Q_SLOTS:
         click(find("filters-reset"));
         QCOMPARE(button->property("text").toString(), QStringLiteral("Filters"));
         QVERIFY(wait_until([&] { return drawn_cards(c) >= 2; }, 3000));
+        QVERIFY(!find("board-filter-chips")->isVisible());
+
+        // The bar's chips: one per active filter in the filters' order, each removed by its icon;
+        // the others keep their items.
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+        QVERIFY(wait_until([&] {
+            QQuickItem* panel = find("board-filters-popover");
+            return !panel || !panel->isVisible() || !panel->property("item").value<QObject*>();
+        }, 3000));
+        auto* filters = qobject_cast<filters::FiltersModel*>(view->filters());
+        filters->set_due(int(filters::Due::Today));
+        filters->toggle_quick(int(filters::Quick::CreatedByMe));
+        QQuickItem* quick = wait_for("filter-chip-created_by_me");
+        QQuickItem* due = wait_for("filter-chip-due");
+        QVERIFY(quick && due && find("board-filter-chips")->isVisible());
+        QVERIFY(test_support::wait_for_frame(window.get()));
+        QVERIFY(quick->x() < due->x());
+        // A column whose every card is filtered out says so; one without cards says it has none.
+        int all_hidden = 0;
+        for (std::size_t i = 0; i < view->board().columns()->size(); ++i) {
+            const auto& tasks = column(i).tasks;
+            const bool hidden = std::all_of(tasks.begin(), tasks.end(), [&](const auto& t) { return filters->hides(t->id); });
+            if (!hidden) continue;
+            all_hidden += tasks.empty() ? 0 : 1;
+            QQuickItem* text = find("empty-" + column_id(i));
+            QVERIFY(text && text->isVisible());
+            QCOMPARE(text->property("text").toString(), tasks.empty() ? QStringLiteral("No tasks yet") : QStringLiteral("No matching tasks"));
+        }
+        QVERIFY(all_hidden > 0);
+        shoot("chips");
+        click(find("filter-chip-due-remove"));
+        QCOMPARE(filters->filters().due, filters::Due::All);
+        QVERIFY(wait_until([&] { return !find("filter-chip-due"); }, 3000));
+        QCOMPARE(find("filter-chip-created_by_me"), quick);
+        QCOMPARE(button->property("text").toString(), QStringLiteral("Filters · 1"));
     }
 
 };
