@@ -13,11 +13,11 @@
 #include <unordered_set>
 #include <vector>
 
+#include <QAbstractListModel>
 #include <QDate>
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QAbstractListModel>
 #include <QtQml/qqmlregistration.h>
 
 #include "board/state.h"

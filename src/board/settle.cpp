@@ -141,13 +141,10 @@ Frame DragSession::frame(Instant now, bool pointer_held, const drag::DragGeometr
 
 std::optional<drag::Point> DragSession::settle_position(const drag::DragGeometry& geometry, Instant now) const {
     if (!settle_start_ || !dragging()) return std::nullopt;
-    drag::Point target = settle_origin_;
-    if (card_) {
-        target = geometry.gap_origin(card_->target).value_or(settle_origin_);
-    } else {
-        target = column_gap_origin(geometry.first_column_x, column_top_, column_->target, column_scale_,
-                                   [&](std::size_t i) { return gaps_.size_at(drag::GapKey{{}, i}, now); });
-    }
+    const drag::Point target =
+        card_ ? geometry.gap_origin(card_->target).value_or(settle_origin_)
+              : column_gap_origin(geometry.first_column_x, column_top_, column_->target, column_scale_,
+                                  [&](std::size_t i) { return gaps_.size_at(drag::GapKey{{}, i}, now); });
     const float eased = drag::ease_out_cubic(drag::elapsed_fraction(*settle_start_, settle_duration, now));
     return drag::Point{settle_origin_.x + (target.x - settle_origin_.x) * eased,
                        settle_origin_.y + (target.y - settle_origin_.y) * eased};

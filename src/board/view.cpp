@@ -465,16 +465,15 @@ void BoardView::refresh() {
             }
             if (session_.column() && session_.column()->column_id == row.id) continue;
             // The texts of a column without cards to show: none at all (the held card left out),
-            // or every one filtered out while no card is held.
+            // or every one filtered out (the count above) while no card is held.
             const auto& card = session_.card();
-            std::size_t shown = 0, hidden = 0;
-            for (const auto& task : column->tasks) {
-                if (card && task->id == card->task_id) continue;
-                ++shown;
-                hidden += filters_->hides(task->id) ? 1 : 0;
+            std::size_t shown = column->tasks.size();
+            if (card && card->source.column_id == row.id) {
+                shown -= std::size_t(std::count_if(column->tasks.begin(), column->tasks.end(),
+                                                   [&](const TaskPtr& task) { return task->id == card->task_id; }));
             }
             row.empty = shown == 0;
-            row.all_filtered = !card && shown > 0 && hidden == shown;
+            row.all_filtered = !card && shown > 0 && filters_->filters().hidden && row.count == 0;
             rows.push_back(std::move(row));
         }
     }
