@@ -16,6 +16,7 @@ Rectangle {
     required property string column_id
     required property string name
     required property string dot_color
+    required property string description
     required property bool is_done
     required property int count
     required property bool loading_more
@@ -68,6 +69,7 @@ Rectangle {
             column_id: column.column_id
             name: column.name
             dot_color: column.dot_color
+            description: column.description
             is_done: column.is_done
             count: column.count
 

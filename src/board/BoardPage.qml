@@ -73,6 +73,11 @@ FocusScope {
             anchors.verticalCenter: parent.verticalCenter
             filters: page.view.filters as FiltersModel
         }
+        FilterChips {
+            visible: !page.focus_on && (page.view.filters as FiltersModel).activeCount > 0
+            anchors.verticalCenter: parent.verticalCenter
+            filters: page.view.filters as FiltersModel
+        }
         // The relatives focus names itself in place of the search.
         Row {
             objectName: "relatives-header"
@@ -386,18 +391,13 @@ FocusScope {
             card_width: ghost_layer.ghost.width || 0
             card_data: ghost_layer.ghost.card
         }
-        Rectangle {
+        Item {
             objectName: "column-ghost"
             visible: ghost_layer.ghost.kind === "column"
             x: page.view.ghost_x
             y: page.view.ghost_y
             width: ghost_layer.ghost.width || 0
             height: ghost_layer.ghost.height || 0
-            radius: 16 * page.s
-            opacity: 0.97
-            color: Appearance.background
-            border.width: 1
-            border.color: Kit.Theme.colors.border
             HeldColumn {
                 anchors.fill: parent
                 frame: page.column_drag_look.frame

@@ -4,7 +4,8 @@ import Vuro.App
 import Vuro.Card
 
 // A column's header: the colour dot, the name, the done mark, the count badge and, last, the
-// menu element the owner puts in (the live menu trigger, or an inert copy in a held column).
+// menu element the owner puts in (the live menu trigger, or an inert copy in a held column);
+// below them the description, when it holds more than white space, in at most two lines.
 Item {
     id: header
     property string column_id
@@ -12,11 +13,13 @@ Item {
     property string dot_color
     property bool is_done: false
     property int count: 0
+    property string description
+    readonly property bool described: description.trim().length > 0
     default property alias menu: menu_slot.data
     readonly property real s: Kit.Theme.scale
     readonly property real rem: Kit.Theme.text_size
 
-    implicitHeight: 0.75 * rem + first_row.height + 0.5 * rem
+    implicitHeight: 0.75 * rem + first_row.height + (described ? 0.25 * rem + description_label.height : 0) + 0.5 * rem
 
     Item {
         id: first_row
@@ -84,5 +87,25 @@ Item {
                 height: childrenRect.height
             }
         }
+    }
+
+    Text {
+        id: description_label
+        objectName: "column-description-" + header.column_id
+        visible: header.described
+        x: first_row.x
+        y: first_row.y + first_row.height + 0.25 * header.rem
+        width: first_row.width
+        height: visible ? implicitHeight : 0
+        text: header.description
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        maximumLineCount: 2
+        clip: true
+        lineHeightMode: Text.ProportionalHeight
+        lineHeight: 1.35
+        font.family: Kit.Theme.font_family
+        font.pixelSize: 12.5 * header.s
+        color: Kit.Theme.colors["muted.foreground"]
     }
 }

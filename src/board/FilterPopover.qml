@@ -50,13 +50,10 @@ Kit.Popover {
                         width: parent.width
                         spacing: 0.375 * popover.rem
                         Repeater {
-                            model: popover.filters.quickOptions
-                            delegate: FilterChip {
-                                required property var modelData
-                                objectName: "quick-" + modelData.name
-                                label: modelData.label
-                                active: modelData.selected
-                                TapHandler { gesturePolicy: TapHandler.ReleaseWithinBounds; onTapped: popover.filters.toggle_quick(parent.modelData.code) }
+                            model: popover.filters.quick_options
+                            delegate: OptionChip {
+                                prefix: "quick-"
+                                onPicked: (code) => popover.filters.toggle_quick(code)
                             }
                         }
                     }
@@ -68,20 +65,17 @@ Kit.Popover {
                         width: parent.width
                         spacing: 0.375 * popover.rem
                         Repeater {
-                            model: popover.filters.dueOptions
-                            delegate: FilterChip {
-                                required property var modelData
-                                objectName: "due-" + modelData.name
-                                label: modelData.label
-                                active: modelData.selected
-                                TapHandler { gesturePolicy: TapHandler.ReleaseWithinBounds; onTapped: popover.filters.set_due(parent.modelData.code) }
+                            model: popover.filters.due_options
+                            delegate: OptionChip {
+                                prefix: "due-"
+                                onPicked: (code) => popover.filters.set_due(code)
                             }
                         }
                     }
                 }
 
                 FilterSection {
-                    visible: popover.filters.people.length > 0
+                    visible: popover.filters.people.count > 0
                     title: I18n.texts["board.assignee"]
                     Flickable {
                         objectName: "filters-people"
@@ -97,8 +91,11 @@ Kit.Popover {
                                 model: popover.filters.people
                                 delegate: Rectangle {
                                     id: person
-                                    required property var modelData
-                                    objectName: "filter-person-" + modelData.id
+                                    required property string user_id
+                                    required property string label
+                                    required property string avatar_color
+                                    required property bool selected
+                                    objectName: "filter-person-" + user_id
                                     width: people.width
                                     height: 34 * popover.s
                                     radius: Kit.Theme.radius * 0.6
@@ -112,10 +109,10 @@ Kit.Popover {
                                             height: width
                                             radius: width / 2
                                             anchors.verticalCenter: parent.verticalCenter
-                                            color: Swatches.parse(person.modelData.color) ?? Kit.Theme.colors["primary.background"]
+                                            color: Swatches.parse(person.avatar_color) ?? Kit.Theme.colors["primary.background"]
                                             Text {
                                                 anchors.centerIn: parent
-                                                text: person.modelData.label.length > 0 ? person.modelData.label[0].toUpperCase() : ""
+                                                text: person.label.substring(0, 1).toUpperCase()
                                                 color: "white"
                                                 font.family: Kit.Theme.font_family
                                                 font.pixelSize: 11 * popover.s
@@ -126,12 +123,12 @@ Kit.Popover {
                                             anchors.verticalCenter: parent.verticalCenter
                                             style: Kit.Theme.fonts.small
                                             wrapMode: Text.NoWrap
-                                            text: person.modelData.label
+                                            text: person.label
                                         }
                                     }
                                     Kit.Icon {
                                         objectName: person.objectName + "-check"
-                                        visible: person.modelData.selected
+                                        visible: person.selected
                                         anchors.right: parent.right
                                         anchors.rightMargin: 8 * popover.s
                                         anchors.verticalCenter: parent.verticalCenter
@@ -144,7 +141,7 @@ Kit.Popover {
                                         id: person_hover
                                         cursorShape: Qt.PointingHandCursor
                                     }
-                                    TapHandler { gesturePolicy: TapHandler.ReleaseWithinBounds; onTapped: popover.filters.toggle_person(person.modelData.id) }
+                                    TapHandler { gesturePolicy: TapHandler.ReleaseWithinBounds; onTapped: popover.filters.toggle_person(person.user_id) }
                                 }
                             }
                         }
@@ -152,7 +149,7 @@ Kit.Popover {
                 }
 
                 FilterSection {
-                    visible: popover.filters.attributes.length > 0
+                    visible: popover.filters.attributes.count > 0
                     title: I18n.texts["board.attributes"]
                     Flow {
                         width: parent.width
@@ -161,21 +158,25 @@ Kit.Popover {
                             model: popover.filters.attributes
                             delegate: Rectangle {
                                 id: attribute
-                                required property var modelData
-                                readonly property var fill: Swatches.parse(modelData.color)
-                                readonly property var ink: Swatches.parse(modelData.textColor)
-                                objectName: "filter-attribute-" + modelData.id
-                                implicitWidth: name.implicitWidth + 14 * popover.s
+                                required property string type_id
+                                required property string name
+                                required property string type_color
+                                required property string text_color
+                                required property bool selected
+                                readonly property var fill: Swatches.parse(type_color)
+                                readonly property var ink: Swatches.parse(text_color)
+                                objectName: "filter-attribute-" + type_id
+                                implicitWidth: name_text.implicitWidth + 14 * popover.s
                                 implicitHeight: 26 * popover.s
                                 radius: 6 * popover.s
                                 color: fill ?? Kit.Theme.colors["secondary.background"]
-                                border.width: modelData.selected ? 2 : 0
+                                border.width: selected ? 2 : 0
                                 border.color: Kit.Theme.colors["primary.background"]
-                                opacity: modelData.selected || attribute_hover.hovered ? 1 : 0.75
+                                opacity: selected || attribute_hover.hovered ? 1 : 0.75
                                 Text {
-                                    id: name
+                                    id: name_text
                                     anchors.centerIn: parent
-                                    text: attribute.modelData.name
+                                    text: attribute.name
                                     color: attribute.ink ?? Kit.Theme.colors["secondary.foreground"]
                                     font.family: Kit.Theme.font_family
                                     font.pixelSize: 12 * popover.s
@@ -185,7 +186,7 @@ Kit.Popover {
                                     id: attribute_hover
                                     cursorShape: Qt.PointingHandCursor
                                 }
-                                TapHandler { gesturePolicy: TapHandler.ReleaseWithinBounds; onTapped: popover.filters.toggle_attribute(attribute.modelData.id) }
+                                TapHandler { gesturePolicy: TapHandler.ReleaseWithinBounds; onTapped: popover.filters.toggle_attribute(attribute.type_id) }
                             }
                         }
                     }
@@ -201,6 +202,20 @@ Kit.Popover {
         radius: height / 2
         emphasised: popover.filters.activeCount > 0
         text: popover.filters.buttonLabel
+    }
+
+    // A quick or due chip, a row of the filters' chip models.
+    component OptionChip: FilterChip {
+        id: option
+        required property int code
+        required property string name
+        required label
+        required property bool selected
+        property string prefix
+        signal picked(int code)
+        objectName: prefix + name
+        active: selected
+        TapHandler { gesturePolicy: TapHandler.ReleaseWithinBounds; onTapped: option.picked(option.code) }
     }
 
     component FilterSection: Column {

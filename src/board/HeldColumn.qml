@@ -5,52 +5,75 @@ import Vuro.App
 import Vuro.Board
 import Vuro.Card
 
-// The picture of a held column under the pointer: its header (with an inert ellipsis) and its
-// first cards, clipped to the column's height when the drag began.
-Rectangle {
+// The picture of a held column under the pointer and while it settles into its slot: its header
+// (with an inert ellipsis) and its first cards, clipped to the column's height when the drag
+// began, on a large shadow.
+Item {
     id: held
     property var frame: ({})
     readonly property real s: Kit.Theme.scale
     readonly property real rem: Kit.Theme.text_size
 
     objectName: "column-held"
-    radius: 16 * s
-    color: Appearance.background
-    border.width: 2
-    border.color: Kit.Theme.with_opacity(Kit.Theme.colors["drop_target.background"], 0.4)
     opacity: 0.97
-    clip: true
 
-    ColumnHeader {
-        id: header
-        width: held.width
-        name: held.frame.name ?? ""
-        dot_color: held.frame.color ?? ""
-        is_done: held.frame.is_done ?? false
-        count: held.frame.count ?? 0
-        Kit.Icon {
-            objectName: "column-menu-held"
-            name: "ellipsis"
-            width: 16 * held.s
-            height: width
-            color: Kit.Theme.colors["muted.foreground"]
+    // The large drop shadow under the column: widening, fading outlines, lower than the column.
+    Repeater {
+        model: 4
+        delegate: Rectangle {
+            required property int index
+            readonly property real spread: (index + 1) * 3 * held.s
+            x: -spread
+            y: -spread + 6 * held.s
+            width: held.width + 2 * spread
+            height: held.height + 2 * spread
+            radius: 16 * held.s + spread
+            color: "transparent"
+            border.width: spread
+            border.color: Qt.rgba(0, 0, 0, (Kit.Theme.dark ? 0.2 : 0.06) / (index + 1))
         }
     }
-    Column {
-        x: 0.5 * held.rem
-        y: header.height + 0.25 * held.rem
-        width: held.width - held.rem
-        Repeater {
-            model: held.frame.cards ?? []
-            delegate: Item {
-                id: slot
-                required property var modelData
-                width: parent.width
-                height: card.implicitHeight + 8 * held.s
-                TaskCardItem {
-                    id: card
+    Rectangle {
+        anchors.fill: parent
+        radius: 16 * held.s
+        color: Appearance.background
+        border.width: 2
+        border.color: Kit.Theme.with_opacity(Kit.Theme.colors["drop_target.background"], 0.4)
+        clip: true
+
+        ColumnHeader {
+            id: header
+            width: parent.width
+            column_id: "held"
+            name: held.frame.name ?? ""
+            dot_color: held.frame.color ?? ""
+            description: held.frame.description ?? ""
+            is_done: held.frame.is_done ?? false
+            count: held.frame.count ?? 0
+            Kit.Icon {
+                objectName: "column-menu-held"
+                name: "ellipsis"
+                width: 16 * held.s
+                height: width
+                color: Kit.Theme.colors["muted.foreground"]
+            }
+        }
+        Column {
+            x: 0.5 * held.rem
+            y: header.height + 0.25 * held.rem
+            width: parent.width - held.rem
+            Repeater {
+                model: held.frame.cards ?? []
+                delegate: Item {
+                    id: slot
+                    required property var modelData
                     width: parent.width
-                    card_data: slot.modelData
+                    height: card.implicitHeight + 8 * held.s
+                    TaskCardItem {
+                        id: card
+                        width: parent.width
+                        card_data: slot.modelData
+                    }
                 }
             }
         }

@@ -6,6 +6,7 @@
 
 #include "board/card/card.h"
 #include "board/filters.h"
+#include "board/settle.h"
 #include "board/view.h"
 
 namespace board {
@@ -13,9 +14,7 @@ namespace board {
 namespace column_look {
 
 float offset(std::size_t shown, const std::function<float(std::size_t)>& gaps) {
-    float pushed = 0;
-    for (std::size_t i = 0; i <= shown; ++i) pushed += gaps(i);
-    return pushed;
+    return settle::gaps_before(shown + 1, gaps);
 }
 
 }  // namespace column_look
@@ -109,6 +108,7 @@ void ColumnDragView::on_drag_changed() {
             }
             next = {{"name", QString::fromStdString(held.column.name)},
                     {"color", QString::fromStdString(held.column.color.value_or(""))},
+                    {"description", QString::fromStdString(held.column.description.value_or(""))},
                     {"is_done", held.column.is_done},
                     {"count", qint64(held.column.tasks_count.value_or(shown))},
                     {"cards", cards}};

@@ -47,7 +47,7 @@ class ColumnDragView : public QObject {
     Q_PROPERTY(QString held_id READ held_id NOTIFY frame_changed)
     // Changes on every frame of a column drag: bindings of the offsets read it.
     Q_PROPERTY(int revision READ revision NOTIFY revision_changed)
-    // The held column's picture: {name, color, is_done, count, cards: [task_card]}; empty
+    // The held column's picture: {name, color, description, is_done, count, cards: [task_card]}; empty
     // without a column drag.
     Q_PROPERTY(QVariantMap frame READ frame NOTIFY frame_changed)
 

@@ -3,7 +3,6 @@
 #include <unicode/unistr.h>
 #include <unicode/locid.h>
 
-#include <QVariantMap>
 
 #include "board/model.h"
 #include "i18n.h"
@@ -203,6 +202,44 @@ void remove_chip(BoardFilters& filters, std::string_view key) {
             if (quick_names[code] == key) filters.quick.erase(Quick(code));
 }
 
+std::vector<ChipOption> quick_chips(const BoardFilters& filters) {
+    std::vector<ChipOption> chips;
+    for (int code = 0; code < quick_count; ++code) {
+        chips.push_back({code, std::string(quick_names[code]), i18n::translate(quick_keys[code]),
+                         filters.quick.contains(Quick(code))});
+    }
+    return chips;
+}
+
+std::vector<ChipOption> due_chips(const BoardFilters& filters) {
+    std::vector<ChipOption> chips;
+    for (int code = 0; code < due_count; ++code) {
+        chips.push_back({code, std::string(due_names[code]), i18n::translate(due_keys[code]), int(filters.due) == code});
+    }
+    return chips;
+}
+
+std::vector<PersonOption> person_options(const BoardFilters& filters, const std::vector<sdk::UserBrief>& members) {
+    std::vector<PersonOption> options;
+    options.reserve(members.size());
+    for (const auto& member : members) {
+        options.push_back({member.id, member.display_label(), member.avatar_url.value_or(""), member.color.value_or(""),
+                           filters.people.contains(member.id)});
+    }
+    return options;
+}
+
+std::vector<AttributeOption> attribute_options(const BoardFilters& filters,
+                                               const std::optional<std::vector<sdk::TaskType>>& task_types) {
+    std::vector<AttributeOption> options;
+    if (!task_types) return options;
+    options.reserve(task_types->size());
+    for (const auto& type : *task_types) {
+        options.push_back({type.id, type.name, type.color, type.text_color, filters.attributes.contains(type.id)});
+    }
+    return options;
+}
+
 void toggle_quick(BoardFilters& filters, Quick quick) {
     if (!filters.quick.erase(quick)) filters.quick.insert(quick);
 }
@@ -221,9 +258,46 @@ void reset(BoardFilters& filters) { filters = BoardFilters{}; }
 
 // ---- FiltersModel
 
+namespace {
+
+const kit::RecordRoles<Chip> active_chip_roles = {
+    kit::role("key", &Chip::key),
+    kit::role("label", &Chip::label),
+};
+const kit::RecordRoles<ChipOption> chip_roles = {
+    kit::role("code", &ChipOption::code),
+    kit::role("name", &ChipOption::name),
+    kit::role("label", &ChipOption::label),
+    kit::role("selected", &ChipOption::selected),
+};
+const kit::RecordRoles<PersonOption> person_roles = {
+    kit::role("user_id", &PersonOption::id),
+    kit::role("label", &PersonOption::label),
+    kit::role("avatar_url", &PersonOption::avatar_url),
+    kit::role("avatar_color", &PersonOption::color),
+    kit::role("selected", &PersonOption::selected),
+};
+const kit::RecordRoles<AttributeOption> attribute_roles = {
+    kit::role("type_id", &AttributeOption::id),
+    kit::role("name", &AttributeOption::name),
+    kit::role("type_color", &AttributeOption::color),
+    kit::role("text_color", &AttributeOption::text_color),
+    kit::role("selected", &AttributeOption::selected),
+};
+
+}  // namespace
+
 FiltersModel::FiltersModel(board::Board* board, std::function<FilterContext()> context, QObject* parent)
-    : QObject(parent), board_(board), context_(std::move(context)) {
+    : QObject(parent),
+      board_(board),
+      context_(std::move(context)),
+      chips_(active_chip_roles, this),
+      quick_options_(chip_roles, this),
+      due_options_(chip_roles, this),
+      people_(person_roles, this),
+      attributes_(attribute_roles, this) {
     if (board) connect(board, &board::Board::changed, this, &FiltersModel::refresh);
+    update_options();
 }
 
 bool FiltersModel::hides(const std::string& task_id) const {
@@ -243,67 +317,6 @@ QString FiltersModel::button_label() const {
     const std::string label = i18n::translate("board.filters");
     if (active_count() == 0) return QString::fromStdString(label);
     return QString::fromStdString(label + " · " + std::to_string(active_count()));
-}
-
-QVariantList FiltersModel::chip_list() const {
-    static const std::vector<sdk::UserBrief> no_members;
-    const auto& members = board_ ? board_->members() : no_members;
-    std::optional<std::vector<sdk::TaskType>> types;
-    if (board_ && board_->project()) types = board_->project()->task_types;
-    QVariantList list;
-    for (const auto& chip : chips(filters_, members, types))
-        list.append(QVariantMap{{"key", QString::fromStdString(chip.key)}, {"label", QString::fromStdString(chip.label)}});
-    return list;
-}
-
-QVariantList FiltersModel::quick_options() const {
-    QVariantList list;
-    for (int code = 0; code < quick_count; ++code) {
-        const std::string name(quick_names[code]);
-        list.append(QVariantMap{{"code", code},
-                                {"name", QString::fromStdString(name)},
-                                {"label", QString::fromStdString(i18n::translate(quick_keys[code]))},
-                                {"selected", filters_.quick.contains(Quick(code))}});
-    }
-    return list;
-}
-
-QVariantList FiltersModel::due_options() const {
-    QVariantList list;
-    for (int code = 0; code < due_count; ++code) {
-        const std::string name(due_names[code]);
-        list.append(QVariantMap{{"code", code},
-                                {"name", QString::fromStdString(name)},
-                                {"label", QString::fromStdString(i18n::translate(due_keys[code]))},
-                                {"selected", int(filters_.due) == code}});
-    }
-    return list;
-}
-
-QVariantList FiltersModel::people() const {
-    QVariantList list;
-    if (!board_) return list;
-    for (const auto& member : board_->members()) {
-        list.append(QVariantMap{{"id", QString::fromStdString(member.id)},
-                                {"label", QString::fromStdString(member.display_label())},
-                                {"avatarUrl", QString::fromStdString(member.avatar_url.value_or(""))},
-                                {"color", QString::fromStdString(member.color.value_or(""))},
-                                {"selected", filters_.people.contains(member.id)}});
-    }
-    return list;
-}
-
-QVariantList FiltersModel::attributes() const {
-    QVariantList list;
-    if (!board_ || !board_->project() || !board_->project()->task_types) return list;
-    for (const auto& type : *board_->project()->task_types) {
-        list.append(QVariantMap{{"id", QString::fromStdString(type.id)},
-                                {"name", QString::fromStdString(type.name)},
-                                {"color", QString::fromStdString(type.color)},
-                                {"textColor", QString::fromStdString(type.text_color)},
-                                {"selected", filters_.attributes.contains(type.id)}});
-    }
-    return list;
 }
 
 void FiltersModel::toggle_quick(int code) {
@@ -341,7 +354,19 @@ void FiltersModel::reset() {
 void FiltersModel::refresh() {
     recompute_hidden(filters_, context_ ? context_() : FilterContext{std::nullopt, QDate::currentDate()},
                      board_ && board_->loaded() ? board_->columns() : nullptr);
+    update_options();
     Q_EMIT changed();
+}
+
+void FiltersModel::update_options() {
+    static const std::vector<sdk::UserBrief> no_members;
+    const auto& members = board_ ? board_->members() : no_members;
+    const auto task_types = board_ && board_->project() ? board_->project()->task_types : std::nullopt;
+    chips_.replace(filters::chips(filters_, members, task_types));
+    quick_options_.replace(quick_chips(filters_));
+    due_options_.replace(due_chips(filters_));
+    people_.replace(person_options(filters_, members));
+    attributes_.replace(attribute_options(filters_, task_types));
 }
 
 }  // namespace filters

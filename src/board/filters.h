@@ -13,14 +13,15 @@
 #include <unordered_set>
 #include <vector>
 
+#include <QAbstractListModel>
 #include <QDate>
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include "board/state.h"
+#include "kit/record_list_model.h"
 #include "sdk/models/people.h"
 
 namespace board {
@@ -89,6 +90,41 @@ std::vector<Chip> chips(const BoardFilters& filters, const std::vector<sdk::User
 // Takes the filter named by a chip's key away.
 void remove_chip(BoardFilters& filters, std::string_view key);
 
+// The rows of the filter popover. A quick or due chip, keyed by its code: `name` is the part of
+// its element id after "quick-" or "due-".
+struct ChipOption {
+    int code = 0;
+    std::string name;
+    std::string label;
+    bool selected = false;
+    bool operator==(const ChipOption&) const = default;
+};
+// A board member, keyed by user id.
+struct PersonOption {
+    std::string id;
+    std::string label;
+    std::string avatar_url;
+    std::string color;
+    bool selected = false;
+    bool operator==(const PersonOption&) const = default;
+};
+// A task type of the project, keyed by its id.
+struct AttributeOption {
+    std::string id;
+    std::string name;
+    std::string color;
+    std::string text_color;
+    bool selected = false;
+    bool operator==(const AttributeOption&) const = default;
+};
+// The five chips of each row, in code order, with the translated labels.
+std::vector<ChipOption> quick_chips(const BoardFilters& filters);
+std::vector<ChipOption> due_chips(const BoardFilters& filters);
+// The members in the board's order; the task types in the project's order (none while absent).
+std::vector<PersonOption> person_options(const BoardFilters& filters, const std::vector<sdk::UserBrief>& members);
+std::vector<AttributeOption> attribute_options(const BoardFilters& filters,
+                                               const std::optional<std::vector<sdk::TaskType>>& task_types);
+
 void toggle_quick(BoardFilters& filters, Quick quick);
 void set_due(BoardFilters& filters, Due due);
 void toggle_person(BoardFilters& filters, const std::string& user_id);
@@ -96,7 +132,8 @@ void toggle_attribute(BoardFilters& filters, const std::string& task_type_id);
 void reset(BoardFilters& filters);
 
 // The filter bar and popover's view-model over one board. Every change recomputes `hidden`
-// and emits changed().
+// and emits changed(). The popover's rows are list models updated in place, so a chip keeps its
+// item (and a press on it) across refreshes.
 class FiltersModel final : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -105,15 +142,15 @@ class FiltersModel final : public QObject {
     Q_PROPERTY(int activeCount READ active_count NOTIFY changed)
     Q_PROPERTY(int resetCount READ reset_count NOTIFY changed)
     Q_PROPERTY(QString buttonLabel READ button_label NOTIFY changed)
-    // [{key, label}] of the active filters, in bar order.
-    Q_PROPERTY(QVariantList chips READ chip_list NOTIFY changed)
-    // [{code, name, label, selected}] for the quick and due chips of the popover.
-    Q_PROPERTY(QVariantList quickOptions READ quick_options NOTIFY changed)
-    Q_PROPERTY(QVariantList dueOptions READ due_options NOTIFY changed)
-    // [{id, label, avatarUrl, color, selected}] of the board's members; [{id, name, color,
-    // textColor, selected}] of the project's task types.
-    Q_PROPERTY(QVariantList people READ people NOTIFY changed)
-    Q_PROPERTY(QVariantList attributes READ attributes NOTIFY changed)
+    // Rows {key, label} of the active filters, in bar order.
+    Q_PROPERTY(QAbstractListModel* chips READ chips CONSTANT)
+    // Rows {code, name, label, selected} of the quick and due chips of the popover.
+    Q_PROPERTY(QAbstractListModel* quick_options READ quick_options CONSTANT)
+    Q_PROPERTY(QAbstractListModel* due_options READ due_options CONSTANT)
+    // Rows {user_id, label, avatar_url, avatar_color, selected} of the board's members.
+    Q_PROPERTY(QAbstractListModel* people READ people CONSTANT)
+    // Rows {type_id, name, type_color, text_color, selected} of the project's task types.
+    Q_PROPERTY(QAbstractListModel* attributes READ attributes CONSTANT)
 
 public:
     // `context` is asked for "me" and "today" at every recomputation.
@@ -128,11 +165,11 @@ public:
     int active_count() const { return filters_.active_count(); }
     int reset_count() const { return filters_.reset_count(); }
     QString button_label() const;
-    QVariantList chip_list() const;
-    QVariantList quick_options() const;
-    QVariantList due_options() const;
-    QVariantList people() const;
-    QVariantList attributes() const;
+    QAbstractListModel* chips() { return &chips_; }
+    QAbstractListModel* quick_options() { return &quick_options_; }
+    QAbstractListModel* due_options() { return &due_options_; }
+    QAbstractListModel* people() { return &people_; }
+    QAbstractListModel* attributes() { return &attributes_; }
 
     Q_INVOKABLE void toggle_quick(int code);
     Q_INVOKABLE void set_due(int code);
@@ -147,9 +184,17 @@ Q_SIGNALS:
     void changed();
 
 private:
+    // Brings the bar's chips and the popover's rows to the filters and the board as they are now.
+    void update_options();
+
     QPointer<board::Board> board_;
     std::function<FilterContext()> context_;
     BoardFilters filters_;
+    kit::RecordListModel<Chip, &Chip::key> chips_;
+    kit::RecordListModel<ChipOption, &ChipOption::code> quick_options_;
+    kit::RecordListModel<ChipOption, &ChipOption::code> due_options_;
+    kit::RecordListModel<PersonOption> people_;
+    kit::RecordListModel<AttributeOption> attributes_;
 };
 
 }  // namespace filters

@@ -2,6 +2,17 @@
 
 namespace settle {
 
+float gaps_before(std::size_t index, const std::function<float(std::size_t)>& gaps) {
+    float sum = 0;
+    for (std::size_t i = 0; i < index; ++i) sum += gaps(i);
+    return sum;
+}
+
+drag::Point column_gap_origin(float first_column_x, float top, std::size_t index, float scale,
+                              const std::function<float(std::size_t)>& gaps) {
+    return {first_column_x + float(index) * (300 * scale + 12 * scale) + gaps_before(index, gaps), top};
+}
+
 std::optional<Drop> DragSession::take_settled() {
     if (!settle_start_) return std::nullopt;
     settle_start_.reset();
@@ -24,6 +35,8 @@ std::optional<Drop> DragSession::start_column(ColumnDrag drag, float scale, Inst
     auto pending = take_settled();
     gaps_.reset(drag::GapKey{{}, drag.source}, drag.size.width + 12 * scale, now);
     drag.target = drag.source;
+    column_top_ = drag.pointer.y - drag.grab.y;
+    column_scale_ = scale;
     column_ = std::move(drag);
     return pending;
 }
@@ -128,8 +141,10 @@ Frame DragSession::frame(Instant now, bool pointer_held, const drag::DragGeometr
 
 std::optional<drag::Point> DragSession::settle_position(const drag::DragGeometry& geometry, Instant now) const {
     if (!settle_start_ || !dragging()) return std::nullopt;
-    const auto key = card_ ? card_->target : drag::GapKey{{}, column_->target};
-    const drag::Point target = geometry.gap_origin(key).value_or(settle_origin_);
+    const drag::Point target =
+        card_ ? geometry.gap_origin(card_->target).value_or(settle_origin_)
+              : column_gap_origin(geometry.first_column_x, column_top_, column_->target, column_scale_,
+                                  [&](std::size_t i) { return gaps_.size_at(drag::GapKey{{}, i}, now); });
     const float eased = drag::ease_out_cubic(drag::elapsed_fraction(*settle_start_, settle_duration, now));
     return drag::Point{settle_origin_.x + (target.x - settle_origin_.x) * eased,
                        settle_origin_.y + (target.y - settle_origin_.y) * eased};

@@ -53,6 +53,16 @@ struct Drop {
 using ColumnTasks = std::function<std::optional<std::vector<std::string>>(std::string_view column_id)>;
 using IsHidden = std::function<bool(std::string_view task_id)>;
 
+// The sum of the column gaps at slot indexes below `index`; `gaps` gives the open size of the
+// gap at a slot index.
+float gaps_before(std::size_t index, const std::function<float(std::size_t)>& gaps);
+
+// Where the column gap at `index` begins: the row lays the columns out without the held one in
+// 300 × scale slots 12 × scale apart from `first_column_x`, and every gap before this one pushes
+// it further right. `top` is the row's top.
+drag::Point column_gap_origin(float first_column_x, float top, std::size_t index, float scale,
+                              const std::function<float(std::size_t)>& gaps);
+
 // The outcome of one frame's passes.
 struct Frame {
     bool cancelled = false;           // a drag was released outside the board: it flies back
@@ -100,7 +110,8 @@ public:
                 bool other_reasons = false);
 
     // The ghost's top-left corner during the settle: from where it was released toward the
-    // origin of its target gap (or staying put when that gap was never laid out).
+    // origin of its target gap (or staying put when a card's gap was never laid out). A column's
+    // gap is not an item of the row: its origin is worked out from the row's slots.
     std::optional<drag::Point> settle_position(const drag::DragGeometry& geometry, Instant now) const;
     // The ghost's top-left corner while held.
     std::optional<drag::Point> ghost_position() const;
@@ -113,6 +124,8 @@ private:
     std::optional<ColumnDrag> column_;
     std::optional<Instant> settle_start_;
     drag::Point settle_origin_;
+    float column_top_ = 0;  // the held column's top when it was grabbed
+    float column_scale_ = 1;
     drag::GapAnimations gaps_;
     drag::DropHighlight highlight_;
 };

@@ -27,6 +27,7 @@ const kit::RecordRoles<ColumnRow> column_roles = {
     kit::role("column_id", &ColumnRow::id),
     kit::role("name", &ColumnRow::name),
     kit::role("dot_color", &ColumnRow::color),
+    kit::role("description", &ColumnRow::description),
     kit::role("is_done", &ColumnRow::is_done),
     kit::role("count", &ColumnRow::count),
     kit::role("loading_more", &ColumnRow::loading_more),
@@ -454,6 +455,7 @@ void BoardView::refresh() {
             row.id = column->column.id;
             row.name = column->column.name;
             row.color = column->column.color.value_or("");
+            row.description = column->column.description.value_or("");
             row.is_done = column->column.is_done;
             row.loading_more = column->loading_more;
             if (!filters_->filters().hidden) {
@@ -462,6 +464,16 @@ void BoardView::refresh() {
                 for (const auto& task : column->tasks) row.count += filters_->hides(task->id) ? 0 : 1;
             }
             if (session_.column() && session_.column()->column_id == row.id) continue;
+            // The texts of a column without cards to show: none at all (the held card left out),
+            // or every one filtered out (the count above) while no card is held.
+            const auto& card = session_.card();
+            std::size_t shown = column->tasks.size();
+            if (card && card->source.column_id == row.id) {
+                shown -= std::size_t(std::count_if(column->tasks.begin(), column->tasks.end(),
+                                                   [&](const TaskPtr& task) { return task->id == card->task_id; }));
+            }
+            row.empty = shown == 0;
+            row.all_filtered = !card && shown > 0 && filters_->filters().hidden && row.count == 0;
             rows.push_back(std::move(row));
         }
     }

@@ -56,6 +56,7 @@ struct ColumnRow {
     std::string id;
     std::string name;
     std::string color;  // "" when none
+    std::string description;  // as stored, "" when none
     bool is_done = false;
     qint64 count = 0;
     bool loading_more = false;

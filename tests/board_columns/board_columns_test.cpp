@@ -1,14 +1,19 @@
 // The column pieces of the board view without a window: the column form's colours, values and
 // save; the column delete dialog over a loaded board; the column menu's entries; the sideways
-// shift of the columns around a column drag's gap.
+// shift of the columns around a column drag's gap and the settle of a dropped column; the filter
+// popover's rows.
 
 #include <gtest/gtest.h>
+
+#include <QSignalSpy>
 
 #include "board/column_delete_dialog.h"
 #include "board/column_drag_view.h"
 #include "board/column_edit.h"
 #include "board/column_menu.h"
+#include "board/filters.h"
 #include "board/model.h"
+#include "board/settle.h"
 #include "kit/popup_menu.h"
 #include "tests/board_model/board_harness.h"
 
@@ -256,6 +261,150 @@ TEST(ColumnDragLook, ColumnsStandApartAroundTheGap) {
             EXPECT_FLOAT_EQ(got, c.offsets[shown]) << c.name << " at " << shown;
         }
     }
+}
+
+// ---- Column drop: the ghost settles into the slot of its gap
+
+using namespace std::chrono_literals;
+
+// Four columns 300 wide from x 100, 12 apart; the second (grabbed 150, 20 inside it at 412, 60)
+// is held.
+struct ColumnSettle : testing::Test {
+    const animation::Instant t0{};
+    drag::DragGeometry geometry;
+    settle::DragSession session;
+    void SetUp() override {
+        geometry.first_column_x = 100;
+        session.start_column(settle::ColumnDrag{"B", 1, 1, {300, 800}, {150, 20}, {562, 80}}, 1, t0);
+    }
+    drag::Point at(animation::Instant t) const { return *session.settle_position(geometry, t); }
+};
+
+TEST_F(ColumnSettle, FliesFromTheReleaseIntoTheGapOnAnEaseOutCubic) {
+    session.update_column({700, 300}, 4, geometry, 1, t0 + 10ms);  // centre 700: the third slot
+    ASSERT_EQ(session.column()->target, 2u);
+    const auto dropped = t0 + 400ms;  // the gaps have finished moving
+    session.drop(dropped);
+    // From (550, 280) to the third slot (100 + 2 × 312, the row's top 60).
+    EXPECT_EQ(at(dropped), (drag::Point{550, 280}));
+    const drag::Point half = at(dropped + 100ms);  // e = 1 − 0.5³ = 0.875
+    EXPECT_FLOAT_EQ(half.x, 550 + 174 * 0.875f);
+    EXPECT_FLOAT_EQ(half.y, 280 - 220 * 0.875f);
+    EXPECT_EQ(at(dropped + 200ms), (drag::Point{724, 60}));
+    const auto frame = session.frame(dropped + 200ms, false, geometry, 1);
+    ASSERT_TRUE(frame.finished.has_value());
+    EXPECT_TRUE(frame.finished->moves_column());
+    EXPECT_EQ(frame.finished->column->target, 2u);
+}
+
+TEST_F(ColumnSettle, FollowsTheGapWhileTheOthersStillClose) {
+    session.update_column({700, 300}, 4, geometry, 1, t0 + 10ms);
+    // 90 ms into the 180: the source gap is still 312 × 0.125 = 39 open before the target.
+    session.drop(t0 + 100ms);
+    EXPECT_FLOAT_EQ(session.gaps().size_at(drag::GapKey{"", 1}, t0 + 100ms), 39);
+    EXPECT_FLOAT_EQ(settle::column_gap_origin(100, 60, 2, 1, [&](std::size_t i) {
+                        return session.gaps().size_at(drag::GapKey{"", i}, t0 + 100ms);
+                    }).x,
+                    763);
+    EXPECT_EQ(at(t0 + 300ms), (drag::Point{724, 60}));  // that gap has closed by the end
+}
+
+TEST_F(ColumnSettle, ReleasedElsewhereFliesBackToItsOwnSlotAndMovesNothing) {
+    session.update_column({700, 300}, 4, geometry, 1, t0 + 10ms);
+    auto frame = session.frame(t0 + 400ms, false, geometry, 1);  // the press is gone
+    ASSERT_TRUE(frame.cancelled);
+    EXPECT_EQ(at(t0 + 600ms), (drag::Point{412, 60}));
+    frame = session.frame(t0 + 600ms, false, geometry, 1);
+    ASSERT_TRUE(frame.finished.has_value());
+    EXPECT_FALSE(frame.finished->moves_column());
+}
+
+TEST(ColumnSettleSlots, SlotsAreFixedWidthFromTheRowAndScaled) {
+    const auto none = [](std::size_t) { return 0.0f; };
+    const auto first_open = [](std::size_t i) { return i == 0 ? 468.0f : 0.0f; };
+    EXPECT_EQ(settle::column_gap_origin(24, 60, 0, 1.5, none), (drag::Point{24, 60}));
+    EXPECT_EQ(settle::column_gap_origin(24, 60, 3, 1.5, none), (drag::Point{24 + 3 * 468, 60}));
+    EXPECT_EQ(settle::column_gap_origin(24, 60, 1, 1.5, first_open), (drag::Point{24 + 2 * 468, 60}));
+    EXPECT_EQ(settle::column_gap_origin(24, 60, 0, 1.5, first_open), (drag::Point{24, 60}));
+}
+
+// ---- Filter popover rows
+
+TEST(FilterOptions, RowsMarkWhatTheFiltersHold) {
+    filters::BoardFilters f;
+    f.quick = {filters::Quick::Unassigned, filters::Quick::SubtasksOnly};
+    f.due = filters::Due::Week;
+    f.people = {"u2", "gone"};
+    f.attributes = {"bug"};
+
+    std::vector<std::string> names;
+    std::vector<bool> selected;
+    for (const auto& chip : filters::quick_chips(f)) {
+        names.push_back(chip.name);
+        selected.push_back(chip.selected);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"created_by_me", "assigned_to_me", "unassigned", "with_subtasks",
+                                               "subtasks_only"}));
+    EXPECT_EQ(selected, (std::vector<bool>{false, false, true, false, true}));
+    const auto due = filters::due_chips(f);
+    ASSERT_EQ(due.size(), 5u);
+    for (const auto& chip : due) EXPECT_EQ(chip.selected, chip.name == "week") << chip.name;
+
+    std::vector<sdk::UserBrief> members(3);
+    members[0].id = "u1";
+    members[0].email = "ann@example.com";
+    members[1].id = "u2";
+    members[1].display_name = "Bo";
+    members[1].color = "#3e63dd";
+    members[2].id = "u3";
+    const auto people = filters::person_options(f, members);
+    ASSERT_EQ(people.size(), 3u);  // the board's order; a selected id no member has adds no row
+    EXPECT_EQ(people[1], (filters::PersonOption{"u2", "Bo", "", "#3e63dd", true}));
+    EXPECT_FALSE(people[0].selected);
+    EXPECT_FALSE(people[2].selected);
+
+    EXPECT_TRUE(filters::attribute_options(f, std::nullopt).empty());
+    const std::vector<sdk::TaskType> types{{"feat", "Feature", {}, "#111111", "#ffffff"},
+                                           {"bug", "Bug", {}, "#e5484d", "#ffffff"}};
+    const auto attributes = filters::attribute_options(f, types);
+    ASSERT_EQ(attributes.size(), 2u);
+    EXPECT_EQ(attributes[0].id, "feat");
+    EXPECT_FALSE(attributes[0].selected);
+    EXPECT_EQ(attributes[1], (filters::AttributeOption{"bug", "Bug", "#e5484d", "#ffffff", true}));
+}
+
+// A refresh keeps every chip's row: a choice changes only the rows' "selected" in place, and a
+// refresh that changes nothing says nothing.
+TEST(FilterOptions, RefreshesKeepTheRowsAndChangeOnlyTheMarks) {
+    filters::FiltersModel model(nullptr, [] { return filters::FilterContext{std::nullopt, QDate(2026, 3, 2)}; });
+    for (QAbstractListModel* rows : {model.due_options(), model.quick_options()}) {
+        ASSERT_EQ(rows->rowCount(), 5);
+        QSignalSpy removed(rows, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy inserted(rows, &QAbstractItemModel::rowsInserted);
+        QSignalSpy moved(rows, &QAbstractItemModel::rowsMoved);
+        QSignalSpy reset(rows, &QAbstractItemModel::modelReset);
+        QSignalSpy changed(rows, &QAbstractItemModel::dataChanged);
+        model.refresh();
+        EXPECT_EQ(changed.count(), 0);
+        if (rows == model.due_options()) {
+            model.set_due(int(filters::Due::Today));  // "all" off, "today" on: two rows apart
+        } else {
+            model.toggle_quick(int(filters::Quick::AssignedToMe));
+            model.toggle_quick(int(filters::Quick::Unassigned));
+        }
+        model.refresh();
+        EXPECT_EQ(removed.count() + inserted.count() + moved.count() + reset.count(), 0);
+        ASSERT_EQ(changed.count(), 2);
+        const int selected = rows->roleNames().key("selected");
+        for (const auto& signal : changed) {
+            EXPECT_EQ(signal.at(2).value<QList<int>>(), QList<int>{selected});
+        }
+        const QModelIndex third = rows->index(2);
+        EXPECT_TRUE(rows->data(third, selected).toBool());
+        EXPECT_EQ(rows->data(third, rows->roleNames().key("code")).toInt(), 2);
+    }
+    model.reset();
+    EXPECT_TRUE(model.due_options()->data(model.due_options()->index(0), model.due_options()->roleNames().key("selected")).toBool());
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The board's column pieces in a window under Xvfb against the local service, driven by
 // objectName: the column menu and its form (rename, colour), the form from the adder tile (Enter
 // in the name only), the delete dialog moving a column's tasks away before deleting it, the
-// filter popover hiding cards, and a column held by its header; pictures of each.
+// filter popover hiding cards, a column held by its header and settling where it is dropped,
+// the description line of a column's header; pictures of each.
 
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -10,10 +11,15 @@
 #include <QQuickWindow>
 #include <QTest>
 
+#include <chrono>
+#include <cmath>
 #include <memory>
+#include <optional>
 
 #include "appearance.h"
 #include "board/column_menu.h"
+#include "board/filters.h"
+#include "board/model.h"
 #include "board/network.h"
 #include "board/view.h"
 #include "kit/theme.h"
@@ -35,10 +41,13 @@ class BoardColumnsWindowTest : public QObject {
     std::unique_ptr<QQmlEngine> engine;
     std::unique_ptr<board::BoardView> view;
     std::unique_ptr<QQuickWindow> window;
+    // The board's clock stands still here while set.
+    std::optional<board::Clock::time_point> frozen;
 
     bool open(const std::string& project) {
         board::Services s;
         s.network = board::api_network(client);
+        s.now = [this] { return frozen ? *frozen : board::Clock::now(); };
         s.link_origin = service->origin().toStdString();
         view = std::make_unique<board::BoardView>(s, project);
         QQmlComponent component(engine.get());
@@ -133,6 +142,7 @@ private Q_SLOTS:
     void cleanup() {
         window.reset();
         view.reset();
+        frozen.reset();
     }
 
     void cleanupTestCase() {
@@ -154,6 +164,17 @@ private Q_SLOTS:
         const std::string held_id = column(0).column.id;
         QQuickItem* header = find("column-" + column_id(0));
         QVERIFY(header);
+        // The seeded first column has a description, the second none: only the first header has
+        // its second row.
+        const QString description = QString::fromStdString(column(0).column.description.value_or(""));
+        QVERIFY(!description.isEmpty());
+        QQuickItem* line = find("column-description-" + column_id(0));
+        QVERIFY(line && line->isVisible());
+        QCOMPARE(line->property("text").toString(), description);
+        QVERIFY(!find("column-description-" + column_id(1))->isVisible());
+        QVERIFY(header->height() > find("column-" + column_id(1))->height() + 10);
+        shoot("description");
+        const double held_top = find("column-box-" + column_id(0))->mapToScene(QPointF(0, 0)).y();
         const std::string second_id = column(1).column.id;
         const double second_x = find("column-box-" + column_id(1))->mapToScene(QPointF(0, 0)).x();
         at = header->mapToScene(QPointF(60, header->height() / 2)).toPoint();
@@ -163,6 +184,8 @@ private Q_SLOTS:
         QQuickItem* held = find("column-held");
         QVERIFY(held && held->isVisible());
         QVERIFY(find("column-menu-held"));
+        QVERIFY(find("column-description-held")->isVisible());
+        QCOMPARE(find("column-description-held")->property("text").toString(), description);
         QVERIFY(!find("column-add")->isVisible());
         QVERIFY(wait_until([&] { return !find("column-box-" + QString::fromStdString(held_id)); }, 2000));  // it left the row
         // Past the second column's middle: it stands in the held column's slot, the gap after it.
@@ -175,8 +198,31 @@ private Q_SLOTS:
         const std::size_t target = view->session().column()->target;
         QVERIFY(target > 0);
         const int since = int(service->requests().size());
+        // The drop: the ghost flies from where it was let go into the gap's slot over 0.2 s, on
+        // a clock held still half-way.
+        QTest::qWait(250);  // the gaps have stopped moving
+        frozen = board::Clock::now();
         QTest::mouseRelease(window.get(), Qt::LeftButton, {}, at + QPoint(480, 20));
+        QVERIFY(view->session().settling());
+        const auto& drag = *view->session().column();
+        const QPointF from(drag.pointer.x - drag.grab.x, drag.pointer.y - drag.grab.y);
+        const auto slot = [&] { return QPointF(view->geometry().first_column_x + double(target) * 312, held_top); };
+        *frozen += std::chrono::milliseconds(100);
+        QQuickItem* ghost = find("column-ghost");
+        const auto half_way = [&] {
+            const QPointF expected = from + (slot() - from) * 0.875;  // 1 − (1 − 0.5)³
+            const QPointF shown = ghost->mapToScene(QPointF(0, 0));
+            return std::abs(shown.x() - expected.x()) < 1 && std::abs(shown.y() - expected.y()) < 1;
+        };
+        QVERIFY(wait_until(half_way, 3000));
+        QVERIFY(std::abs(slot().x() - from.x()) > 100);  // it does fly
+        QVERIFY(find("column-held")->isVisible());
+        shoot("settle");
+        QVERIFY(wait_until(half_way, 3000));
+        QVERIFY(view->dragging());
+        *frozen += std::chrono::milliseconds(100);
         QVERIFY(wait_until([&] { return !view->dragging(); }, 3000));
+        frozen.reset();
         QVERIFY(service->wait_for_request("POST", QString::fromStdString("/api/v1/p/atlas/columns/" + held_id + "/move"),
                                           200, since, 10000));
         // The drop moves it to the slot of the gap (the board still as seeded: this runs first).
@@ -304,6 +350,48 @@ private Q_SLOTS:
         QCOMPARE(view->board().columns()->size(), before - 1);
     }
 
+    // The header's second row as stored, only when it holds more than white space, in at most
+    // two lines.
+    void the_description_line_shows_only_real_text_in_two_lines_at_most() {
+        QQmlComponent component(engine.get());
+        component.setData("import QtQuick\nimport Vuro.Board\nColumnHeader { width: 300; name: \"Backlog\" }", QUrl());
+        std::unique_ptr<QObject> plain(component.create());
+        QVERIFY2(plain, qPrintable(component.errorString()));
+        const double bare = plain->property("implicitHeight").toDouble();
+        struct Case {
+            const char* description;  // null: many words
+            bool shown;
+            int lines;
+            bool cut;
+        };
+        const QString words = QStringLiteral("Ideas and requests that nobody has planned yet ").repeated(6);
+        double one_line = 0;
+        for (const auto& [text, shown, lines, cut] :
+             {Case{"", false, 0, false}, Case{" \n\t ", false, 0, false}, Case{"  Ideas", true, 1, false},
+              Case{"First\nsecond", true, 2, false}, Case{"First\nsecond\nthird", true, 2, true},
+              Case{nullptr, true, 2, true}}) {
+            std::unique_ptr<QObject> header(component.create());
+            const QString description = text ? QString::fromUtf8(text) : words;
+            header->setProperty("column_id", "c");
+            header->setProperty("description", description);
+            auto* line = test_support::find_item(qobject_cast<QQuickItem*>(header.get()), "column-description-c");
+            QVERIFY(line);
+            QCOMPARE(line->isVisible(), shown);
+            const double height = header->property("implicitHeight").toDouble();
+            if (!shown) {
+                QCOMPARE(height, bare);
+                continue;
+            }
+            QCOMPARE(line->property("text").toString(), description);  // as stored, not trimmed
+            QCOMPARE(line->property("lineCount").toInt(), lines);
+            QCOMPARE(line->property("truncated").toBool(), cut);
+            // A quarter rem below the first row; two lines are twice one.
+            QVERIFY(std::abs(height - bare - 4 - line->height()) < 0.5);
+            if (lines == 1) one_line = line->height();
+            else QVERIFY(std::abs(line->height() - 2 * one_line) < 1);
+        }
+    }
+
     void the_filter_popover_hides_cards_without_the_attribute() {
         QVERIFY(open("atlas"));
         const auto& project = view->board().project();
@@ -333,24 +421,27 @@ private Q_SLOTS:
         click(button);
         QQuickItem* chip = wait_for("filter-attribute-" + QString::fromStdString(type));
         QVERIFY(chip);
+        // The panel fades in as it drops into place (the animation moves on with the frames
+        // drawn); once in, nothing of the board shows through it.
+        QQuickItem* panel = find("board-filters-popover");
+        QVERIFY(panel);
+        QQuickItem* entrance = test_support::find_item(panel, "popover-drop-in");
+        QVERIFY(entrance);
+        QVERIFY(wait_until([&] { return entrance->property("progress").toDouble() >= 1; }, 5000));
+        QQuickItem* surface = test_support::find_item(panel, "popover-frame");
+        QVERIFY(surface && surface->isVisible());
+        double opacity = 1;
+        for (QQuickItem* item = surface; item; item = item->parentItem()) opacity *= item->opacity();
+        QCOMPARE(opacity, 1.0);
+        QCOMPARE(surface->property("color").value<QColor>().alphaF(), 1.0);
         QVERIFY(!find("filters-reset")->property("enabled").toBool());
         click(chip);
         QCOMPARE(button->property("text").toString(), QStringLiteral("Filters · 1"));
         QVERIFY(find("filters-reset")->property("enabled").toBool());
-        // The chips are made again whenever the filters refresh (the board's list also refreshes
-        // them after a change), and a click that lands while they are remade is lost: a chip
-        // counts as chosen once its check shows, and the click is given again up to three times.
+        // The chips keep their items while the filters refresh: one click each.
         const auto choose_due = [&](const QString& name) {
-            for (int attempt = 0; attempt < 3; ++attempt) {
-                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-                click(find("due-" + name));
-                const bool shown = wait_until([&] {
-                    QQuickItem* check = find("due-" + name + "-check");
-                    return check && check->isVisible();
-                }, 1000);
-                if (shown) return true;
-            }
-            return false;
+            click(find("due-" + name));
+            return find("due-" + name + "-check")->isVisible();
         };
         QVERIFY(choose_due("overdue"));
         QVERIFY(choose_due("today"));
@@ -376,6 +467,41 @@ private Q_SLOTS:
         click(find("filters-reset"));
         QCOMPARE(button->property("text").toString(), QStringLiteral("Filters"));
         QVERIFY(wait_until([&] { return drawn_cards(c) >= 2; }, 3000));
+        QVERIFY(!find("board-filter-chips")->isVisible());
+
+        // The bar's chips: one per active filter in the filters' order, each removed by its icon;
+        // the others keep their items.
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+        QVERIFY(wait_until([&] {
+            QQuickItem* panel = find("board-filters-popover");
+            return !panel || !panel->isVisible() || !panel->property("item").value<QObject*>();
+        }, 3000));
+        auto* filters = qobject_cast<filters::FiltersModel*>(view->filters());
+        filters->set_due(int(filters::Due::Today));
+        filters->toggle_quick(int(filters::Quick::CreatedByMe));
+        QQuickItem* quick = wait_for("filter-chip-created_by_me");
+        QQuickItem* due = wait_for("filter-chip-due");
+        QVERIFY(quick && due && find("board-filter-chips")->isVisible());
+        QVERIFY(test_support::wait_for_frame(window.get()));
+        QVERIFY(quick->x() < due->x());
+        // A column whose every card is filtered out says so; one without cards says it has none.
+        int all_hidden = 0;
+        for (std::size_t i = 0; i < view->board().columns()->size(); ++i) {
+            const auto& tasks = column(i).tasks;
+            const bool hidden = std::all_of(tasks.begin(), tasks.end(), [&](const auto& t) { return filters->hides(t->id); });
+            if (!hidden) continue;
+            all_hidden += tasks.empty() ? 0 : 1;
+            QQuickItem* text = find("empty-" + column_id(i));
+            QVERIFY(text && text->isVisible());
+            QCOMPARE(text->property("text").toString(), tasks.empty() ? QStringLiteral("No tasks yet") : QStringLiteral("No matching tasks"));
+        }
+        QVERIFY(all_hidden > 0);
+        shoot("chips");
+        click(find("filter-chip-due-remove"));
+        QCOMPARE(filters->filters().due, filters::Due::All);
+        QVERIFY(wait_until([&] { return !find("filter-chip-due"); }, 3000));
+        QCOMPARE(find("filter-chip-created_by_me"), quick);
+        QCOMPARE(button->property("text").toString(), QStringLiteral("Filters · 1"));
     }
 
 };
