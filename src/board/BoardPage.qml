@@ -70,6 +70,7 @@ FocusScope {
             }
         }
         FilterPopover {
+            visible: !page.focus_on
             anchors.verticalCenter: parent.verticalCenter
             filters: page.view.filters as FiltersModel
         }
@@ -329,10 +330,13 @@ FocusScope {
             visible: page.view.load_state === "loaded" && page.view.mode === 2
             anchors.fill: parent
             anchors.margins: 16 * page.s
+            // The same inner space and gaps as the rows (BoardRow), so the cells line up.
             Row {
                 id: table_header
+                x: 12 * page.s
                 height: 40 * page.s
-                width: parent.width
+                width: parent.width - 24 * page.s
+                spacing: 12 * page.s
                 Kit.Label { width: 84 * page.s; anchors.verticalCenter: parent.verticalCenter; text: "ID"; muted: true }
                 Repeater {
                     model: [[1, "board.table.title", 0], [2, "board.table.status", 160], [0, "board.table.people", 110],
@@ -340,7 +344,7 @@ FocusScope {
                     delegate: Item {
                         required property var modelData
                         width: modelData[2] > 0 ? modelData[2] * page.s
-                                                : table_header.width - (84 + 160 + 110 + 90 + 170) * page.s
+                                                : table_header.width - (84 + 160 + 110 + 90 + 170) * page.s - 5 * table_header.spacing
                         height: table_header.height
                         objectName: modelData[0] > 0 ? "sort-" + modelData[1] : ""
                         Row {

@@ -2,6 +2,7 @@ import QtQuick
 import Vuro.Kit as Kit
 import Vuro.App
 import Vuro.Board
+import Vuro.Card
 
 // A row of the list mode (a column header or a task) or of the table mode, 40 × scale high.
 Item {
@@ -18,8 +19,17 @@ Item {
     required property int children
     required property bool is_done
     required property bool header
+    required property task_card card_data
     property bool list_mode: true
     readonly property real s: Kit.Theme.scale
+    readonly property real padding: 12 * s  // 0.75 rem at either end
+    readonly property real gap: 12 * s      // and between cells
+    // Everything in a task row but the title: the table's fixed cells, or the list's short id and
+    // whichever of badge, dates and avatars the task shows, with the gaps between them.
+    readonly property real fixed_width: list_mode
+        ? 72 * s + gap + (priority >= 1 ? badge.width + gap : 0) + (dates.length > 0 ? date_label.implicitWidth + gap : 0)
+          + (card_data.avatars.length > 0 ? list_people.width + gap : 0)
+        : (84 + 160 + 110 + 90 + 170) * s + 5 * gap
     readonly property string dot_color: /^#[0-9a-fA-F]{6}$/.test(column_color) ? column_color
                                         : Kit.Theme.colors["muted.foreground"]
 
@@ -54,14 +64,17 @@ Item {
         Kit.Label { text: row.children; font.family: "JetBrains Mono"; font.pixelSize: 11 * row.s; muted: true }
     }
 
+    // Task cells, lined up with the table header: the short id, the title taking what is left,
+    // then the status, people, priority and due cells in the table; in the list the badge, the
+    // dates and the avatars follow the title only when the task has them.
     Row {
         visible: !row.header
-        x: 12 * row.s
-        width: row.width - 24 * row.s
+        x: row.padding
+        width: row.width - 2 * row.padding
         height: row.height
-        spacing: 12 * row.s
+        spacing: row.gap
         Kit.Label {
-            width: (row.list_mode ? 72 : 72) * row.s
+            width: (row.list_mode ? 72 : 84) * row.s
             anchors.verticalCenter: parent.verticalCenter
             text: row.short_id
             font.family: "JetBrains Mono"
@@ -69,7 +82,7 @@ Item {
             muted: true
         }
         Kit.Label {
-            width: Math.max(0, parent.width - (row.list_mode ? 260 : 640) * row.s)
+            width: Math.max(0, parent.width - row.fixed_width)
             anchors.verticalCenter: parent.verticalCenter
             text: row.title
             elide: Text.ElideRight
@@ -83,21 +96,54 @@ Item {
             spacing: 8 * row.s
             anchors.verticalCenter: parent.verticalCenter
             Rectangle { width: 8 * row.s; height: width; radius: width / 2; color: row.dot_color; anchors.verticalCenter: parent.verticalCenter }
-            Kit.Label { text: row.column_name; font.pixelSize: 12.5 * row.s }
+            Kit.Label {
+                width: 160 * row.s - 16 * row.s
+                text: row.column_name
+                elide: Text.ElideRight
+                font.pixelSize: 12.5 * row.s
+            }
+        }
+        Item {
+            visible: !row.list_mode
+            width: 110 * row.s
+            height: row.height
+            AvatarStack {
+                objectName: "row-people-" + row.task_id
+                anchors.verticalCenter: parent.verticalCenter
+                avatars: row.card_data.avatars
+                size: 20 * row.s
+            }
+        }
+        Item {
+            id: priority_cell
+            visible: !row.list_mode || row.priority >= 1
+            width: row.list_mode ? badge.width : 90 * row.s
+            height: row.height
+            PriorityBadge {
+                id: badge
+                objectName: "row-priority-" + row.task_id
+                anchors.verticalCenter: parent.verticalCenter
+                visible: row.priority >= 1
+                value: row.priority
+            }
         }
         Kit.Label {
-            objectName: "row-priority-" + row.task_id
-            width: 90 * row.s
-            anchors.verticalCenter: parent.verticalCenter
-            text: row.priority >= 1 ? "P" + row.priority : ""
-        }
-        Kit.Label {
-            width: 170 * row.s
+            id: date_label
+            visible: !row.list_mode || row.dates.length > 0
+            width: row.list_mode ? implicitWidth : 170 * row.s
             anchors.verticalCenter: parent.verticalCenter
             text: row.dates
             font.family: "JetBrains Mono"
             font.pixelSize: 11.5 * row.s
             muted: true
+        }
+        AvatarStack {
+            id: list_people
+            objectName: "row-people-" + row.task_id
+            visible: row.list_mode && row.card_data.avatars.length > 0
+            anchors.verticalCenter: parent.verticalCenter
+            avatars: row.list_mode ? row.card_data.avatars : []
+            size: 20 * row.s
         }
     }
 }

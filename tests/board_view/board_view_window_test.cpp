@@ -508,6 +508,16 @@ private Q_SLOTS:
             return true;
         };
         QVERIFY(wait_until(descending, 2000));
+        // The rows' cells sit under their headings: the first row has the highest priority, so its
+        // badge shows; its people cell starts where "People" does.
+        const QString first = rows->index(0, 0).data(rows->roleNames().key("task_id")).toString();
+        QVERIFY(wait_until([&] { return find("row-priority-" + first) && find("row-priority-" + first)->isVisible(); }, 2000));
+        const auto left_in_scene = [](QQuickItem* item) { return item->mapToScene(QPointF(0, 0)).x(); };
+        QCOMPARE(qRound(left_in_scene(find("row-priority-" + first))), qRound(left_in_scene(priority)));
+        QQuickItem* people = find("row-people-" + first);
+        QVERIFY(people);
+        // People is 110 wide with a 12 gap before Priority (at scale 100).
+        QCOMPARE(qRound(left_in_scene(people)), qRound(left_in_scene(priority)) - 122);
         shoot("table");
         view->set_mode(0);
     }
