@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QEventLoop>
 #include <QGuiApplication>
-#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -30,6 +29,7 @@
 #include "realtime/hub.h"
 #include "task/panel.h"
 #include "task_detail/fixture.h"
+#include "task_panel/panel_window.h"
 #include "support/quick.h"
 #include "support/test_support.h"
 
@@ -126,17 +126,8 @@ int main(int argc, char** argv) {
         service.set("PATCH", "/p/acme/tasks/t1", Reply::hang());
 
         task_panel::TaskPanel panel(service.api, project(), {}, "t1", std::nullopt, task::TaskDetailOptions{&hub});
-        QQmlComponent component(&engine);
-        component.setData("import QtQuick\nimport QtQuick.Window\nimport Vuro.Task\n"
-                          "Window { id: w; required property TaskPanel panel; width: 720; height: 800\n"
-                          " TaskPanelView { anchors.fill: parent; panel: w.panel } }",
-                          QUrl());
-        std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow*>(
-            component.createWithInitialProperties({{"panel", QVariant::fromValue(&panel)}})));
-        if (!window) {
-            std::fprintf(stderr, "the panel did not load: %s\n", qPrintable(component.errorString()));
-            return 1;
-        }
+        const auto window = task_test::panel_window(engine, &panel, 720, 800);
+        if (!window) return 1;
         QElapsedTimer clock;
         clock.start();
         qint64 decoded = -1;

@@ -1,7 +1,6 @@
 // The task panel in a window under Xvfb, against a scripted service.
 
 #include <QGuiApplication>
-#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -17,6 +16,7 @@
 #include "realtime/hub.h"
 #include "task/panel.h"
 #include "task_detail/fixture.h"
+#include "task_panel/panel_window.h"
 #include "tests/support/shots.h"
 #include "support/quick.h"
 #include "support/test_support.h"
@@ -77,17 +77,9 @@ class PanelViewTest : public QObject {
     void open(int width = 720, int height = 640, bool allowed = true) {
         panel = std::make_unique<TaskPanel>(service->api, project_with(allowed), columns(), "t1", std::nullopt,
                                             task::TaskDetailOptions{&hub});
-        QQmlComponent component(&engine);
-        component.setData("import QtQuick\nimport QtQuick.Window\nimport Vuro.App\nimport Vuro.Task\n"
-                          "Window { id: w; required property TaskPanel panel; width: " + QByteArray::number(width) +
-                              "; height: " + QByteArray::number(height) +
-                              "\n TaskPanelView { anchors.fill: parent; panel: w.panel }"
-                              "\n Loader { objectName: \"zen-layer\"; anchors.fill: parent; active: ZenLayer.view !== null;"
-                              " sourceComponent: ZenLayer.view } }",
-            QUrl());
-        QObject* created = component.createWithInitialProperties({{"panel", QVariant::fromValue(panel.get())}});
-        if (!created) qWarning() << component.errors();
-        window.reset(qobject_cast<QQuickWindow*>(created));
+        window = task_test::panel_window(engine, panel.get(), width, height,
+                                         "Loader { objectName: \"zen-layer\"; anchors.fill: parent;"
+                                         " active: ZenLayer.view !== null; sourceComponent: ZenLayer.view }");
         QVERIFY(window);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
