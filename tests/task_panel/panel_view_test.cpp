@@ -326,6 +326,9 @@ private Q_SLOTS:
         QCOMPARE(last_patch(), std::string("{\"assignee_ids\":[\"u2\",\"u3\"]}"));
         auto* chip_before = find("attribute-ty1");
         QVERIFY(chip_before);
+        auto answered = full_task();
+        answered["attributes"].push_back({{"id", "ty2"}, {"name", "Feature"}, {"color", "#D3E3FD"}, {"text_color", "#041E49"}});
+        service->set("PATCH", "/p/acme/tasks/t1", Service::ok({{"task", answered}}));
         click("add-attribute");
         QTRY_VERIFY(find("add-attribute-ty2"));
         shoot("task-panel-attribute-menu");
