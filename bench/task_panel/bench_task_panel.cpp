@@ -4,16 +4,19 @@
 //   priority edit from the edit to the next frame, the PATCH held by the service; of it the
 //                 panel's own call, and the frame's synchronising and rendering (the rest is the
 //                 wait for the render loop's next frame);
-//   attribute edit the same for adding an attribute.
+//   attribute edit the same for adding an attribute, and of it the panel's own call.
+// The edits come 150 ms after the first frame; the load average is printed beside the figures.
 // Run under Xvfb (make bench, or bash scripts/test-env.sh build/bench/task_panel/bench_task_panel).
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QEventLoop>
 #include <QGuiApplication>
-#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -26,6 +29,7 @@
 #include "realtime/hub.h"
 #include "task/panel.h"
 #include "task_detail/fixture.h"
+#include "task_panel/panel_window.h"
 #include "support/quick.h"
 #include "support/test_support.h"
 
@@ -68,6 +72,22 @@ void print(const char* name, std::vector<double> values) {
                 values.back(), values.size(), each.c_str());
 }
 
+// Runs the event loop until `done` holds, checked whenever the window has put a frame on the
+// screen; false after `timeout_ms`. No sleeping between checks (QTest::qWaitFor sleeps 10 ms
+// at a time, which would hold back the frame being timed).
+template <class Done>
+bool run_until_frame(QQuickWindow* window, Done done, int timeout_ms = 10000) {
+    if (done()) return true;
+    QEventLoop loop;
+    const auto swapped = QObject::connect(window, &QQuickWindow::frameSwapped, &loop, [&] {
+        if (done()) loop.quit();
+    }, Qt::QueuedConnection);
+    QTimer::singleShot(timeout_ms, &loop, &QEventLoop::quit);
+    loop.exec();
+    QObject::disconnect(swapped);
+    return done();
+}
+
 // Nanoseconds from `start` to the end of the next frame the window shows.
 qint64 until_next_frame(QQuickWindow* window, const QElapsedTimer& clock, qint64 start) {
     qint64 swapped = -1;
@@ -75,7 +95,7 @@ qint64 until_next_frame(QQuickWindow* window, const QElapsedTimer& clock, qint64
         if (swapped < 0) swapped = clock.nsecsElapsed();
     }, Qt::DirectConnection);
     window->update();
-    const bool shown = QTest::qWaitFor([&] { return swapped >= 0; }, 5000);
+    const bool shown = run_until_frame(window, [&] { return swapped >= 0; }, 5000);
     QObject::disconnect(connection);
     return shown ? swapped - start : -1;
 }
@@ -97,7 +117,7 @@ int main(int argc, char** argv) {
     Json events = Json::array();
     for (int i = 0; i < 500; ++i) events.push_back(Service::event_json("e" + std::to_string(i)));
 
-    std::vector<double> first_frame, priority_edit, priority_call, priority_render, attribute_edit;
+    std::vector<double> first_frame, priority_edit, priority_call, priority_render, attribute_edit, attribute_call;
     int slots_filled = 0;
     int slot_count = 0;
     for (int run = 0; run < runs; ++run) {
@@ -106,17 +126,8 @@ int main(int argc, char** argv) {
         service.set("PATCH", "/p/acme/tasks/t1", Reply::hang());
 
         task_panel::TaskPanel panel(service.api, project(), {}, "t1", std::nullopt, task::TaskDetailOptions{&hub});
-        QQmlComponent component(&engine);
-        component.setData("import QtQuick\nimport QtQuick.Window\nimport Vuro.Task\n"
-                          "Window { id: w; required property TaskPanel panel; width: 720; height: 800\n"
-                          " TaskPanelView { anchors.fill: parent; panel: w.panel } }",
-                          QUrl());
-        std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow*>(
-            component.createWithInitialProperties({{"panel", QVariant::fromValue(&panel)}})));
-        if (!window) {
-            std::fprintf(stderr, "the panel did not load: %s\n", qPrintable(component.errorString()));
-            return 1;
-        }
+        const auto window = task_test::panel_window(engine, &panel, 720, 800);
+        if (!window) return 1;
         QElapsedTimer clock;
         clock.start();
         qint64 decoded = -1;
@@ -128,12 +139,17 @@ int main(int argc, char** argv) {
             if (decoded >= 0 && drawn < 0) drawn = clock.nsecsElapsed();
         }, Qt::DirectConnection);
         window->show();
-        if (!QTest::qWaitForWindowExposed(window.get()) || !QTest::qWaitFor([&] { return drawn >= 0; }, 10000)) {
+        if (!QTest::qWaitForWindowExposed(window.get()) || !run_until_frame(window.get(), [&] { return drawn >= 0; })) {
             std::fprintf(stderr, "the task did not show\n");
             return 1;
         }
         first_frame.push_back(ms(drawn - decoded));
         if (!test_support::wait_for_frame(window.get())) return 1;
+        // A person edits well after the panel shows. Right after a full-window frame the X
+        // server may still be copying that frame out of the shared image, and the next paint
+        // waits for it (tens of milliseconds on a loaded machine): a cost of the display, not of
+        // the edit, so the window is left idle first.
+        QTest::qWait(150);
 
         // The frame's own work (synchronising and rendering) apart from the wait for the frame.
         qint64 sync_at = -1;
@@ -154,6 +170,7 @@ int main(int argc, char** argv) {
 
         start = clock.nsecsElapsed();
         panel.toggle_attribute("ty2");
+        attribute_call.push_back(ms(clock.nsecsElapsed() - start));
         attribute_edit.push_back(ms(until_next_frame(window.get(), clock, start)));
 
         slot_count = 0;
@@ -165,11 +182,15 @@ int main(int argc, char** argv) {
             if (slot && slot->property("item").value<QObject*>()) ++slots_filled;
         }
     }
+    QFile load_average(QStringLiteral("/proc/loadavg"));
+    if (load_average.open(QIODevice::ReadOnly))
+        std::printf("load average     %s", load_average.readLine().constData());
     print("first frame", first_frame);
     print("priority edit", priority_edit);
     print("  of it the call", priority_call);
     print("  and the render", priority_render);
     print("attribute edit", attribute_edit);
+    print("  of it the call", attribute_call);
     std::printf("slots filled     %d of %d (the description shows its text until the editor comes)\n", slots_filled,
                 slot_count);
     return 0;

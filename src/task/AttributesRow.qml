@@ -21,8 +21,6 @@ Flow {
         model: row.panel.attributes
         AttributeChipItem {
             id: chip
-            required property var modelData
-            attribute: modelData
             font_size: 12
             right_padding: row.panel.can_attributes ? 2 * row.s : 7 * row.s
             SmallButton {
@@ -39,7 +37,7 @@ Flow {
     Kit.Popover {
         id: adder
         visible: row.panel.can_attributes
-                 && (row.panel.can_manage_attributes || row.panel.attribute_candidates.length > 0)
+                 && (row.panel.can_manage_attributes || row.panel.attribute_candidates.count > 0)
         popover_id: "add-attribute-menu"
         // The popover's content is made by the kit's popover, outside this file: it reads this file's ids.
         // qmllint disable unqualified
@@ -51,8 +49,6 @@ Flow {
                     model: row.panel.attribute_candidates
                     AttributeChipItem {
                         id: entry
-                        required property var modelData
-                        attribute: modelData
                         font_size: 12
                         objectName: "add-attribute-" + entry.attribute.attribute_id
                         MouseArea {
@@ -91,7 +87,7 @@ Flow {
         }
     }
     Text {
-        visible: !row.panel.can_attributes && row.panel.attributes.length === 0
+        visible: !row.panel.can_attributes && row.panel.attributes.count === 0
         text: "—"
         color: Kit.Theme.colors["muted.foreground"]
         font.pixelSize: 13 * row.s

@@ -192,7 +192,19 @@ FocusScope {
                                 root.panel.commit_title(text)
                                 own_focus.forceActiveFocus()
                             }
-                            onActiveFocusChanged: if (!activeFocus) root.panel.commit_title(text)
+                            onActiveFocusChanged: {
+                                if (activeFocus) return
+                                root.panel.commit_title(text)
+                                show_start()
+                            }
+                            // A text set from outside puts the cursor at its end, which scrolls a
+                            // long title to its tail: unless the user is typing, show its start.
+                            onTextChanged: if (!activeFocus) show_start()
+                            Component.onCompleted: show_start()
+                            function show_start() {
+                                cursorPosition = 0
+                                ensureVisible(0)
+                            }
                         }
                         PropertiesView {
                             visible: !root.wide

@@ -48,6 +48,16 @@ QVariantMap person_row(const sdk::UserBrief& user, const assignees::AgentActivit
 
 QVariantMap person_row(const sdk::UserBrief& user) { return person_row(user, {}, {}); }
 
+const kit::RecordRoles<AttributeRow>& attribute_roles() {
+    static const kit::RecordRoles<AttributeRow> roles = {
+        kit::role("attribute_id", &AttributeRow::id),
+        kit::role<AttributeRow>("attribute", [](const AttributeRow& row) { return QVariant::fromValue(row.attribute); }),
+    };
+    return roles;
+}
+
+AttributeRow attribute_row(const sdk::TaskType& type) { return {type.id, board::AttributeChip::from(type)}; }
+
 }  // namespace
 
 void copy_with_toast(const QString& value) {
@@ -63,7 +73,9 @@ TaskPanel::TaskPanel(std::shared_ptr<sdk::ApiClient> api, sdk::Project project, 
       project_(std::move(project)),
       columns_(std::move(columns)),
       task_id_(task_id),
-      detail_(new task::TaskDetail(api, project_.slug, task_id, project_.id, std::move(initial), options, this)) {
+      detail_(new task::TaskDetail(api, project_.slug, task_id, project_.id, std::move(initial), options, this)),
+      attribute_rows_(attribute_roles()),
+      candidate_rows_(attribute_roles()) {
     connect(detail_, &task::TaskDetail::changed, this, &TaskPanel::load_state_changed);
     connect(detail_, &task::TaskDetail::record_changed, this, [this] {
         profile::ScopedSpan span("task");
@@ -83,6 +95,8 @@ TaskPanel::TaskPanel(std::shared_ptr<sdk::ApiClient> api, sdk::Project project, 
     });
     columns_list_ = make_columns();
     parts_ = make_parts();
+    attribute_rows_.reset(parts_.attributes);
+    candidate_rows_.reset(parts_.attribute_candidates);
     sync_schedule();
     refresh_assignees();
 }
@@ -133,12 +147,13 @@ TaskPanel::RecordParts TaskPanel::make_parts() const {
         done = column.is_done;
         break;
     }
-    parts.attributes = board::attribute_chips(task->attributes);
+    if (task->attributes)
+        for (const auto& type : *task->attributes) parts.attributes.push_back(attribute_row(type));
     if (project_.task_types) {
         for (const auto& type : *project_.task_types) {
             const bool on_task = task->attributes && std::any_of(task->attributes->begin(), task->attributes->end(),
                                                                  [&](const sdk::TaskType& t) { return t.id == type.id; });
-            if (!on_task) parts.attribute_candidates.append(QVariant::fromValue(board::AttributeChip::from(type)));
+            if (!on_task) parts.attribute_candidates.push_back(attribute_row(type));
         }
     }
     const auto value = schedule::from_task(task->start_date, task->start_time, task->end_date, task->end_time);
@@ -163,6 +178,10 @@ void TaskPanel::refresh_parts() {
     const bool dates = next.dates_text != parts_.dates_text || next.has_dates != parts_.has_dates ||
                        next.overdue != parts_.overdue;
     parts_ = std::move(next);
+    if (attributes) {
+        attribute_rows_.replace(parts_.attributes);
+        candidate_rows_.replace(parts_.attribute_candidates);
+    }
     if (title) Q_EMIT title_changed();
     if (description) Q_EMIT description_changed();
     if (priority) Q_EMIT priority_changed();

@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+#include "board/card/card.h"
+#include "kit/record_list_model.h"
 #include "sdk/models/columns.h"
 #include "sdk/models/project.h"
 #include "sdk/models/tasks.h"
@@ -39,6 +41,13 @@
 #include "uploads.h"
 
 namespace task_panel {
+
+// One attribute chip of the panel, keyed by the attribute's id.
+struct AttributeRow {
+    std::string id;
+    board::AttributeChip attribute;
+    bool operator==(const AttributeRow&) const = default;
+};
 
 class TaskPanel : public QObject {
     Q_OBJECT
@@ -61,8 +70,10 @@ class TaskPanel : public QObject {
     Q_PROPERTY(int priority READ priority NOTIFY priority_changed)
     Q_PROPERTY(QString status_name READ status_name NOTIFY status_changed)
     Q_PROPERTY(QVariantList columns READ columns NOTIFY project_changed)
-    Q_PROPERTY(QVariantList attributes READ attributes NOTIFY attributes_changed)
-    Q_PROPERTY(QVariantList attribute_candidates READ attribute_candidates NOTIFY attributes_changed)
+    // The task's attributes and the project's others, one row each (role "attribute", an
+    // attribute_chip): an edit inserts or removes the one row, the other chips stay.
+    Q_PROPERTY(kit::RecordListModelBase* attributes READ attribute_rows CONSTANT)
+    Q_PROPERTY(kit::RecordListModelBase* attribute_candidates READ candidate_rows CONSTANT)
     Q_PROPERTY(QString dates_text READ dates_text NOTIFY dates_changed)
     Q_PROPERTY(bool has_dates READ has_dates NOTIFY dates_changed)
     Q_PROPERTY(bool overdue READ overdue NOTIFY dates_changed)
@@ -124,8 +135,10 @@ public:
     int priority() const { return parts_.priority; }
     QString status_name() const { return parts_.status; }
     QVariantList columns() const { return columns_list_; }
-    QVariantList attributes() const { return parts_.attributes; }
-    QVariantList attribute_candidates() const { return parts_.attribute_candidates; }
+    kit::RecordListModelBase* attribute_rows() { return &attribute_rows_; }
+    kit::RecordListModelBase* candidate_rows() { return &candidate_rows_; }
+    const std::vector<AttributeRow>& attributes() const { return attribute_rows_.records(); }
+    const std::vector<AttributeRow>& attribute_candidates() const { return candidate_rows_.records(); }
     QString dates_text() const { return parts_.dates_text; }
     bool has_dates() const { return parts_.has_dates; }
     bool overdue() const { return parts_.overdue; }
@@ -263,7 +276,7 @@ private:
     struct RecordParts {
         QString title, description, status, dates_text;
         int priority = 0;
-        QVariantList attributes, attribute_candidates;
+        std::vector<AttributeRow> attributes, attribute_candidates;
         bool has_dates = false, overdue = false;
     };
     RecordParts make_parts() const;
@@ -290,6 +303,8 @@ private:
     int agents_overflow_ = 0;
     task::ComposerState composer_;
     RecordParts parts_;
+    kit::RecordListModel<AttributeRow> attribute_rows_;
+    kit::RecordListModel<AttributeRow> candidate_rows_;
     QVariantList columns_list_;
     task_zen::DescriptionStatus description_status_;
     task_zen::TaskZen* zen_ = nullptr;

@@ -1,6 +1,5 @@
 // The card, the badge and the dial drawn in a window under Xvfb.
 
-#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -56,15 +55,9 @@ class CardViewTest : public QObject {
     std::unique_ptr<QQuickWindow> window;
 
     QQuickWindow* make_window(const QByteArray& body, int width = 340, int height = 420) {
-        QQmlComponent component(&engine);
-        component.setData("import QtQuick\nimport QtQuick.Window\nimport Vuro.Kit as Kit\nimport Vuro.App\n"
-                          "import Vuro.Card\nWindow { id: root; width: " + QByteArray::number(width) +
-                              "; height: " + QByteArray::number(height) +
-                              "; color: Appearance.background\n property task_card card_data\n" + body + "\n}",
-            QUrl());
-        QObject* created = component.create();
-        if (!created) qWarning() << component.errors();
-        window.reset(qobject_cast<QQuickWindow*>(created));
+        window = test_support::make_window(engine, "import Vuro.Kit as Kit\nimport Vuro.App\nimport Vuro.Card", width,
+                                           height,
+                                           "id: root; color: Appearance.background\n property task_card card_data\n" + body);
         return window.get();
     }
     QQuickItem* find(const char* name) {

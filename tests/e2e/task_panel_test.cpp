@@ -2,7 +2,6 @@
 // overlay opens it: the real API client and realtime hub, edits made in the window, their
 // results read back from the service and from the board's copy, another client's change shown.
 
-#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -19,6 +18,7 @@
 #include "support/service/local_service.h"
 #include "support/test_support.h"
 #include "task/panel_host.h"
+#include "task_panel/panel_window.h"
 
 using test_support::LocalService;
 using test_support::wait_until;
@@ -90,15 +90,8 @@ private Q_SLOTS:
         panel.reset(task_panel::open_from_board(client, *board, task_id, task::TaskDetailOptions{hub.get()}));
         connect(board.get(), &board::Board::changed, panel.get(),
                 [this] { task_panel::push_board_to_panel(panel.get(), *board); });
-        QQmlComponent component(engine.get());
-        component.setData("import QtQuick\nimport QtQuick.Window\nimport Vuro.Task\n"
-                          "Window { id: w; required property TaskPanel panel; width: 760; height: 820\n"
-                          " TaskPanelView { anchors.fill: parent; panel: w.panel } }",
-                          QUrl());
-        QVERIFY2(component.isReady(), qPrintable(component.errorString()));
-        window.reset(qobject_cast<QQuickWindow*>(
-            component.createWithInitialProperties({{"panel", QVariant::fromValue(panel.get())}})));
-        QVERIFY2(window, qPrintable(component.errorString()));
+        window = task_test::panel_window(*engine, panel.get(), 760, 820);
+        QVERIFY(window);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         // The board's copy shows at once; the full load follows.

@@ -1,16 +1,20 @@
 #pragma once
 
-// Helpers of the view tests: finding items by objectName in the visual tree, a private folder
-// for the preferences, a small picture to serve, and waiting for the next frame.
+// Helpers of the view tests: windows made from QML, finding items by objectName in the visual
+// tree, a private folder for the preferences, a small picture to serve, and waiting for the
+// next frame.
 
 #include <QBuffer>
 #include <QByteArray>
 #include <QColor>
 #include <QImage>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVariantMap>
 
 #include <atomic>
 #include <memory>
@@ -25,6 +29,25 @@ inline QQuickItem* find_item(QQuickItem* item, const QString& name) {
     for (QQuickItem* child : item->childItems())
         if (QQuickItem* found = find_item(child, name)) return found;
     return nullptr;
+}
+
+// A window made from QML: the `imports` lines (after QtQuick and QtQuick.Window), then a Window
+// of that size holding `body`, its required properties set from `initial`. Not shown yet, so
+// that a test can watch its first frame; nullptr when it does not load (the errors are printed).
+inline std::unique_ptr<QQuickWindow> make_window(QQmlEngine& engine, const QByteArray& imports, int width, int height,
+                                                 const QByteArray& body, const QVariantMap& initial = {}) {
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nimport QtQuick.Window\n" + imports + "\nWindow { width: " +
+                          QByteArray::number(width) + "; height: " + QByteArray::number(height) + "\n" + body + "\n}",
+                      QUrl());
+    std::unique_ptr<QObject> created(component.createWithInitialProperties(initial));
+    auto* window = qobject_cast<QQuickWindow*>(created.get());
+    if (!window) {
+        qWarning() << component.errors();
+        return nullptr;
+    }
+    created.release();
+    return std::unique_ptr<QQuickWindow>(window);
 }
 
 // Points XDG_CONFIG_HOME at a folder of the test program's own, made once; call it before the

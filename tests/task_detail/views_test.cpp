@@ -3,7 +3,6 @@
 // colour chip with its done mark and of the notice toasts, light and dark, at 100 and 150 %.
 
 #include <QGuiApplication>
-#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -37,13 +36,9 @@ class TaskViewsTest : public QObject {
     realtime::Realtime hub;
 
     void open_window(const QByteArray& body = {}) {
-        QQmlComponent component(&engine);
-        component.setData("import QtQuick\nimport QtQuick.Window\nimport Vuro.Kit as Kit\nimport Vuro.Task\n"
-                          "Window { width: 640; height: 420\n Kit.WindowRoot { objectName: \"root\"; "
-                          "anchors.fill: parent\n" + body + "\n} }",
-                          QUrl());
-        window.reset(qobject_cast<QQuickWindow*>(component.create()));
-        QVERIFY2(window, qPrintable(component.errorString()));
+        window = test_support::make_window(engine, "import Vuro.Kit as Kit\nimport Vuro.Task", 640, 420,
+                                           "Kit.WindowRoot { objectName: \"root\"; anchors.fill: parent\n" + body + "\n}");
+        QVERIFY(window);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     }

@@ -1,7 +1,6 @@
 // The task panel in a window under Xvfb, against a scripted service.
 
 #include <QGuiApplication>
-#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -17,6 +16,7 @@
 #include "realtime/hub.h"
 #include "task/panel.h"
 #include "task_detail/fixture.h"
+#include "task_panel/panel_window.h"
 #include "tests/support/shots.h"
 #include "support/quick.h"
 #include "support/test_support.h"
@@ -77,17 +77,9 @@ class PanelViewTest : public QObject {
     void open(int width = 720, int height = 640, bool allowed = true) {
         panel = std::make_unique<TaskPanel>(service->api, project_with(allowed), columns(), "t1", std::nullopt,
                                             task::TaskDetailOptions{&hub});
-        QQmlComponent component(&engine);
-        component.setData("import QtQuick\nimport QtQuick.Window\nimport Vuro.App\nimport Vuro.Task\n"
-                          "Window { id: w; required property TaskPanel panel; width: " + QByteArray::number(width) +
-                              "; height: " + QByteArray::number(height) +
-                              "\n TaskPanelView { anchors.fill: parent; panel: w.panel }"
-                              "\n Loader { objectName: \"zen-layer\"; anchors.fill: parent; active: ZenLayer.view !== null;"
-                              " sourceComponent: ZenLayer.view } }",
-            QUrl());
-        QObject* created = component.createWithInitialProperties({{"panel", QVariant::fromValue(panel.get())}});
-        if (!created) qWarning() << component.errors();
-        window.reset(qobject_cast<QQuickWindow*>(created));
+        window = task_test::panel_window(engine, panel.get(), width, height,
+                                         "Loader { objectName: \"zen-layer\"; anchors.fill: parent;"
+                                         " active: ZenLayer.view !== null; sourceComponent: ZenLayer.view }");
         QVERIFY(window);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
@@ -228,6 +220,48 @@ private Q_SLOTS:
         QCOMPARE(service->count("PATCH", "/p/acme/tasks/t1"), 0u);
     }
 
+    // A text set from outside puts the field's cursor at its end; a long title must still
+    // show its start, except while the user types in it.
+    void a_long_title_shows_its_start_unless_typed_in() {
+        auto task = full_task();
+        task["title"] = "Move the invoices export to the new storage, keep the old links working and drop the legacy bucket";
+        service->set("GET", "/p/acme/tasks/t1", Service::ok({{"task", task}}));
+        open(420);
+        QTRY_VERIFY_WITH_TIMEOUT(find("task-ready")->isVisible(), 10000);
+        auto* title = find("task-title");
+        QVERIFY(title);
+        const double padding = title->property("leftPadding").toDouble();
+        // Where the title's first character stands in the field's text area: at its left edge
+        // when the start shows, left of it when the field is scrolled towards the end.
+        const auto start_x = [&] {
+            QRectF rect;
+            QMetaObject::invokeMethod(title, "positionToRectangle", Q_RETURN_ARG(QRectF, rect), Q_ARG(int, 0));
+            return rect.x();
+        };
+        const auto shows_start = [&] {
+            return title->property("cursorPosition").toInt() == 0 && start_x() >= 0 && start_x() <= padding + 1;
+        };
+        QVERIFY(test_support::wait_for_frame(window.get()));
+        QVERIFY2(shows_start(), qPrintable(QString("%1 %2").arg(start_x()).arg(title->property("cursorPosition").toInt())));
+        shoot("task-panel-long-title");
+
+        click("task-title");
+        QTRY_VERIFY(title->hasActiveFocus());
+        QTest::keyClick(window.get(), Qt::Key_End);
+        QTRY_VERIFY(start_x() < -padding);
+        find("task-panel-focus")->forceActiveFocus();
+        QTRY_VERIFY2(shows_start(), qPrintable(QString::number(start_x())));
+        // A new title from the service while the field is not focused.
+        const QString other = "Another long title from elsewhere that does not fit the narrow panel, not even nearly";
+        auto renamed = task;
+        renamed["title"] = other.toStdString();
+        service->set("PATCH", "/p/acme/tasks/t1", Service::ok({{"task", renamed}}));
+        panel->commit_title(other);
+        QTRY_COMPARE(title->property("text").toString(), other);
+        QVERIFY(test_support::wait_for_frame(window.get()));
+        QVERIFY2(shows_start(), qPrintable(QString::number(start_x())));
+    }
+
     void delete_counts_only_on_the_panel_itself() {
         open();
         QTRY_VERIFY_WITH_TIMEOUT(find("task-ready")->isVisible(), 10000);
@@ -290,12 +324,20 @@ private Q_SLOTS:
         click("assign-u3");
         QVERIFY(service->wait_for("PATCH", "/p/acme/tasks/t1", 1));
         QCOMPARE(last_patch(), std::string("{\"assignee_ids\":[\"u2\",\"u3\"]}"));
+        auto* chip_before = find("attribute-ty1");
+        QVERIFY(chip_before);
+        auto answered = full_task();
+        answered["attributes"].push_back({{"id", "ty2"}, {"name", "Feature"}, {"color", "#D3E3FD"}, {"text_color", "#041E49"}});
+        service->set("PATCH", "/p/acme/tasks/t1", Service::ok({{"task", answered}}));
         click("add-attribute");
         QTRY_VERIFY(find("add-attribute-ty2"));
         shoot("task-panel-attribute-menu");
         click("add-attribute-ty2");
         QVERIFY(service->wait_for("PATCH", "/p/acme/tasks/t1", 2));
         QCOMPARE(last_patch(), std::string("{\"attribute_ids\":[\"ty1\",\"ty2\"]}"));
+        // Only the added chip is new: the one already shown keeps its item.
+        QTRY_VERIFY(find("attribute-ty2"));
+        QCOMPARE(find("attribute-ty1"), chip_before);
     }
 
     void zen_round_trip_keeps_the_editor_item() {

@@ -56,14 +56,7 @@ class ViewHelpersTest : public QObject {
 
     // A window holding `body`; not shown yet, so that a test can watch its first frame.
     QQuickWindow* make_window(const QByteArray& body, int width = 400, int height = 400) {
-        QQmlComponent component(&engine);
-        component.setData("import QtQuick\nimport QtQuick.Window\nimport Vuro.Kit as Kit\nimport Vuro.App\n"
-                          "Window { width: " + QByteArray::number(width) + "; height: " +
-                              QByteArray::number(height) + "\n" + body + "\n}",
-            QUrl());
-        QObject* created = component.create();
-        if (!created) qWarning() << component.errors();
-        window.reset(qobject_cast<QQuickWindow*>(created));
+        window = test_support::make_window(engine, "import Vuro.Kit as Kit\nimport Vuro.App", width, height, body);
         return window.get();
     }
     bool show() {
