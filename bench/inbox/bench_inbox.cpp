@@ -69,6 +69,9 @@ int main(int argc, char** argv) {
     format.setSwapInterval(0);  // frames as fast as they are made, not at the display's pace
     QSurfaceFormat::setDefaultFormat(format);
     qputenv("QSG_RENDER_LOOP", "basic");  // polish, sync and render on this thread: one clock
+    // A window's update request otherwise waits 5 ms on a timer before the frame starts: idle
+    // time inside every measured frame, not work.
+    qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
     QGuiApplication app(argc, argv);
     appearance::init();
 
@@ -95,6 +98,25 @@ int main(int argc, char** argv) {
     const auto reload = figures(reloads);
     std::printf("model build, %d notifications: median %.2f ms, max %.2f ms\n", notification_count, build.median, build.max);
     std::printf("model reload, same ids:        median %.2f ms, max %.2f ms\n", reload.median, reload.max);
+
+    // What a delegate costs the model: every role of a row read once (its line worded, its time
+    // and avatar made), over every row.
+    {
+        inbox::NotificationList list(roles);
+        auto copy = first;
+        list.replace(std::move(copy));
+        const auto names = list.roleNames();
+        QElapsedTimer timer;
+        timer.start();
+        std::size_t chars = 0;
+        for (int row = 0; row < list.rowCount(); ++row) {
+            const QModelIndex index = list.index(row);
+            for (auto it = names.begin(); it != names.end(); ++it) chars += std::size_t(list.data(index, it.key()).toString().size());
+        }
+        const double ms = elapsed_ms(timer);
+        std::printf("row roles read, every row once: %.2f ms in all, %.2f us a row (%zu chars)\n", ms,
+                    1000 * ms / notification_count, chars);
+    }
 
     // 2. Scrolling the bell's list, one step per frame.
     inbox::Inbox::Services services;
@@ -167,6 +189,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_inbox: the list did not scroll to its end\n");
         return 1;
     }
+    const auto slowest = std::max_element(frames.begin(), frames.end());
+    if (slowest != frames.end())
+        std::printf("  slowest frame: #%td of %zu\n", slowest - frames.begin(), frames.size());
     const auto scroll = figures(frames);
     std::printf("bell scroll, %zu frames over %d rows: median %.2f ms, p99 %.2f ms, max %.2f ms (%.1f s in all)\n",
                 frames.size(), notification_count, scroll.median, scroll.p99, scroll.max, double(total.elapsed()) / 1000);
