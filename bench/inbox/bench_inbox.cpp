@@ -1,7 +1,7 @@
 // The bell with 10,000 notifications: building the row model from decoded notifications (a first
 // load, and a reload of the same ids), and scrolling the bell's list through every row, one
 // step per frame, each frame timed from the scroll to its swap. Needs a display: run it under
-// scripts/test-env.sh (software rendering on Xvfb).
+// scripts/test-env.sh (the software renderer on Xvfb).
 //
 //   bash scripts/test-env.sh build/bench/inbox/bench_inbox
 #include <QElapsedTimer>

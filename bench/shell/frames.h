@@ -31,8 +31,11 @@ inline Figures figures(std::vector<double> ms) {
 
 inline double elapsed_ms(const QElapsedTimer& timer) { return double(timer.nsecsElapsed()) / 1e6; }
 
-// Frames as fast as they are made, all on this thread, so one clock times a whole frame.
+// Frames as fast as they are made, all on this thread, so one clock times a whole frame, drawn by
+// the scene graph's software renderer: the program's choice on a machine without a GPU, as
+// under Xvfb.
 inline void use_timed_frames() {
+    qputenv("QT_QUICK_BACKEND", "software");
     QSurfaceFormat format = QSurfaceFormat::defaultFormat();
     format.setSwapInterval(0);  // not at the display's pace
     QSurfaceFormat::setDefaultFormat(format);
