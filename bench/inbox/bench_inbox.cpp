@@ -1,7 +1,7 @@
 // The bell with 10,000 notifications: building the row model from decoded notifications (a first
 // load, and a reload of the same ids), and scrolling the bell's list through every row, one
 // step per frame, each frame timed from the scroll to its swap. Needs a display: run it under
-// scripts/test-env.sh (software rendering on Xvfb).
+// scripts/test-env.sh (the software renderer on Xvfb).
 //
 //   bash scripts/test-env.sh build/bench/inbox/bench_inbox
 #include <QElapsedTimer>
@@ -22,6 +22,7 @@
 #include "avatar.h"
 #include "inbox/inbox.h"
 #include "qml_plugins.h"
+#include "../shell/frames.h"
 
 namespace {
 
@@ -47,28 +48,13 @@ std::vector<inbox::Notification> fixtures(int version) {
     return inbox::parse_notifications(list);
 }
 
-struct Figures {
-    double max = 0;
-    double p99 = 0;
-    double median = 0;
-};
-
-Figures figures(std::vector<double> ms) {
-    std::sort(ms.begin(), ms.end());
-    if (ms.empty()) return {};
-    const auto at = [&](double q) { return ms[std::min(ms.size() - 1, std::size_t(q * double(ms.size())))]; };
-    return {ms.back(), at(0.99), at(0.5)};
-}
-
-double elapsed_ms(const QElapsedTimer& timer) { return double(timer.nsecsElapsed()) / 1e6; }
+using bench_frames::elapsed_ms;
+using bench_frames::figures;
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    QSurfaceFormat format = QSurfaceFormat::defaultFormat();
-    format.setSwapInterval(0);  // frames as fast as they are made, not at the display's pace
-    QSurfaceFormat::setDefaultFormat(format);
-    qputenv("QSG_RENDER_LOOP", "basic");  // polish, sync and render on this thread: one clock
+    bench_frames::use_timed_frames();
     QGuiApplication app(argc, argv);
     appearance::init();
 
@@ -95,6 +81,25 @@ int main(int argc, char** argv) {
     const auto reload = figures(reloads);
     std::printf("model build, %d notifications: median %.2f ms, max %.2f ms\n", notification_count, build.median, build.max);
     std::printf("model reload, same ids:        median %.2f ms, max %.2f ms\n", reload.median, reload.max);
+
+    // What a delegate costs the model: every role of a row read once (its line worded, its time
+    // and avatar made), over every row.
+    {
+        inbox::NotificationList list(roles);
+        auto copy = first;
+        list.replace(std::move(copy));
+        const auto names = list.roleNames();
+        QElapsedTimer timer;
+        timer.start();
+        std::size_t chars = 0;
+        for (int row = 0; row < list.rowCount(); ++row) {
+            const QModelIndex index = list.index(row);
+            for (auto it = names.begin(); it != names.end(); ++it) chars += std::size_t(list.data(index, it.key()).toString().size());
+        }
+        const double ms = elapsed_ms(timer);
+        std::printf("row roles read, every row once: %.2f ms in all, %.2f us a row (%zu chars)\n", ms,
+                    1000 * ms / notification_count, chars);
+    }
 
     // 2. Scrolling the bell's list, one step per frame.
     inbox::Inbox::Services services;
@@ -125,53 +130,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     window->show();
-    QQuickItem* list = nullptr;
-    std::function<QQuickItem*(QQuickItem*)> find = [&](QQuickItem* item) -> QQuickItem* {
-        if (item->objectName() == QStringLiteral("bell-list")) return item;
-        for (QQuickItem* child : item->childItems())
-            if (QQuickItem* found = find(child)) return found;
-        return nullptr;
-    };
-
-    std::vector<double> frames;
-    std::vector<double> before_sync;  // the share of each frame spent before the scene graph sync
-    QElapsedTimer frame_timer;
-    QElapsedTimer total;
-    bool done = false;
-    int warm_up = 5;
-    QObject::connect(window.get(), &QQuickWindow::frameSwapped, &app, [&] {
-        if (!list) list = find(window->contentItem());
-        if (!list) return;
-        if (warm_up > 0) {
-            --warm_up;
-            window->update();
-            return;
-        }
-        if (frame_timer.isValid()) frames.push_back(elapsed_ms(frame_timer));
-        const double content = list->property("contentHeight").toDouble();
-        const double y = list->property("contentY").toDouble();
-        if (y + list->height() >= content - 1 && !frames.empty()) {
-            done = true;
-            app.quit();
-            return;
-        }
-        frame_timer.restart();
-        list->setProperty("contentY", std::min(y + step_px, content - list->height()));
-    });
-    QObject::connect(window.get(), &QQuickWindow::beforeSynchronizing, &app, [&] {
-        if (frame_timer.isValid() && warm_up == 0) before_sync.push_back(elapsed_ms(frame_timer));
-    }, Qt::DirectConnection);
-    total.start();
-    app.exec();
-    if (!done) {
+    const auto run = bench_frames::scroll_through(*window, QStringLiteral("bell-list"), step_px);
+    if (!run.reached_end) {
         std::fprintf(stderr, "bench_inbox: the list did not scroll to its end\n");
         return 1;
     }
-    const auto scroll = figures(frames);
-    std::printf("bell scroll, %zu frames over %d rows: median %.2f ms, p99 %.2f ms, max %.2f ms (%.1f s in all)\n",
-                frames.size(), notification_count, scroll.median, scroll.p99, scroll.max, double(total.elapsed()) / 1000);
-    const auto polish = figures(before_sync);
-    std::printf("  of which events, animations and polish (delegates made): median %.2f ms, p99 %.2f ms, max %.2f ms\n",
-                polish.median, polish.p99, polish.max);
+    bench_frames::print_scroll("bell scroll", run, notification_count);
     return 0;
 }

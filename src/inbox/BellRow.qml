@@ -4,7 +4,8 @@ import Vuro.App
 
 // One notification: the actor's avatar (a plain circle without one), the line, the time and
 // the action, and the unread dot. The bell's list and the dashboard's aside show it; the bell
-// marks a row read when the pointer enters it.
+// marks a row read when the pointer enters it. Lists scroll through thousands of these, so the
+// row is a few flat items placed by hand: no loaders, layouts or nested components.
 Rectangle {
     id: row
     required property string notification_id
@@ -17,90 +18,84 @@ Rectangle {
     signal open_requested(string notification_id)
     signal pointer_entered(string notification_id)
     readonly property real s: Kit.Theme.scale
+    readonly property bool shows_actor: has_actor && actor !== undefined && actor !== null
 
     objectName: "bell-" + notification_id
-    implicitHeight: Math.max(content.implicitHeight, 28 * s) + 16 * s
+    implicitHeight: Math.max(line.implicitHeight + 2 * s + meta.implicitHeight, 28 * s) + 16 * s
     radius: 10 * s
     color: area.containsMouse ? Kit.Theme.colors["list.hover.background"] : "transparent"
 
-    Item {
+    // The avatar drawn in place (as PersonAvatar draws it): the picture once loaded, else the
+    // initials on the person's colour.
+    Rectangle {
         id: face
+        objectName: "bell-face"
         x: 8 * row.s
         y: 8 * row.s
         width: 28 * row.s
         height: width
-        Rectangle {
-            objectName: "bell-no-actor"
-            visible: !avatar_loader.active
-            anchors.fill: parent
-            radius: width / 2
-            color: Kit.Theme.colors["muted.background"]
+        radius: row.shows_actor && row.actor.is_agent ? 0.3 * width : width / 2
+        color: row.shows_actor ? row.actor.color : Kit.Theme.colors["muted.background"]
+        Text {
+            visible: row.shows_actor && picture.status !== Image.Ready
+            anchors.centerIn: parent
+            text: row.shows_actor ? row.actor.initials : ""
+            color: "white"
+            font.family: Kit.Theme.fonts.body.family
+            font.pixelSize: 0.4 * face.width
+            font.weight: Font.DemiBold
         }
-        Loader {
-            id: avatar_loader
-            active: row.has_actor && row.actor !== undefined && row.actor !== null
+        Image {
+            id: picture
             anchors.fill: parent
-            sourceComponent: PersonAvatar {
-                avatar: {
-                    const shown = row.actor
-                    shown.size = 28 * row.s
-                    return shown
-                }
-            }
+            source: row.shows_actor ? row.actor.picture_source : ""
+            sourceSize.width: face.width * Screen.devicePixelRatio
+            sourceSize.height: face.height * Screen.devicePixelRatio
+            asynchronous: true
+            visible: status === Image.Ready
         }
     }
 
-    Column {
-        id: content
-        anchors.left: face.right
-        anchors.leftMargin: 10 * row.s
-        anchors.right: parent.right
-        anchors.rightMargin: 22 * row.s
+    Text {
+        id: line
+        x: face.x + face.width + 10 * row.s
         y: 8 * row.s
-        spacing: 2 * row.s
-        Text {
-            width: parent.width
-            text: row.text
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-            color: Kit.Theme.colors.foreground
-            font.family: Kit.Theme.fonts.body.family
-            font.pixelSize: 13 * row.s
-            font.weight: row.is_read ? Font.Normal : Font.Medium
-            lineHeight: 1.4
-        }
-        Row {
-            spacing: 4 * row.s
-            Text {
-                visible: row.when.length > 0
-                text: row.when
-                textFormat: Text.PlainText
-                color: Kit.Theme.colors["muted.foreground"]
-                font.family: Kit.Theme.fonts.body.family
-                font.pixelSize: 12 * row.s
-            }
-            Text {
-                text: "·"
-                color: Kit.Theme.colors["muted.foreground"]
-                font.family: Kit.Theme.fonts.body.family
-                font.pixelSize: 12 * row.s
-            }
-            Text {
-                text: row.action
-                textFormat: Text.PlainText
-                color: Kit.Theme.colors["primary.background"]
-                font.family: Kit.Theme.fonts.body.family
-                font.pixelSize: 12 * row.s
-            }
-        }
+        width: row.width - x - 22 * row.s
+        text: row.text
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        color: Kit.Theme.colors.foreground
+        font.family: Kit.Theme.fonts.body.family
+        font.pixelSize: 13 * row.s
+        font.weight: row.is_read ? Font.Normal : Font.Medium
+        lineHeight: 1.4
+    }
+    // "15 minutes ago · " then the action in the accent colour.
+    Text {
+        id: meta
+        x: line.x
+        y: line.y + line.height + 2 * row.s
+        text: row.when.length > 0 ? row.when + " · " : "· "
+        textFormat: Text.PlainText
+        color: Kit.Theme.colors["muted.foreground"]
+        font.family: Kit.Theme.fonts.body.family
+        font.pixelSize: 12 * row.s
+    }
+    Text {
+        x: meta.x + meta.width
+        y: meta.y
+        text: row.action
+        textFormat: Text.PlainText
+        color: Kit.Theme.colors["primary.background"]
+        font.family: Kit.Theme.fonts.body.family
+        font.pixelSize: 12 * row.s
     }
 
     Rectangle {
         objectName: "bell-unread-dot"
         visible: !row.is_read
-        anchors.right: parent.right
-        anchors.rightMargin: 8 * row.s
-        y: 6 * row.s + 8 * row.s
+        x: row.width - 16 * row.s
+        y: 14 * row.s
         width: 8 * row.s
         height: width
         radius: width / 2

@@ -39,8 +39,9 @@ Column {
             x: parent.width - width - 1.25 * heading.rem
             anchors.verticalCenter: activity_title.verticalCenter
             spacing: 0.25 * heading.rem
+            // Made only where the heading shows: the aside's rows all carry a heading.
             Repeater {
-                model: ["all", "people", "agents"]
+                model: heading.visible ? ["all", "people", "agents"] : []
                 delegate: Rectangle {
                     id: chip
                     required property string modelData

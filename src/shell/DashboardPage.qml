@@ -169,8 +169,11 @@ PageFrame {
 
             // ---- My tasks
             MyTasks {
+                id: my_tasks
                 width: parent.width
                 model: page.model
+                view_top: page.body_view_top - my_tasks.y
+                view_bottom: page.body_view_bottom - my_tasks.y
             }
         }
     }

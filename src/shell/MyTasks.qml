@@ -13,6 +13,10 @@ Column {
     readonly property real rem: Kit.Theme.text_size
     readonly property color overdue_color: Kit.Theme.colors["danger.background"]
     readonly property color today_color: Kit.Theme.colors["primary.background"]
+    // The part of this column in sight (the page scrolls it): task rows outside it are not
+    // drawn, so a long list costs a frame only what shows of it.
+    property real view_top: -Infinity
+    property real view_bottom: Infinity
 
     objectName: "my-tasks"
     spacing: 12 * s
@@ -171,6 +175,7 @@ Column {
 
     // ---- Sections
     Column {
+        id: sections
         objectName: "task-sections"
         visible: section.model.has_data
         width: parent.width
@@ -178,6 +183,7 @@ Column {
             model: section.model.task_rows
             delegate: TaskRowView {
                 width: section.width
+                drawn: y + height >= section.view_top - sections.y && y <= section.view_bottom - sections.y
                 dashboard: section.model
                 overdue_color: section.overdue_color
                 today_color: section.today_color

@@ -24,6 +24,10 @@ Item {
     readonly property Item body_item: body_loader.item as Item
     readonly property Item aside_item: aside_loader.item as Item
     readonly property Item overlay_item: overlay_loader.item as Item
+    // The part of the body in sight, in the body's own coordinates: long bodies leave what lies
+    // outside undrawn.
+    readonly property real body_view_top: body_scroll.content_y - column.y - body_loader.y
+    readonly property real body_view_bottom: body_view_top + body_scroll.height
 
     objectName: "page-frame"
 

@@ -2,29 +2,17 @@
 // notifications and a click opens a notification's task; at scales 100 and 150 the header's
 // texts and the search field, and the week strip's day names, do not run into each other; and
 // pictures of it with the bell's popover open, light and dark, at both scales.
-#include <QQmlApplicationEngine>
-#include <QQuickItem>
-#include <QQuickWindow>
 #include <QTest>
 
 #include <nlohmann/json.hpp>
 
-#include "appearance.h"
 #include "avatar.h"
 #include "i18n.h"
-#include "inbox/inbox.h"
-#include "qml_plugins.h"
-#include "realtime/hub.h"
-#include "shell/dashboard/dashboard.h"
-#include "shell/shell.h"
-#include "support/http_server.h"
-#include "support/quick.h"
 #include "support/shots.h"
-#include "support/test_support.h"
+#include "tests/shell/shell_window.h"
 
 using nlohmann::json;
 using shell::ShellRoute;
-using test_support::HttpServer;
 using test_support::RecordedRequest;
 using test_support::Reply;
 
@@ -71,32 +59,18 @@ sdk::Json notification(const std::string& id, const std::string& type, bool read
             {"task", {{"id", "task-" + id}, {"title", "Ship the release notes for the winter version"}}}};
 }
 
-// The rectangle of an item in the window.
-QRectF scene_rect(QQuickItem* item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); }
+test_support::Reply route(const RecordedRequest& request) {
+    if (request.path == "/api/v1/dashboard") return Reply::json(200, dashboard_answer());
+    if (request.path == "/api/v1/activity") return Reply::json(200, activity_answer());
+    return Reply::json(404, "{}");
+}
 
 }  // namespace
 
-class DashboardViewTest : public QObject {
+class DashboardViewTest : public QObject, protected shell_test::ShellWindow {
     Q_OBJECT
 
-    std::unique_ptr<HttpServer> server;
-    std::unique_ptr<realtime::Realtime> hub;
     std::unique_ptr<inbox::Inbox> inbox;
-    std::unique_ptr<shell::Shell> shell_model;
-    std::unique_ptr<QQmlApplicationEngine> engine;
-    QQuickWindow* window = nullptr;
-
-    QQuickItem* find(const QString& name) { return test_support::find_item(window->contentItem(), name); }
-    bool shown(const QString& name) {
-        auto* item = find(name);
-        return item && item->isVisible();
-    }
-    void click(const QString& name) {
-        QVERIFY(test_support::wait_for_frame(window));
-        auto* item = find(name);
-        QVERIFY2(item && item->isVisible(), qPrintable(name));
-        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, scene_rect(item).center().toPoint());
-    }
 
 private Q_SLOTS:
     void initTestCase() {
@@ -106,13 +80,6 @@ private Q_SLOTS:
     }
 
     void init() {
-        server = std::make_unique<HttpServer>();
-        server->set_handler([](const RecordedRequest& request) {
-            if (request.path == "/api/v1/dashboard") return Reply::json(200, dashboard_answer());
-            if (request.path == "/api/v1/activity") return Reply::json(200, activity_answer());
-            return Reply::json(404, "{}");
-        });
-        hub = std::make_unique<realtime::Realtime>();
         inbox::Inbox::Services notes;
         notes.time_ago = [](const sdk::Instant&) { return std::string("15 minutes ago"); };
         notes.avatar = [](const sdk::UserBrief& user) { return QVariant::fromValue(avatar::user_avatar(user, 28)); };
@@ -120,60 +87,15 @@ private Q_SLOTS:
         inbox->receive_notification(notification("n3", "commented", true));
         inbox->receive_notification(notification("n2", "assigned", false));
         inbox->receive_notification(notification("n1", "mention", false));
-        auto api = sdk::ApiClient::create(server->origin_std() + "/api/v1");
-        shell::Shell::Services services;
-        services.queries = query_cache::QueryClient::new_for_ui();
-        services.api = api;
-        services.hub = hub.get();
-        services.make_dashboard = [api, hub = hub.get(), inbox = inbox.get()](shell::Shell* owner) {
-            dashboard::Dashboard::Services d;
-            d.api = api;
-            d.hub = hub;
-            d.inbox = inbox;
-            d.user_label = [] { return QStringLiteral("Ada Lovelace"); };
-            return new dashboard::Dashboard(std::move(d), owner);
-        };
-        shell_model = std::make_unique<shell::Shell>(std::move(services));
-        shell_model->set_inbox(inbox.get(), qml_plugins::view_url("BellButton", "Inbox"));
-        connect(inbox.get(), &inbox::Inbox::open_task_requested, shell_model.get(),
-                qOverload<const QString&, const QString&>(&shell::Shell::open_task));
-        engine = std::make_unique<QQmlApplicationEngine>();
-        qml_plugins::prepare(*engine);
-        engine->setInitialProperties({{QStringLiteral("shell_model"), QVariant::fromValue(shell_model.get())}});
-        engine->loadData(R"(
-import QtQuick
-import QtQuick.Window
-import Vuro.Kit as Kit
-import Vuro.Shell
-Window {
-    id: window
-    required property Shell shell_model
-    width: 1400
-    height: 900
-    Kit.WindowRoot {
-        anchors.fill: parent
-        ShellView { anchors.fill: parent; model: window.shell_model }
-    }
-})");
-        QVERIFY(!engine->rootObjects().isEmpty());
-        window = qobject_cast<QQuickWindow*>(engine->rootObjects().first());
-        QVERIFY(window);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
+        open({.route = route, .inbox = inbox.get()});
+        if (QTest::currentTestFailed()) return;
         QTRY_VERIFY(shown("task-t1"));
         QTRY_VERIFY(shown("more-activity"));
     }
 
     void cleanup() {
-        engine.reset();
-        window = nullptr;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        shell_model.reset();
+        close();
         inbox.reset();
-        hub.reset();
-        server.reset();
-        appearance::set_theme("light");
-        appearance::set_interface_scale(100);
     }
 
     void the_aside_lists_unread_notifications_and_opens_one() {

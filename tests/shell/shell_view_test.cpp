@@ -2,28 +2,17 @@
 // the rail handle saving the preference, the week strip, "Move to tomorrow", the project dialog
 // opening the new board, the project switcher; and pictures in both themes at two scales.
 #include <QFile>
-#include <QQmlApplicationEngine>
-#include <QQuickItem>
-#include <QQuickWindow>
 #include <QTest>
 
 #include <nlohmann/json.hpp>
 
-#include "appearance.h"
 #include "kit/theme.h"
-#include "qml_plugins.h"
-#include "realtime/hub.h"
-#include "shell/dashboard/dashboard.h"
-#include "shell/shell.h"
-#include "support/http_server.h"
-#include "support/quick.h"
 #include "support/shots.h"
-#include "support/test_support.h"
+#include "tests/shell/shell_window.h"
 
 using namespace std::chrono_literals;
 using nlohmann::json;
 using shell::ShellRoute;
-using test_support::HttpServer;
 using test_support::RecordedRequest;
 using test_support::Reply;
 
@@ -99,33 +88,9 @@ Reply route(const RecordedRequest& request) {
 
 }  // namespace
 
-class ShellViewTest : public QObject {
+class ShellViewTest : public QObject, protected shell_test::ShellWindow {
     Q_OBJECT
 
-    std::unique_ptr<HttpServer> server;
-    std::unique_ptr<realtime::Realtime> hub;
-    std::unique_ptr<shell::Shell> shell_model;
-    std::unique_ptr<QQmlApplicationEngine> engine;
-    QQuickWindow* window = nullptr;
-
-    template <class T = QQuickItem>
-    T* find(const QString& name) {
-        return qobject_cast<T*>(test_support::find_item(window->contentItem(), name));
-    }
-    bool shown(const QString& name) {
-        auto* item = find(name);
-        return item && item->isVisible();
-    }
-    QPoint centre_of(const QString& name) {
-        auto* item = find(name);
-        return item ? item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint() : QPoint();
-    }
-    void click(const QString& name) {
-        QVERIFY(test_support::wait_for_frame(window));  // laid out as a person would see it
-        auto* item = find(name);
-        QVERIFY2(item && item->isVisible(), qPrintable(name));
-        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre_of(name));
-    }
     int count(const QByteArray& method, const QByteArray& path) const {
         int n = 0;
         for (const auto& r : server->requests()) n += r.method == method && r.path == path;
@@ -153,63 +118,16 @@ private Q_SLOTS:
     }
 
     void init() {
-        server = std::make_unique<HttpServer>();
-        server->set_handler(route);
-        hub = std::make_unique<realtime::Realtime>();
-        auto api = sdk::ApiClient::create(server->origin_std() + "/api/v1");
-        shell::Shell::Services services;
-        services.queries = query_cache::QueryClient::new_for_ui();
-        services.api = api;
-        services.hub = hub.get();
         sdk::UserBrief user;
         user.id = "u1";
         user.email = "ada@example.com";
         user.display_name = "Ada Lovelace";
-        services.user = user;
-        services.make_dashboard = [api, hub = hub.get()](shell::Shell* owner) {
-            dashboard::Dashboard::Services d;
-            d.api = api;
-            d.hub = hub;
-            d.user_label = [] { return QStringLiteral("Ada Lovelace"); };
-            return new dashboard::Dashboard(std::move(d), owner);
-        };
-        shell_model = std::make_unique<shell::Shell>(std::move(services));
-        engine = std::make_unique<QQmlApplicationEngine>();
-        qml_plugins::prepare(*engine);
-        engine->setInitialProperties({{QStringLiteral("shell_model"), QVariant::fromValue(shell_model.get())}});
-        engine->loadData(R"(
-import QtQuick
-import QtQuick.Window
-import Vuro.Kit as Kit
-import Vuro.Shell
-Window {
-    id: window
-    required property Shell shell_model
-    width: 1400
-    height: 900
-    Kit.WindowRoot {
-        anchors.fill: parent
-        ShellView { anchors.fill: parent; model: window.shell_model }
-    }
-})");
-        QVERIFY(!engine->rootObjects().isEmpty());
-        window = qobject_cast<QQuickWindow*>(engine->rootObjects().first());
-        QVERIFY(window);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
+        open({.route = route, .user = user});
+        if (QTest::currentTestFailed()) return;
         QTRY_VERIFY(shown("task-t1"));
     }
 
-    void cleanup() {
-        engine.reset();
-        window = nullptr;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        shell_model.reset();
-        hub.reset();
-        server.reset();
-        appearance::set_theme("light");
-        appearance::set_interface_scale(100);
-    }
+    void cleanup() { close(); }
 
     void rail_handle_saves_the_preference() {
         auto& rail = shell::Rail::global();
