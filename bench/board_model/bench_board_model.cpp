@@ -150,13 +150,23 @@ int main(int argc, char** argv) {
     QObject::connect(board.get(), &board::Board::rows_changed,
                      [&](const board::BoardChange& change) { for (const auto& c : change.tasks) rows_told += c.rows.size(); });
     std::vector<double> event_ms;
+    const auto titles = [](const board::Columns& columns) {
+        std::vector<std::string> out;
+        for (const auto& column : columns)
+            for (const auto& task : column->tasks) out.push_back(task->title);
+        return out;
+    };
     for (int run = 0; run < 5; ++run) {
         const auto snapshot = board->columns();
+        const auto shown = titles(*snapshot);
         QElapsedTimer clock;
         clock.start();
         for (const auto& event : events) hub->emit_event(event);
         event_ms.push_back(ms_since(clock));
-        if (snapshot->front()->tasks.empty()) return 1;  // the snapshot stays as it was
+        if (titles(*snapshot) != shown || (run == 0 && titles(*board->columns()) == shown)) {
+            std::fprintf(stderr, "bench_board_model: the held snapshot changed, or the board did not\n");
+            return 1;
+        }
     }
     std::printf("1000 TaskUpdated events (full records) with a snapshot held, median of 5: %.2f ms in all (%.2f us each; %zu row changes told)\n",
                 median(event_ms), median(event_ms), rows_told);

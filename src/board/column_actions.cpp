@@ -15,7 +15,7 @@ void Board::create_column(sdk::SaveColumnRequest values) {
             tell({.kind = BoardEvent::Kind::ColumnCreateFailed});
             return;
         }
-        if (change_columns([&](Columns& columns) { board_state::upsert_column(columns, std::move(*column)); }))
+        if (change_columns([&](Columns& columns, RowLog& log) { board_state::upsert_column(columns, std::move(*column), &log); }))
             notify();
     });
 }
@@ -30,7 +30,7 @@ void Board::update_column(const std::string& column_id, sdk::SaveColumnRequest v
     next.description = values.description;
     next.color = values.color;
     next.is_done = values.is_done.value_or(false);
-    change_columns([&](Columns& columns) { board_state::upsert_column(columns, next); });
+    change_columns([&](Columns& columns, RowLog& log) { board_state::upsert_column(columns, next, &log); });
     notify();
     const sdk::UpdateColumnRequest body{values.name, values.description, values.color, values.is_done.value_or(false)};
     send({"PATCH", sdk::api::path("/p/{}/columns/{}", project_key_, column_id), {}, sdk::to_json(body)},
@@ -38,9 +38,9 @@ void Board::update_column(const std::string& column_id, sdk::SaveColumnRequest v
              auto column = sdk::from_member<sdk::Column>(reply, "column");
              if (!column) report::report_api_error("update a column", column.error());
              // A column deleted while the update was out stays deleted.
-             change_columns([&](Columns& columns) {
+             change_columns([&](Columns& columns, RowLog& log) {
                  if (column_index(columns, column_id) < 0) return;
-                 board_state::upsert_column(columns, column ? std::move(*column) : former);
+                 board_state::upsert_column(columns, column ? std::move(*column) : former, &log);
              });
              notify();
              if (!column) tell({.kind = BoardEvent::Kind::SaveFailed});
@@ -48,7 +48,7 @@ void Board::update_column(const std::string& column_id, sdk::SaveColumnRequest v
 }
 
 void Board::delete_column(const std::string& column_id) {
-    if (change_columns([&](Columns& columns) { board_state::remove_column(columns, column_id); })) notify();
+    if (change_columns([&](Columns& columns, RowLog& log) { board_state::remove_column(columns, column_id, &log); })) notify();
     send({"DELETE", sdk::api::path("/p/{}/columns/{}", project_key_, column_id), {}, std::nullopt},
          [this](Reply reply) {
              if (reply) return;
@@ -77,7 +77,7 @@ void Board::move_column_tasks(const std::string& column_id, const std::string& t
                  }
                  task_move = std::move(*read);
              }
-             if (change_columns([&](Columns& columns) { board_state::set_task_move(columns, column_id, task_move); }))
+             if (change_columns([&](Columns& columns, RowLog& log) { board_state::set_task_move(columns, column_id, task_move, &log); }))
                  notify();
          });
 }

@@ -111,13 +111,18 @@ bool same_move(const std::optional<sdk::ColumnTaskMove>& a, const std::optional<
            a->moved_count == b->moved_count;
 }
 
-bool same_column(const BoardColumn& a, const BoardColumn& b) {
-    const auto& x = a.column;
-    const auto& y = b.column;
+}  // namespace
+
+bool same_column_record(const sdk::Column& x, const sdk::Column& y) {
     return x.id == y.id && x.name == y.name && x.rank == y.rank && x.description == y.description &&
            x.color == y.color && x.is_done == y.is_done && x.tasks_count == y.tasks_count &&
-           same_move(x.task_move, y.task_move) && x.task_move_retry_after == y.task_move_retry_after &&
-           a.has_more == b.has_more && a.loading_more == b.loading_more;
+           same_move(x.task_move, y.task_move) && x.task_move_retry_after == y.task_move_retry_after;
+}
+
+namespace {
+
+bool same_column(const BoardColumn& a, const BoardColumn& b) {
+    return same_column_record(a.column, b.column) && a.has_more == b.has_more && a.loading_more == b.loading_more;
 }
 
 std::vector<RowChange> diff_tasks(const BoardColumn& before, const BoardColumn& after) {
@@ -147,7 +152,6 @@ std::vector<RowChange> diff_tasks(const BoardColumn& before, const BoardColumn& 
 
 BoardChange diff_columns(ColumnsSnapshot before, ColumnsSnapshot after) {
     BoardChange change;
-    change.before = before;
     change.after = after;
     static const Columns none;
     const Columns& old_columns = before ? *before : none;
@@ -167,6 +171,99 @@ BoardChange diff_columns(ColumnsSnapshot before, ColumnsSnapshot after) {
         if (it == old_by_id.end() || it->second == column.get()) continue;
         auto rows = diff_tasks(*it->second, *column);
         if (!rows.empty()) change.tasks.push_back({column->column.id, std::move(rows)});
+    }
+    return change;
+}
+
+}  // namespace board
+
+namespace board {
+
+namespace {
+
+bool holds(const std::vector<std::string>& ids, std::string_view id) {
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+}  // namespace
+
+void RowLog::Rows::insert(int row, std::string_view id, bool join_removal) {
+    // A row taken out and put back at once is one move (none when it lands where it was).
+    if (join_removal && !changes.empty() && changes.back().kind == RowChange::Kind::Removed && changes.back().id == id) {
+        const int from = changes.back().from;
+        changes.pop_back();
+        if (from != row) changes.push_back({RowChange::Kind::Moved, from, row, std::string(id)});
+        if (removed_fresh) fresh.emplace_back(id);
+        removed_fresh = false;
+        return;
+    }
+    changes.push_back({RowChange::Kind::Inserted, -1, row, std::string(id)});
+    fresh.emplace_back(id);
+}
+
+void RowLog::Rows::remove(int row, std::string_view id) {
+    changes.push_back({RowChange::Kind::Removed, row, -1, std::string(id)});
+    const auto it = std::find(fresh.begin(), fresh.end(), id);
+    removed_fresh = it != fresh.end();
+    if (removed_fresh) fresh.erase(it);
+}
+
+void RowLog::Rows::update(std::string_view id) {
+    if (!holds(updated, id)) updated.emplace_back(id);
+}
+
+void RowLog::Rows::add_updated(std::vector<RowChange>& out,
+                               const std::function<int(std::string_view)>& row_of) const {
+    const std::size_t first = out.size();
+    for (const auto& id : updated) {
+        if (holds(fresh, id)) continue;  // an inserted row shows its record already
+        const int row = row_of(id);
+        if (row >= 0) out.push_back({RowChange::Kind::Updated, -1, row, id});
+    }
+    std::sort(out.begin() + std::ptrdiff_t(first), out.end(),
+              [](const RowChange& a, const RowChange& b) { return a.to < b.to; });
+}
+
+RowLog::Rows& RowLog::task_rows(std::string_view column_id) {
+    for (auto& rows : tasks_)
+        if (rows.column_id == column_id) return rows;
+    tasks_.push_back({});
+    tasks_.back().column_id = std::string(column_id);
+    return tasks_.back();
+}
+
+void RowLog::column_inserted(int row, std::string_view id) { columns_.insert(row, id, false); }
+void RowLog::column_removed(int row, std::string_view id) { columns_.remove(row, id); }
+void RowLog::column_moved(int from, int to, std::string_view id) {
+    if (from != to) columns_.changes.push_back({RowChange::Kind::Moved, from, to, std::string(id)});
+}
+void RowLog::column_updated(std::string_view id) { columns_.update(id); }
+
+void RowLog::task_inserted(std::string_view column_id, int row, std::string_view task_id) {
+    task_rows(column_id).insert(row, task_id, true);
+}
+void RowLog::task_removed(std::string_view column_id, int row, std::string_view task_id) {
+    task_rows(column_id).remove(row, task_id);
+}
+void RowLog::task_updated(std::string_view column_id, std::string_view task_id) {
+    task_rows(column_id).update(task_id);
+}
+
+BoardChange RowLog::finish(ColumnsSnapshot after) const {
+    BoardChange change;
+    change.after = std::move(after);
+    static const Columns none;
+    const Columns& columns = change.after ? *change.after : none;
+    change.columns = columns_.changes;
+    columns_.add_updated(change.columns, [&](std::string_view id) { return column_index(columns, id); });
+    for (const auto& rows : tasks_) {
+        // An inserted column brings its tasks with it; a removed one takes them away.
+        const int at = column_index(columns, rows.column_id);
+        if (at < 0 || holds(columns_.fresh, rows.column_id)) continue;
+        const BoardColumn& column = *columns[std::size_t(at)];
+        ColumnTasksChange tasks{rows.column_id, rows.changes};
+        rows.add_updated(tasks.rows, [&](std::string_view id) { return column.row_of(id); });
+        if (!tasks.rows.empty()) change.tasks.push_back(std::move(tasks));
     }
     return change;
 }

@@ -64,13 +64,54 @@ struct ColumnTasksChange {
 
 // What one change of the board did: first the column list's rows (an inserted column brings its
 // tasks; a removed one takes them), then the task rows of the columns present before and after.
+// It holds no picture of the columns before: the board edits the columns no view holds in place.
 struct BoardChange {
-    ColumnsSnapshot before;  // null when nothing was loaded
-    ColumnsSnapshot after;   // null when nothing is loaded
+    ColumnsSnapshot after;  // null when nothing is loaded
     std::vector<RowChange> columns;
     std::vector<ColumnTasksChange> tasks;
 
     bool empty() const { return columns.empty() && tasks.empty(); }
+};
+
+// The rows one edit of the columns touches, told by the column operations as they make them, in
+// the order a list model applies them. A column edited in place keeps nothing of what it was, so
+// this record is the only account of the edit. A task taken out of a column and put back into
+// it is one move; a row inserted during the edit is never also Updated; Updated rows are told
+// last, at their rows in the final list.
+class RowLog {
+public:
+    void column_inserted(int row, std::string_view id);
+    void column_removed(int row, std::string_view id);
+    void column_moved(int from, int to, std::string_view id);
+    // The column's record or paging flags changed.
+    void column_updated(std::string_view id);
+    void task_inserted(std::string_view column_id, int row, std::string_view task_id);
+    void task_removed(std::string_view column_id, int row, std::string_view task_id);
+    // The task's record was replaced.
+    void task_updated(std::string_view column_id, std::string_view task_id);
+
+    bool empty() const { return columns_.changes.empty() && columns_.updated.empty() && tasks_.empty(); }
+    // The change as it reads against the edited columns.
+    BoardChange finish(ColumnsSnapshot after) const;
+
+private:
+    struct Rows {
+        std::string column_id;              // whose task rows these are (empty for the columns)
+        std::vector<RowChange> changes;     // Inserted, Removed and Moved, in order
+        std::vector<std::string> fresh;     // inserted during the edit
+        std::vector<std::string> updated;
+        bool removed_fresh = false;         // the last Removed row had been inserted during the edit
+
+        void insert(int row, std::string_view id, bool join_removal);
+        void remove(int row, std::string_view id);
+        void update(std::string_view id);
+        // The Updated rows of those ids that stand in `ids` now, in row order.
+        void add_updated(std::vector<RowChange>& out, const std::function<int(std::string_view)>& row_of) const;
+    };
+    Rows& task_rows(std::string_view column_id);
+
+    Rows columns_;
+    std::vector<Rows> tasks_;  // a few columns at most
 };
 
 // The row changes that turn `before` into `after` (ids unique in each list). `same(i, j)` tells
@@ -79,6 +120,9 @@ struct BoardChange {
 std::vector<RowChange> diff_rows(const std::vector<std::string_view>& before,
                                  const std::vector<std::string_view>& after,
                                  const std::function<bool(int, int)>& same);
+
+// Whether two column records show the same: every member a view reads.
+bool same_column_record(const sdk::Column& a, const sdk::Column& b);
 
 // The change between two snapshots (either may be null).
 BoardChange diff_columns(ColumnsSnapshot before, ColumnsSnapshot after);

@@ -72,15 +72,24 @@ void Board::send(Request request, std::function<void(Reply)> done) {
     services_.network->send(std::move(request), this, std::move(done));
 }
 
-bool Board::change_columns(const std::function<void(Columns&)>& change) {
+bool Board::change_columns(const std::function<void(Columns&, RowLog&)>& change) {
     if (!loaded() || !columns_) return false;
-    auto next = std::make_shared<Columns>(*columns_);
-    change(*next);
-    replace_columns(std::move(next));
+    // Only the board holds the list: no snapshot can see it change. Else the copy shares every
+    // column with the snapshots, and own_column copies those the change touches.
+    std::shared_ptr<Columns> shared;
+    if (columns_.use_count() != 1) {
+        shared = columns_;
+        columns_ = std::make_shared<Columns>(*shared);
+    }
+    RowLog log;
+    change(*columns_, log);
+    // A change that touched nothing keeps the list the snapshots hold.
+    if (shared && *shared == *columns_) columns_ = std::move(shared);
+    if (!log.empty()) Q_EMIT rows_changed(log.finish(columns_));
     return true;
 }
 
-void Board::replace_columns(ColumnsSnapshot next) {
+void Board::replace_columns(std::shared_ptr<Columns> next) {
     auto before = std::exchange(columns_, std::move(next));
     auto change = diff_columns(std::move(before), columns_);
     if (!change.empty()) Q_EMIT rows_changed(change);
@@ -183,7 +192,7 @@ void Board::finish_load(sdk::Result<Loaded> result) {
             next->push_back(std::move(column));
         }
         for (const auto& [name, data] : held) {
-            auto outcome = apply_task_event(*next, name, data, moves_);
+            auto outcome = apply_task_event(*next, name, data, moves_, nullptr);
             if (!outcome) report::report_failure("apply the " + name + " event again", outcome.error());
         }
         join_channel("presence-projects." + loaded_board.project.id);
@@ -211,7 +220,7 @@ void Board::load_more(const std::string& column_id) {
     if (column.tasks.empty() || !column.has_more || column.loading_more) return;
     const std::string rank = column.tasks.back()->rank;
     const std::string after = column.tasks.back()->id;
-    change_columns([&](Columns& columns) { own_column(columns, std::size_t(index)).loading_more = true; });
+    change_columns([&](Columns& columns, RowLog& log) { board_state::set_loading_more(columns, column_id, true, &log); });
     notify();
     send({"GET", sdk::api::path("/p/{}/columns/{}/tasks", project_key_, column_id),
           {{"after_rank", sdk::Json(rank)}, {"after_id", sdk::Json(after)}}, std::nullopt},
@@ -219,13 +228,12 @@ void Board::load_more(const std::string& column_id) {
              auto page = read_card_page(reply);
              if (!page) {
                  report::report_api_error("load more tasks", page.error());
-                 change_columns([&](Columns& columns) {
-                     const int at = column_index(columns, column_id);
-                     if (at >= 0) own_column(columns, std::size_t(at)).loading_more = false;
+                 change_columns([&](Columns& columns, RowLog& log) {
+                     board_state::set_loading_more(columns, column_id, false, &log);
                  });
              } else {
-                 change_columns([&](Columns& columns) {
-                     board_state::merge_page(columns, column_id, std::move(page->tasks), page->has_more);
+                 change_columns([&](Columns& columns, RowLog& log) {
+                     board_state::merge_page(columns, column_id, std::move(page->tasks), page->has_more, &log);
                  });
              }
              notify();
@@ -246,22 +254,17 @@ void Board::move_task(const std::string& task_id, const std::string& column_id, 
     const std::string origin = task_at(*columns_, place)->column_id;
     std::optional<std::size_t> origin_index;
     if (const int at = column_index(*columns_, origin); at >= 0) {
-        const auto& tasks = (*columns_)[std::size_t(at)]->tasks;
-        for (std::size_t i = 0; i < tasks.size(); ++i)
-            if (tasks[i]->id == task_id) {
-                origin_index = i;
-                break;
-            }
+        if (const int row = (*columns_)[std::size_t(at)]->row_of(task_id); row >= 0) origin_index = std::size_t(row);
     }
-    change_columns([&](Columns& columns) { board_state::move_task(columns, task_id, column_id, index); });
+    change_columns([&](Columns& columns, RowLog& log) { board_state::move_task(columns, task_id, column_id, index, &log); });
     notify();
 
     const int target = column_index(*columns_, column_id);
     if (target < 0) return;
     const auto& tasks = (*columns_)[std::size_t(target)]->tasks;
-    std::size_t k = 0;
-    while (k < tasks.size() && tasks[k]->id != task_id) ++k;
-    if (k == tasks.size()) return;
+    const int row = (*columns_)[std::size_t(target)]->row_of(task_id);
+    if (row < 0) return;
+    const auto k = std::size_t(row);
     sdk::MoveTaskRequest body{.column_id = column_id};
     if (k > 0) body.after_id = tasks[k - 1]->id;
     else if (tasks.size() > 1) body.before_id = tasks[1]->id;
@@ -276,8 +279,8 @@ void Board::move_task(const std::string& task_id, const std::string& column_id, 
              if (!task) {
                  report::report_api_error("move a task", task.error());
                  if (newest) {
-                     change_columns([&](Columns& columns) {
-                         board_state::move_task(columns, task_id, origin, origin_index.value_or(0));
+                     change_columns([&](Columns& columns, RowLog& log) {
+                         board_state::move_task(columns, task_id, origin, origin_index.value_or(0), &log);
                      });
                  } else {
                      reload_again_ = true;  // a later move went out from where this one put it
@@ -285,10 +288,7 @@ void Board::move_task(const std::string& task_id, const std::string& column_id, 
                  tell({.kind = BoardEvent::Kind::MoveFailed});
              } else if (newest) {
                  auto record = std::make_shared<const sdk::Task>(std::move(*task));
-                 change_columns([&](Columns& columns) {
-                     const auto at = find_task(columns, task_id);
-                     if (at.found()) own_column(columns, std::size_t(at.column)).tasks[std::size_t(at.row)] = record;
-                 });
+                 change_columns([&](Columns& columns, RowLog& log) { board_state::replace_task(columns, record, &log); });
              }
              if (--moves_[task_id] <= 0) {
                  moves_.erase(task_id);
@@ -303,7 +303,7 @@ void Board::move_column(const std::string& column_id, std::size_t index) {
     if (!loaded() || !columns_) return;
     const int old_index = column_index(*columns_, column_id);
     if (old_index < 0) return;
-    change_columns([&](Columns& columns) { board_state::move_column(columns, column_id, index); });
+    change_columns([&](Columns& columns, RowLog& log) { board_state::move_column(columns, column_id, index, &log); });
     notify();
     const int k = column_index(*columns_, column_id);
     sdk::MoveColumnRequest body;
@@ -314,16 +314,16 @@ void Board::move_column(const std::string& column_id, std::size_t index) {
              auto column = sdk::from_member<sdk::Column>(reply, "column");
              if (!column) {
                  report::report_api_error("move a column", column.error());
-                 change_columns([&](Columns& columns) {
-                     board_state::move_column(columns, column_id, std::size_t(old_index));
+                 change_columns([&](Columns& columns, RowLog& log) {
+                     board_state::move_column(columns, column_id, std::size_t(old_index), &log);
                  });
                  notify();
                  tell({.kind = BoardEvent::Kind::MoveFailed});
                  return;
              }
              // A column deleted meanwhile stays deleted.
-             change_columns([&](Columns& columns) {
-                 if (column_index(columns, column_id) >= 0) board_state::upsert_column(columns, std::move(*column));
+             change_columns([&](Columns& columns, RowLog& log) {
+                 if (column_index(columns, column_id) >= 0) board_state::upsert_column(columns, std::move(*column), &log);
              });
              notify();
          });
@@ -331,7 +331,7 @@ void Board::move_column(const std::string& column_id, std::size_t index) {
 
 void Board::apply_task(sdk::Task task) {
     if (moves_.contains(task.id)) return;
-    if (change_columns([&](Columns& columns) { board_state::upsert_task(columns, std::move(task), false); }))
+    if (change_columns([&](Columns& columns, RowLog& log) { board_state::upsert_task(columns, std::move(task), false, &log); }))
         notify();
 }
 

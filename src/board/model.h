@@ -180,10 +180,13 @@ private:
     enum class EventOutcome : std::uint8_t { Changed, Unchanged };
 
     void send(Request request, std::function<void(Reply)> done);
-    // Changes the columns copy-on-write and tells views the rows that changed; false (nothing
-    // done) unless loaded. Does not emit changed().
-    bool change_columns(const std::function<void(Columns&)>& change);
-    void replace_columns(ColumnsSnapshot next);
+    // Changes the columns and tells views the rows that changed (the change reports each row it
+    // touches to the log); false (nothing done) unless loaded. The list and the columns no
+    // snapshot holds are changed in place; what a snapshot holds is copied first, so a snapshot
+    // never changes. Does not emit changed().
+    bool change_columns(const std::function<void(Columns&, RowLog&)>& change);
+    // Puts another list in place of the columns, telling views the difference.
+    void replace_columns(std::shared_ptr<Columns> next);
     void notify() { Q_EMIT changed(); }
     void tell(BoardEvent event) { Q_EMIT this->event(event); }
     void run_owed_reload();
@@ -197,13 +200,14 @@ private:
     bool handle_project_event(const std::string& name, const sdk::Json& data);
     // The task and column events; a failure is the error text.
     static sdk::Result<EventOutcome> apply_task_event(Columns& columns, const std::string& name,
-                                                      const sdk::Json& data, const std::map<std::string, int>& moves);
+                                                      const sdk::Json& data, const std::map<std::string, int>& moves,
+                                                      RowLog* log);
 
     Services services_;
     std::string project_key_;
     std::optional<sdk::Project> project_;
     BoardLoad load_;
-    ColumnsSnapshot columns_;
+    std::shared_ptr<Columns> columns_;  // handed out as snapshots: changed in place only while unshared
     std::vector<sdk::UserBrief> viewers_;
     std::vector<sdk::UserBrief> members_;
     std::vector<std::pair<std::string, sdk::Json>> pending_events_;

@@ -76,37 +76,36 @@ sdk::UserBrief presence_member(const std::string& id, const sdk::Json& info) {
 
 // Rewrites the attributes of every loaded task that carries the task type, on a copy of the task.
 void rewrite_attributes(Columns& columns, const std::string& type_id,
-                        const std::function<void(std::vector<sdk::TaskType>&)>& rewrite) {
-    for (std::size_t c = 0; c < columns.size(); ++c) {
-        const auto& tasks = columns[c]->tasks;
-        for (std::size_t r = 0; r < tasks.size(); ++r) {
-            const auto& attributes = tasks[r]->attributes;
-            if (!attributes || std::none_of(attributes->begin(), attributes->end(),
-                                            [&](const sdk::TaskType& held) { return held.id == type_id; }))
-                continue;
-            auto task = std::make_shared<sdk::Task>(*tasks[r]);
-            rewrite(*task->attributes);
-            own_column(columns, c).tasks[r] = std::move(task);
+                        const std::function<void(std::vector<sdk::TaskType>&)>& rewrite, RowLog& log) {
+    std::vector<std::string> carriers;
+    for (const auto& column : columns) {
+        for (const auto& task : column->tasks) {
+            const auto& attributes = task->attributes;
+            if (attributes && std::any_of(attributes->begin(), attributes->end(),
+                                          [&](const sdk::TaskType& held) { return held.id == type_id; }))
+                carriers.push_back(task->id);
         }
     }
+    for (const auto& id : carriers)
+        board_state::edit_task(columns, id, [&](sdk::Task& task) { rewrite(*task.attributes); }, &log);
 }
 
 }  // namespace
 
 sdk::Result<Board::EventOutcome> Board::apply_task_event(Columns& columns, const std::string& name,
                                                          const sdk::Json& data,
-                                                         const std::map<std::string, int>& moves) {
+                                                         const std::map<std::string, int>& moves, RowLog* log) {
     if (name == "TaskCreated" || name == "TaskUpdated") {
         auto task = read_card(member_of(data, "task"));
         if (!task) return task.error();
         if (moves.contains((*task)->id)) return EventOutcome::Unchanged;
-        board_state::upsert_task(columns, std::move(*task), name == "TaskCreated");
+        board_state::upsert_task(columns, std::move(*task), name == "TaskCreated", log);
         return EventOutcome::Changed;
     }
     if (name == "TaskDeleted") {
         auto id = required_string(data, "id");
         if (!id) return id.error();
-        board_state::remove_task(columns, *id);
+        board_state::remove_task(columns, *id, log);
         return EventOutcome::Changed;
     }
     if (name == "TaskDescriptionUpdated") {
@@ -115,7 +114,7 @@ sdk::Result<Board::EventOutcome> Board::apply_task_event(Columns& columns, const
         auto id = required_string(data, "id");
         if (!id) return id.error();
         board_state::set_excerpt(columns, *id,
-                                 excerpt.is_string() ? std::optional(excerpt.get<std::string>()) : std::nullopt);
+                                 excerpt.is_string() ? std::optional(excerpt.get<std::string>()) : std::nullopt, log);
         return EventOutcome::Changed;
     }
     if (name == "TaskCommentCreated" || name == "TaskCommentDeleted") {
@@ -123,25 +122,19 @@ sdk::Result<Board::EventOutcome> Board::apply_task_event(Columns& columns, const
         if (!count) return count.error();
         auto id = required_string(data, "task_id");
         if (!id) return id.error();
-        const auto place = find_task(columns, *id);
-        if (place.found()) {
-            auto& column = own_column(columns, std::size_t(place.column));
-            auto task = std::make_shared<sdk::Task>(*column.tasks[std::size_t(place.row)]);
-            task->comments_count = *count;
-            column.tasks[std::size_t(place.row)] = std::move(task);
-        }
+        board_state::edit_task(columns, *id, [&](sdk::Task& task) { task.comments_count = *count; }, log);
         return EventOutcome::Changed;
     }
     if (name == "ColumnCreated" || name == "ColumnUpdated") {
         auto column = typed<sdk::Column>(data, "column");
         if (!column) return column.error();
-        board_state::upsert_column(columns, std::move(*column));
+        board_state::upsert_column(columns, std::move(*column), log);
         return EventOutcome::Changed;
     }
     if (name == "ColumnDeleted") {
         auto id = required_string(data, "id");
         if (!id) return id.error();
-        board_state::remove_column(columns, *id);
+        board_state::remove_column(columns, *id, log);
         return EventOutcome::Changed;
     }
     if (name == "ColumnTaskMoveUpdated") {
@@ -151,8 +144,7 @@ sdk::Result<Board::EventOutcome> Board::apply_task_event(Columns& columns, const
                 const auto& id = member_of(element, "id");
                 const auto count = whole_number(member_of(element, "tasks_count"));
                 if (!id.is_string() || !count) continue;
-                const int at = column_index(columns, id.get_ref<const std::string&>());
-                if (at >= 0) own_column(columns, std::size_t(at)).column.tasks_count = *count;
+                board_state::set_count(columns, id.get_ref<const std::string&>(), *count, log);
             }
         }
         return EventOutcome::Changed;
@@ -175,10 +167,11 @@ void Board::handle_message(const realtime::RealtimeEvent::Message& message) {
     if (handle_project_event(name, message.data)) return;
     if (loading_) pending_events_.emplace_back(name, message.data);
     if (loaded() && columns_) {
-        // Applied to a copy that replaces the columns only when the event changed them.
-        auto next = std::make_shared<Columns>(*columns_);
-        const auto outcome = apply_task_event(*next, name, message.data, moves_);
-        if (outcome && *outcome == EventOutcome::Changed) replace_columns(std::move(next));
+        // An event that fails to apply fails before it changes anything.
+        sdk::Result<EventOutcome> outcome = EventOutcome::Unchanged;
+        change_columns([&](Columns& columns, RowLog& log) {
+            outcome = apply_task_event(columns, name, message.data, moves_, &log);
+        });
         if (!outcome) {
             report::report_failure("apply the " + name + " event", outcome.error());
         } else if (*outcome == EventOutcome::Changed) {
@@ -247,11 +240,11 @@ bool Board::handle_project_event(const std::string& name, const sdk::Json& data)
             report::report_failure("apply the " + name + " event", type.error());
             return true;
         }
-        change_columns([&](Columns& columns) {
+        change_columns([&](Columns& columns, RowLog& log) {
             rewrite_attributes(columns, type->id, [&](std::vector<sdk::TaskType>& attributes) {
                 for (auto& held : attributes)
                     if (held.id == type->id) held = *type;
-            });
+            }, log);
         });
         if (project_) {
             auto& types = project_->task_types;
@@ -267,8 +260,9 @@ bool Board::handle_project_event(const std::string& name, const sdk::Json& data)
     if (name == "TaskTypeDeleted") {
         const std::string id = lenient_string(data, "id");
         const auto same = [&](const sdk::TaskType& held) { return held.id == id; };
-        change_columns([&](Columns& columns) {
-            rewrite_attributes(columns, id, [&](std::vector<sdk::TaskType>& attributes) { std::erase_if(attributes, same); });
+        change_columns([&](Columns& columns, RowLog& log) {
+            rewrite_attributes(columns, id, [&](std::vector<sdk::TaskType>& attributes) { std::erase_if(attributes, same); },
+                               log);
         });
         if (project_ && project_->task_types) std::erase_if(*project_->task_types, same);
         notify();

@@ -1,5 +1,7 @@
 #include "board/state.h"
 
+#include "board/events.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -87,6 +89,16 @@ TaskPtr BoardColumn::take_task(std::size_t row) {
     return task;
 }
 
+void BoardColumn::set_task(std::size_t row, TaskPtr task) {
+    sync_hashes();
+    // A new rank may take the row out of order.
+    if (ordered)
+        ordered = (row == 0 || !task_less(*task, *tasks[row - 1])) &&
+                  (row + 1 == tasks.size() || !task_less(*tasks[row + 1], *task));
+    id_hashes[row] = id_hash(task->id);
+    tasks[row] = std::move(task);
+}
+
 TaskPlace find_task(const Columns& columns, std::string_view task_id) {
     for (std::size_t c = 0; c < columns.size(); ++c) {
         const int row = columns[c]->row_of(task_id);
@@ -117,109 +129,194 @@ using board::TaskPtr;
 
 namespace {
 
-void add_to_count(BoardColumn& column, std::int64_t delta) {
-    column.column.tasks_count = std::max<std::int64_t>(board::known_count(column) + delta, 0);
+void add_to_count(BoardColumn& column, std::int64_t delta, RowLog* log) {
+    const std::optional<std::int64_t> count = std::max<std::int64_t>(board::known_count(column) + delta, 0);
+    if (column.column.tasks_count == count) return;
+    column.column.tasks_count = count;
+    if (log) log->column_updated(column.column.id);
+}
+
+TaskPtr take_task(BoardColumn& column, std::size_t row, RowLog* log) {
+    if (log) log->task_removed(column.column.id, int(row), column.tasks[row]->id);
+    return column.take_task(row);
+}
+
+void insert_task(BoardColumn& column, std::size_t row, TaskPtr task, RowLog* log) {
+    row = std::min(row, column.tasks.size());
+    if (log) log->task_inserted(column.column.id, int(row), task->id);
+    column.insert_task(row, std::move(task));
+}
+
+void set_flags(BoardColumn& column, bool has_more, bool loading_more, RowLog* log) {
+    if (column.has_more == has_more && column.loading_more == loading_more) return;
+    column.has_more = has_more;
+    column.loading_more = loading_more;
+    if (log) log->column_updated(column.column.id);
+}
+
+// Changes the record of the column with that id, telling the log when it shows differently.
+void edit_column(Columns& columns, std::string_view column_id, const std::function<void(sdk::Column&)>& edit,
+                 RowLog* log) {
+    const int index = board::column_index(columns, column_id);
+    if (index < 0) return;
+    auto& column = board::own_column(columns, std::size_t(index));
+    const sdk::Column before = column.column;
+    edit(column.column);
+    if (log && !board::same_column_record(before, column.column)) log->column_updated(column.column.id);
+}
+
+void replace_at(Columns& columns, board::TaskPlace place, TaskPtr task, RowLog* log) {
+    auto& column = board::own_column(columns, std::size_t(place.column));
+    if (log) log->task_updated(column.column.id, task->id);
+    column.set_task(std::size_t(place.row), std::move(task));
 }
 
 }  // namespace
 
-void merge_page(Columns& columns, std::string_view column_id, std::vector<TaskPtr> page, bool has_more) {
+void merge_page(Columns& columns, std::string_view column_id, std::vector<TaskPtr> page, bool has_more, RowLog* log) {
     const int index = board::column_index(columns, column_id);
     if (index < 0) return;
     auto& column = board::own_column(columns, std::size_t(index));
     for (auto& task : page)
-        if (column.row_of(task->id) < 0) column.append_task(std::move(task));
-    column.has_more = has_more;
-    column.loading_more = false;
+        if (column.row_of(task->id) < 0) insert_task(column, column.tasks.size(), std::move(task), log);
+    set_flags(column, has_more, false, log);
 }
 
-void merge_page(Columns& columns, std::string_view column_id, const std::vector<sdk::Task>& page, bool has_more) {
+void merge_page(Columns& columns, std::string_view column_id, const std::vector<sdk::Task>& page, bool has_more,
+                RowLog* log) {
     std::vector<TaskPtr> tasks;
     tasks.reserve(page.size());
     for (const auto& task : page) tasks.push_back(std::make_shared<const sdk::Task>(task));
-    merge_page(columns, column_id, std::move(tasks), has_more);
+    merge_page(columns, column_id, std::move(tasks), has_more, log);
 }
 
-void move_column(Columns& columns, std::string_view column_id, std::size_t index) {
+void move_column(Columns& columns, std::string_view column_id, std::size_t index, RowLog* log) {
     const int from = board::column_index(columns, column_id);
     if (from < 0) return;
     auto column = std::move(columns[std::size_t(from)]);
     columns.erase(columns.begin() + from);
-    columns.insert(columns.begin() + std::ptrdiff_t(std::min(index, columns.size())), std::move(column));
+    const std::size_t to = std::min(index, columns.size());
+    if (log) log->column_moved(from, int(to), column->column.id);
+    columns.insert(columns.begin() + std::ptrdiff_t(to), std::move(column));
 }
 
-std::optional<TaskPtr> remove_task(Columns& columns, std::string_view task_id) {
+std::optional<TaskPtr> remove_task(Columns& columns, std::string_view task_id, RowLog* log) {
     const auto place = board::find_task(columns, task_id);
     if (!place.found()) return std::nullopt;
     auto& column = board::own_column(columns, std::size_t(place.column));
-    add_to_count(column, -1);
-    return column.take_task(std::size_t(place.row));
+    add_to_count(column, -1, log);
+    return take_task(column, std::size_t(place.row), log);
 }
 
-void upsert_task(Columns& columns, TaskPtr task, bool is_new) {
-    const bool found = remove_task(columns, task->id).has_value();
+void upsert_task(Columns& columns, TaskPtr task, bool is_new, RowLog* log) {
+    const auto former = remove_task(columns, task->id, log);
     const int index = board::column_index(columns, task->column_id);
     if (index < 0) return;
     auto& column = board::own_column(columns, std::size_t(index));
-    add_to_count(column, (found || is_new) ? 1 : 0);
+    add_to_count(column, (former || is_new) ? 1 : 0, log);
     if (!column.tasks.empty() && column.has_more && board::task_less(*column.tasks.back(), *task)) return;
+    if (log && former && *former != task) log->task_updated(column.column.id, task->id);
     const std::size_t row = column.place_of(*task);
-    column.insert_task(row, std::move(task));
+    insert_task(column, row, std::move(task), log);
 }
 
-void upsert_task(Columns& columns, sdk::Task task, bool is_new) {
-    upsert_task(columns, std::make_shared<const sdk::Task>(std::move(task)), is_new);
+void upsert_task(Columns& columns, sdk::Task task, bool is_new, RowLog* log) {
+    upsert_task(columns, std::make_shared<const sdk::Task>(std::move(task)), is_new, log);
 }
 
-void move_task(Columns& columns, std::string_view task_id, std::string_view column_id, std::size_t index) {
+void move_task(Columns& columns, std::string_view task_id, std::string_view column_id, std::size_t index,
+               RowLog* log) {
     const int target = board::column_index(columns, column_id);
     if (target < 0) return;
     const auto place = board::find_task(columns, task_id);
     if (!place.found()) return;
     auto& source = board::own_column(columns, std::size_t(place.column));
-    add_to_count(source, -1);
-    auto moved = std::make_shared<sdk::Task>(*source.tasks[std::size_t(place.row)]);
-    source.take_task(std::size_t(place.row));
+    add_to_count(source, -1, log);
+    TaskPtr moved = take_task(source, std::size_t(place.row), log);
     auto& into = board::own_column(columns, std::size_t(target));
-    moved->column_id = into.column.id;
-    add_to_count(into, 1);
-    into.insert_task(index, std::move(moved));
+    if (moved->column_id != into.column.id) {
+        auto record = std::make_shared<sdk::Task>(*moved);
+        record->column_id = into.column.id;
+        moved = std::move(record);
+        if (log) log->task_updated(into.column.id, moved->id);
+    }
+    add_to_count(into, 1, log);
+    insert_task(into, index, std::move(moved), log);
 }
 
-void upsert_column(Columns& columns, sdk::Column record) {
+bool replace_task(Columns& columns, TaskPtr task, RowLog* log) {
+    const auto place = board::find_task(columns, task->id);
+    if (!place.found()) return false;
+    replace_at(columns, place, std::move(task), log);
+    return true;
+}
+
+bool edit_task(Columns& columns, std::string_view task_id, const std::function<void(sdk::Task&)>& edit, RowLog* log) {
+    const auto place = board::find_task(columns, task_id);
+    if (!place.found()) return false;
+    auto task = std::make_shared<sdk::Task>(*board::task_at(columns, place));
+    edit(*task);
+    replace_at(columns, place, std::move(task), log);
+    return true;
+}
+
+void upsert_column(Columns& columns, sdk::Column record, RowLog* log) {
     const int index = board::column_index(columns, record.id);
     if (index >= 0) {
-        auto& column = board::own_column(columns, std::size_t(index));
-        record.tasks_count = column.column.tasks_count;
-        column.column = std::move(record);
+        edit_column(columns, record.id, [&](sdk::Column& column) {
+            record.tasks_count = column.tasks_count;
+            column = std::move(record);
+        }, log);
     } else {
         auto column = std::make_shared<BoardColumn>();
         column->column = std::move(record);
+        if (log) log->column_inserted(int(columns.size()), column->column.id);
         columns.push_back(std::move(column));
     }
-    std::stable_sort(columns.begin(), columns.end(), [](const board::ColumnPtr& a, const board::ColumnPtr& b) {
+    const auto by_rank = [](const board::ColumnPtr& a, const board::ColumnPtr& b) {
         return board::bytes_less(a->column.rank, b->column.rank);
-    });
+    };
+    if (std::is_sorted(columns.begin(), columns.end(), by_rank)) return;
+    // The column objects stay where they are while the list is sorted, so their ids do too.
+    std::vector<std::string_view> before;
+    for (const auto& column : columns) before.push_back(column->column.id);
+    std::stable_sort(columns.begin(), columns.end(), by_rank);
+    if (!log) return;
+    std::vector<std::string_view> after;
+    for (const auto& column : columns) after.push_back(column->column.id);
+    for (const auto& change : board::diff_rows(before, after, [](int, int) { return true; }))
+        log->column_moved(change.from, change.to, change.id);
 }
 
-void set_task_move(Columns& columns, std::string_view column_id, std::optional<sdk::ColumnTaskMove> task_move) {
+void set_task_move(Columns& columns, std::string_view column_id, std::optional<sdk::ColumnTaskMove> task_move,
+                   RowLog* log) {
+    edit_column(columns, column_id, [&](sdk::Column& column) { column.task_move = std::move(task_move); }, log);
+}
+
+void set_count(Columns& columns, std::string_view column_id, std::int64_t count, RowLog* log) {
+    edit_column(columns, column_id, [&](sdk::Column& column) { column.tasks_count = count; }, log);
+}
+
+void set_loading_more(Columns& columns, std::string_view column_id, bool loading_more, RowLog* log) {
     const int index = board::column_index(columns, column_id);
     if (index < 0) return;
-    board::own_column(columns, std::size_t(index)).column.task_move = std::move(task_move);
+    auto& column = board::own_column(columns, std::size_t(index));
+    set_flags(column, column.has_more, loading_more, log);
 }
 
-void set_excerpt(Columns& columns, std::string_view task_id, std::optional<std::string> excerpt) {
-    const auto place = board::find_task(columns, task_id);
-    if (!place.found()) return;
-    auto& column = board::own_column(columns, std::size_t(place.column));
-    auto& slot = column.tasks[std::size_t(place.row)];
-    auto task = std::make_shared<sdk::Task>(*slot);
-    task->excerpt = excerpt.value_or(std::string());
-    slot = std::move(task);
+void set_excerpt(Columns& columns, std::string_view task_id, std::optional<std::string> excerpt, RowLog* log) {
+    edit_task(columns, task_id, [&](sdk::Task& task) { task.excerpt = excerpt.value_or(std::string()); }, log);
 }
 
-void remove_column(Columns& columns, std::string_view column_id) {
-    std::erase_if(columns, [&](const board::ColumnPtr& column) { return column->column.id == column_id; });
+void remove_column(Columns& columns, std::string_view column_id, RowLog* log) {
+    for (std::size_t i = 0; i < columns.size();) {
+        if (columns[i]->column.id != column_id) {
+            ++i;
+            continue;
+        }
+        if (log) log->column_removed(int(i), column_id);
+        columns.erase(columns.begin() + std::ptrdiff_t(i));
+    }
 }
 
 }  // namespace board_state

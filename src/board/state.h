@@ -1,15 +1,19 @@
 #pragma once
 
 // The board's columns and their loaded tasks, shared copy-on-write: a snapshot handed to a view
-// never changes. The outer list holds shared columns, a column holds shared immutable tasks; a
-// change copies the outer list (a few pointers), the one column it touches (its task pointers)
-// and the one task it rewrites, nothing more.
+// never changes. The outer list holds shared columns, a column holds shared immutable tasks. A
+// change edits in place what no snapshot shares; otherwise it copies the outer list (a few
+// pointers) and the columns it touches that a snapshot still holds (their task pointers), once,
+// and always rewrites a copy of a task.
 //
 // Tasks sort by (rank, id) and columns by rank, both compared as unsigned bytes: "a" < "ab",
 // "B" < "a". The operations below find columns and tasks by exact id (the first match in column
-// order) and never notify: the Board does after each change.
+// order) and never notify: the Board does after each change. Given a RowLog (board/events.h)
+// they tell it every row they insert, take out, move or rewrite: for columns edited in place
+// that record is all the views learn of the change.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +24,8 @@
 #include "sdk/models/tasks.h"
 
 namespace board {
+
+class RowLog;
 
 using TaskPtr = std::shared_ptr<const sdk::Task>;
 
@@ -45,6 +51,8 @@ struct BoardColumn {
     std::size_t place_of(const sdk::Task& task) const;
     // Takes the row out and hands its task back.
     TaskPtr take_task(std::size_t row);
+    // Puts another record of the same task in the row.
+    void set_task(std::size_t row, TaskPtr task);
 
 private:
     void sync_hashes();
@@ -82,26 +90,41 @@ BoardColumn& own_column(Columns& columns, std::size_t index);
 namespace board_state {
 
 using board::Columns;
+using board::RowLog;
 
 // Appends a page to the column (tasks already there are skipped), sets has_more, clears
 // loading_more. An absent column drops the page.
-void merge_page(Columns& columns, std::string_view column_id, const std::vector<sdk::Task>& page, bool has_more);
-void merge_page(Columns& columns, std::string_view column_id, std::vector<board::TaskPtr> page, bool has_more);
+void merge_page(Columns& columns, std::string_view column_id, const std::vector<sdk::Task>& page, bool has_more,
+                RowLog* log = nullptr);
+void merge_page(Columns& columns, std::string_view column_id, std::vector<board::TaskPtr> page, bool has_more,
+                RowLog* log = nullptr);
 // Moves the column to min(index, count of the others).
-void move_column(Columns& columns, std::string_view column_id, std::size_t index);
+void move_column(Columns& columns, std::string_view column_id, std::size_t index, RowLog* log = nullptr);
 // Takes the first task with that id out (its column's count goes down, never below 0).
-std::optional<board::TaskPtr> remove_task(Columns& columns, std::string_view task_id);
+std::optional<board::TaskPtr> remove_task(Columns& columns, std::string_view task_id, RowLog* log = nullptr);
 // Inserts or replaces the task by its order key in the column its column_id names.
-void upsert_task(Columns& columns, board::TaskPtr task, bool is_new);
-void upsert_task(Columns& columns, sdk::Task task, bool is_new);
+void upsert_task(Columns& columns, board::TaskPtr task, bool is_new, RowLog* log = nullptr);
+void upsert_task(Columns& columns, sdk::Task task, bool is_new, RowLog* log = nullptr);
 // Moves the task into the column at min(index, size); nothing when the column or task is absent.
-void move_task(Columns& columns, std::string_view task_id, std::string_view column_id, std::size_t index);
+void move_task(Columns& columns, std::string_view task_id, std::string_view column_id, std::size_t index,
+               RowLog* log = nullptr);
+// Puts the record in the row of the first task with its id, where that task stands; false when
+// there is none.
+bool replace_task(Columns& columns, board::TaskPtr task, RowLog* log = nullptr);
+// Rewrites a copy of the first task with that id in its row; false when there is none.
+bool edit_task(Columns& columns, std::string_view task_id, const std::function<void(sdk::Task&)>& edit,
+               RowLog* log = nullptr);
 // Replaces the column's record (keeping the board's count, tasks and paging flags) or appends
 // it; then sorts the columns stably by rank.
-void upsert_column(Columns& columns, sdk::Column column);
-void set_task_move(Columns& columns, std::string_view column_id, std::optional<sdk::ColumnTaskMove> task_move);
-void set_excerpt(Columns& columns, std::string_view task_id, std::optional<std::string> excerpt);
+void upsert_column(Columns& columns, sdk::Column column, RowLog* log = nullptr);
+void set_task_move(Columns& columns, std::string_view column_id, std::optional<sdk::ColumnTaskMove> task_move,
+                   RowLog* log = nullptr);
+// The column's count as the server tells it.
+void set_count(Columns& columns, std::string_view column_id, std::int64_t count, RowLog* log = nullptr);
+void set_loading_more(Columns& columns, std::string_view column_id, bool loading_more, RowLog* log = nullptr);
+void set_excerpt(Columns& columns, std::string_view task_id, std::optional<std::string> excerpt,
+                 RowLog* log = nullptr);
 // Removes every column with that id, with its tasks.
-void remove_column(Columns& columns, std::string_view column_id);
+void remove_column(Columns& columns, std::string_view column_id, RowLog* log = nullptr);
 
 }  // namespace board_state

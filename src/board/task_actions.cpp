@@ -88,9 +88,9 @@ namespace board {
 void Board::delete_tasks(const std::vector<std::string>& task_ids, DeleteFrom from) {
     std::vector<TaskPtr> removed;
     std::vector<std::string> sent;
-    const bool was_loaded = change_columns([&](Columns& columns) {
+    const bool was_loaded = change_columns([&](Columns& columns, RowLog& log) {
         for (const auto& id : task_ids) {
-            if (auto task = board_state::remove_task(columns, id)) {
+            if (auto task = board_state::remove_task(columns, id, &log)) {
                 sent.push_back(id);
                 removed.push_back(std::move(*task));
             }
@@ -114,8 +114,8 @@ void Board::delete_tasks(const std::vector<std::string>& task_ids, DeleteFrom fr
                  return;
              }
              report::report_api_error("delete tasks", reply.error());
-             if (change_columns([&](Columns& columns) {
-                     for (const auto& task : removed) board_state::upsert_task(columns, task, true);
+             if (change_columns([&](Columns& columns, RowLog& log) {
+                     for (const auto& task : removed) board_state::upsert_task(columns, task, true, &log);
                  }))
                  notify();
              tell({.kind = BoardEvent::Kind::TaskDeleteFailed});
@@ -128,13 +128,8 @@ void Board::change_priority(const std::string& task_id, std::int64_t priority) {
     if (!place.found()) return;
     const std::int64_t before = task_at(*columns_, place)->priority;
     const auto set_priority = [this, task_id](std::int64_t value) {
-        return change_columns([&](Columns& columns) {
-            const auto at = find_task(columns, task_id);
-            if (!at.found()) return;
-            auto& column = own_column(columns, std::size_t(at.column));
-            auto task = std::make_shared<sdk::Task>(*column.tasks[std::size_t(at.row)]);
-            task->priority = value;
-            column.tasks[std::size_t(at.row)] = std::move(task);
+        return change_columns([&](Columns& columns, RowLog& log) {
+            board_state::edit_task(columns, task_id, [&](sdk::Task& task) { task.priority = value; }, &log);
         });
     };
     auto [track, fresh] = priorities_.try_emplace(task_id);
@@ -184,7 +179,7 @@ void Board::restore_deleted(const std::string& batch_id) {
              }
              for (auto& task : result->tasks) {
                  record_recent(task.id);
-                 if (change_columns([&](Columns& columns) { board_state::upsert_task(columns, std::move(task), true); }))
+                 if (change_columns([&](Columns& columns, RowLog& log) { board_state::upsert_task(columns, std::move(task), true, &log); }))
                      notify();
              }
              if (!result->skipped.empty())

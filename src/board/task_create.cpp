@@ -31,14 +31,14 @@ void Board::create_task(const std::string& column_id, const std::string& title, 
     auto task = task_create::placeholder(column_id, title, services_.today());
     const std::string placeholder_id = task.id;
     record_recent(placeholder_id);
-    if (change_columns([&](Columns& columns) { board_state::upsert_task(columns, std::move(task), true); })) notify();
+    if (change_columns([&](Columns& columns, RowLog& log) { board_state::upsert_task(columns, std::move(task), true, &log); })) notify();
     sdk::CreateTaskRequest body;
     body.title = title;
     body.column_id = column_id;
     send({"POST", sdk::api::path("/p/{}/tasks", project_key_), {}, sdk::to_json(body)},
          [this, placeholder_id, column_id, title, open](Reply reply) {
              auto created = sdk::from_member<sdk::Task>(reply, "task");
-             change_columns([&](Columns& columns) { board_state::remove_task(columns, placeholder_id); });
+             change_columns([&](Columns& columns, RowLog& log) { board_state::remove_task(columns, placeholder_id, &log); });
              if (!created) {
                  report::report_api_error("create a task", created.error());
                  notify();
@@ -46,7 +46,7 @@ void Board::create_task(const std::string& column_id, const std::string& title, 
                  return;
              }
              const std::string id = created->id;
-             change_columns([&](Columns& columns) { board_state::upsert_task(columns, std::move(*created), true); });
+             change_columns([&](Columns& columns, RowLog& log) { board_state::upsert_task(columns, std::move(*created), true, &log); });
              notify();
              if (open) tell({.kind = BoardEvent::Kind::OpenTask, .task_id = id});
          });
