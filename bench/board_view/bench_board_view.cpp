@@ -98,6 +98,7 @@ int main(int argc, char** argv) {
     std::mutex swaps_lock;
     std::vector<qint64> swaps;
     std::vector<qint64> frame_begins;  // beforeFrameBegin of each frame (sync and render follow)
+    std::vector<qint64> sync_ends;     // afterSynchronizing of each frame (rendering follows)
     const auto swap_count = [&] {
         std::lock_guard lock(swaps_lock);
         return swaps.size();
@@ -105,6 +106,10 @@ int main(int argc, char** argv) {
     QObject::connect(window.get(), &QQuickWindow::beforeFrameBegin, window.get(), [&] {
         std::lock_guard lock(swaps_lock);
         frame_begins.push_back(clock.nsecsElapsed());
+    }, Qt::DirectConnection);
+    QObject::connect(window.get(), &QQuickWindow::afterSynchronizing, window.get(), [&] {
+        std::lock_guard lock(swaps_lock);
+        sync_ends.push_back(clock.nsecsElapsed());
     }, Qt::DirectConnection);
     QObject::connect(window.get(), &QQuickWindow::frameSwapped, window.get(), [&] {
         std::lock_guard lock(swaps_lock);
@@ -149,6 +154,8 @@ int main(int argc, char** argv) {
     QTest::mousePress(window.get(), Qt::LeftButton, {}, from);
     std::vector<double> work_ms;    // per frame: the C++ frame pass plus synchronising and rendering
     std::vector<double> pass_ms;
+    std::vector<double> sync_ms;    // beforeFrameBegin to the end of synchronising
+    std::vector<double> render_ms;  // the end of synchronising to the swap
     const std::size_t swaps_before = swap_count();
     const int moves = 240;
     for (int i = 1; i <= moves; ++i) {
@@ -160,9 +167,11 @@ int main(int argc, char** argv) {
         if (!QTest::qWaitFor([&] { return swap_count() > seen; }, 200)) continue;
         const double pass = double(view.last_frame_pass().count()) / 1e6;
         std::lock_guard lock(swaps_lock);
-        if (frame_begins.empty()) continue;
+        if (frame_begins.empty() || sync_ends.empty()) continue;
         pass_ms.push_back(pass);
         work_ms.push_back(pass + double(swaps.back() - frame_begins.back()) / 1e6);
+        sync_ms.push_back(double(sync_ends.back() - frame_begins.back()) / 1e6);
+        render_ms.push_back(double(swaps.back() - sync_ends.back()) / 1e6);
     }
     const long rss = resident_kib();
     std::size_t delegates = 0;
@@ -179,6 +188,11 @@ int main(int argc, char** argv) {
                 "frame pass alone p99 %.3f ms; longest interval %.1f ms\n",
                 swaps.size() - swaps_before, percentile(work_ms, 0.5), percentile(work_ms, 0.99),
                 percentile(pass_ms, 0.99), longest_interval);
+    std::printf("  of which: frame pass p50 %.2f ms, p99 %.2f ms; sync p50 %.2f ms, p99 %.2f ms; render p50 %.2f ms, "
+                "p99 %.2f ms; frames over 8 ms: %zu of %zu\n",
+                percentile(pass_ms, 0.5), percentile(pass_ms, 0.99), percentile(sync_ms, 0.5), percentile(sync_ms, 0.99),
+                percentile(render_ms, 0.5), percentile(render_ms, 0.99),
+                std::size_t(std::count_if(work_ms.begin(), work_ms.end(), [](double ms) { return ms > 8; })), work_ms.size());
     std::printf("columns row scrolled to x %.0f of %zu columns\n", view.columns_scroll_x(), view.board().columns()->size());
     std::printf("resident memory with the board open: %.1f MB\n", double(rss) / 1024.0);
     std::printf("card delegates: %zu of %zu loaded tasks\n", delegates, [&] {

@@ -172,19 +172,16 @@ Rectangle {
                 height: card.implicitHeight + 8 * column.s
                 opacity: (pending ? 0.6 : 1) * arrival
                 enabled: !pending
+                // Only the height is measured here; the view places the card from its slot, so
+                // a slot that moves reports nothing.
                 function record() {
                     if (dragged) return
                     const p = slot.mapToItem(null, 0, 0)
                     column.view.record_card(task_id, p.x, p.y, width, card.implicitHeight)
                 }
-                onYChanged: record()
                 Component.onCompleted: {
                     record()
                     if (fresh) arrival_animation.start()
-                }
-                Connections {
-                    target: column.page
-                    function onRelayout() { slot.record() }
                 }
                 NumberAnimation on arrival {
                     id: arrival_animation
