@@ -32,7 +32,8 @@ Rectangle {
     width: 300 * s
     radius: 16 * s
     color: Appearance.background
-    border.width: 2
+    // Drawn only while it shows (a transparent border still costs a software frame).
+    border.width: cards.highlight > 0 ? 2 : 0
     border.color: Kit.Theme.with_opacity(Kit.Theme.colors["drop_target.background"], Math.max(0, Math.min(1, cards.highlight)))
     // The others stand apart around the gap where a held column would land.
     transform: Translate {
