@@ -112,6 +112,13 @@ private Q_SLOTS:
         std::size_t items = 0;
         for (const auto& task : first.tasks) items += find(QString::fromStdString(task->id)) ? 1 : 0;
         QVERIFY2(items < first.tasks.size(), qPrintable(QString::number(items)));
+        // The cards of the overscan below the visible part come over the next frames, and none
+        // lies beyond it.
+        QQuickItem* list = find("cards-" + column_id(0));
+        QVERIFY(list);
+        const auto& made = view->column_cards(column_id(0))->model();
+        QVERIFY(wait_until([&] { return made.count() > 0 && made.records().back().y > list->height(); }, 3000));
+        for (const auto& row : made.records()) QVERIFY(row.y <= list->height() + 300 * kit::Theme::instance().scale());
         // The seed's agents at work show on their tasks' cards, named by the row's id.
         int rows = 0;
         for (const auto& [task, agents] : view->board().agents()) {
