@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -28,6 +29,14 @@
 #include "tests/support/service/local_service.h"
 
 namespace {
+
+// The calling thread's CPU time: unlike the wall clock, it leaves out the time the thread waits
+// for the CPU on a loaded machine.
+qint64 thread_cpu_ns() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
 
 long resident_kib() {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -98,6 +107,8 @@ int main(int argc, char** argv) {
     std::mutex swaps_lock;
     std::vector<qint64> swaps;
     std::vector<qint64> frame_begins;  // beforeFrameBegin of each frame (sync and render follow)
+    std::vector<qint64> sync_ends;     // afterSynchronizing of each frame (rendering follows)
+    std::vector<qint64> cpu_marks;     // the rendering thread's CPU time at each mark above
     const auto swap_count = [&] {
         std::lock_guard lock(swaps_lock);
         return swaps.size();
@@ -105,10 +116,16 @@ int main(int argc, char** argv) {
     QObject::connect(window.get(), &QQuickWindow::beforeFrameBegin, window.get(), [&] {
         std::lock_guard lock(swaps_lock);
         frame_begins.push_back(clock.nsecsElapsed());
+        cpu_marks.push_back(thread_cpu_ns());
+    }, Qt::DirectConnection);
+    QObject::connect(window.get(), &QQuickWindow::afterSynchronizing, window.get(), [&] {
+        std::lock_guard lock(swaps_lock);
+        sync_ends.push_back(clock.nsecsElapsed());
     }, Qt::DirectConnection);
     QObject::connect(window.get(), &QQuickWindow::frameSwapped, window.get(), [&] {
         std::lock_guard lock(swaps_lock);
         swaps.push_back(clock.nsecsElapsed());
+        cpu_marks.push_back(thread_cpu_ns());
         if (loaded_seen >= 0 && first_frame < 0) first_frame = clock.nsecsElapsed();
     }, Qt::DirectConnection);
     clock.start();
@@ -149,6 +166,9 @@ int main(int argc, char** argv) {
     QTest::mousePress(window.get(), Qt::LeftButton, {}, from);
     std::vector<double> work_ms;    // per frame: the C++ frame pass plus synchronising and rendering
     std::vector<double> pass_ms;
+    std::vector<double> sync_ms;    // beforeFrameBegin to the end of synchronising
+    std::vector<double> render_ms;  // the end of synchronising to the swap
+    std::vector<double> cpu_ms;     // CPU time of synchronising and rendering (without waits)
     const std::size_t swaps_before = swap_count();
     const int moves = 240;
     for (int i = 1; i <= moves; ++i) {
@@ -160,9 +180,12 @@ int main(int argc, char** argv) {
         if (!QTest::qWaitFor([&] { return swap_count() > seen; }, 200)) continue;
         const double pass = double(view.last_frame_pass().count()) / 1e6;
         std::lock_guard lock(swaps_lock);
-        if (frame_begins.empty()) continue;
+        if (frame_begins.empty() || sync_ends.empty()) continue;
         pass_ms.push_back(pass);
         work_ms.push_back(pass + double(swaps.back() - frame_begins.back()) / 1e6);
+        sync_ms.push_back(double(sync_ends.back() - frame_begins.back()) / 1e6);
+        render_ms.push_back(double(swaps.back() - sync_ends.back()) / 1e6);
+        if (cpu_marks.size() >= 2) cpu_ms.push_back(double(cpu_marks.back() - cpu_marks[cpu_marks.size() - 2]) / 1e6);
     }
     const long rss = resident_kib();
     std::size_t delegates = 0;
@@ -179,6 +202,13 @@ int main(int argc, char** argv) {
                 "frame pass alone p99 %.3f ms; longest interval %.1f ms\n",
                 swaps.size() - swaps_before, percentile(work_ms, 0.5), percentile(work_ms, 0.99),
                 percentile(pass_ms, 0.99), longest_interval);
+    std::printf("  of which: frame pass p50 %.2f ms, p99 %.2f ms; sync p50 %.2f ms, p99 %.2f ms; render p50 %.2f ms, "
+                "p99 %.2f ms; frames over 8 ms: %zu of %zu\n",
+                percentile(pass_ms, 0.5), percentile(pass_ms, 0.99), percentile(sync_ms, 0.5), percentile(sync_ms, 0.99),
+                percentile(render_ms, 0.5), percentile(render_ms, 0.99),
+                std::size_t(std::count_if(work_ms.begin(), work_ms.end(), [](double ms) { return ms > 8; })), work_ms.size());
+    std::printf("  CPU time of sync + render (no waits): p50 %.2f ms, p99 %.2f ms\n", percentile(cpu_ms, 0.5),
+                percentile(cpu_ms, 0.99));
     std::printf("columns row scrolled to x %.0f of %zu columns\n", view.columns_scroll_x(), view.board().columns()->size());
     std::printf("resident memory with the board open: %.1f MB\n", double(rss) / 1024.0);
     std::printf("card delegates: %zu of %zu loaded tasks\n", delegates, [&] {

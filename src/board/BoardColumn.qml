@@ -33,7 +33,8 @@ Rectangle {
     width: 300 * s
     radius: 16 * s
     color: Appearance.background
-    border.width: 2
+    // Drawn only while it shows (a transparent border still costs a software frame).
+    border.width: cards.highlight > 0 ? 2 : 0
     border.color: Kit.Theme.with_opacity(Kit.Theme.colors["drop_target.background"], Math.max(0, Math.min(1, cards.highlight)))
     // The others stand apart around the gap where a held column would land.
     transform: Translate {
@@ -174,19 +175,16 @@ Rectangle {
                 height: card.implicitHeight + 8 * column.s
                 opacity: (pending ? 0.6 : 1) * arrival
                 enabled: !pending
+                // Only the height is measured here; the view places the card from its slot, so
+                // a slot that moves reports nothing.
                 function record() {
                     if (dragged) return
                     const p = slot.mapToItem(null, 0, 0)
                     column.view.record_card(task_id, p.x, p.y, width, card.implicitHeight)
                 }
-                onYChanged: record()
                 Component.onCompleted: {
                     record()
                     if (fresh) arrival_animation.start()
-                }
-                Connections {
-                    target: column.page
-                    function onRelayout() { slot.record() }
                 }
                 NumberAnimation on arrival {
                     id: arrival_animation

@@ -254,6 +254,17 @@ FocusScope {
         Rectangle {
             objectName: "board-minimap"
             readonly property var info: page.view.minimap
+            // The blocks are made again only when they change, not on every step of a scroll
+            // (which moves the frame alone).
+            property var blocks: []
+            property string blocks_key: ""
+            onInfoChanged: {
+                const next = info.blocks || []
+                const key = next.map(b => [b.left.toFixed(1), b.width.toFixed(1), b.stripes, b.color].join()).join(";")
+                if (key === blocks_key) return
+                blocks_key = key
+                blocks = next
+            }
             visible: info.width !== undefined
             width: info.width || 0
             height: info.height || 0
@@ -266,7 +277,7 @@ FocusScope {
             border.color: Kit.Theme.colors.border
             clip: true
             Repeater {
-                model: parent.info.blocks || []
+                model: parent.blocks
                 delegate: Rectangle {
                     required property var modelData
                     x: modelData.left

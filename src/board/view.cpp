@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <string_view>
+#include <unordered_set>
 
 #include "abilities.h"
 #include "avatar.h"
@@ -22,6 +24,9 @@
 namespace board {
 
 namespace {
+
+// The height a card list counts as visible before its first layout (as the column layout does).
+constexpr float unmeasured_list_height = 1200;
 
 const kit::RecordRoles<ColumnRow> column_roles = {
     kit::role("column_id", &ColumnRow::id),
@@ -445,6 +450,8 @@ CardRow BoardView::card_row(const sdk::Task& task, bool is_done) const {
 
 void BoardView::refresh() {
     dirty_ = false;
+    creation_budget_ = overscan_cards_per_frame;
+    deferred_cards_ = false;
     if (card_cache_.size() > 4096) card_cache_.clear();  // tasks long gone from the board
     present_ = presence::people_on_board(board_->viewers(), board_->peers(), board_->agents(), services_.user_id());
     const auto columns = board_->columns();
@@ -483,6 +490,8 @@ void BoardView::refresh() {
     } else {
         rebuild_rows();
     }
+    // Cards held back for a later frame: the next one lays the columns out again.
+    if (deferred_cards_) dirty_ = true;
 }
 
 void BoardView::layout_columns() {
@@ -526,6 +535,19 @@ void BoardView::layout_column(const BoardColumn& column, ColumnCards& cards) {
     rows.reserve(layout.items.size());
     const drag::Bounds* area = geometry_.list_area(id);
     const auto top = geometry_.list_top(id);
+    // Cards inside the list's visible part are made at once; those only in the overscan around
+    // it, a few a frame (a column scrolled into the overscan fills in before it shows).
+    const float content_y = float(list_content_y_[id]);
+    const float view_bottom = content_y + (area ? area->height : unmeasured_list_height);
+    bool column_in_view = true;
+    if (geometry_.viewport.width > 0) {
+        if (const drag::Bounds* bounds = geometry_.column(id)) {
+            const drag::Bounds& port = geometry_.viewport;
+            column_in_view = bounds->x + bounds->width >= port.x && bounds->x <= port.x + port.width;
+        }
+    }
+    std::unordered_set<std::string_view> made;
+    for (const CardRow& row : cards.model().records()) made.insert(row.id);
     for (const auto& item : layout.items) {
         if (item.kind == column::Slot::Kind::Gap) {
             if (area && top) {
@@ -533,6 +555,23 @@ void BoardView::layout_column(const BoardColumn& column, ColumnCards& cards) {
                     drag::Point{area->x + 8 * s, *top + item.y - column::top_padding};
             }
             continue;
+        }
+        const std::string& task_id = (*tasks[item.index])->id;
+        const bool in_view = column_in_view && item.y + item.height >= content_y && item.y <= view_bottom;
+        if (!in_view && !made.contains(task_id)) {
+            if (creation_budget_ == 0) {
+                deferred_cards_ = true;
+                continue;
+            }
+            --creation_budget_;
+        }
+        // The card's window bounds follow from its slot: cards report only their height.
+        if (area) {
+            if (auto found = geometry_.cards.find(task_id); found != geometry_.cards.end()) {
+                found->second.x = area->x;
+                found->second.y = area->y - content_y + item.y;
+                found->second.width = area->width;
+            }
         }
         CardRow row = cached_row(*tasks[item.index], column.column.is_done);
         const auto arrived = board_->recent().find(row.id);

@@ -395,6 +395,11 @@ private:
     QTimer* presence_timer_ = nullptr;
     bool wants_frame_ = false;
     bool dirty_ = true;
+    // Cards of the overscan (outside the lists' visible parts) made per frame at most, so a
+    // column scrolled in costs no single frame all its cards.
+    static constexpr int overscan_cards_per_frame = 2;
+    int creation_budget_ = overscan_cards_per_frame;
+    bool deferred_cards_ = false;  // the last layout held cards back
     bool pointer_held_ = false;
     bool row_recorded_ = false;
     struct CachedCard {

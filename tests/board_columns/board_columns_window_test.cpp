@@ -29,37 +29,25 @@
 #include "tests/support/service/local_service.h"
 #include "tests/support/shots.h"
 #include "tests/support/test_support.h"
+#include "tests/board_view/board_window.h"
 
-using test_support::LocalService;
 using test_support::wait_until;
 
-class BoardColumnsWindowTest : public QObject {
+class BoardColumnsWindowTest : public board_window::Fixture {
     Q_OBJECT
 
-    std::unique_ptr<LocalService> service;
-    std::shared_ptr<sdk::ApiClient> client;
-    std::unique_ptr<QQmlEngine> engine;
-    std::unique_ptr<board::BoardView> view;
-    std::unique_ptr<QQuickWindow> window;
+public:
+    BoardColumnsWindowTest() : Fixture("board-columns-") {}
+
+private:
     // The board's clock stands still here while set.
     std::optional<board::Clock::time_point> frozen;
 
     bool open(const std::string& project) {
-        board::Services s;
-        s.network = board::api_network(client);
+        board::Services s = services();
         s.now = [this] { return frozen ? *frozen : board::Clock::now(); };
-        s.link_origin = service->origin().toStdString();
         view = std::make_unique<board::BoardView>(s, project);
-        QQmlComponent component(engine.get());
-        component.setData("import QtQuick\nimport QtQuick.Window\nimport Vuro.App\nimport Vuro.Board\n"
-                          "Window { id: root; width: 1280; height: 760; visible: true; color: Appearance.background\n"
-                          " property BoardView board_view\n"
-                          " BoardPage { anchors.fill: parent; view: root.board_view }\n}",
-                          QUrl());
-        QObject* created = component.createWithInitialProperties({{"board_view", QVariant::fromValue(view.get())}});
-        if (!created) qWarning() << component.errors();
-        window.reset(qobject_cast<QQuickWindow*>(created));
-        if (!window) return false;
+        if (!show_page(1280, 760)) return false;
         window->requestActivate();
         if (!wait_until([&] { return view->load_state() == "loaded" && view->may_manage(); }, 15000)) return false;
         const QString first = "column-menu-" + column_id(0);
@@ -67,7 +55,6 @@ class BoardColumnsWindowTest : public QObject {
                test_support::wait_for_frame(window.get());
     }
 
-    QQuickItem* find(const QString& name) const { return test_support::find_item(window->contentItem(), name); }
     // A dialog's panel lives in the window's overlay, outside the page.
     QObject* object(const QString& name) const { return window->findChild<QObject*>(name); }
     QQuickItem* wait_for(const QString& name) {
@@ -82,17 +69,10 @@ class BoardColumnsWindowTest : public QObject {
         return wait_until([&] { return object(dialog) && !object(dialog)->property("visible").toBool(); }, 3000);
     }
 
-    const board::BoardColumn& column(std::size_t i) const { return *(*view->board().columns())[i]; }
-    QString column_id(std::size_t i) const { return QString::fromStdString(column(i).column.id); }
     board::ColumnMenu* column_menu() const {
         return qobject_cast<board::ColumnMenu*>(find("board-page")->property("column_menu").value<QObject*>());
     }
 
-    QPoint centre_of(QQuickItem* item) const { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint(); }
-    void click(QQuickItem* item) { QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre_of(item)); }
-    void type(const char* text) {
-        for (const char* c = text; *c; ++c) QTest::keyClick(window.get(), *c);
-    }
     void clear_field() {
         QTest::keyClick(window.get(), Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(window.get(), Qt::Key_Backspace);
@@ -104,15 +84,10 @@ class BoardColumnsWindowTest : public QObject {
         if (!trigger) return false;
         click(trigger);
         QQuickItem* menu = wait_for("popover:column-menu-" + column_id(column_index));
-        if (!menu) return false;
-        for (int i = 0; i < 4; ++i) {
-            QQuickItem* text = test_support::find_item(menu, "menu-row-label-" + QString::number(i));
-            if (text && text->property("text").toString() == label) {
-                click(test_support::find_item(menu, "menu-row-" + QString::number(i)));
-                return true;
-            }
-        }
-        return false;
+        QQuickItem* row = menu ? menu_row(menu, label) : nullptr;
+        if (!row) return false;
+        click(row);
+        return true;
     }
 
     std::size_t drawn_cards(const board::BoardColumn& c) const {
@@ -124,31 +99,13 @@ class BoardColumnsWindowTest : public QObject {
         return n;
     }
 
-    void shoot(const QString& name) { QVERIFY(test_support::shoot_themes(window.get(), "board-columns-" + name)); }
-
 private Q_SLOTS:
-    void initTestCase() {
-        QVERIFY(test_support::use_private_config());
-        appearance::init();
-        appearance::set_theme("light");
-        service = std::make_unique<LocalService>();
-        QVERIFY2(service->start(), qPrintable(service->error()));
-        client = sdk::ApiClient::create((service->origin() + "/api/v1").toStdString());
-        client->set_token(service->seeded_token().toStdString());
-        engine = std::make_unique<QQmlEngine>();
-        qml_plugins::prepare(*engine);
-    }
-
+    void initTestCase() { QVERIFY(start()); }
     void cleanup() {
-        window.reset();
-        view.reset();
+        close();
         frozen.reset();
     }
-
-    void cleanupTestCase() {
-        engine.reset();
-        service.reset();
-    }
+    void cleanupTestCase() { stop(); }
 
     void a_held_column_leaves_the_row_and_follows_the_pointer() {
         QVERIFY(open("atlas"));

@@ -28,51 +28,29 @@
 #include "tests/support/quick.h"
 #include "tests/support/service/local_service.h"
 #include "tests/support/test_support.h"
+#include "tests/board_view/board_window.h"
 
-using test_support::LocalService;
 using test_support::wait_until;
 
-class BoardViewWindowTest : public QObject {
+class BoardViewWindowTest : public board_window::Fixture {
     Q_OBJECT
 
-    std::unique_ptr<LocalService> service;
-    std::shared_ptr<sdk::ApiClient> client;
-    std::unique_ptr<QQmlEngine> engine;
     realtime::Realtime hub;
-    std::unique_ptr<board::BoardView> view;
-    std::unique_ptr<QQuickWindow> window;
 
-    board::Services services() {
-        board::Services s;
-        s.network = board::api_network(client);
-        s.user_id = [] { return std::optional<std::string>(); };
-        s.link_origin = service->origin().toStdString();
-        return s;
-    }
+public:
+    BoardViewWindowTest() : Fixture("board-") {}
 
+private:
     QQuickWindow* open(const std::string& project, int width = 1280, int height = 760) {
-        view = std::make_unique<board::BoardView>(services(), project);
+        view = make_view(project);
         view->set_panel_factory(board::panel_factory(client, &hub));
-        QQmlComponent component(engine.get());
-        component.setData("import QtQuick\nimport QtQuick.Window\nimport Vuro.App\nimport Vuro.Board\n"
-                          "Window { id: root; width: " + QByteArray::number(width) + "; height: " +
-                              QByteArray::number(height) +
-                              "; visible: true; color: Appearance.background\n"
-                              " property BoardView board_view\n"
-                              " BoardPage { anchors.fill: parent; view: root.board_view }\n}",
-                          QUrl());
-        QObject* created = component.createWithInitialProperties({{"board_view", QVariant::fromValue(view.get())}});
-        if (!created) qWarning() << component.errors();
-        window.reset(qobject_cast<QQuickWindow*>(created));
-        return window.get();
+        return show_page(width, height);
     }
-
-    QQuickItem* find(const QString& name) const { return test_support::find_item(window->contentItem(), name); }
 
     // Loaded, and the columns row has placed its columns side by side.
     bool loaded() {
         if (!wait_until([&] { return view->load_state() == "loaded"; }, 15000)) return false;
-        const QString second = "column-box-" + QString::fromStdString((*view->board().columns())[1]->column.id);
+        const QString second = "column-box-" + column_id(1);
         return wait_until([&] {
                    QQuickItem* column = find(second);
                    return column && column->x() > 0;
@@ -80,12 +58,7 @@ class BoardViewWindowTest : public QObject {
                test_support::wait_for_frame(window.get());
     }
 
-    void type(const char* text) {
-        for (const char* c = text; *c; ++c) QTest::keyClick(window.get(), *c);
-    }
-
-    const board::BoardColumn& column(std::size_t i) const { return *(*view->board().columns())[i]; }
-
+    // Cards are taken near their top, where a tall card's middle may lie out of sight.
     QPoint centre_of(QQuickItem* item) const {
         return item->mapToScene(QPointF(item->width() / 2, std::min(item->height() / 2, 30.0))).toPoint();
     }
@@ -102,42 +75,12 @@ class BoardViewWindowTest : public QObject {
         return menu;
     }
 
-    // The menu row whose label reads `label`.
-    QQuickItem* menu_row(QQuickItem* menu, const QString& label) const {
-        for (int i = 0; i < 12; ++i) {
-            QQuickItem* text = test_support::find_item(menu, "menu-row-label-" + QString::number(i));
-            if (text && text->property("text").toString() == label)
-                return test_support::find_item(menu, "menu-row-" + QString::number(i));
-        }
-        return nullptr;
-    }
-
     QObject* delete_dialog() const { return window->findChild<QObject*>("task-delete-dialog"); }
 
-    void shoot(const QString& name) { QVERIFY(test_support::shoot_themes(window.get(), "board-" + name)); }
-
 private Q_SLOTS:
-    void initTestCase() {
-        QVERIFY(test_support::use_private_config());
-        appearance::init();
-        appearance::set_theme("light");
-        service = std::make_unique<LocalService>();
-        QVERIFY2(service->start(), qPrintable(service->error()));
-        client = sdk::ApiClient::create((service->origin() + "/api/v1").toStdString());
-        client->set_token(service->seeded_token().toStdString());
-        engine = std::make_unique<QQmlEngine>();
-        qml_plugins::prepare(*engine);
-    }
-
-    void cleanup() {
-        window.reset();
-        view.reset();
-    }
-
-    void cleanupTestCase() {
-        engine.reset();
-        service.reset();
-    }
+    void initTestCase() { QVERIFY(start()); }
+    void cleanup() { close(); }
+    void cleanupTestCase() { stop(); }
 
     void a_missing_board_fails_with_its_picture_and_retries() {
         QVERIFY(open("no-such-board"));
@@ -169,6 +112,13 @@ private Q_SLOTS:
         std::size_t items = 0;
         for (const auto& task : first.tasks) items += find(QString::fromStdString(task->id)) ? 1 : 0;
         QVERIFY2(items < first.tasks.size(), qPrintable(QString::number(items)));
+        // The cards of the overscan below the visible part come over the next frames, and none
+        // lies beyond it.
+        QQuickItem* list = find("cards-" + column_id(0));
+        QVERIFY(list);
+        const auto& made = view->column_cards(column_id(0))->model();
+        QVERIFY(wait_until([&] { return made.count() > 0 && made.records().back().y > list->height(); }, 3000));
+        for (const auto& row : made.records()) QVERIFY(row.y <= list->height() + 300 * kit::Theme::instance().scale());
         // The seed's agents at work show on their tasks' cards, named by the row's id.
         int rows = 0;
         for (const auto& [task, agents] : view->board().agents()) {

@@ -19,7 +19,8 @@ Rectangle {
     radius: 14 * s
     border.width: 1
     border.color: Kit.Theme.with_opacity(Kit.Theme.colors.border, 0.6)
-    clip: true
+    // No clip: every part keeps inside the card (the title and excerpt elide, the meta row and
+    // the cover clip themselves), and a clip per card slows the software renderer's every frame.
 
     Column {
         id: column
