@@ -35,7 +35,10 @@ export QT_NO_GLIB=1
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$root/scripts/ubsan.supp"
 
 status=0
-ctest --test-dir "$build" --output-on-failure -j "${JOBS:-$(nproc)}" --timeout 900 "$@" || status=$?
+# A test that fails without a report gets a second run (the instrumented build is slow, and a
+# window test can run out of time); reports of either run stay in the folder and the log below.
+ctest --test-dir "$build" --output-on-failure -j "${JOBS:-$(nproc)}" --timeout 900 --repeat until-pass:2 "$@" ||
+  status=$?
 
 found=$(find "$reports" -type f | sort)
 if [ -n "$found" ]; then

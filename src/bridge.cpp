@@ -6,6 +6,7 @@
 
 #include <array>
 #include <atomic>
+#include <memory>
 
 namespace bridge {
 
@@ -86,12 +87,13 @@ QObject* next_network_context() {
 }
 
 QObject* thread_context() {
-    // One per thread that awaits a bridged call; kept for the thread's whole life.
-    thread_local QObject* context = nullptr;
-    if (context == nullptr || context->thread() != QThread::currentThread()) {
-        context = new QObject();
+    // One per thread that awaits a bridged call, deleted when the thread ends: resumes still
+    // queued to it are dropped with it (channels hold it weakly).
+    thread_local std::unique_ptr<QObject> context;
+    if (!context || context->thread() != QThread::currentThread()) {
+        context = std::make_unique<QObject>();
     }
-    return context;
+    return context.get();
 }
 
 }  // namespace detail

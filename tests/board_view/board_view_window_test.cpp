@@ -334,6 +334,7 @@ private Q_SLOTS:
         view->open_task(QString::fromStdString(task));
         QVERIFY(wait_until([&] { return view->overlay().value("fade").toDouble() >= 1.0; }, 2000));
         QCOMPARE(frame->width(), 580.0);  // the stored width
+        QVERIFY(test_support::wait_for_frame(window.get()));
         QTest::mouseClick(window.get(), Qt::LeftButton, {}, QPoint(40, window->height() / 2));
         QVERIFY(view->overlay().value("closing").toBool());
         QVERIFY(wait_until([&] { return !view->overlay().contains("task_id"); }, 2000));

@@ -263,7 +263,8 @@ private Q_SLOTS:
         server->enqueue(Reply::json(200, me_answer()));
         auto& s = make_session();
         s.restore();
-        QTRY_COMPARE(s.state_kind(), Session::State::SignedIn);
+        // Four failed answers and their retries take a while under the sanitizers.
+        QTRY_COMPARE_WITH_TIMEOUT(s.state_kind(), Session::State::SignedIn, 20000);
         QCOMPARE(probe->restore_waits, (std::vector<std::chrono::milliseconds>{2s, 4s}));
         QVERIFY(probe->lines().empty());
     }
