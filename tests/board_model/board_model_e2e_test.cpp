@@ -7,6 +7,7 @@
 #include "board/model.h"
 #include "realtime/hub.h"
 #include "sdk/api_client.h"
+#include "support/board_client.h"
 #include "support/service/local_service.h"
 
 using test_support::LocalService;
@@ -49,15 +50,7 @@ private:
 private Q_SLOTS:
     void initTestCase() {
         QVERIFY2(service_.start(), qPrintable(service_.error()));
-        client_ = sdk::ApiClient::create(service_.origin().toStdString() + "/api/v1");
-        client_->set_token(service_.seeded_token().toStdString());
-        hub_ = std::make_unique<realtime::Realtime>();
-        hub_->set_session(client_);
-        board::Services services;
-        services.network = board::api_network(client_);
-        services.hub = board::realtime_hub(*hub_);
-        services.link_origin = service_.origin().toStdString();
-        board_ = std::make_unique<board::Board>(services, "atlas");
+        board_ = test_support::board_client(service_, "atlas", client_, hub_);
         connect(board_.get(), &board::Board::event, this, [this](const board::BoardEvent& e) { events_.push_back(e); });
         QVERIFY(wait_until([&] { return board_->loaded(); }, 20000));
     }

@@ -14,6 +14,7 @@
 #include "board/model.h"
 #include "realtime/hub.h"
 #include "sdk/api_client.h"
+#include "support/board_client.h"
 #include "support/service/local_service.h"
 #include "support/test_support.h"
 #include "support/vuro_app.h"
@@ -72,15 +73,7 @@ public:
 
     // The second client of the same board, loaded.
     bool open_other(const std::string& slug) {
-        client = sdk::ApiClient::create(service.origin().toStdString() + "/api/v1");
-        client->set_token(service.seeded_token().toStdString());
-        hub = std::make_unique<realtime::Realtime>();
-        hub->set_session(client);
-        board::Services services;
-        services.network = board::api_network(client);
-        services.hub = board::realtime_hub(*hub);
-        services.link_origin = service.origin().toStdString();
-        other = std::make_unique<board::Board>(services, slug);
+        other = test_support::board_client(service, slug, client, hub);
         return wait_until([&] { return other->loaded(); }, 30000);
     }
 

@@ -14,6 +14,7 @@
 #include "qml_plugins.h"
 #include "realtime/hub.h"
 #include "sdk/api_client.h"
+#include "support/board_client.h"
 #include "support/quick.h"
 #include "support/service/local_service.h"
 #include "support/test_support.h"
@@ -72,15 +73,7 @@ private Q_SLOTS:
         appearance::init();
         appearance::set_theme("light");
         QVERIFY2(service.start(), qPrintable(service.error()));
-        client = sdk::ApiClient::create(service.origin().toStdString() + "/api/v1");
-        client->set_token(service.seeded_token().toStdString());
-        hub = std::make_unique<realtime::Realtime>();
-        hub->set_session(client);
-        board::Services services;
-        services.network = board::api_network(client);
-        services.hub = board::realtime_hub(*hub);
-        services.link_origin = service.origin().toStdString();
-        board = std::make_unique<board::Board>(services, "atlas");
+        board = test_support::board_client(service, "atlas", client, hub);
         QVERIFY(wait_until([&] { return board->loaded(); }, 20000));
         // Not the board's first task: its attachments are the service's own kind of record.
         task_id = (*board->columns())[0]->tasks.at(1)->id;
