@@ -88,19 +88,10 @@ class MembersInviteTest : public QObject {
         const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
         QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
     }
-    int count(const QByteArray& method, const QByteArray& path) const {
-        int n = 0;
-        for (const auto& r : server->requests()) n += r.method == method && r.path == path;
-        return n;
-    }
+    int count(const QByteArray& method, const QByteArray& path) const { return server->count(method, path); }
 
     // Types text into the focused item as key presses.
-    void type(const QString& text) {
-        for (const QChar ch : text) {
-            QTest::sendKeyEvent(QTest::Press, window.get(), Qt::Key_unknown, QString(ch), Qt::NoModifier);
-            QTest::sendKeyEvent(QTest::Release, window.get(), Qt::Key_unknown, QString(ch), Qt::NoModifier);
-        }
-    }
+    void type(const QString& text) { test_support::type_text(window.get(), text); }
 
     // The dialog as the members page opens it, in the kit's window root.
     void open_dialog(InvitePeople* invite) {

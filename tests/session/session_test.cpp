@@ -147,12 +147,7 @@ private:
         return std::nullopt;
     }
 
-    int count(const QByteArray& method, const QByteArray& path) const {
-        const auto requests = server->requests();
-        return int(std::count_if(requests.begin(), requests.end(), [&](const auto& r) {
-            return r.method == method && r.path == "/api/v1" + path;
-        }));
-    }
+    int count(const QByteArray& method, const QByteArray& path) const { return server->count(method, "/api/v1" + path); }
 
     void expect_no_token_in_reports() {
         for (const auto& line : probe->lines()) QVERIFY2(line.find(token) == std::string::npos, line.c_str());

@@ -91,18 +91,9 @@ Reply route(const RecordedRequest& request) {
 class ShellViewTest : public QObject, protected shell_test::ShellWindow {
     Q_OBJECT
 
-    int count(const QByteArray& method, const QByteArray& path) const {
-        int n = 0;
-        for (const auto& r : server->requests()) n += r.method == method && r.path == path;
-        return n;
-    }
+    int count(const QByteArray& method, const QByteArray& path) const { return server->count(method, path); }
     // Types text into the focused item as key presses.
-    void type(const QString& text) {
-        for (const QChar ch : text) {
-            QTest::sendKeyEvent(QTest::Press, window, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-            QTest::sendKeyEvent(QTest::Release, window, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-        }
-    }
+    void type(const QString& text) { test_support::type_text(window, text); }
     json desktop_json() {
         QFile file(qEnvironmentVariable("XDG_CONFIG_HOME") + "/vuro/desktop.json");
         if (!file.open(QIODevice::ReadOnly)) return json::object();

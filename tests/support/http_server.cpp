@@ -435,6 +435,13 @@ int HttpServer::request_count() const {
     return static_cast<int>(state_->requests.size());
 }
 
+int HttpServer::count(const QByteArray& method, const QByteArray& path) const {
+    std::lock_guard lock(state_->mutex);
+    int n = 0;
+    for (const auto& r : state_->requests) n += r.method == method && r.path == path;
+    return n;
+}
+
 int HttpServer::connection_count() const {
     std::lock_guard lock(state_->mutex);
     return state_->connections;

@@ -134,6 +134,8 @@ public:
     std::vector<RecordedRequest> requests() const;
     RecordedRequest request(int index) const;  // aborts the test program when out of range
     int request_count() const;
+    // How many requests had this method and path.
+    int count(const QByteArray& method, const QByteArray& path) const;
     // Connections accepted so far.
     int connection_count() const;
     // Connections that are still open.

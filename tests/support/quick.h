@@ -50,6 +50,14 @@ inline std::unique_ptr<QQuickWindow> make_window(QQmlEngine& engine, const QByte
     return std::unique_ptr<QQuickWindow>(window);
 }
 
+// Types `text` into the window's focused item, a key press and release per character.
+inline void type_text(QWindow* window, const QString& text) {
+    for (const QChar ch : text) {
+        QTest::sendKeyEvent(QTest::Press, window, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, window, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    }
+}
+
 // Points XDG_CONFIG_HOME at a folder of the test program's own, made once; call it before the
 // preferences are first read. The folder, or nothing when it could not be made.
 inline const QTemporaryDir* use_private_config() {

@@ -121,11 +121,7 @@ class WindowTest : public QObject {
         auto* item = find<QObject>(name);
         return item ? item->property("text").toString() : QString();
     }
-    int count(const QByteArray& method, const QByteArray& path) const {
-        int n = 0;
-        for (const auto& r : server->requests()) n += r.method == method && r.path == path;
-        return n;
-    }
+    int count(const QByteArray& method, const QByteArray& path) const { return server->count(method, path); }
     nlohmann::json desktop_json() {
         QFile file(qEnvironmentVariable("XDG_CONFIG_HOME") + "/vuro/desktop.json");
         if (!file.open(QIODevice::ReadOnly)) return {};
