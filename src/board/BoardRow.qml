@@ -82,10 +82,13 @@ Item {
             muted: true
         }
         Kit.Label {
+            objectName: "row-title-" + row.task_id
             width: Math.max(0, parent.width - row.fixed_width)
             anchors.verticalCenter: parent.verticalCenter
             text: row.title
             elide: Text.ElideRight
+            wrapMode: Text.NoWrap
+            maximumLineCount: 1
             font.pixelSize: 13.5 * row.s
             font.strikeout: row.is_done
             muted: row.is_done
@@ -100,6 +103,7 @@ Item {
                 width: 160 * row.s - 16 * row.s
                 text: row.column_name
                 elide: Text.ElideRight
+                wrapMode: Text.NoWrap
                 font.pixelSize: 12.5 * row.s
             }
         }

@@ -469,6 +469,17 @@ private Q_SLOTS:
         QVERIFY(people);
         // People is 110 wide with a 12 gap before Priority (at scale 100).
         QCOMPARE(qRound(left_in_scene(people)), qRound(left_in_scene(priority)) - 122);
+        // At 150 the title column is narrow: a long title is cut on its one line, not wrapped
+        // into the next row.
+        appearance::set_interface_scale(150);
+        QVERIFY(test_support::wait_for_frame(window.get()));
+        for (int i = 0; i < 8; ++i) {
+            const QString id = rows->index(i, 0).data(rows->roleNames().key("task_id")).toString();
+            QQuickItem* title = find("row-title-" + id);
+            QVERIFY(title);
+            QCOMPARE(title->property("lineCount").toInt(), 1);
+        }
+        appearance::set_interface_scale(100);
         shoot("table");
         view->set_mode(0);
     }

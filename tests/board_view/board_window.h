@@ -67,6 +67,7 @@ protected:
     void close() {
         window.reset();
         view.reset();
+        appearance::set_interface_scale(100);  // a failed case may leave another scale behind
     }
     void stop() {
         engine.reset();
