@@ -2,6 +2,7 @@
 
 #include "report.h"
 
+#include <QElapsedTimer>
 #include <QThreadPool>
 
 #include <array>
@@ -36,6 +37,21 @@ struct Runtime {
 Runtime& runtime() {
     static Runtime* const instance = new Runtime();
     return *instance;
+}
+
+// Coroutines of the application's thread awaiting an abandoned call (see count_stranded).
+std::atomic<int> stranded_count{0};
+
+// Runs while the application object is destroyed: abandoned calls end promptly (their requests
+// are aborted), and their resumes come back to this thread. Letting them run ends the waiting
+// coroutines, which free their frames; a call that ignores its stop is not waited for long.
+void resume_stranded_before_exit() {
+    QElapsedTimer waited;
+    waited.start();
+    while (stranded_count.load() > 0 && waited.elapsed() < 1000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (stranded_count.load() > 0) QThread::msleep(1);
+    }
 }
 
 std::mutex reporter_mutex;
@@ -84,6 +100,23 @@ QObject* next_network_context() {
     Runtime& rt = runtime();
     const unsigned turn = rt.turn.fetch_add(1, std::memory_order_relaxed);
     return rt.contexts[turn % network_thread_count];
+}
+
+bool on_application_thread() {
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app != nullptr && app->thread() == QThread::currentThread();
+}
+
+void count_stranded(int delta) {
+    if (delta > 0) {
+        // Once per application object, on its thread (where waiters are counted).
+        static std::atomic<const QCoreApplication*> watched{nullptr};
+        const QCoreApplication* app = QCoreApplication::instance();
+        if (app != nullptr && watched.exchange(app) != app) {
+            qAddPostRoutine(&resume_stranded_before_exit);
+        }
+    }
+    stranded_count.fetch_add(delta);
 }
 
 QObject* thread_context() {

@@ -48,6 +48,11 @@
 //   auto result = co_await std::move(pending);
 //   if (!bridge::alive(self)) co_return;
 //
+// An abandoned call still resumes its awaiting coroutine (which then finds its entity gone and
+// ends), since only that frees the coroutine's frame. When the application object is destroyed
+// while such resumes are on their way, it waits for them (at most a second) so that those frames
+// are freed before the process ends.
+//
 // A network task that throws, or that is destroyed before it produced its value, never stops
 // the program: a report line is written, and an awaiter of an sdk::Result gets
 // Error::Connection; an awaiter of another type gets a value-initialised T.
@@ -111,6 +116,11 @@ namespace detail {
 QObject* next_network_context();
 // A QObject living on the calling thread, to post continuations back to it.
 QObject* thread_context();
+// Whether the calling thread is the application object's thread.
+bool on_application_thread();
+// Counts the coroutines of the application's thread that await an abandoned call; the
+// application's destruction waits until none is left (see the note at the top).
+void count_stranded(int delta);
 
 template <class T>
 struct is_result : std::false_type {};
@@ -160,9 +170,28 @@ struct Channel : std::enable_shared_from_this<Channel<T>> {
     std::string failure;         // why no value came, when known
     std::coroutine_handle<> waiter;
     QPointer<QObject> waiter_context;
+    bool waiter_on_application_thread = false;
+    bool stranded = false;  // abandoned while a coroutine of the application's thread waits
     // Stopped when the call is abandoned; the network task runs under its token.
     std::stop_source stop;
     QMetaObject::Connection owner_watch;  // the owner's destroyed() -> abandon()
+
+    Channel() = default;
+    Channel(const Channel&) = delete;
+    Channel& operator=(const Channel&) = delete;
+    ~Channel() { unstrand(); }
+
+    // Called with the mutex held (or from the destructor).
+    void strand() {
+        if (stranded || !waiter || !waiter_on_application_thread || receiver_gone) return;
+        stranded = true;
+        count_stranded(1);
+    }
+    void unstrand() {
+        if (!stranded) return;
+        stranded = false;
+        count_stranded(-1);
+    }
 
     static bool has(const Slot& slot) {
         if constexpr (std::is_void_v<T>) {
@@ -211,6 +240,7 @@ struct Channel : std::enable_shared_from_this<Channel<T>> {
                     std::lock_guard lock(self->mutex);
                     if (self->receiver_gone || self->waiter != to_wake) return;
                     self->waiter = {};
+                    self->unstrand();
                 }
                 to_wake.resume();
             },
@@ -228,6 +258,7 @@ struct Channel : std::enable_shared_from_this<Channel<T>> {
             receiver_gone = true;
             completed = true;
             waiter = {};
+            unstrand();
             std::swap(dropped, value);
             std::swap(watch, owner_watch);
         }
@@ -236,7 +267,13 @@ struct Channel : std::enable_shared_from_this<Channel<T>> {
     }
 
     // Any thread: the value is no longer wanted; the network task's requests stop.
-    void abandon() { stop.request_stop(); }
+    void abandon() {
+        {
+            std::lock_guard lock(mutex);
+            strand();
+        }
+        stop.request_stop();
+    }
 };
 
 // Makes the caller's task with the call's stop token current, so that the requests it starts
@@ -348,6 +385,8 @@ public:
         if (channel_->completed) return false;
         channel_->waiter = awaiting;
         channel_->waiter_context = context;
+        channel_->waiter_on_application_thread = detail::on_application_thread();
+        if (channel_->stop.stop_requested()) channel_->strand();
         return true;
     }
 

@@ -2,6 +2,7 @@
 // awaiter or entity is gone, and failures inside network tasks.
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTest>
 #include <QThreadPool>
 #include <QTimer>
@@ -260,6 +261,22 @@ private Q_SLOTS:
         panel.reset();
         QVERIFY(server.wait_for_open_connections(0, 5s));
         QCOMPARE(loads->load(), 0);
+    }
+
+    // A program that ends while abandoned calls are still on their way back frees their waiting
+    // coroutines (and what they hold) before it ends, instead of leaving them suspended.
+    void ending_the_program_frees_coroutines_of_abandoned_calls() {
+        QProcess child;
+        child.setProgram(qEnvironmentVariable("VURO_BINARY_DIR") +
+                         QStringLiteral("/tests/bridge/bridge_exit_child"));
+        child.start();
+        QVERIFY(child.waitForFinished(20000));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        const QByteArray out = child.readAllStandardOutput();
+        QVERIFY2(out.contains("coroutine freed"), out.constData());
+        QVERIFY2(out.contains("continuation freed"), out.constData());
+        QVERIFY2(!out.contains("applied"), out.constData());
     }
 
     // Both safe forms keep the client's reference count exact (the compiler releases captures of
