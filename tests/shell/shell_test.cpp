@@ -253,6 +253,10 @@ private Q_SLOTS:
     }
 
     void rail_items_follow_the_context() {
+        // The list comes late enough for the checks before it to see none.
+        server->set_handler([](const test_support::RecordedRequest&) {
+            return Reply::json(200, project_list({"a", "b", "Alpha", "alpha"})).after(500ms);
+        });
         shell::Shell shell(services());
         auto ids = [&] {
             std::string out;
