@@ -130,12 +130,13 @@ TEST(NotificationEvents, AnEventThisClientDoesNotKnowSurvivesASave) {
 // ---------------------------------------------------------------------------------------------
 
 struct UploadServer {
-    HttpServer server;
     int put_status = 200;
     QByteArray avatar_answer = "";
     std::string project_json =
         R"({"project":{"id":"p1","slug":"one","name":"One","public_link":false,"is_member":true,"is_owner":true,)"
         R"("can_manage":true,"can_delete":true,"disable_tests":false}})";
+    // Last, so it stops before the settings its thread answers from are gone.
+    HttpServer server;
 
     UploadServer() {
         server.set_handler([this, origin = server.origin()](const RecordedRequest& request) {

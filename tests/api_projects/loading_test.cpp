@@ -18,12 +18,13 @@ using test_support::Reply;
 namespace {
 
 struct BoardServer {
-    HttpServer server;
     std::vector<std::string> columns{"c1", "c2", "c3"};
     std::string failing_page;
     std::set<std::string> hanging_pages;  // never answered
     bool members_fail = false;
     bool members_hang = false;
+    // Last, so it stops before the settings its thread answers from are gone.
+    HttpServer server;
 
     BoardServer() {
         server.set_handler([this](const RecordedRequest& request) {

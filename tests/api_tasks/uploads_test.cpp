@@ -15,8 +15,9 @@ using test_support::Reply;
 namespace {
 
 struct UploadServer {
-    HttpServer server;
     int put_status = 200;
+    // Last, so it stops before the settings its thread answers from are gone.
+    HttpServer server;
 
     UploadServer() {
         server.set_handler([this, origin = server.origin()](const RecordedRequest& request) {

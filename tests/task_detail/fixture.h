@@ -24,6 +24,11 @@ using test_support::Reply;
 using Json = sdk::Json;
 
 class Service {
+    // Declared before the server, so they outlive it: its thread answers from them until it stops.
+    mutable std::mutex mutex_;
+    std::function<std::optional<Reply>(const RecordedRequest&)> first_;
+    std::map<std::string, std::deque<Reply>> routes_;
+
 public:
     Service() {
         api = sdk::ApiClient::create(http.origin_std() + "/api/v1");
@@ -126,9 +131,6 @@ private:
         return reply;
     }
 
-    mutable std::mutex mutex_;
-    std::function<std::optional<Reply>(const RecordedRequest&)> first_;
-    std::map<std::string, std::deque<Reply>> routes_;
 };
 
 using test_support::StderrCapture;

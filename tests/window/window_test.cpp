@@ -301,11 +301,12 @@ private Q_SLOTS:
     // A signed-in user gets the shell, which takes the link that waited; the updating page
     // replaces it while the service is updated and checks again by itself until /up answers.
     void pages_follow_sign_in_and_server_status() {
-        int polls = 0;
-        server->set_handler([this, &polls](const test_support::RecordedRequest& r) {
+        // Shared with the server's thread, which may still poll after this function returns.
+        auto polls = std::make_shared<std::atomic<int>>(0);
+        server->set_handler([this, polls](const test_support::RecordedRequest& r) {
             if (r.path == "/api/v1/auth/device/code") return Reply::json(200, device_code);
             if (r.path == "/api/v1/auth/device/token")
-                return ++polls < 2 ? Reply::json(400, R"({"error":"authorization_pending"})")
+                return ++*polls < 2 ? Reply::json(400, R"({"error":"authorization_pending"})")
                                    : Reply::json(200, QByteArray(R"({"access_token":"tok_1","user":)") + user_json + "}");
             if (r.path == "/up") return Reply::json(up_ok ? 200 : 503, "{}");
             return Reply::json(404, "{}");
