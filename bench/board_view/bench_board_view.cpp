@@ -194,6 +194,13 @@ int main(int argc, char** argv) {
     }
     QTest::mouseRelease(window.get(), Qt::LeftButton, {}, edge);
     std::lock_guard lock(swaps_lock);
+    // BENCH_FRAMES=1 lists every frame of the drag, to see which ones are slow.
+    if (qEnvironmentVariableIsSet("BENCH_FRAMES")) {
+        for (std::size_t i = 0; i < work_ms.size(); ++i) {
+            std::printf("frame %3zu: work %6.2f pass %5.2f sync %5.2f render %6.2f cpu %6.2f\n", i, work_ms[i], pass_ms[i],
+                        sync_ms[i], render_ms[i], i < cpu_ms.size() ? cpu_ms[i] : 0.0);
+        }
+    }
     double longest_interval = 0;
     for (std::size_t i = swaps_before + 1; i < swaps.size(); ++i) {
         longest_interval = std::max(longest_interval, double(swaps[i] - swaps[i - 1]) / 1e6);

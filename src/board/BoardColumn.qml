@@ -33,9 +33,13 @@ Rectangle {
     width: 300 * s
     radius: 16 * s
     color: Appearance.background
-    // Drawn only while it shows (a transparent border still costs a software frame).
+    // Drawn only while it shows (a transparent border still costs a software frame). The
+    // highlight lies over the column's own background, mixed here into one opaque colour: a
+    // translucent border this tall would be blended line by line through the raster thread pool
+    // on every frame of a scroll.
     border.width: cards.highlight > 0 ? 2 : 0
-    border.color: Kit.Theme.with_opacity(Kit.Theme.colors["drop_target.background"], Math.max(0, Math.min(1, cards.highlight)))
+    border.color: Qt.tint(color, Kit.Theme.with_opacity(Kit.Theme.colors["drop_target.background"],
+                                                        Math.max(0, Math.min(1, cards.highlight))))
     // The others stand apart around the gap where a held column would land.
     transform: Translate {
         x: {

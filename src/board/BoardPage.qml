@@ -398,6 +398,10 @@ FocusScope {
         parent: page.Window.window ? page.Window.window.contentItem : page
         anchors.fill: parent
         z: 1000
+        // Held at the right edge the ghost reaches past the window; kept inside, what it
+        // repaints joins the scrolled row's area into one rectangle, which the software
+        // renderer fills on its fast path.
+        clip: true
         readonly property var ghost: page.view.ghost
         CardGhostItem {
             visible: ghost_layer.ghost.kind === "card"

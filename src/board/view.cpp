@@ -260,7 +260,7 @@ QVariantMap BoardView::ghost() const {
             if (const sdk::Task* task = task_at(*columns, place)) {
                 const int target = column_index(*columns, card->target.column_id);
                 const bool done = target >= 0 && (*columns)[std::size_t(target)]->column.is_done;
-                const CardRow row = card_row(*task, done);
+                const CardRow row = card_row(*task, done, card_context());
                 out["card"] = QVariant::fromValue(row.card);
             }
         }
@@ -417,28 +417,28 @@ void BoardView::set_wants_frame(bool wants) {
     Q_EMIT wants_frame_changed();
 }
 
-const CardRow& BoardView::cached_row(const TaskPtr& task, bool is_done) const {
-    const bool with_excerpt = board_->project() && board_->project()->show_task_descriptions.value_or(false);
-    const bool clickable = board_->project() && abilities::has(board_->project()->abilities, "tasks_priority");
-    const QDate today = services_.today();
+BoardView::CardContext BoardView::card_context() const {
+    const auto& project = board_->project();
+    return {project && project->show_task_descriptions.value_or(false),
+            project && abilities::has(project->abilities, "tasks_priority"), services_.today()};
+}
+
+const CardRow& BoardView::cached_row(const TaskPtr& task, bool is_done, const CardContext& context) const {
     auto& slot = card_cache_[task->id];
-    if (slot.task != task || slot.is_done != is_done || slot.with_excerpt != with_excerpt ||
-        slot.clickable != clickable || slot.today != today) {
-        slot = CachedCard{task, is_done, with_excerpt, clickable, today, card_row(*task, is_done)};
+    if (slot.task != task || slot.is_done != is_done || !(slot.context == context)) {
+        slot = CachedCard{task, is_done, context, card_row(*task, is_done, context)};
     }
     return slot.row;
 }
 
-CardRow BoardView::card_row(const sdk::Task& task, bool is_done) const {
+CardRow BoardView::card_row(const sdk::Task& task, bool is_done, const CardContext& context) const {
     CardRow row;
     row.id = task.id;
     row.title = task.title;
     row.short_id = short_id(task.id);
-    const bool with_excerpt = board_->project() && board_->project()->show_task_descriptions.value_or(false);
-    TaskCard card = TaskCard::from_task(task, is_done, with_excerpt);
-    card.priority_clickable =
-        board_->project() && abilities::has(board_->project()->abilities, "tasks_priority");
-    row.card = CardView(card, services_.today());
+    TaskCard card = TaskCard::from_task(task, is_done, context.with_excerpt);
+    card.priority_clickable = context.clickable;
+    row.card = CardView(card, context.today);
     row.dates = date_range(task);
     row.priority = task.priority;
     row.comments = task.comments_count.value_or(0);
@@ -450,6 +450,8 @@ CardRow BoardView::card_row(const sdk::Task& task, bool is_done) const {
 
 void BoardView::refresh() {
     dirty_ = false;
+    // Asked once a refresh, not once a card: the date alone reads the time zone each time.
+    card_context_ = card_context();
     creation_budget_ = overscan_cards_per_frame;
     deferred_cards_ = false;
     if (card_cache_.size() > 4096) card_cache_.clear();  // tasks long gone from the board
@@ -573,7 +575,7 @@ void BoardView::layout_column(const BoardColumn& column, ColumnCards& cards) {
                 found->second.width = area->width;
             }
         }
-        CardRow row = cached_row(*tasks[item.index], column.column.is_done);
+        CardRow row = cached_row(*tasks[item.index], column.column.is_done, card_context_);
         const auto arrived = board_->recent().find(row.id);
         row.fresh = column::is_fresh(
             arrived == board_->recent().end() ? std::nullopt : std::optional<animation::Instant>(arrived->second), t);
@@ -584,7 +586,7 @@ void BoardView::layout_column(const BoardColumn& column, ColumnCards& cards) {
     if (drag) {
         for (const auto& task : column.tasks) {
             if (task->id != drag->task_id) continue;
-            CardRow row = card_row(*task, column.column.is_done);
+            CardRow row = card_row(*task, column.column.is_done, card_context_);
             row.dragged = true;
             if (const drag::Bounds* bounds = geometry_.card(task->id)) row.height = bounds->height;
             rows.push_back(std::move(row));
@@ -689,7 +691,7 @@ void BoardView::rebuild_rows() {
             for (const auto& task : column.tasks) {
                 if (filters_->hides(task->id)) continue;
                 ++visible;
-                CardRow row = cached_row(task, column.column.is_done);
+                CardRow row = cached_row(task, column.column.is_done, card_context_);
                 row.column_name = column.column.name;
                 row.column_color = column.column.color.value_or("");
                 list.push_back(row);

@@ -344,10 +344,18 @@ private:
     // its reloads.
     bool drag_started(const std::optional<settle::Drop>& pending);
     void set_wants_frame(bool wants);
-    CardRow card_row(const sdk::Task& task, bool is_done) const;
+    // What every card of one refresh shares: the project's settings and today's date.
+    struct CardContext {
+        bool with_excerpt = false;
+        bool clickable = false;
+        QDate today;
+        bool operator==(const CardContext&) const = default;
+    };
+    CardContext card_context() const;
+    CardRow card_row(const sdk::Task& task, bool is_done, const CardContext& context) const;
     // The card row of a task, made again only when the task record or what the card shows of
     // the board changed: a frame of a drag rebuilds no card.
-    const CardRow& cached_row(const TaskPtr& task, bool is_done) const;
+    const CardRow& cached_row(const TaskPtr& task, bool is_done, const CardContext& context) const;
     std::optional<std::vector<std::string>> column_task_ids(std::string_view column_id) const;
     minimap::Row minimap_row() const;
     // The right edge of the board's area from the window's left (the overlay's W).
@@ -405,11 +413,10 @@ private:
     struct CachedCard {
         TaskPtr task;
         bool is_done = false;
-        bool with_excerpt = false;
-        bool clickable = false;
-        QDate today;
+        CardContext context;
         CardRow row;
     };
+    CardContext card_context_;  // taken at the start of each refresh
     mutable std::unordered_map<std::string, CachedCard> card_cache_;
     dropdown::ContextMenuHost card_menu_;
     std::unique_ptr<relatives::RelativesFocus> relatives_;  // made at its first use

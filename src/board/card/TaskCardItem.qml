@@ -18,7 +18,9 @@ Rectangle {
     color: Appearance.surface
     radius: 14 * s
     border.width: 1
-    border.color: Kit.Theme.with_opacity(Kit.Theme.colors.border, 0.6)
+    // The border as it shows over the column, but opaque: a translucent border on a card taller
+    // than about a hundred pixels sends each of its side lines to the raster thread pool.
+    border.color: Qt.tint(Appearance.background, Kit.Theme.with_opacity(Kit.Theme.colors.border, 0.6))
     // No clip: every part keeps inside the card (the title and excerpt elide, the meta row and
     // the cover clip themselves), and a clip per card slows the software renderer's every frame.
 
@@ -113,9 +115,10 @@ Rectangle {
                 height: Math.max(meta.implicitHeight, people.implicitHeight)
                 Row {
                     id: meta
-                    // The avatars keep their place; what does not fit beside them is cut.
+                    // The avatars keep their place; what does not fit beside them is cut (a
+                    // clip only where something is cut: each one costs the software renderer).
                     width: parent.width - people.width - 0.5 * card.rem
-                    clip: true
+                    clip: implicitWidth > width
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 0.75 * card.rem
                     Text {
