@@ -103,6 +103,16 @@ inline void print_scroll(const char* what, const ScrollRun& run, int rows) {
     const auto scroll = figures(run.frames);
     std::printf("%s, %zu frames over %d rows: median %.2f ms, p99 %.2f ms, max %.2f ms (frame #%td; %.1f s in all)\n", what,
                 run.frames.size(), rows, scroll.median, scroll.p99, scroll.max, slowest - run.frames.begin(), run.seconds);
+    // The slowest frames by number (a frame's number times the step is where the list stood):
+    // whether they come where a new kind of row scrolls in, or anywhere.
+    std::vector<std::size_t> order(run.frames.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    const std::size_t shown = std::min<std::size_t>(8, order.size());
+    std::partial_sort(order.begin(), order.begin() + std::ptrdiff_t(shown), order.end(),
+                      [&](std::size_t a, std::size_t b) { return run.frames[a] > run.frames[b]; });
+    std::printf("  slowest frames:");
+    for (std::size_t i = 0; i < shown; ++i) std::printf(" #%zu %.1f ms", order[i], run.frames[order[i]]);
+    std::printf("\n");
     const auto polish = figures(run.before_sync);
     std::printf("  of which events, animations and polish (delegates made): median %.2f ms, p99 %.2f ms, max %.2f ms\n",
                 polish.median, polish.p99, polish.max);
