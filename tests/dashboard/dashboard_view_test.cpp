@@ -1,6 +1,7 @@
 // The dashboard in the shell's window (1400 by 900) with the inbox: the aside lists the unread
 // notifications and a click opens a notification's task; at scales 100 and 150 the header's
-// texts and the search field, and the week strip's day names, do not run into each other; and
+// texts and the search field, the week strip's day names and the project card's texts do not
+// run into each other or out of their boxes; and
 // pictures of it with the bell's popover open, light and dark, at both scales.
 #include <QTest>
 
@@ -148,6 +149,9 @@ private Q_SLOTS:
                 const qreal painted = label->property("contentWidth").toReal();
                 QVERIFY2(painted <= box.width() - 2, qPrintable(QStringLiteral("%1 at %2: %3 in %4").arg(i).arg(scale).arg(painted).arg(box.width())));
             }
+            // The project card shows its whole name, and its counts stay inside it.
+            QVERIFY2(!find("project-name-alpha")->property("truncated").toBool(), qPrintable(QString::number(scale)));
+            QVERIFY2(scene_rect(find("project-alpha")).contains(scene_rect(find("project-counts-alpha"))), qPrintable(QString::number(scale)));
             // The task's title keeps some room beside its badges and date (the row scrolled
             // into sight: rows out of it are not made).
             auto* body = find("page-body-scroll");
