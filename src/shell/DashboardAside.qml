@@ -92,7 +92,7 @@ ListView {
         Loader {
             id: content
             width: parent.width
-            height: item ? item.implicitHeight : 0
+            height: item ? (item as Item).implicitHeight : 0
             sourceComponent: row.part === 4 ? event : row.part === 2 ? note : row.part === 0 ? agent_card
                            : row.part === 1 ? inbox_title : activity_heading
         }
