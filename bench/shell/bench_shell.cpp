@@ -5,8 +5,10 @@
 //     (the row diff) and a search keystroke, the median of several rounds each. Target: 20 ms.
 //  2. The page in a 1400 by 900 window: from the answers' arrival (the apply) to the first frame
 //     swapped after it, several rounds, each in a new window. Target: 100 ms.
-//  3. The aside scrolled through its 10,500 rows one step per frame, each frame timed from the
-//     scroll to its swap. Target: every frame under 16 ms (max and p99 printed).
+//  3. The aside scrolled through its 10,600 rows (agents' cards, notifications, the activity)
+//     one step per frame, each frame timed from the scroll to its swap. Target: every frame
+//     under 16 ms (max and p99 printed, with this thread's processor time: on a shared machine
+//     a slow frame of little processor time waited for another program).
 // Needs a display: run it under scripts/test-env.sh (software rendering on Xvfb).
 //
 //   bash scripts/test-env.sh build/bench/shell/bench_shell

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace bench_frames {
@@ -30,6 +31,14 @@ inline Figures figures(std::vector<double> ms) {
 }
 
 inline double elapsed_ms(const QElapsedTimer& timer) { return double(timer.nsecsElapsed()) / 1e6; }
+
+// The processor time this thread has used, in ms: on a shared machine a frame's wall time also
+// holds the time other programs had the processor, this does not.
+inline double thread_cpu_ms() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
 
 // Frames as fast as they are made, all on this thread, so one clock times a whole frame, drawn by
 // the scene graph's software renderer: the program's choice on a machine without a GPU, as
@@ -55,6 +64,7 @@ inline QQuickItem* find_item(QQuickItem* item, const QString& name) {
 struct ScrollRun {
     std::vector<double> frames;       // scroll to swap
     std::vector<double> before_sync;  // of which events, animations and polish (delegates made)
+    std::vector<double> cpu;          // this thread's processor time in each frame
     double seconds = 0;
     bool reached_end = false;
 };
@@ -65,6 +75,7 @@ inline ScrollRun scroll_through(QQuickWindow& window, const QString& name, doubl
     ScrollRun run;
     QQuickItem* list = nullptr;
     QElapsedTimer frame_timer;
+    double frame_cpu = 0;
     QElapsedTimer total;
     int warm_up = 5;
     QEventLoop loop;
@@ -75,7 +86,10 @@ inline ScrollRun scroll_through(QQuickWindow& window, const QString& name, doubl
             window.update();
             return;
         }
-        if (frame_timer.isValid()) run.frames.push_back(elapsed_ms(frame_timer));
+        if (frame_timer.isValid()) {
+            run.frames.push_back(elapsed_ms(frame_timer));
+            run.cpu.push_back(thread_cpu_ms() - frame_cpu);
+        }
         const double content = list->property("contentHeight").toDouble() + list->property("originY").toDouble();
         const double y = list->property("contentY").toDouble();
         if (y + list->height() >= content - 1 && !run.frames.empty()) {
@@ -84,6 +98,7 @@ inline ScrollRun scroll_through(QQuickWindow& window, const QString& name, doubl
             return;
         }
         frame_timer.restart();
+        frame_cpu = thread_cpu_ms();
         list->setProperty("contentY", std::min(y + step, content - list->height()));
     });
     const auto syncing = QObject::connect(&window, &QQuickWindow::beforeSynchronizing, &loop, [&] {
@@ -103,6 +118,19 @@ inline void print_scroll(const char* what, const ScrollRun& run, int rows) {
     const auto scroll = figures(run.frames);
     std::printf("%s, %zu frames over %d rows: median %.2f ms, p99 %.2f ms, max %.2f ms (frame #%td; %.1f s in all)\n", what,
                 run.frames.size(), rows, scroll.median, scroll.p99, scroll.max, slowest - run.frames.begin(), run.seconds);
+    // The slowest frames by number (a frame's number times the step is where the list stood):
+    // whether they come where a new kind of row scrolls in, or anywhere.
+    std::vector<std::size_t> order(run.frames.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    const std::size_t shown = std::min<std::size_t>(8, order.size());
+    std::partial_sort(order.begin(), order.begin() + std::ptrdiff_t(shown), order.end(),
+                      [&](std::size_t a, std::size_t b) { return run.frames[a] > run.frames[b]; });
+    std::printf("  slowest frames:");
+    for (std::size_t i = 0; i < shown; ++i)
+        std::printf(" #%zu %.1f ms (cpu %.1f)", order[i], run.frames[order[i]], run.cpu[order[i]]);
+    std::printf("\n");
+    const auto cpu = figures(run.cpu);
+    std::printf("  this thread's processor time a frame: median %.2f ms, p99 %.2f ms, max %.2f ms\n", cpu.median, cpu.p99, cpu.max);
     const auto polish = figures(run.before_sync);
     std::printf("  of which events, animations and polish (delegates made): median %.2f ms, p99 %.2f ms, max %.2f ms\n",
                 polish.median, polish.p99, polish.max);

@@ -9,10 +9,11 @@ import Vuro.Shell
 // delegates read the outer ids.
 // qmllint disable unqualified
 
-// The dashboard's aside, one scrolling list: the agents at work and the title of "Waiting for
-// you" in its header; then the unread notifications, the activity's heading with the actor
-// chips, the activity rows (day headings and events), and "Show more". Only the rows in sight
-// have delegates, however long the inbox and the feed are.
+// The dashboard's aside, one scrolling list: the title of the agents at work in its header;
+// then the agents' cards, the title of "Waiting for you", the unread notifications, the
+// activity's heading with the actor chips, the activity rows (day headings and events), and
+// "Show more". Only the rows in sight have delegates, however many agents, notifications and
+// events there are, and a row makes only the items of its own kind.
 Item {
     id: aside
     required property Dashboard dashboard
@@ -38,78 +39,44 @@ ListView {
     reuseItems: true
 
     header: Column {
+        objectName: "agents-section"
+        visible: aside.dashboard.agent_runs > 0
         width: aside.width
-        // ---- Agents at work
-        Column {
-            objectName: "agents-section"
-            visible: aside.dashboard.agent_runs > 0
-            width: parent.width
-            padding: 1.25 * aside.rem
-            topPadding: 1.5 * aside.rem
-            bottomPadding: 0.5 * aside.rem
-            spacing: 0.625 * aside.rem
-            Row {
-                height: 40 * aside.s
-                spacing: 0.5 * aside.rem
-                Text {
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: I18n.texts["dashboard.agents_now"]
-                    font.pixelSize: 16 * aside.s
-                    font.weight: Font.DemiBold
-                    color: Kit.Theme.colors.foreground
-                }
-                LiveBadge {
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: aside.dashboard.agent_runs
-                }
-            }
-            Repeater {
-                model: aside.dashboard.agent_cards
-                delegate: AgentCardView {
-                    width: aside.width - 2.5 * aside.rem
-                    onOpened: (slug, task) => aside.dashboard.open_task_row(slug, task)
-                }
-            }
-        }
-        // ---- Waiting for you: the title here, the rows in the list
-        Column {
-            objectName: "inbox-section"
-            width: parent.width
-            padding: 1.25 * aside.rem
-            topPadding: 1.5 * aside.rem
-            bottomPadding: 0.5 * aside.rem
-            spacing: 0.25 * aside.rem
+        height: visible ? implicitHeight : 0
+        leftPadding: 1.25 * aside.rem
+        topPadding: 1.5 * aside.rem
+        Row {
+            height: 40 * aside.s
+            spacing: 0.5 * aside.rem
             Text {
-                height: 40 * aside.s
-                verticalAlignment: Text.AlignVCenter
-                text: I18n.texts["dashboard.inbox"]
+                anchors.verticalCenter: parent.verticalCenter
+                text: I18n.texts["dashboard.agents_now"]
                 font.pixelSize: 16 * aside.s
                 font.weight: Font.DemiBold
                 color: Kit.Theme.colors.foreground
             }
-            Text {
-                objectName: "inbox-empty"
-                visible: aside.dashboard.unread_count === 0
-                width: aside.width - 2.5 * aside.rem
-                wrapMode: Text.Wrap
-                text: I18n.texts["dashboard.inbox_empty"]
-                font.pixelSize: 13 * aside.s
-                color: Kit.Theme.colors["muted.foreground"]
+            LiveBadge {
+                anchors.verticalCenter: parent.verticalCenter
+                text: aside.dashboard.agent_runs
             }
         }
     }
 
-    // A notification (block 0), the activity's heading (block 1, so that it shows also while the
-    // feed loads or is empty) or an activity row (block 2); the blocks not shown get empty texts,
-    // which cost nothing to lay out.
+    // A row of one of the list's blocks (the "part" role): an agent card (0), the title of the
+    // inbox (1), a notification (2), the activity's heading (3) or an activity row (4). A
+    // reused row keeps its item while the kind stays the same.
     delegate: Item {
         id: row
         required property int part
+        required property string key
+        required property string task_id
+        required property string project_slug
+        required property string title
+        required property var runs
         required property string notification_id
         required property bool is_read
         required property bool has_actor
         required property var actor
-        required property string key
         required property bool heading
         required property string text
         required property string action
@@ -118,47 +85,103 @@ ListView {
         required property string project_color
         required property person_avatar avatar
         required property bool has_avatar
-        readonly property bool is_note: part === 0
-        readonly property bool is_event: part === 2
-        readonly property bool is_heading: part === 1
 
         width: aside.width
-        height: is_note ? note_row.implicitHeight + 2 * aside.s : is_event ? event_row.implicitHeight : activity_heading.implicitHeight
+        height: content.height
 
-        ActivityHeading {
+        Loader {
+            id: content
+            width: parent.width
+            height: item ? (item as Item).implicitHeight : 0
+            sourceComponent: row.part === 4 ? event : row.part === 2 ? note : row.part === 0 ? agent_card
+                           : row.part === 1 ? inbox_title : activity_heading
+        }
+
+        Component {
+            id: agent_card
+            Item {
+                implicitHeight: card.implicitHeight + 0.625 * aside.rem
+                AgentCardView {
+                    id: card
+                    x: 1.25 * aside.rem
+                    y: 0.625 * aside.rem
+                    width: aside.width - 2.5 * aside.rem
+                    key: row.key
+                    task_id: row.task_id
+                    project_slug: row.project_slug
+                    title: row.title
+                    project_name: row.project_name
+                    project_color: row.project_color
+                    runs: row.runs
+                    onOpened: (slug, task) => aside.dashboard.open_task_row(slug, task)
+                }
+            }
+        }
+        Component {
+            id: inbox_title
+            Column {
+                objectName: "inbox-section"
+                padding: 1.25 * aside.rem
+                // The agents' block above ends with its own bottom space.
+                topPadding: 1.5 * aside.rem + (aside.dashboard.agent_runs > 0 ? 0.5 * aside.rem : 0)
+                bottomPadding: 0.5 * aside.rem
+                spacing: 0.25 * aside.rem
+                Text {
+                    height: 40 * aside.s
+                    verticalAlignment: Text.AlignVCenter
+                    text: I18n.texts["dashboard.inbox"]
+                    font.pixelSize: 16 * aside.s
+                    font.weight: Font.DemiBold
+                    color: Kit.Theme.colors.foreground
+                }
+                Text {
+                    objectName: "inbox-empty"
+                    visible: aside.dashboard.unread_count === 0
+                    width: aside.width - 2.5 * aside.rem
+                    wrapMode: Text.Wrap
+                    text: I18n.texts["dashboard.inbox_empty"]
+                    font.pixelSize: 13 * aside.s
+                    color: Kit.Theme.colors["muted.foreground"]
+                }
+            }
+        }
+        Component {
+            id: note
+            Item {
+                implicitHeight: note_row.implicitHeight + 2 * aside.s
+                BellRow {
+                    id: note_row
+                    objectName: "inbox-" + row.notification_id
+                    x: 0.75 * aside.rem
+                    width: aside.width - 1.5 * aside.rem
+                    notification_id: row.notification_id
+                    text: row.text
+                    action: row.action
+                    when: row.when
+                    is_read: row.is_read
+                    has_actor: row.has_actor
+                    actor: row.actor
+                    onOpen_requested: (notification_id) => aside.dashboard.open_notification(notification_id)
+                }
+            }
+        }
+        Component {
             id: activity_heading
-            visible: row.is_heading
-            width: parent.width
-            dashboard: aside.dashboard
+            ActivityHeading { dashboard: aside.dashboard }
         }
-        BellRow {
-            id: note_row
-            objectName: row.is_note ? "inbox-" + row.notification_id : ""
-            visible: row.is_note
-            x: 0.75 * aside.rem
-            width: parent.width - 1.5 * aside.rem
-            notification_id: row.is_note ? row.notification_id : ""
-            text: row.is_note ? row.text : ""
-            action: row.is_note ? row.action : ""
-            when: row.is_note ? row.when : ""
-            is_read: row.is_read
-            has_actor: row.is_note && row.has_actor
-            actor: row.is_note ? row.actor : null
-            onOpen_requested: (notification_id) => aside.dashboard.open_notification(notification_id)
-        }
-        ActivityRowView {
-            id: event_row
-            visible: row.is_event
-            width: parent.width
-            key: row.is_event ? row.key : ""
-            heading: row.is_event && row.heading
-            text: row.is_event ? row.text : ""
-            action: row.is_event ? row.action : ""
-            project_name: row.is_event ? row.project_name : ""
-            project_color: row.is_event ? row.project_color : ""
-            when: row.is_event ? row.when : ""
-            avatar: row.avatar
-            has_avatar: row.is_event && row.has_avatar
+        Component {
+            id: event
+            ActivityRowView {
+                key: row.key
+                heading: row.heading
+                text: row.text
+                action: row.action
+                project_name: row.project_name
+                project_color: row.project_color
+                when: row.when
+                avatar: row.avatar
+                has_avatar: row.has_avatar
+            }
         }
     }
 

@@ -133,9 +133,11 @@ PageFrame {
                 Grid {
                     id: project_grid
                     width: parent.width
-                    columns: 2
+                    // Two cards a row where each keeps room for its name beside its badges; one
+                    // where the column is narrow (a large scale in a small window).
+                    columns: width - spacing >= 2 * 280 * page.s ? 2 : 1
                     spacing: 0.625 * page.rem
-                    readonly property real cell_width: (width - spacing) / 2
+                    readonly property real cell_width: (width - (columns - 1) * spacing) / columns
                     Repeater {
                         model: page.model.projects_state === "loading" ? 4 : 0
                         delegate: Kit.Skeleton {

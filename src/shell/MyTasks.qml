@@ -14,7 +14,7 @@ Column {
     readonly property color overdue_color: Kit.Theme.colors["danger.background"]
     readonly property color today_color: Kit.Theme.colors["primary.background"]
     // The part of this column in sight (the page scrolls it): task rows outside it are not
-    // drawn, so a long list costs a frame only what shows of it.
+    // made.
     property real view_top: -Infinity
     property real view_bottom: Infinity
 
@@ -179,14 +179,28 @@ Column {
         objectName: "task-sections"
         visible: section.model.has_data
         width: parent.width
-        Repeater {
-            model: section.model.task_rows
-            delegate: TaskRowView {
-                width: section.width
-                drawn: y + height >= section.view_top - sections.y && y <= section.view_bottom - sections.y
-                dashboard: section.model
-                overdue_color: section.overdue_color
-                today_color: section.today_color
+        // The whole list's height, with items only for the rows in sight: a long list costs
+        // the first frame and every scroll step only what shows of it.
+        Item {
+            id: task_list
+            objectName: "task-list"
+            // The part in sight, in pixels at scale 1 from the list's top.
+            readonly property point shown: Qt.point((section.view_top - sections.y - y) / section.s,
+                                                    (section.view_bottom - sections.y - y) / section.s)
+            width: parent.width
+            height: section.model.task_rows_height * section.s
+            onShownChanged: section.model.show_task_rows(shown.x, shown.y)
+            Component.onCompleted: section.model.show_task_rows(shown.x, shown.y)
+            Repeater {
+                model: section.model.shown_task_rows
+                delegate: TaskRowView {
+                    required property real row_top
+                    y: row_top * section.s
+                    width: section.width
+                    dashboard: section.model
+                    overdue_color: section.overdue_color
+                    today_color: section.today_color
+                }
             }
         }
         Text {

@@ -45,6 +45,7 @@ Rectangle {
             Column {
                 width: parent.width - 42 * card.s - (live_badge.visible ? live_badge.width + 10 * card.s : 0)
                 Text {
+                    objectName: "project-name-" + card.project_id
                     width: parent.width
                     text: card.name
                     elide: Text.ElideRight
@@ -68,6 +69,11 @@ Rectangle {
             }
         }
         Text {
+            objectName: "project-counts-" + card.project_id
+            // A narrow card (two to a row at a large scale) breaks the counts over lines
+            // rather than running them past its edge.
+            width: parent.width
+            wrapMode: Text.Wrap
             text: card.counts
             font.pixelSize: 12 * card.s
             color: card.overdue ? Kit.Theme.colors["danger.background"] : Kit.Theme.colors["muted.foreground"]

@@ -25,16 +25,12 @@ Item {
     property Dashboard dashboard
     property color overdue_color
     property color today_color
-    // False while the row lies outside the part of the page in sight: it keeps its place and
-    // its items, but the scene graph skips it.
-    property bool drawn: true
     readonly property real s: Kit.Theme.scale
     // A narrow column leaves the title its room: the project's name goes first.
     readonly property bool shows_project: width >= 560 * s
     readonly property color group_color: group === 0 ? overdue_color : group === 1 ? today_color : Kit.Theme.colors["muted.foreground"]
 
     objectName: header ? "section-" + key : "task-" + task_id
-    opacity: drawn ? 1 : 0
     height: (header ? 36 : 44) * s
 
     // ---- Header

@@ -97,8 +97,9 @@ private Q_SLOTS:
         }
     }
 
-    // The dashboard's aside: the unread notifications first (a read one is not listed, a mark
-    // takes a row out, a push puts one in), then the activity's heading, then the feed.
+    // The dashboard's aside: the agents' cards, the inbox's title, the unread notifications (a
+    // read one is not listed, a mark takes a row out, a push puts one in), then the activity's
+    // heading, then the feed.
     void the_aside_lists_the_unread_notifications_then_the_activity() {
         i18n::set_current_locale("en");
         inbox::Inbox inbox(inbox::Inbox::Services{});
@@ -120,7 +121,18 @@ private Q_SLOTS:
         event.created_at = sdk::Instant::from_unix(1'765'000'000);
         page.events.push_back(event);
         answers.activity.emplace(page);
-        answers.dashboard.emplace(sdk::Error::connection("offline"));
+        sdk::DashboardGetResult board;
+        for (const char* id : {"r1", "r2"}) {
+            sdk::DashboardGetResultAgentRun run;
+            run.id = id;
+            run.status = "running";
+            run.agent.id = std::string("bot-") + id;
+            run.agent.is_agent = true;
+            run.task = sdk::DashboardGetResultAgentRunTask{std::string("t-") + id, std::string("Task ") + id};
+            run.project = {"atlas", "atlas", "Atlas", std::nullopt};
+            board.agent_runs.push_back(run);
+        }
+        answers.dashboard.emplace(board);
         d.apply_load(0, std::move(answers));
 
         auto* rows = d.aside_rows();
@@ -131,23 +143,23 @@ private Q_SLOTS:
             for (int row = 0; row < rows->rowCount(); ++row) {
                 const auto index = rows->index(row, 0);
                 const int part = rows->data(index, role("part")).toInt();
-                const auto text = part == 0 ? rows->data(index, role("text")) : rows->data(index, role("key"));
+                const auto text = part == 0 ? rows->data(index, role("title")) : part == 2 ? rows->data(index, role("text")) : rows->data(index, role("key"));
                 out.push_back(std::to_string(part) + " " + text.toString().toStdString());
             }
             return out;
         };
         const auto day = d.activity_row_records().front().key;
-        QCOMPARE(shown(), (std::vector<std::string>{"0 Ann commented on “Task n3”", "0 Ann commented on “Task n1”", "1 ", "2 " + day,
-                                                    "2 event-e1"}));
+        QCOMPARE(shown(), (std::vector<std::string>{"0 Task r1", "0 Task r2", "1 ", "2 Ann commented on “Task n3”",
+                                                    "2 Ann commented on “Task n1”", "3 ", "4 " + day, "4 event-e1"}));
         QCOMPARE(d.unread_rows()->count(), 2);
 
         d.open_notification(QStringLiteral("n3"));  // marked read: its row leaves
         push("n4", false);
-        QCOMPARE(shown(), (std::vector<std::string>{"0 Ann commented on “Task n4”", "0 Ann commented on “Task n1”", "1 ", "2 " + day,
-                                                    "2 event-e1"}));
+        QCOMPARE(shown(), (std::vector<std::string>{"0 Task r1", "0 Task r2", "1 ", "2 Ann commented on “Task n4”",
+                                                    "2 Ann commented on “Task n1”", "3 ", "4 " + day, "4 event-e1"}));
         inbox.mark_all_read();
         QCOMPARE(d.unread_rows()->count(), 0);
-        QCOMPARE(shown(), (std::vector<std::string>{"1 ", "2 " + day, "2 event-e1"}));
+        QCOMPARE(shown(), (std::vector<std::string>{"0 Task r1", "0 Task r2", "1 ", "3 ", "4 " + day, "4 event-e1"}));
     }
 };
 

@@ -1,8 +1,11 @@
 // The dashboard in the shell's window (1400 by 900) with the inbox: the aside lists the unread
 // notifications and a click opens a notification's task; at scales 100 and 150 the header's
-// texts and the search field, and the week strip's day names, do not run into each other; and
+// texts and the search field, the week strip's day names and the project card's texts do not
+// run into each other or out of their boxes; and
 // pictures of it with the bell's popover open, light and dark, at both scales.
 #include <QTest>
+
+#include <algorithm>
 
 #include <nlohmann/json.hpp>
 
@@ -20,7 +23,8 @@ namespace {
 
 QString day(int offset) { return QDate::currentDate().addDays(offset).toString(Qt::ISODate); }
 
-QByteArray dashboard_answer() {
+// Tasks "t1", and "t2" to "t<tasks>" (all overdue) after it.
+QByteArray dashboard_answer(int tasks = 1) {
     json week = json::array();
     for (int i = 0; i < 7; ++i) week.push_back({{"date", day(i).toStdString()}, {"count", i % 4}});
     json project = {{"id", "alpha"}, {"slug", "alpha"}, {"name", "Alpha"}, {"color", "#6750A4"}, {"public_link", false},
@@ -29,13 +33,20 @@ QByteArray dashboard_answer() {
     json item = {{"id", "t1"}, {"title", "Fix the login page before the release goes out"}, {"end_date", day(-2).toStdString()},
                  {"column", {{"name", "Doing"}, {"color", "#E9781B"}}},
                  {"project", {{"id", "alpha"}, {"slug", "alpha"}, {"name", "Alpha"}, {"color", "#6750A4"}}}};
+    json items = {item};
+    for (int i = 2; i <= tasks; ++i) {
+        json more = item;
+        more["id"] = "t" + std::to_string(i);
+        more["title"] = "Task " + std::to_string(i);
+        items.push_back(more);
+    }
     json body = {{"projects", {project}},
                  {"agent_runs", json::array()},
                  {"my_tasks",
                   {{"counts", {{"all", 1}, {"overdue", 12}, {"today", 3}, {"week", 1}, {"none", 0}}},
                    {"week", week},
                    {"projects", {{"alpha", {{"mine", 1}, {"overdue", 1}}}}},
-                   {"items", {item}}}}};
+                   {"items", items}}}};
     return QByteArray::fromStdString(body.dump());
 }
 
@@ -59,8 +70,8 @@ sdk::Json notification(const std::string& id, const std::string& type, bool read
             {"task", {{"id", "task-" + id}, {"title", "Ship the release notes for the winter version"}}}};
 }
 
-test_support::Reply route(const RecordedRequest& request) {
-    if (request.path == "/api/v1/dashboard") return Reply::json(200, dashboard_answer());
+test_support::Reply route(const RecordedRequest& request, int tasks = 1) {
+    if (request.path == "/api/v1/dashboard") return Reply::json(200, dashboard_answer(tasks));
     if (request.path == "/api/v1/activity") return Reply::json(200, activity_answer());
     return Reply::json(404, "{}");
 }
@@ -87,7 +98,7 @@ private Q_SLOTS:
         inbox->receive_notification(notification("n3", "commented", true));
         inbox->receive_notification(notification("n2", "assigned", false));
         inbox->receive_notification(notification("n1", "mention", false));
-        open({.route = route, .inbox = inbox.get()});
+        open({.route = [](const RecordedRequest& request) { return route(request); }, .inbox = inbox.get()});
         if (QTest::currentTestFailed()) return;
         QTRY_VERIFY(shown("task-t1"));
         QTRY_VERIFY(shown("more-activity"));
@@ -138,9 +149,67 @@ private Q_SLOTS:
                 const qreal painted = label->property("contentWidth").toReal();
                 QVERIFY2(painted <= box.width() - 2, qPrintable(QStringLiteral("%1 at %2: %3 in %4").arg(i).arg(scale).arg(painted).arg(box.width())));
             }
-            // The task's title keeps some room beside its badges and date.
+            // The project card shows its whole name, and its counts stay inside it.
+            QVERIFY2(!find("project-name-alpha")->property("truncated").toBool(), qPrintable(QString::number(scale)));
+            QVERIFY2(scene_rect(find("project-alpha")).contains(scene_rect(find("project-counts-alpha"))), qPrintable(QString::number(scale)));
+            // The task's title keeps some room beside its badges and date (the row scrolled
+            // into sight: rows out of it are not made).
+            auto* body = find("page-body-scroll");
+            body->setProperty("content_y", body->property("max_y"));
+            QVERIFY(test_support::wait_for_frame(window));
+            QVERIFY2(find("task-title-t1"), qPrintable(QString::number(scale)));
             QVERIFY(scene_rect(find("task-title-t1")).width() >= 80);
+            body->setProperty("content_y", 0);
         }
+    }
+
+    // A long task list: rows are made only where the page shows them, in one unbroken run
+    // at their places in the whole list, and scrolling brings the others in.
+    void a_long_task_list_makes_only_the_rows_in_sight() {
+        close();
+        open({.route = [](const RecordedRequest& request) { return route(request, 120); }, .inbox = inbox.get()});
+        QTRY_VERIFY(shown("task-t1"));
+        auto* body = find("page-body-scroll");
+        auto* list = find("task-list");
+        QVERIFY(body && list);
+        const auto check_rows = [&](const char* where) {
+            QVERIFY(test_support::wait_for_frame(window));
+            const QRectF view = scene_rect(body);
+            std::vector<QRectF> rows;
+            for (auto* row : list->childItems()) {
+                if (!row->objectName().startsWith(QLatin1String("task-")) && !row->objectName().startsWith(QLatin1String("section-"))) continue;
+                rows.push_back(scene_rect(row));
+                QVERIFY2(rows.back().intersects(view), where);
+            }
+            QVERIFY2(!rows.empty() && rows.size() < 40, qPrintable(QStringLiteral("%1: %2 rows").arg(where).arg(rows.size())));
+            std::sort(rows.begin(), rows.end(), [](const QRectF& a, const QRectF& b) { return a.top() < b.top(); });
+            for (std::size_t i = 1; i < rows.size(); ++i) QVERIFY2(qAbs(rows[i].top() - rows[i - 1].bottom()) < 0.5, where);
+            // Sight is filled: no gap between the made rows and the edges of the view.
+            QVERIFY2(rows.front().top() <= std::max(view.top(), scene_rect(list).top()) + 0.5, where);
+            QVERIFY2(rows.back().bottom() >= std::min(view.bottom(), scene_rect(list).bottom()) - 0.5, where);
+        };
+        check_rows("top");
+        QVERIFY(find("section-group-overdue"));
+        QVERIFY(!find("task-t120"));
+
+        body->setProperty("content_y", body->property("max_y"));
+        QTRY_VERIFY(shown("task-t120"));
+        check_rows("end");
+        QVERIFY(!find("task-t1"));
+        // The last row ends the list, which keeps the length of all its rows.
+        QVERIFY(qAbs(scene_rect(find("task-t120")).bottom() - scene_rect(list).bottom()) < 0.5);
+
+        body->setProperty("content_y", body->property("max_y").toReal() / 2);
+        check_rows("middle");
+        // A row made on the way opens its task.
+        QString middle;
+        for (auto* row : list->childItems()) {
+            if (row->objectName().startsWith(QLatin1String("task-t")) && scene_rect(row).contains(scene_rect(body).center()))
+                middle = row->objectName();
+        }
+        QVERIFY(!middle.isEmpty());
+        click(middle);
+        QTRY_COMPARE(shell_model->route(), ShellRoute::project("alpha"));
     }
 
     void pictures() {

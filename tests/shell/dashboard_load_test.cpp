@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <deque>
+#include <limits>
 #include <map>
 #include <mutex>
 
@@ -282,6 +283,42 @@ private Q_SLOTS:
             return out;
         };
         QCOMPARE(keys(), std::string("group-overdue,task-late,task-older,group-today,task-now"));
+
+        // The rows in sight of a window over the list (headers 36 high, tasks 44): a row that
+        // ends at the window's top or starts at its bottom is out of it.
+        const auto shown_keys = [&] {
+            std::string out;
+            for (const auto& row : d->shown_task_row_records())
+                out += (out.empty() ? "" : ",") + row.key + "@" + std::to_string(int(row.top));
+            return out;
+        };
+        QCOMPARE(d->task_rows_height(), 204.0);
+        QCOMPARE(shown_keys(), std::string("group-overdue@0,task-late@36,task-older@80,group-today@124,task-now@160"));
+        const double inf = std::numeric_limits<double>::infinity();
+        const struct {
+            double top, bottom;
+            const char* rows;
+        } windows[] = {
+            {40, 100, "task-late@36,task-older@80"},
+            {80, 124, "task-older@80"},
+            {79.5, 124.5, "task-late@36,task-older@80,group-today@124"},
+            {-inf, 10, "group-overdue@0"},
+            {200, inf, "task-now@160"},
+            {300, 400, ""},
+            {-inf, inf, "group-overdue@0,task-late@36,task-older@80,group-today@124,task-now@160"},
+        };
+        for (const auto& window : windows) {
+            d->show_task_rows(window.top, window.bottom);
+            QCOMPARE(shown_keys(), std::string(window.rows));
+        }
+        // The window stays where it is while the rows change under it.
+        d->show_task_rows(79.5, 124.5);
+        d->set_search_text(QStringLiteral("task now"));
+        QCOMPARE(d->task_rows_height(), 80.0);
+        QCOMPARE(shown_keys(), std::string("task-now@36"));
+        d->set_search_text({});
+        QCOMPARE(shown_keys(), std::string("task-late@36,task-older@80,group-today@124"));
+        d->show_task_rows(-inf, inf);
         QCOMPARE(d->task_row_records()[4].agent_text, QStringLiteral("2 on it"));
         QCOMPARE(d->task_row_records()[4].agent_avatars.size(), 2);
         QCOMPARE(d->later_text(), QStringLiteral("1 more task this week"));

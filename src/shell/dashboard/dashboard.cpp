@@ -3,6 +3,7 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 #include "avatar.h"
@@ -259,7 +260,8 @@ kit::RecordRoles<TaskRow> task_roles() {
             kit::role("project_name", &TaskRow::project_name), kit::role("project_color", &TaskRow::project_color),
             kit::role("column_color", &TaskRow::column_color), kit::role("due_text", &TaskRow::due_text),
             kit::role("can_postpone", &TaskRow::can_postpone), kit::role("agent_text", &TaskRow::agent_text),
-            kit::role<TaskRow>("agent_avatars", [](const TaskRow& r) { return QVariant(r.agent_avatars); })};
+            kit::role<TaskRow>("agent_avatars", [](const TaskRow& r) { return QVariant(r.agent_avatars); }),
+            kit::role("row_top", &TaskRow::top)};
 }
 kit::RecordRoles<ProjectRow> project_roles() {
     return {kit::role("project_id", &ProjectRow::id),  kit::role("slug", &ProjectRow::slug),
@@ -335,6 +337,7 @@ Dashboard::Dashboard(Services services, QObject* parent)
     : QObject(parent),
       services_(std::move(services)),
       task_rows_(task_roles()),
+      shown_task_rows_(task_roles()),
       week_cells_(week_roles()),
       project_rows_(project_roles()),
       activity_rows_(activity_roles([this](const sdk::Instant& then) { return time_ago(then, now(), services_.zone); })),
@@ -348,9 +351,11 @@ Dashboard::Dashboard(Services services, QObject* parent)
                                {"key", QString()},             {"heading", false},     {"text", QString()},
                                {"action", QString()},          {"when", QString()},    {"project_name", QString()},
                                {"project_color", QString()},   {"actor", QVariant()},  {"has_avatar", false},
-                               {"avatar", QVariant::fromValue(avatar::PersonAvatar{})}};
+                               {"avatar", QVariant::fromValue(avatar::PersonAvatar{})},
+                               {"task_id", QString()},         {"project_slug", QString()}, {"title", QString()},
+                               {"runs", QVariantList()}};
     connect(unread_.get(), &kit::RecordListModelBase::count_changed, this, &Dashboard::unread_count_changed);
-    aside_rows_ = std::make_unique<RowChain>(std::vector<QAbstractItemModel*>{unread_.get(), nullptr, &activity_rows_}, defaults);
+    aside_rows_ = std::make_unique<RowChain>(std::vector<QAbstractItemModel*>{&agent_cards_, nullptr, unread_.get(), nullptr, &activity_rows_}, defaults);
     auto* hub = services_.hub ? services_.hub : (services_.api ? &realtime::Realtime::global() : nullptr);
     if (hub) {
         connect(hub, &realtime::Realtime::event, this, [this](const realtime::RealtimeEvent& event) {
@@ -509,6 +514,21 @@ void Dashboard::set_actor_filter(int filter) {
     refresh(Activity);
 }
 
+void Dashboard::show_task_rows(double top, double bottom) {
+    if (std::isnan(top) || std::isnan(bottom) || (top == shown_top_ && bottom == shown_bottom_)) return;
+    shown_top_ = top;
+    shown_bottom_ = bottom;
+    update_shown_task_rows();
+}
+
+void Dashboard::update_shown_task_rows() {
+    const auto& rows = task_rows_.records();
+    // The first row reaching below the top, then the rows starting above the bottom.
+    auto first = std::partition_point(rows.begin(), rows.end(), [&](const TaskRow& r) { return r.top + r.height() <= shown_top_; });
+    auto last = std::partition_point(first, rows.end(), [&](const TaskRow& r) { return r.top < shown_bottom_; });
+    shown_task_rows_.replace(std::vector<TaskRow>(first, last));
+}
+
 void Dashboard::toggle_all_projects() {
     shows_all_projects_ = !shows_all_projects_;
     refresh(Projects);
@@ -619,6 +639,8 @@ void Dashboard::build_tasks() {
     if (!data_) {
         task_rows_.replace({});
         week_cells_.replace({});
+        task_rows_height_ = 0;
+        update_shown_task_rows();
         return;
     }
     const std::string loc = locale();
@@ -682,7 +704,14 @@ void Dashboard::build_tasks() {
         for (const Item* item : kept) later += due_group(*item, today_) == DueGroup::Week;
         if (later > 0) later_text_ = tr_plural("dashboard.later_this_week", later);
     }
+    double top = 0;
+    for (auto& row : rows) {
+        row.top = top;
+        top += row.height();
+    }
+    task_rows_height_ = top;
     task_rows_.replace(std::move(rows));
+    update_shown_task_rows();
 
     for (const auto& entry : data_->my_tasks.week) {
         const auto day = parse_day(entry.date);

@@ -19,6 +19,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -122,6 +123,12 @@ struct TaskRow {
     bool can_postpone = false;
     QString agent_text;       // the live badge
     QVariantList agent_avatars;
+    double top = 0;           // from the list's top, in pixels at scale 1
+
+    // A row's height in pixels at scale 1.
+    static constexpr double header_height = 36;
+    static constexpr double task_height = 44;
+    double height() const { return header ? header_height : task_height; }
 };
 
 struct ProjectRow {
@@ -195,6 +202,11 @@ class Dashboard : public QObject {
     Q_PROPERTY(QString empty_text READ empty_text NOTIFY changed)
     Q_PROPERTY(QString later_text READ later_text NOTIFY changed)
     Q_PROPERTY(QObject* task_rows READ task_rows_object CONSTANT)
+    // The task rows in sight (as `show_task_rows` last set it), each at its place ("row_top")
+    // in the whole list of `task_rows_height`, both in pixels at scale 1: a page lays out the
+    // whole list but makes items only for these.
+    Q_PROPERTY(QObject* shown_task_rows READ shown_task_rows_object CONSTANT)
+    Q_PROPERTY(double task_rows_height READ task_rows_height NOTIFY changed)
     Q_PROPERTY(QObject* week_cells READ week_cells_object CONSTANT)
     Q_PROPERTY(QObject* project_rows READ project_rows_object CONSTANT)
     Q_PROPERTY(QString projects_state READ projects_state NOTIFY changed)
@@ -208,8 +220,9 @@ class Dashboard : public QObject {
     Q_PROPERTY(bool can_load_more READ can_load_more NOTIFY changed)
     Q_PROPERTY(int actor_filter READ actor_filter_number NOTIFY changed)
     Q_PROPERTY(int unread_count READ unread_count NOTIFY unread_count_changed)
-    // The aside's list: the unread notifications (block 0), the activity's heading (block 1),
-    // the activity rows (block 2).
+    // The aside's list: the agents' cards (block 0), the title of the unread notifications
+    // (block 1), the unread notifications (block 2), the activity's heading (block 3), the
+    // activity rows (block 4).
     Q_PROPERTY(QObject* aside_rows READ aside_rows_object CONSTANT)
 
 public:
@@ -269,6 +282,9 @@ public:
     Q_INVOKABLE void show_later_this_week();
     Q_INVOKABLE void set_actor_filter(int filter);
     Q_INVOKABLE void toggle_all_projects();
+    // The part of the task list in sight, in pixels at scale 1 from its top (infinite bounds:
+    // all of it); `shown_task_rows` follows it.
+    Q_INVOKABLE void show_task_rows(double top, double bottom);
     Q_INVOKABLE void open_project_row(const QString& slug) { Q_EMIT open_project(slug); }
     Q_INVOKABLE void open_task_row(const QString& slug, const QString& task_id) { Q_EMIT open_task(slug, task_id); }
     // A new "New project" form whose created project this dashboard opens (QML owns it).
@@ -295,6 +311,8 @@ public:
     QString empty_text() const { return empty_text_; }
     QString later_text() const { return later_text_; }
     QAbstractItemModel* task_rows() { return &task_rows_; }
+    QAbstractItemModel* shown_task_rows() { return &shown_task_rows_; }
+    double task_rows_height() const { return task_rows_height_; }
     QAbstractItemModel* week_cells() { return &week_cells_; }
     QAbstractItemModel* project_rows() { return &project_rows_; }
     QString projects_state() const { return projects_state_; }
@@ -312,6 +330,7 @@ public:
     QAbstractItemModel* aside_rows() { return aside_rows_.get(); }
     // The row models as QML sees them.
     QObject* task_rows_object() { return task_rows(); }
+    QObject* shown_task_rows_object() { return shown_task_rows(); }
     QObject* week_cells_object() { return week_cells(); }
     QObject* project_rows_object() { return project_rows(); }
     QObject* agent_cards_object() { return agent_cards(); }
@@ -319,6 +338,7 @@ public:
     QObject* aside_rows_object() { return aside_rows(); }
 
     const std::vector<TaskRow>& task_row_records() const { return task_rows_.records(); }
+    const std::vector<TaskRow>& shown_task_row_records() const { return shown_task_rows_.records(); }
     const std::vector<ProjectRow>& project_row_records() const { return project_rows_.records(); }
     const std::vector<ActivityRow>& activity_row_records() const { return activity_rows_.records(); }
     const std::vector<WeekCell>& week_cell_records() const { return week_cells_.records(); }
@@ -339,6 +359,7 @@ private:
     // Builds the rows and texts of those parts from the fields, then notifies.
     void refresh(unsigned parts);
     void build_tasks();
+    void update_shown_task_rows();
     void build_projects();
     void build_activity();
     void build_agents();
@@ -368,6 +389,10 @@ private:
     QString activity_empty_;
     bool activity_empty_rows_ = false;
     kit::RecordListModel<TaskRow, &TaskRow::key> task_rows_;
+    kit::RecordListModel<TaskRow, &TaskRow::key> shown_task_rows_;
+    double task_rows_height_ = 0;
+    double shown_top_ = -std::numeric_limits<double>::infinity();
+    double shown_bottom_ = std::numeric_limits<double>::infinity();
     kit::RecordListModel<WeekCell, &WeekCell::date> week_cells_;
     kit::RecordListModel<ProjectRow, &ProjectRow::id> project_rows_;
     kit::RecordListModel<ActivityRow, &ActivityRow::key> activity_rows_;
