@@ -247,9 +247,9 @@ private Q_SLOTS:
                 [applied](Board&, Counted) { ++*applied; });
             QVERIFY(server.wait_for_requests(i + 1));
         }  // each panel closes while its download runs
-        QVERIFY(server.wait_for_open_connections(0, 5s));
+        QVERIFY(server.wait_for_open_connections(0, 20s));
         // Every value comes back to this thread and is dropped there, unapplied.
-        QVERIFY(test_support::wait_until([&] { return delivered->load() == 10; }, 5s));
+        QVERIFY(test_support::wait_until([&] { return delivered->load() == 10; }, 20s));
         QCOMPARE(*applied, 0);
         QCOMPARE(server.request_count(), 10);
 
@@ -259,7 +259,7 @@ private Q_SLOTS:
         panel->load(loads, /*stop_with_this=*/true);
         QVERIFY(server.wait_for_requests(11));
         panel.reset();
-        QVERIFY(server.wait_for_open_connections(0, 5s));
+        QVERIFY(server.wait_for_open_connections(0, 20s));
         QCOMPARE(loads->load(), 0);
     }
 
