@@ -70,20 +70,28 @@ struct ScrollRun {
 };
 
 // Scrolls the Flickable with that objectName by `step` logical pixels a frame, from where it
-// stands to its end; the first frames settle before the clock starts.
+// stands to its end; the first frames (a step down and back, three times) settle before the
+// clock starts.
 inline ScrollRun scroll_through(QQuickWindow& window, const QString& name, double step) {
     ScrollRun run;
     QQuickItem* list = nullptr;
     QElapsedTimer frame_timer;
     double frame_cpu = 0;
     QElapsedTimer total;
-    int warm_up = 5;
+    int warm_up = 6;
     QEventLoop loop;
     const auto swapped = QObject::connect(&window, &QQuickWindow::frameSwapped, &loop, [&] {
         if (!list) list = find_item(window.contentItem(), name);
-        if (!list || warm_up > 0) {
-            warm_up -= list ? 1 : 0;
+        if (!list) {
             window.update();
+            return;
+        }
+        if (warm_up > 0) {
+            // A step down and back, so that the frames before the clock paint as scrolling does
+            // (a window has painted many frames before anyone scrolls it).
+            --warm_up;
+            const double top = list->property("contentY").toDouble();
+            list->setProperty("contentY", warm_up % 2 == 1 ? top + step : top - step);
             return;
         }
         if (frame_timer.isValid()) {
