@@ -208,8 +208,15 @@ FocusScope {
                 const first = columns_row.mapToItem(null, 0, 0)
                 page.view.record_columns_row(column_repeater.count, first.x, contentX, Math.max(0, contentWidth - width))
             }
-            // The view shifts what it recorded inside the row; nothing records itself again.
-            onContentXChanged: record()
+            // The view shifts what it recorded inside the row; nothing records itself again (a
+            // held column's neighbours move apart on their own, so they are measured again then).
+            onContentXChanged: {
+                if (page.column_drag_look.held_id !== "") {
+                    record()
+                    return
+                }
+                page.view.record_columns_scroll(columns_row.mapToItem(null, 0, 0).x, contentX)
+            }
             onWidthChanged: record()
             onContentWidthChanged: record()
             Connections {
@@ -304,9 +311,9 @@ FocusScope {
                 }
             }
             Rectangle {
-                x: parent.info.frame_left || 0
+                x: page.view.minimap_frame_left
                 y: 2 * page.s
-                width: parent.info.frame_width || 0
+                width: page.view.minimap_frame_width
                 height: parent.height - 4 * page.s
                 radius: 8 * page.s
                 color: Kit.Theme.with_opacity(Kit.Theme.colors["primary.background"], 0.08)

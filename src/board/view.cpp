@@ -315,6 +315,21 @@ QVariantMap BoardView::minimap() const {
             {"frame_left", double(frame.left)}, {"frame_width", double(frame.width)}};
 }
 
+void BoardView::update_minimap() {
+    QVariantMap next = minimap();
+    const double left = next.take("frame_left").toDouble();
+    const double width = next.take("frame_width").toDouble();
+    if (next != minimap_shown_) {
+        minimap_shown_ = std::move(next);
+        Q_EMIT minimap_changed();
+    }
+    if (left != minimap_frame_left_ || width != minimap_frame_width_) {
+        minimap_frame_left_ = left;
+        minimap_frame_width_ = width;
+        Q_EMIT minimap_frame_changed();
+    }
+}
+
 ColumnCards* BoardView::column_cards(const QString& column_id) {
     const std::string id = column_id.toStdString();
     auto& slot = column_cards_[id];
@@ -331,7 +346,7 @@ ColumnCards* BoardView::column_cards(const QString& column_id) {
 void BoardView::record_viewport(double x, double y, double width, double height, double rail_width) {
     const std::vector<drag::Bounds> children{{}, {float(x), float(y), float(width), float(height)}};
     geometry_.record_viewport(children, float(rail_width));
-    Q_EMIT minimap_changed();
+    update_minimap();
 }
 
 void BoardView::record_column(int index, const QString& column_id, double x, double y, double width, double height) {
@@ -357,7 +372,15 @@ void BoardView::record_columns_row(int count, double first_x, double content_x, 
     columns_max_x_ = std::max(0.0, max_x);
     dirty_ = true;  // columns moved in or out of the overscan
     schedule_frame();
-    Q_EMIT minimap_changed();
+    update_minimap();
+}
+
+void BoardView::record_columns_scroll(double first_x, double content_x) {
+    if (row_recorded_) {
+        const float shift = float(first_x) - geometry_.first_column_x;
+        for (auto& [id, bounds] : geometry_.columns) bounds.x += shift;
+    }
+    record_columns_row(int(geometry_.columns.size()), first_x, content_x, columns_max_x_);
 }
 
 void BoardView::record_list_area(const QString& column_id, double x, double y, double width, double height,
@@ -1256,7 +1279,7 @@ void BoardView::minimap_press(double x) {
     minimap_grab_ = press->grab;
     columns_scroll_x_ = -press->offset;
     Q_EMIT columns_scroll_requested();
-    Q_EMIT minimap_changed();
+    update_minimap();
 }
 
 void BoardView::minimap_move(double x, bool held) {
@@ -1267,7 +1290,7 @@ void BoardView::minimap_move(double x, bool held) {
     }
     columns_scroll_x_ = -minimap::scroll_to(minimap_row(), scale(), float(x), minimap_grab_);
     Q_EMIT columns_scroll_requested();
-    Q_EMIT minimap_changed();
+    update_minimap();
 }
 
 void BoardView::minimap_release() { minimap_dragging_ = false; }

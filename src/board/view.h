@@ -173,7 +173,11 @@ class BoardView final : public QObject {
     Q_PROPERTY(bool composer_closing READ composer_closing NOTIFY composer_changed)
     Q_PROPERTY(quint64 composer_serial READ composer_serial NOTIFY composer_changed)
     Q_PROPERTY(QVariantMap dial READ dial NOTIFY dial_changed)
+    // The minimap's size and blocks (announced only when they change) and the frame over them,
+    // which alone moves on each step of a scroll.
     Q_PROPERTY(QVariantMap minimap READ minimap NOTIFY minimap_changed)
+    Q_PROPERTY(double minimap_frame_left READ minimap_frame_left NOTIFY minimap_frame_changed)
+    Q_PROPERTY(double minimap_frame_width READ minimap_frame_width NOTIFY minimap_frame_changed)
     Q_PROPERTY(double columns_scroll_x READ columns_scroll_x NOTIFY columns_scroll_requested)
     Q_PROPERTY(QVariantMap overlay READ overlay NOTIFY overlay_changed)
     // The task panel shown in the overlay (null while none is open or no panel can be made).
@@ -221,6 +225,8 @@ public:
     quint64 composer_serial() const;
     QVariantMap dial() const;
     QVariantMap minimap() const;
+    double minimap_frame_left() const { return minimap_frame_left_; }
+    double minimap_frame_width() const { return minimap_frame_width_; }
     double columns_scroll_x() const { return columns_scroll_x_; }
     QVariantMap overlay() const;
     QObject* overlay_panel() const;
@@ -238,6 +244,8 @@ public:
     Q_INVOKABLE void record_column(int index, const QString& column_id, double x, double y, double width,
                                    double height);
     Q_INVOKABLE void record_columns_row(int count, double first_x, double content_x, double max_x);
+    // The row scrolled and nothing else changed: every column moved as far as the first one.
+    Q_INVOKABLE void record_columns_scroll(double first_x, double content_x);
     Q_INVOKABLE void record_list_area(const QString& column_id, double x, double y, double width, double height,
                                       double content_y, double content_height);
     Q_INVOKABLE void record_card(const QString& task_id, double x, double y, double width, double height);
@@ -317,6 +325,7 @@ public:
     void composer_text_wanted(const QString& title);
     void dial_changed();
     void minimap_changed();
+    void minimap_frame_changed();
     void columns_scroll_requested();
     void task_opened(const QString& task_id);
     void overlay_changed();
@@ -358,6 +367,7 @@ private:
     const CardRow& cached_row(const TaskPtr& task, bool is_done, const CardContext& context) const;
     std::optional<std::vector<std::string>> column_task_ids(std::string_view column_id) const;
     minimap::Row minimap_row() const;
+    void update_minimap();
     // The right edge of the board's area from the window's left (the overlay's W).
     float reference_width() const;
     void connect_panel(task_panel::TaskPanel* panel, const std::string& task_id);
@@ -392,6 +402,11 @@ private:
     double columns_max_x_ = 0;
     bool minimap_dragging_ = false;
     float minimap_grab_ = 0;
+    // What was last announced: a scroll step that moves only the frame makes no new blocks in
+    // the page (each would be garbage for the script engine to collect, in a frame's time).
+    QVariantMap minimap_shown_;
+    double minimap_frame_left_ = 0;
+    double minimap_frame_width_ = 0;
     std::optional<std::string> pending_task_;
     std::optional<task_overlay::TaskOverlay> overlay_;
     PanelFactory panel_factory_;

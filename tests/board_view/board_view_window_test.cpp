@@ -9,6 +9,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
@@ -135,6 +136,33 @@ private Q_SLOTS:
         }
         QVERIFY(rows > 0);
         shoot("kanban");
+    }
+
+    void a_scroll_of_the_columns_row_keeps_their_bounds_and_moves_only_the_minimap_frame() {
+        QVERIFY(open("atlas", 1000, 760));
+        QVERIFY(loaded());
+        QVERIFY(wait_until([&] { return !view->minimap().isEmpty(); }, 3000));
+        const QVariant blocks = view->minimap().value("blocks");
+        const double frame_left = view->minimap_frame_left();
+        QSignalSpy blocks_changed(view.get(), &board::BoardView::minimap_changed);
+        // Steps of a scroll, each moving the row a little, as an auto-scroll does.
+        for (int step = 0; step < 5; ++step) {
+            const double before = view->columns_scroll_x();
+            view->shift_wheel(-37);  // towards the later columns
+            QVERIFY(view->columns_scroll_x() > before);
+            QVERIFY(test_support::wait_for_frame(window.get()));
+        }
+        const auto& columns = view->geometry().columns;
+        QVERIFY(!columns.empty());
+        for (const auto& [id, bounds] : columns) {
+            QQuickItem* box = find("column-box-" + QString::fromStdString(id));
+            QVERIFY(box);
+            QCOMPARE(qRound(bounds.x), qRound(box->mapToScene(QPointF(0, 0)).x()));
+            QCOMPARE(qRound(bounds.width), qRound(box->width()));
+        }
+        QVERIFY(view->minimap_frame_left() > frame_left);
+        QCOMPARE(view->minimap().value("blocks"), blocks);
+        QCOMPARE(blocks_changed.count(), 0);
     }
 
     void a_card_dragged_across_columns_settles_and_is_moved() {
