@@ -22,6 +22,8 @@ Item {
     required property bool can_postpone
     required property string agent_text
     required property var agent_avatars
+    // In pixels at scale 1, as the list lays its rows out.
+    required property real row_height
     property Dashboard dashboard
     property color overdue_color
     property color today_color
@@ -31,7 +33,7 @@ Item {
     readonly property color group_color: group === 0 ? overdue_color : group === 1 ? today_color : Kit.Theme.colors["muted.foreground"]
 
     objectName: header ? "section-" + key : "task-" + task_id
-    height: (header ? 36 : 44) * s
+    height: row_height * s
 
     // ---- Header
     Row {

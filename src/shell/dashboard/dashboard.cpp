@@ -261,7 +261,8 @@ kit::RecordRoles<TaskRow> task_roles() {
             kit::role("column_color", &TaskRow::column_color), kit::role("due_text", &TaskRow::due_text),
             kit::role("can_postpone", &TaskRow::can_postpone), kit::role("agent_text", &TaskRow::agent_text),
             kit::role<TaskRow>("agent_avatars", [](const TaskRow& r) { return QVariant(r.agent_avatars); }),
-            kit::role("row_top", &TaskRow::top)};
+            kit::role("row_top", &TaskRow::top),
+            kit::role<TaskRow>("row_height", [](const TaskRow& r) { return QVariant(r.height()); })};
 }
 kit::RecordRoles<ProjectRow> project_roles() {
     return {kit::role("project_id", &ProjectRow::id),  kit::role("slug", &ProjectRow::slug),
