@@ -16,6 +16,8 @@
 #include <atomic>
 #include <cstdio>
 #include <ctime>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -54,6 +56,24 @@ double percentile(std::vector<double> values, double p) {
     return values[index];
 }
 
+// Lists the items under `root` that draw something, by type: what each frame synchronises and
+// renders.
+void print_drawn_items(QQuickItem* root, const char* when) {
+    std::map<QString, int> kinds;
+    int total = 0;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+        if (!item->isVisible()) return;
+        if (item->flags() & QQuickItem::ItemHasContents) {
+            ++total;
+            ++kinds[QString::fromLatin1(item->metaObject()->className())];
+        }
+        for (QQuickItem* child : item->childItems()) walk(child);
+    };
+    walk(root);
+    std::printf("items that draw %s: %d\n", when, total);
+    for (const auto& [kind, count] : kinds) std::printf("  %5d %s\n", count, qPrintable(kind));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -87,6 +107,10 @@ int main(int argc, char** argv) {
                       " property BoardView board_view\n"
                       " BoardPage { anchors.fill: parent; view: root.board_view }\n}",
                       QUrl());
+    if (component.isError()) {
+        std::fprintf(stderr, "the page did not load: %s\n", qPrintable(component.errorString()));
+        return 1;
+    }
     std::unique_ptr<QQuickWindow> window(
         qobject_cast<QQuickWindow*>(component.createWithInitialProperties({{"board_view", QVariant::fromValue(&view)}})));
     if (!window) {
@@ -152,6 +176,17 @@ int main(int argc, char** argv) {
         first_frame_at = swaps.back();
     }
     std::printf("first frame with the cards after the data: %.1f ms\n", double(first_frame_at - loaded_at) / 1e6);
+    // BENCH_FIRST=1 lists the frames from the data to the first frame with cards, and what they drew.
+    if (qEnvironmentVariableIsSet("BENCH_FIRST")) {
+        std::lock_guard lock(swaps_lock);
+        for (std::size_t i = 0; i < swaps.size() && i < frame_begins.size() && i < sync_ends.size(); ++i) {
+            if (swaps[i] < loaded_at) continue;
+            std::printf("  frame begins %+.1f ms, synchronised %+.1f ms, shown %+.1f ms\n",
+                        double(frame_begins[i] - loaded_at) / 1e6, double(sync_ends[i] - loaded_at) / 1e6,
+                        double(swaps[i] - loaded_at) / 1e6);
+        }
+        print_drawn_items(window->contentItem(), "in the first frame with cards");
+    }
     QTest::qWait(500);
 
     // Drag the first card of the first column to the right edge and hold it there.
@@ -177,6 +212,10 @@ int main(int argc, char** argv) {
         QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(at), window->mapToGlobal(QPointF(at)), Qt::NoButton,
                          Qt::LeftButton, Qt::NoModifier);
         QGuiApplication::sendEvent(window.get(), &move);
+        // BENCH_ITEMS=1 lists what the frames of the auto-scroll draw.
+        if (i == moves * 3 / 4 && qEnvironmentVariableIsSet("BENCH_ITEMS")) {
+            print_drawn_items(window->contentItem(), "while the row auto-scrolls");
+        }
         if (!QTest::qWaitFor([&] { return swap_count() > seen; }, 200)) continue;
         const double pass = double(view.last_frame_pass().count()) / 1e6;
         std::lock_guard lock(swaps_lock);

@@ -283,32 +283,13 @@ FocusScope {
             border.width: 1
             border.color: Kit.Theme.colors.border
             clip: true
-            Repeater {
-                model: parent.blocks
-                delegate: Rectangle {
-                    required property var modelData
-                    x: modelData.left
-                    y: 6 * page.s
-                    width: modelData.width
-                    height: parent.height - 12 * page.s
-                    radius: 3
-                    color: Kit.Theme.with_opacity(/^#[0-9a-fA-F]{6}$/.test(modelData.color) ? modelData.color
-                                                  : Kit.Theme.colors["muted.foreground"], 0.12)
-                    Column {
-                        x: 2
-                        y: 3
-                        spacing: 2
-                        Repeater {
-                            model: modelData.stripes
-                            delegate: Rectangle {
-                                width: parent.parent.width - 4
-                                height: 4
-                                radius: 1
-                                color: Kit.Theme.with_opacity(Kit.Theme.colors.foreground, 0.22)
-                            }
-                        }
-                    }
-                }
+            MinimapBlocks {
+                objectName: "board-minimap-blocks"
+                anchors.fill: parent
+                blocks: parent.blocks
+                scale: page.s
+                stripe_color: Kit.Theme.colors.foreground
+                fallback_color: Kit.Theme.colors["muted.foreground"]
             }
             Rectangle {
                 x: page.view.minimap_frame_left

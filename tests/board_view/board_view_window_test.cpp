@@ -163,6 +163,26 @@ private Q_SLOTS:
         QVERIFY(view->minimap_frame_left() > frame_left);
         QCOMPARE(view->minimap().value("blocks"), blocks);
         QCOMPARE(blocks_changed.count(), 0);
+
+        // Drawn: each block over the minimap's background, a stripe per card over the block.
+        QQuickItem* drawn = find("board-minimap-blocks");
+        QVERIFY(drawn);
+        const QImage image = window->grabWindow();
+        const auto pixel = [&](double x, double y) { return image.pixelColor(drawn->mapToScene(QPointF(x, y)).toPoint()); };
+        int checked = 0;
+        for (const QVariant& entry : blocks.toList()) {
+            const QVariantMap block = entry.toMap();
+            const double middle = block["left"].toDouble() + block["width"].toDouble() / 2;
+            if (block["stripes"].toLongLong() < 2) continue;
+            // The first stripe, the two pixels between it and the next, the margin above.
+            const QColor stripe = pixel(middle, 6 + 3 + 2);
+            const QColor plain = pixel(middle, 6 + 3 + 4 + 1);
+            const QColor outside = pixel(middle, 2.5);
+            QVERIFY2(stripe != plain && plain != outside,
+                     qPrintable(stripe.name() + " " + plain.name() + " " + outside.name()));
+            ++checked;
+        }
+        QVERIFY(checked > 0);
     }
 
     void a_card_dragged_across_columns_settles_and_is_moved() {

@@ -155,6 +155,38 @@ private Q_SLOTS:
         shoot("badges");
     }
 
+    // The bars rise from the bottom edge, 1.52 bar widths apart, the first `lit` in the colour and
+    // the rest in it at 28 % alpha; drawn wide here so that whole pixels fall inside each bar.
+    void bars_draw_the_lit_ones_in_full_colour_and_the_rest_faint() {
+        make_window(R"(
+            Rectangle {
+                width: 200; height: 100; color: "white"
+                PriorityBars { objectName: "bars"; x: 10; y: 10; lit: 2; color: "#ff0000"; bar_width: 10; bar_radius: 1 }
+            })",
+            200, 100);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        auto* bars = find("bars");
+        QVERIFY(bars);
+        QCOMPARE(bars->implicitWidth(), 55.6);
+        QCOMPARE(bars->implicitHeight(), 48.0);
+        const QImage image = window->grabWindow();
+        for (int i = 0; i < 4; ++i) {
+            const double middle = 10 + i * 15.2 + 5;
+            const double height = (i + 1) * 12.0;
+            const QColor base = image.pixelColor(int(middle), int(10 + 48 - 2));
+            const QColor above = image.pixelColor(int(middle), int(10 + 48 - height - 2));
+            QCOMPARE(above, QColor(Qt::white));
+            if (i < 2) {
+                QCOMPARE(base, QColor(255, 0, 0));
+            } else {
+                // 28 % red over white.
+                QVERIFY2(std::abs(base.green() - 184) <= 2 && base.red() == 255,
+                         qPrintable(QStringLiteral("bar %1: %2").arg(i).arg(base.name())));
+            }
+        }
+    }
+
     void dial_reports_presses_and_moves_in_window_coordinates() {
         make_window(R"(
             DialRing { objectName: "dial"; center: Qt.point(110, 110); value: 6 })", 220, 220);

@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import Vuro.Kit as Kit
 import Vuro.Card
@@ -20,26 +19,17 @@ Rectangle {
     radius: h / 2
     color: PriorityDial.background(value, Kit.Theme.dark)
 
-    Row {
+    PriorityBars {
         id: glyph
         objectName: "priority-bars"
         x: 0.32 * badge.h
         anchors.verticalCenter: parent.verticalCenter
-        spacing: 0.52 * badge.bar_width
-        Repeater {
-            model: 4
-            Rectangle {
-                required property int index
-                objectName: "priority-bar-" + index
-                readonly property bool lit: index < badge.lit
-                anchors.bottom: parent.bottom
-                width: badge.bar_width
-                height: (index + 1) * 0.25 * 4.8 * badge.bar_width
-                radius: 1 * badge.s
-                color: lit ? badge.foreground : Kit.Theme.with_opacity(badge.foreground, 0.28)
-            }
-        }
-        height: 4.8 * badge.bar_width
+        width: implicitWidth
+        height: implicitHeight
+        lit: badge.lit
+        color: badge.foreground
+        bar_width: badge.bar_width
+        bar_radius: 1 * badge.s
     }
     Text {
         id: number

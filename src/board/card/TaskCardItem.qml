@@ -14,7 +14,11 @@ Rectangle {
     readonly property real s: Kit.Theme.scale
     readonly property real rem: Kit.Theme.text_size
     objectName: "card-" + card_data.task_id
-    implicitHeight: column.implicitHeight
+    // Drawn once into an image and then only copied: a card has some fifty parts, and a board
+    // moves many cards at a time (a scroll, a drop gap opening) without changing any. Whole
+    // pixels high, so that the image is copied as it is rather than scaled.
+    layer.enabled: true
+    implicitHeight: Math.ceil(column.implicitHeight)
     color: Appearance.surface
     radius: 14 * s
     border.width: 1
