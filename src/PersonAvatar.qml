@@ -8,7 +8,9 @@ Item {
     id: root
     required property person_avatar avatar
     property bool ring: avatar.ring
-    readonly property bool picture_shown: picture.status === Image.Ready
+    // The picture is made only for an avatar that has one (most have initials alone).
+    readonly property Image picture_image: picture.item as Image
+    readonly property bool picture_shown: picture_image !== null && picture_image.status === Image.Ready
     implicitWidth: avatar.size
     implicitHeight: avatar.size
 
@@ -16,7 +18,7 @@ Item {
         objectName: "avatar-initials"
         anchors.fill: parent
         radius: root.avatar.radius
-        visible: !root.picture_shown && (String(picture.source) === "" || picture.status === Image.Error)
+        visible: !root.picture_shown && (root.picture_image === null || root.picture_image.status === Image.Error)
         color: root.avatar.color
         Text {
             anchors.centerIn: parent
@@ -27,16 +29,19 @@ Item {
             font.weight: Font.DemiBold
         }
     }
-    Image {
+    Loader {
         id: picture
-        objectName: "avatar-picture"
         anchors.fill: parent
-        source: root.avatar.picture_source
-        sourceSize.width: root.avatar.size * Screen.devicePixelRatio
-        sourceSize.height: root.avatar.size * Screen.devicePixelRatio
-        asynchronous: true
-        cache: true
-        visible: root.picture_shown
+        active: String(root.avatar.picture_source) !== ""
+        sourceComponent: Image {
+            objectName: "avatar-picture"
+            source: root.avatar.picture_source
+            sourceSize.width: root.avatar.size * Screen.devicePixelRatio
+            sourceSize.height: root.avatar.size * Screen.devicePixelRatio
+            asynchronous: true
+            cache: true
+            visible: root.picture_shown
+        }
     }
     Rectangle {
         objectName: "avatar-ring"

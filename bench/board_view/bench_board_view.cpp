@@ -124,6 +124,18 @@ int main(int argc, char** argv) {
     qint64 first_frame_at = -1;
     std::atomic<qint64> loaded_seen{-1};
     std::atomic<qint64> first_frame{-1};
+    // Whether the frame being drawn holds card delegates, read while it synchronises (the page's
+    // thread is blocked then, or it is the one drawing), and the first such frame's swap.
+    std::atomic<bool> cards_synchronised{false};
+    std::atomic<qint64> first_cards_frame{-1};
+    const auto holds_cards = [&] {
+        const auto columns = view.board().columns();
+        if (!columns) return false;
+        for (const auto& c : *columns) {
+            if (view.column_cards(QString::fromStdString(c->column.id))->model().rowCount() > 0) return true;
+        }
+        return false;
+    };
     QObject::connect(&view, &board::BoardView::changed, [&] {
         if (loaded_at < 0 && view.load_state() == QStringLiteral("loaded")) loaded_seen = loaded_at = clock.nsecsElapsed();
     });
@@ -145,12 +157,14 @@ int main(int argc, char** argv) {
     QObject::connect(window.get(), &QQuickWindow::afterSynchronizing, window.get(), [&] {
         std::lock_guard lock(swaps_lock);
         sync_ends.push_back(clock.nsecsElapsed());
+        if (loaded_seen >= 0 && !cards_synchronised) cards_synchronised = holds_cards();
     }, Qt::DirectConnection);
     QObject::connect(window.get(), &QQuickWindow::frameSwapped, window.get(), [&] {
         std::lock_guard lock(swaps_lock);
         swaps.push_back(clock.nsecsElapsed());
         cpu_marks.push_back(thread_cpu_ns());
         if (loaded_seen >= 0 && first_frame < 0) first_frame = clock.nsecsElapsed();
+        if (cards_synchronised && first_cards_frame < 0) first_cards_frame = clock.nsecsElapsed();
     }, Qt::DirectConnection);
     clock.start();
     if (!QTest::qWaitFor([&] { return first_frame >= 0; }, 60000)) {
@@ -163,18 +177,11 @@ int main(int argc, char** argv) {
         return n;
     }());
     // The first frame that shows cards.
-    const std::string first_id = (*view.board().columns())[0]->tasks.front()->id;
-    if (!QTest::qWaitFor([&] { return test_support::find_item(window->contentItem(), QString::fromStdString(first_id)); },
-                         10000)) {
+    if (!QTest::qWaitFor([&] { return first_cards_frame >= 0; }, 10000)) {
         std::fprintf(stderr, "no card was drawn\n");
         return 1;
     }
-    const std::size_t before_cards_frame = swap_count();
-    if (!QTest::qWaitFor([&] { return swap_count() > before_cards_frame; }, 5000)) return 1;
-    {
-        std::lock_guard lock(swaps_lock);
-        first_frame_at = swaps.back();
-    }
+    first_frame_at = first_cards_frame;
     std::printf("first frame with the cards after the data: %.1f ms\n", double(first_frame_at - loaded_at) / 1e6);
     // BENCH_FIRST=1 lists the frames from the data to the first frame with cards, and what they drew.
     if (qEnvironmentVariableIsSet("BENCH_FIRST")) {

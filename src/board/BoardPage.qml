@@ -158,6 +158,18 @@ FocusScope {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
 
+        // While the board loads, one card with every part is made out of sight (and dropped
+        // with the data): the first use of each of its parts costs far more than the next ones,
+        // and the frame that shows the board should not pay for it.
+        Loader {
+            active: page.view.load_state === "loading"
+            visible: false
+            width: 284 * page.s
+            sourceComponent: TaskCardItem {
+                card_data: page.view.sample_card
+            }
+        }
+
         Row {
             objectName: "board-loading"
             visible: page.view.load_state === "loading"

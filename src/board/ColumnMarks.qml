@@ -138,36 +138,44 @@ Item {
             width: marks.width
             height: 28 * marks.s
             y: modelData ? 52 * marks.s : marks.height - 56 * marks.s - height
-            Rectangle {
-                anchors.centerIn: parent
-                width: row_content.implicitWidth + 1.5 * Kit.Theme.text_size
-                height: parent.height
-                radius: height / 2
-                color: Kit.Theme.with_opacity(marks.tint, 0.18)
-                border.width: 1
-                border.color: Kit.Theme.with_opacity(marks.tint, 0.4)
-                Row {
-                    id: row_content
-                    anchors.centerIn: parent
-                    spacing: 0.25 * Kit.Theme.text_size
-                    Kit.Icon {
-                        anchors.verticalCenter: parent.verticalCenter
-                        width: 13 * marks.s
-                        height: width
-                        name: row.modelData ? "arrow-up" : "arrow-down"
-                        color: marks.tint
-                    }
-                    Text {
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: row.modelData ? I18n.plural(I18n.plurals["board.relatives_above"], row.count)
-                                            : I18n.plural(I18n.plurals["board.relatives_below"], row.count)
-                        font.pixelSize: 12 * marks.s
-                        font.weight: 600
-                        color: marks.tint
+            // Made only while there are relatives to count: a board has many columns, and
+            // these rows show only in the relatives focus.
+            Loader {
+                anchors.fill: parent
+                active: row.count > 0
+                sourceComponent: Item {
+                    Rectangle {
+                        anchors.centerIn: parent
+                        width: row_content.implicitWidth + 1.5 * Kit.Theme.text_size
+                        height: parent.height
+                        radius: height / 2
+                        color: Kit.Theme.with_opacity(marks.tint, 0.18)
+                        border.width: 1
+                        border.color: Kit.Theme.with_opacity(marks.tint, 0.4)
+                        Row {
+                            id: row_content
+                            anchors.centerIn: parent
+                            spacing: 0.25 * Kit.Theme.text_size
+                            Kit.Icon {
+                                anchors.verticalCenter: parent.verticalCenter
+                                width: 13 * marks.s
+                                height: width
+                                name: row.modelData ? "arrow-up" : "arrow-down"
+                                color: marks.tint
+                            }
+                            Text {
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: row.modelData ? I18n.plural(I18n.plurals["board.relatives_above"], row.count)
+                                                    : I18n.plural(I18n.plurals["board.relatives_below"], row.count)
+                                font.pixelSize: 12 * marks.s
+                                font.weight: 600
+                                color: marks.tint
+                            }
+                        }
+                        HoverHandler { cursorShape: Qt.PointingHandCursor }
+                        TapHandler { onTapped: marks.view.scroll_to_relative(marks.column_id, row.modelData) }
                     }
                 }
-                HoverHandler { cursorShape: Qt.PointingHandCursor }
-                TapHandler { onTapped: marks.view.scroll_to_relative(marks.column_id, row.modelData) }
             }
         }
     }

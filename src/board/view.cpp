@@ -315,6 +315,8 @@ QVariantMap BoardView::minimap() const {
             {"frame_left", double(frame.left)}, {"frame_width", double(frame.width)}};
 }
 
+QVariant BoardView::sample_card() const { return QVariant::fromValue(sample_card_view(services_.today())); }
+
 void BoardView::update_minimap() {
     QVariantMap next = minimap();
     const double left = next.take("frame_left").toDouble();

@@ -176,6 +176,8 @@ class BoardView final : public QObject {
     // The minimap's size and blocks (announced only when they change) and the frame over them,
     // which alone moves on each step of a scroll.
     Q_PROPERTY(QVariantMap minimap READ minimap NOTIFY minimap_changed)
+    // A card with every part, made out of sight while the board loads (task_card).
+    Q_PROPERTY(QVariant sample_card READ sample_card CONSTANT)
     Q_PROPERTY(double minimap_frame_left READ minimap_frame_left NOTIFY minimap_frame_changed)
     Q_PROPERTY(double minimap_frame_width READ minimap_frame_width NOTIFY minimap_frame_changed)
     Q_PROPERTY(double columns_scroll_x READ columns_scroll_x NOTIFY columns_scroll_requested)
@@ -225,6 +227,7 @@ public:
     quint64 composer_serial() const;
     QVariantMap dial() const;
     QVariantMap minimap() const;
+    QVariant sample_card() const;
     double minimap_frame_left() const { return minimap_frame_left_; }
     double minimap_frame_width() const { return minimap_frame_width_; }
     double columns_scroll_x() const { return columns_scroll_x_; }

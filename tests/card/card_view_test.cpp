@@ -63,6 +63,11 @@ class CardViewTest : public QObject {
     QQuickItem* find(const char* name) {
         return test_support::find_item(window->contentItem(), QString::fromLatin1(name));
     }
+    // Parts a card lacks may not be made at all.
+    bool shown(const char* name) {
+        QQuickItem* item = find(name);
+        return item && item->isVisible();
+    }
     void set_card(const board::TaskCard& card) {
         window->setProperty("card_data", QVariant::fromValue(board::CardView(card, QDate(2026, 3, 10))));
     }
@@ -97,12 +102,12 @@ private Q_SLOTS:
 
         auto* badge = find("priority-7f3a9c21-0b5e");
         QVERIFY(badge && badge->isVisible());
-        QVERIFY(find("card-top-row")->isVisible());
-        QVERIFY(find("card-excerpt")->isVisible());
-        QVERIFY(find("card-dates")->isVisible());
-        QVERIFY(find("card-children")->isVisible());
-        QVERIFY(find("card-comments")->isVisible());
-        QVERIFY(find("pull-request-summary")->isVisible());
+        QVERIFY(shown("card-top-row"));
+        QVERIFY(shown("card-excerpt"));
+        QVERIFY(shown("card-dates"));
+        QVERIFY(shown("card-children"));
+        QVERIFY(shown("card-comments"));
+        QVERIFY(shown("pull-request-summary"));
         QVERIFY(find("stack-avatar-3"));
         QVERIFY(!find("stack-avatar-4"));
 
@@ -122,10 +127,12 @@ private Q_SLOTS:
         set_card(board::TaskCard::from_task(task, true, true));
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        QVERIFY(!find("card-top-row")->isVisible());
-        QVERIFY(!find("card-excerpt")->isVisible());
-        QVERIFY(!find("card-dates")->isVisible());
-        QVERIFY(!find("card-comments")->isVisible());
+        QVERIFY(!shown("card-top-row"));
+        QVERIFY(!shown("card-excerpt"));
+        QVERIFY(!shown("card-dates"));
+        QVERIFY(!shown("card-comments"));
+        QVERIFY(!shown("card-children"));
+        QVERIFY(!shown("pull-request-summary"));
         QCOMPARE(find("card-title")->property("text").toString(), QStringLiteral("—"));
         QCOMPARE(find("card-short-id")->property("text").toString(), QStringLiteral("ABC"));
         shoot("card-plain");

@@ -612,7 +612,7 @@ private Q_SLOTS:
             QVERIFY(frame.pixelColor(1, 1) != QColor(Qt::red));  // a circle: the corner is cut
         } else {
             QTRY_VERIFY(initials->isVisible());
-            QVERIFY(!shown_picture->isVisible());
+            QVERIFY(!shown_picture || !shown_picture->isVisible());
             QCOMPARE(item->findChild<QQuickItem*>(QStringLiteral("avatar-initials"))->childItems().first()->property("text").toString(),
                      QStringLiteral("AL"));
         }

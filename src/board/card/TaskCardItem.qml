@@ -59,7 +59,7 @@ Rectangle {
                     objectName: "priority-" + card.card_data.task_id
                     visible: card.card_data.shows_priority
                     value: card.card_data.priority
-                    opacity: card.card_data.priority_clickable && badge_area.containsMouse ? 0.85 : 1
+                    opacity: card.card_data.priority_clickable && badge_hover.hovered ? 0.85 : 1
                     MouseArea {
                         id: badge_area
                         anchors.fill: parent
@@ -72,8 +72,16 @@ Rectangle {
                             card.priority_clicked(mapToItem(null, mouse.x, mouse.y))
                         }
                     }
-                    Kit.Tooltip {
-                        text: I18n.fill(I18n.texts["priority.label"], {"n": card.card_data.priority})
+                    // The tooltip is made when the pointer comes over the badge, and shows once it
+                    // rests there: each tooltip watches the window's pointer, and a board holds
+                    // dozens of badges.
+                    HoverHandler { id: badge_hover }
+                    Loader {
+                        active: badge_hover.hovered
+                        sourceComponent: Kit.Tooltip {
+                            target: badge
+                            text: I18n.fill(I18n.texts["priority.label"], {"n": card.card_data.priority})
+                        }
                     }
                 }
                 Repeater {
@@ -134,36 +142,50 @@ Rectangle {
                         font.weight: Font.DemiBold
                         anchors.verticalCenter: parent.verticalCenter
                     }
-                    ValueElement {
-                        objectName: "card-dates"
-                        visible: card.card_data.range_label.length > 0
-                        icon: "calendar"
-                        text: card.card_data.range_label
-                        color: card.card_data.overdue ? Kit.Theme.colors["danger.background"]
-                                                      : Kit.Theme.colors["muted.foreground"]
+                    // The parts a card may lack are made only when it has them: a board makes
+                    // dozens of cards at a time, and most show two or three of these.
+                    Loader {
+                        active: card.card_data.range_label.length > 0
+                        visible: active
                         anchors.verticalCenter: parent.verticalCenter
+                        sourceComponent: ValueElement {
+                            objectName: "card-dates"
+                            icon: "calendar"
+                            text: card.card_data.range_label
+                            color: card.card_data.overdue ? Kit.Theme.colors["danger.background"]
+                                                          : Kit.Theme.colors["muted.foreground"]
+                        }
                     }
-                    ValueElement {
-                        objectName: "card-children"
-                        visible: card.card_data.children_count > 0
-                        icon: "list-tree"
-                        text: String(card.card_data.children_count)
+                    Loader {
+                        active: card.card_data.children_count > 0
+                        visible: active
                         anchors.verticalCenter: parent.verticalCenter
+                        sourceComponent: ValueElement {
+                            objectName: "card-children"
+                            icon: "list-tree"
+                            text: String(card.card_data.children_count)
+                        }
                     }
-                    ValueElement {
-                        objectName: "card-comments"
-                        visible: card.card_data.comments_count > 0
-                        icon: "message-circle"
-                        text: String(card.card_data.comments_count)
+                    Loader {
+                        active: card.card_data.comments_count > 0
+                        visible: active
                         anchors.verticalCenter: parent.verticalCenter
+                        sourceComponent: ValueElement {
+                            objectName: "card-comments"
+                            icon: "message-circle"
+                            text: String(card.card_data.comments_count)
+                        }
                     }
-                    PullRequestChip {
-                        visible: card.card_data.has_pull_request
-                        icon: card.card_data.pull_request_icon
-                        state_value: card.card_data.pull_request_state
-                        label: card.card_data.pull_request_label
-                        others: card.card_data.pull_request_others
+                    Loader {
+                        active: card.card_data.has_pull_request
+                        visible: active
                         anchors.verticalCenter: parent.verticalCenter
+                        sourceComponent: PullRequestChip {
+                            icon: card.card_data.pull_request_icon
+                            state_value: card.card_data.pull_request_state
+                            label: card.card_data.pull_request_label
+                            others: card.card_data.pull_request_others
+                        }
                     }
                 }
                 AvatarStack {

@@ -112,6 +112,28 @@ CardView::CardView(const TaskCard& card, QDate today) {
     }
 }
 
+CardView sample_card_view(QDate today) {
+    sdk::Task task;
+    task.id = "00000000-sample";
+    task.title = "Sample";
+    task.excerpt = "Sample";
+    task.priority = 5;
+    task.start_date = today.toString(Qt::ISODate).toStdString();
+    task.end_date = today.addDays(1).toString(Qt::ISODate).toStdString();
+    task.comments_count = 1;
+    task.children_count = 1;
+    task.attributes = std::vector<sdk::TaskType>{{"sample", "Sample", std::nullopt, "#E8E8E8", "#333333"}};
+    sdk::TaskPullRequest pull_request;
+    pull_request.label = "#1";
+    pull_request.state = sdk::PullRequestState::Open;
+    task.pull_requests = std::vector{pull_request, pull_request};
+    sdk::UserBrief person;
+    person.id = "sample";
+    person.display_name = "Sample";
+    task.assignees = std::vector{person};
+    return CardView(TaskCard::from_task(task, false, true), today);
+}
+
 CardView CardGhost::render(QDate today) const {
     if (!task) return {};
     return CardView(TaskCard::from_task(*task, is_done, with_excerpt), today);

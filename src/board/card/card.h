@@ -131,6 +131,10 @@ public:
     bool operator==(const CardView&) const = default;
 };
 
+// A card that shows every part (badge, attributes, excerpt, dates, counts, pull request,
+// assignees), for making one out of sight before the first real ones are needed.
+CardView sample_card_view(QDate today);
+
 // The card drag ghost: a task with the card's two flags and the grabbed card's width.
 struct CardGhost {
     std::optional<sdk::Task> task;
