@@ -54,15 +54,19 @@ Item {
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
             spacing: 0.5 * header.rem
-            Kit.Icon {
-                objectName: "done-" + header.column_id
-                visible: header.is_done
+            // Only a done column has the mark (and its tooltip, which watches the pointer).
+            Loader {
+                active: header.is_done
+                visible: active
                 anchors.verticalCenter: parent.verticalCenter
-                name: "circle-check"
-                width: 16 * header.s
-                height: width
-                color: Appearance.green
-                Kit.Tooltip { text: I18n.texts["board.done_mark"] }
+                sourceComponent: Kit.Icon {
+                    objectName: "done-" + header.column_id
+                    name: "circle-check"
+                    width: 16 * header.s
+                    height: width
+                    color: Appearance.green
+                    Kit.Tooltip { text: I18n.texts["board.done_mark"] }
+                }
             }
             Rectangle {
                 objectName: "count-" + header.column_id

@@ -15,6 +15,7 @@
 #include "board/task_actions.h"
 #include "i18n.h"
 #include "kit/layers.h"
+#include "appearance.h"
 #include "kit/theme.h"
 #include "prefs.h"
 #include "shell/rail.h"
@@ -156,6 +157,11 @@ BoardView::BoardView(Services services, std::string project_key, QObject* parent
     connect(board_.get(), &Board::changed, this, &BoardView::on_board_changed);
     connect(board_.get(), &Board::event, this, &BoardView::on_board_event);
     connect(filters_.get(), &filters::FiltersModel::changed, this, [this] {
+        dirty_ = true;
+        schedule_frame();
+    });
+    // A new interface scale resizes what the cards draw from their rows (the avatars).
+    connect(&kit::Theme::instance(), &kit::Theme::changed, this, [this] {
         dirty_ = true;
         schedule_frame();
     });
@@ -445,7 +451,7 @@ void BoardView::set_wants_frame(bool wants) {
 BoardView::CardContext BoardView::card_context() const {
     const auto& project = board_->project();
     return {project && project->show_task_descriptions.value_or(false),
-            project && abilities::has(project->abilities, "tasks_priority"), services_.today()};
+            project && abilities::has(project->abilities, "tasks_priority"), services_.today(), ui::scale()};
 }
 
 const CardRow& BoardView::cached_row(const TaskPtr& task, bool is_done, const CardContext& context) const {

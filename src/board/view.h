@@ -361,6 +361,7 @@ private:
         bool with_excerpt = false;
         bool clickable = false;
         QDate today;
+        float scale = 1;  // the avatars are sized by it
         bool operator==(const CardContext&) const = default;
     };
     CardContext card_context() const;

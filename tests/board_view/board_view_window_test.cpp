@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "appearance.h"
+#include "avatar.h"
 #include "board/board_page.h"
 #include "board/network.h"
 #include "board/relatives.h"
@@ -259,6 +260,28 @@ private Q_SLOTS:
         QCOMPARE(find(QString::fromStdString(first.id)), before);
         QCOMPARE(find(QString::fromStdString(second.id)), neighbour);
         QCOMPARE(before->property("card_data").value<board::CardView>().title, QStringLiteral("Renamed by someone else"));
+    }
+
+    void a_new_interface_scale_resizes_the_avatars_on_the_cards() {
+        QVERIFY(open("atlas"));
+        QVERIFY(loaded());
+        QQuickItem* avatar = nullptr;
+        QVERIFY(wait_until([&] { return (avatar = find("stack-avatar-0")) != nullptr; }, 5000));
+        // The card that holds it (its slot keeps the same id and data).
+        QQuickItem* card = avatar;
+        while (card && !(card->objectName().startsWith(QStringLiteral("card-")) && card->property("card_data").isValid()))
+            card = card->parentItem();
+        QVERIFY(card);
+        const QPointer<QQuickItem> held(card);
+        const auto avatar_size = [&] {
+            const auto data = held->property("card_data").value<board::CardView>();
+            return data.avatars.isEmpty() ? 0.0 : data.avatars.front().value<avatar::PersonAvatar>().size;
+        };
+        QCOMPARE(avatar_size(), 20.0);
+        appearance::set_interface_scale(150);
+        QVERIFY(wait_until([&] { return avatar_size() == 30.0; }, 3000));
+        appearance::set_interface_scale(100);
+        QVERIFY(wait_until([&] { return avatar_size() == 20.0; }, 3000));
     }
 
     void the_composer_creates_stays_open_and_escape_closes_it() {
