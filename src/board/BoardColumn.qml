@@ -49,6 +49,20 @@ Rectangle {
         }
     }
 
+    // The marks over the cards are made the first time there is something to mark (the
+    // relatives focus, someone in a task): most columns never show any.
+    readonly property bool marks_needed: column.cards.marks.count > 0 || column.cards.relatives_above > 0
+                                         || column.cards.relatives_below > 0
+    property bool marks_made: false
+    function make_marks() {
+        if (!marks_needed || marks_made) return
+        marks_made = true
+        const board_page = column.page as BoardPage
+        board_page.make_marks(column)
+    }
+    onMarks_neededChanged: make_marks()
+    Component.onCompleted: make_marks()
+
     function record() {
         const p = list.mapToItem(null, 0, 0)
         view.record_list_area(column_id, p.x, p.y, list.width, list.height, list.contentY, list.contentHeight)

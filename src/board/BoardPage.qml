@@ -150,6 +150,11 @@ FocusScope {
         id: column_marks
         ColumnMarks {}
     }
+    // The relatives marks and the avatars of who is in a task, over a column; each column asks
+    // for them the first time it has something to mark.
+    function make_marks(column_item) {
+        column_marks.createObject(column_item, { view: page.view, column_id: column_item.column_id })
+    }
 
     Item {
         id: content
@@ -254,8 +259,6 @@ FocusScope {
                     id: column_repeater
                     model: page.view.columns
                     onCountChanged: row.record()
-                    // The relatives marks and the avatars of who is in a task, over each column.
-                    onItemAdded: (index, item) => column_marks.createObject(item, { view: page.view, column_id: item.column_id })
                     delegate: BoardColumn {
                         view: columns_row.board_view
                         page: columns_row.board_page
