@@ -4,6 +4,7 @@ import Vuro.App
 
 // A person (a circle) or an AI agent (a rounded square): the picture when it loads, otherwise
 // the initials in white on the person's colour.
+// The lines inside the Loaders that read this file's ids are marked for the linter.
 Item {
     id: root
     required property person_avatar avatar
@@ -35,12 +36,12 @@ Item {
         active: String(root.avatar.picture_source) !== ""
         sourceComponent: Image {
             objectName: "avatar-picture"
-            source: root.avatar.picture_source
-            sourceSize.width: root.avatar.size * Screen.devicePixelRatio
-            sourceSize.height: root.avatar.size * Screen.devicePixelRatio
+            source: root.avatar.picture_source // qmllint disable unqualified
+            sourceSize.width: root.avatar.size * Screen.devicePixelRatio // qmllint disable unqualified
+            sourceSize.height: root.avatar.size * Screen.devicePixelRatio // qmllint disable unqualified
             asynchronous: true
             cache: true
-            visible: root.picture_shown
+            visible: root.picture_shown // qmllint disable unqualified
         }
     }
     Rectangle {

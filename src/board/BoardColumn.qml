@@ -51,7 +51,7 @@ Rectangle {
 
     // The marks over the cards are made the first time there is something to mark (the
     // relatives focus, someone in a task): most columns never show any.
-    readonly property bool marks_needed: column.cards.marks.count > 0 || column.cards.relatives_above > 0
+    readonly property bool marks_needed: column.cards.mark_count > 0 || column.cards.relatives_above > 0
                                          || column.cards.relatives_below > 0
     property bool marks_made: false
     function make_marks() {

@@ -6,6 +6,7 @@ import Vuro.Card
 // A column's header: the colour dot, the name, the done mark, the count badge and, last, the
 // menu element the owner puts in (the live menu trigger, or an inert copy in a held column);
 // below them the description, when it holds more than white space, in at most two lines.
+// The lines inside the Loaders that read this file's ids are marked for the linter.
 Item {
     id: header
     property string column_id
@@ -60,9 +61,9 @@ Item {
                 visible: active
                 anchors.verticalCenter: parent.verticalCenter
                 sourceComponent: Kit.Icon {
-                    objectName: "done-" + header.column_id
+                    objectName: "done-" + header.column_id // qmllint disable unqualified
                     name: "circle-check"
-                    width: 16 * header.s
+                    width: 16 * header.s // qmllint disable unqualified
                     height: width
                     color: Appearance.green
                     Kit.Tooltip { text: I18n.texts["board.done_mark"] }

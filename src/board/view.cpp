@@ -118,7 +118,9 @@ private:
 QVariant to_variant(const CardView& card) { return QVariant::fromValue(card); }
 
 ColumnCards::ColumnCards(std::string column_id, QObject* parent)
-    : QObject(parent), column_id_(std::move(column_id)), cards_(card_roles, this), marks_(mark_roles, this) {}
+    : QObject(parent), column_id_(std::move(column_id)), cards_(card_roles, this), marks_(mark_roles, this) {
+    connect(&marks_, &kit::RecordListModelBase::count_changed, this, &ColumnCards::mark_count_changed);
+}
 
 void ColumnCards::set_hidden_relatives(relatives_view::HiddenRelatives hidden) {
     if (hidden == hidden_) return;

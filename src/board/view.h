@@ -109,6 +109,7 @@ class ColumnCards final : public QObject {
     Q_PROPERTY(double highlight READ highlight NOTIFY changed)
     Q_PROPERTY(double scroll_y READ scroll_y NOTIFY scroll_requested)
     Q_PROPERTY(QObject* marks READ marks CONSTANT)
+    Q_PROPERTY(int mark_count READ mark_count NOTIFY mark_count_changed)
     // Relatives of the focus out of the list's sight, above and below.
     Q_PROPERTY(int relatives_above READ relatives_above NOTIFY relatives_changed)
     Q_PROPERTY(int relatives_below READ relatives_below NOTIFY relatives_changed)
@@ -116,6 +117,7 @@ class ColumnCards final : public QObject {
 public:
     ColumnCards(std::string column_id, QObject* parent);
     QObject* marks() { return &marks_; }
+    int mark_count() const { return marks_.rowCount(); }
     kit::RecordListModel<CardMarkRow>& mark_model() { return marks_; }
     const relatives_view::HiddenRelatives& hidden_relatives() const { return hidden_; }
     int relatives_above() const { return hidden_.above; }
@@ -137,6 +139,7 @@ Q_SIGNALS:
     void changed();
     void scroll_requested();
     void relatives_changed();
+    void mark_count_changed();
 
 private:
     std::string column_id_;
