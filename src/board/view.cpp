@@ -485,7 +485,7 @@ void BoardView::refresh() {
     dirty_ = false;
     // Asked once a refresh, not once a card: the date alone reads the time zone each time.
     card_context_ = card_context();
-    creation_budget_ = overscan_cards_per_frame;
+    creation_budget_ = session_.card() ? 0 : overscan_cards_per_frame;
     deferred_cards_ = false;
     if (card_cache_.size() > 4096) card_cache_.clear();  // tasks long gone from the board
     present_ = presence::people_on_board(board_->viewers(), board_->peers(), board_->agents(), services_.user_id());

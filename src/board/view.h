@@ -426,7 +426,8 @@ private:
     bool wants_frame_ = false;
     bool dirty_ = true;
     // Cards of the overscan (outside the lists' visible parts) made per frame at most, so a
-    // column scrolled in costs no single frame all its cards.
+    // column scrolled in costs no single frame all its cards. None while a card is held: each
+    // would cost a frame of the drag, and the drop lets them come.
     static constexpr int overscan_cards_per_frame = 2;
     int creation_budget_ = overscan_cards_per_frame;
     bool deferred_cards_ = false;  // the last layout held cards back

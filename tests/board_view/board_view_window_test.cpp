@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include <memory>
+#include <set>
 
 #include "appearance.h"
 #include "avatar.h"
@@ -204,6 +205,13 @@ private Q_SLOTS:
             const auto& moved = column(1);
             shown_in_target |= std::any_of(moved.tasks.begin(), moved.tasks.end(), [&](const auto& t) { return t->id == task; });
         });
+        // The source column's cards made before the drag, once its overscan has filled.
+        QQuickItem* source_list = find("cards-" + column_id(0));
+        QVERIFY(source_list);
+        const auto& source_cards = view->column_cards(column_id(0))->model();
+        QVERIFY(wait_until([&] { return source_cards.count() > 0 && source_cards.records().back().y > source_list->height(); }, 3000));
+        std::set<std::string> made_before;
+        for (const auto& row : source_cards.records()) made_before.insert(row.id);
         QTest::mousePress(window.get(), Qt::LeftButton, {}, from);
         for (int step = 1; step <= 12; ++step) {
             QTest::mouseMove(window.get(), from + (to - from) * step / 12, 16);
@@ -211,6 +219,12 @@ private Q_SLOTS:
         QVERIFY(wait_until([&] { return view->dragging(); }, 2000));
         QVERIFY(view->session().card().has_value());
         QCOMPARE(view->session().card()->target.column_id, target);
+        // While the card is held, the cards that move up into the source column's overscan wait:
+        // a card made now lies in the visible part. (The source gap closes over 180 ms.)
+        QTest::qWait(400);
+        for (const auto& row : source_cards.records()) {
+            if (!made_before.contains(row.id)) QVERIFY2(row.y <= source_list->height(), row.id.c_str());
+        }
         QVERIFY(find("card-ghost")->isVisible());
         // The ghost draws the card itself: its height is the loaded card's.
         QTRY_VERIFY(find("card-ghost")->height() > 0);
@@ -221,6 +235,8 @@ private Q_SLOTS:
         QVERIFY(wait_until([&] { return shown_in_target; }, 3000));
         QVERIFY(service->wait_for_request("POST", QString::fromStdString("/api/v1/p/atlas/tasks/" + task + "/move"),
                                           200, since, 10000));
+        // Dropped, the source column's overscan fills again.
+        QVERIFY(wait_until([&] { return source_cards.records().back().y > source_list->height(); }, 3000));
     }
 
     void a_card_released_outside_flies_back_and_nothing_is_sent() {
