@@ -1,7 +1,9 @@
 #include "board/minimap_blocks.h"
 
 #include <QPainter>
-#include <QRegularExpression>
+
+#include "board/card/painted_item.h"
+#include "color.h"
 
 namespace board {
 
@@ -16,21 +18,20 @@ QColor with_alpha(QColor color, float factor) {
 
 MinimapBlocks::MinimapBlocks(QQuickItem* parent) : QQuickPaintedItem(parent) { setAntialiasing(true); }
 
-template <typename T>
-void MinimapBlocks::assign(T& field, const T& value) {
-    if (field == value) return;
-    field = value;
-    update();
-    Q_EMIT changed();
+void MinimapBlocks::set_blocks(const QVariantList& blocks) {
+    if (repaint_on_change(*this, blocks_, blocks)) Q_EMIT changed();
+}
+void MinimapBlocks::set_scale(double scale) {
+    if (repaint_on_change(*this, scale_, scale)) Q_EMIT changed();
+}
+void MinimapBlocks::set_stripe_color(const QColor& color) {
+    if (repaint_on_change(*this, stripe_color_, color)) Q_EMIT changed();
+}
+void MinimapBlocks::set_fallback_color(const QColor& color) {
+    if (repaint_on_change(*this, fallback_color_, color)) Q_EMIT changed();
 }
 
-void MinimapBlocks::set_blocks(const QVariantList& blocks) { assign(blocks_, blocks); }
-void MinimapBlocks::set_scale(double scale) { assign(scale_, scale); }
-void MinimapBlocks::set_stripe_color(const QColor& color) { assign(stripe_color_, color); }
-void MinimapBlocks::set_fallback_color(const QColor& color) { assign(fallback_color_, color); }
-
 void MinimapBlocks::paint(QPainter* painter) {
-    static const QRegularExpression hex(QStringLiteral("^#[0-9a-fA-F]{6}$"));
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setPen(Qt::NoPen);
     const double top = 6 * scale_;
@@ -40,9 +41,8 @@ void MinimapBlocks::paint(QPainter* painter) {
         const QVariantMap block = entry.toMap();
         const double left = block.value(QStringLiteral("left")).toDouble();
         const double width = block.value(QStringLiteral("width")).toDouble();
-        const QString text = block.value(QStringLiteral("color")).toString();
-        const QColor base = hex.match(text).hasMatch() ? QColor(text) : fallback_color_;
-        painter->setBrush(with_alpha(base, 0.12f));
+        const auto base = color::parse_hex(block.value(QStringLiteral("color")).toString().toStdString());
+        painter->setBrush(with_alpha(base.value_or(fallback_color_), 0.12f));
         painter->drawRoundedRect(QRectF(left, top, width, block_height), 3, 3);
         painter->setBrush(stripe);
         const qint64 stripes = block.value(QStringLiteral("stripes")).toLongLong();

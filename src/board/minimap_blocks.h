@@ -41,9 +41,6 @@ Q_SIGNALS:
     void changed();
 
 private:
-    template <typename T>
-    void assign(T& field, const T& value);
-
     QVariantList blocks_;
     double scale_ = 1;
     QColor stripe_color_;

@@ -10,12 +10,12 @@
 #include <unordered_set>
 
 #include "abilities.h"
+#include "appearance.h"
 #include "avatar.h"
 #include "board/relatives.h"
 #include "board/task_actions.h"
 #include "i18n.h"
 #include "kit/layers.h"
-#include "appearance.h"
 #include "kit/theme.h"
 #include "prefs.h"
 #include "shell/rail.h"

@@ -1,7 +1,9 @@
 #include "board/card/priority_bars.h"
 
 #include <QPainter>
-#include <QPainterPath>
+
+#include "board/card/painted_item.h"
+#include "task/priority_dial.h"
 
 namespace board {
 
@@ -11,48 +13,39 @@ PriorityBars::PriorityBars(QQuickItem* parent) : QQuickPaintedItem(parent) {
 }
 
 void PriorityBars::set_lit(int lit) {
-    if (lit_ == lit) return;
-    lit_ = lit;
-    update();
-    Q_EMIT changed();
+    if (repaint_on_change(*this, lit_, lit)) Q_EMIT changed();
 }
 
 void PriorityBars::set_color(const QColor& color) {
-    if (color_ == color) return;
-    color_ = color;
-    update();
-    Q_EMIT changed();
+    if (repaint_on_change(*this, color_, color)) Q_EMIT changed();
 }
 
 void PriorityBars::set_bar_width(double width) {
-    if (qFuzzyCompare(bar_width_, width)) return;
-    bar_width_ = width;
+    if (!repaint_on_change(*this, bar_width_, width)) return;
     resize_to_bars();
-    update();
     Q_EMIT changed();
 }
 
 void PriorityBars::set_bar_radius(double radius) {
-    if (qFuzzyCompare(bar_radius_, radius)) return;
-    bar_radius_ = radius;
-    update();
-    Q_EMIT changed();
+    if (repaint_on_change(*this, bar_radius_, radius)) Q_EMIT changed();
 }
+
+double PriorityBars::tallest() const { return 4.8 * bar_width_; }
 
 void PriorityBars::resize_to_bars() {
     setImplicitWidth(bar_x(3, bar_width_) + bar_width_);
-    setImplicitHeight(bar_height(3, bar_width_));
+    setImplicitHeight(tallest());
 }
 
 void PriorityBars::paint(QPainter* painter) {
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setPen(Qt::NoPen);
-    QColor unlit = color_;
-    unlit.setAlphaF(color_.alphaF() * 0.28f);
-    for (int i = 0; i < 4; ++i) {
-        const double h = bar_height(i, bar_width_);
-        painter->setBrush(i < lit_ ? color_ : unlit);
-        painter->drawRoundedRect(QRectF(bar_x(i, bar_width_), height() - h, bar_width_, h), bar_radius_, bar_radius_);
+    const auto bars = priority_dial::bars(color_, lit_, bar_width_, tallest());
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+        const auto& bar = bars[i];
+        painter->setBrush(bar.color);
+        painter->drawRoundedRect(QRectF(bar_x(int(i), bar_width_), height() - bar.height, bar.width, bar.height),
+                                 bar_radius_, bar_radius_);
     }
 }
 

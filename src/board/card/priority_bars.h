@@ -34,14 +34,15 @@ public:
 
     void paint(QPainter* painter) override;
 
-    // Bar i (0 to 3) within the item: its x, and its height, standing on the bottom edge.
+    // The x of bar i (0 to 3): 0.52 bar widths apart. Their heights and colours are the
+    // priority dial's (priority_dial::bars), standing on the bottom edge.
     static double bar_x(int i, double bar_width) { return i * 1.52 * bar_width; }
-    static double bar_height(int i, double bar_width) { return (i + 1) * 0.25 * 4.8 * bar_width; }
 
 Q_SIGNALS:
     void changed();
 
 private:
+    double tallest() const;
     void resize_to_bars();
 
     int lit_ = 0;
