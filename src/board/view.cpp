@@ -266,8 +266,10 @@ QVariantMap BoardView::ghost() const {
         if (columns) {
             const TaskPlace place = find_task(*columns, card->task_id);
             if (const sdk::Task* task = task_at(*columns, place)) {
-                const int target = column_index(*columns, card->target.column_id);
-                const bool done = target >= 0 && (*columns)[std::size_t(target)]->column.is_done;
+                // Held, the card shows as in its own column; settling, as in the one it lands in.
+                const std::string& home = session_.settling() ? card->target.column_id : task->column_id;
+                const int column = column_index(*columns, home);
+                const bool done = column >= 0 && (*columns)[std::size_t(column)]->column.is_done;
                 const CardRow row = card_row(*task, done, card_context());
                 out["card"] = QVariant::fromValue(row.card);
             }
@@ -885,7 +887,12 @@ void BoardView::drag_move(double x, double y) {
 
 void BoardView::drag_release(bool over_board) {
     pointer_held_ = false;
-    if (over_board) session_.drop(now());
+    if (over_board) {
+        session_.drop(now());
+        // The ghost settling into the gap shows the card as its target column will (in a done
+        // column, without its priority); while held it showed the card as it was.
+        if (session_.card() && session_.settling()) Q_EMIT drag_changed();
+    }
     // Released elsewhere: the next frame finds the press gone and flies the ghost back.
     dirty_ = true;
     schedule_frame();

@@ -205,6 +205,10 @@ private Q_SLOTS:
             const auto& moved = column(1);
             shown_in_target |= std::any_of(moved.tasks.begin(), moved.tasks.end(), [&](const auto& t) { return t->id == task; });
         });
+        int move_failures = 0;
+        QObject::connect(&view->board(), &board::Board::event, view.get(), [&](const board::BoardEvent& e) {
+            move_failures += e.kind == board::BoardEvent::Kind::MoveFailed;
+        });
         // The source column's cards made before the drag, once its overscan has filled.
         QQuickItem* source_list = find("cards-" + column_id(0));
         QVERIFY(source_list);
@@ -235,8 +239,43 @@ private Q_SLOTS:
         QVERIFY(wait_until([&] { return shown_in_target; }, 3000));
         QVERIFY(service->wait_for_request("POST", QString::fromStdString("/api/v1/p/atlas/tasks/" + task + "/move"),
                                           200, since, 10000));
+        // The answer (the full task, its pull request included) is read and keeps the card there.
+        QVERIFY(wait_until([&] { return view->board().moves().empty(); }, 5000));
+        QCOMPARE(move_failures, 0);
+        const auto& landed = column(1).tasks;
+        QVERIFY(std::any_of(landed.begin(), landed.end(), [&](const auto& t) { return t->id == task; }));
         // Dropped, the source column's overscan fills again.
         QVERIFY(wait_until([&] { return source_cards.records().back().y > source_list->height(); }, 3000));
+    }
+
+    void the_settling_ghost_shows_the_card_as_its_target_column_will() {
+        QVERIFY(open("atlas"));
+        QVERIFY(loaded());
+        const std::string target = column(1).column.id;
+        view->board().update_column(target, {.name = column(1).column.name, .is_done = true});
+        QVERIFY(wait_until([&] { return column(1).column.is_done; }, 5000));
+        const auto& source = column(0).tasks;
+        const auto with_priority = std::find_if(source.begin(), source.end(), [](const auto& t) { return t->priority >= 1; });
+        QVERIFY(with_priority != source.end());
+        const std::string task = (*with_priority)->id;
+        QQuickItem* card = nullptr;
+        QVERIFY(wait_until([&] { return (card = find(QString::fromStdString(task))) != nullptr; }, 5000));
+        QQuickItem* list = find("cards-" + QString::fromStdString(target));
+        QVERIFY(list);
+        const QPoint from = centre_of(card);
+        const QPoint to = list->mapToScene(QPointF(list->width() / 2, 60)).toPoint();
+        const auto ghost_card = [&] { return view->ghost().value("card").value<board::CardView>(); };
+        QTest::mousePress(window.get(), Qt::LeftButton, {}, from);
+        for (int step = 1; step <= 12; ++step) QTest::mouseMove(window.get(), from + (to - from) * step / 12, 16);
+        QVERIFY(wait_until([&] { return view->dragging() && view->session().card()->target.column_id == target; }, 2000));
+        QVERIFY(ghost_card().shows_priority);  // held: as in its own column
+        QSignalSpy ghost_changes(view.get(), &board::BoardView::drag_changed);
+        QTest::mouseRelease(window.get(), Qt::LeftButton, {}, to);
+        QVERIFY(view->session().settling());
+        QCOMPARE(ghost_changes.count(), 1);
+        QCOMPARE(ghost_card().task_id, QString::fromStdString(task));
+        QVERIFY(!ghost_card().shows_priority);  // settling into the done column
+        QVERIFY(wait_until([&] { return !view->dragging(); }, 3000));
     }
 
     void a_card_released_outside_flies_back_and_nothing_is_sent() {

@@ -239,9 +239,12 @@ function build(options) {
       state.tasks.get(ids[1]).parent_id = ids[0];
       state.tasks.get(ids[2]).parent_id = ids[0];
       state.tasks.get(ids[3]).dependencyIds.push({ id: newId(), waitsFor: ids[0] });
-      state.tasks.get(ids[0]).pullRequests.push({
-        id: newId(), number: 42 + p, title: `Land ${state.tasks.get(ids[0]).title}`, state: 'open',
-        url: `https://git.example.test/${slug}/pull/${42 + p}`, branch: `task-${p}-board`, is_draft: false,
+      const linked = state.tasks.get(ids[0]);
+      linked.pullRequests.push({
+        id: newId(), task_id: linked.id, provider: 'github', repository: `example/${slug}`, number: 42 + p,
+        label: `#${42 + p}`, title: `Land ${linked.title}`, description: null,
+        url: `https://git.example.test/${slug}/pull/${42 + p}`, head_branch: `task-${p}-board`, base_branch: 'main',
+        state: 'open', is_synced: true, created_at: linked.created_at, updated_at: linked.updated_at,
       });
     }
     // A picture and a PDF on the first task of the board.
