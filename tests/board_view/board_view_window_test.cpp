@@ -13,7 +13,9 @@
 #include <QTest>
 
 #include <memory>
+#include <optional>
 #include <set>
+#include <utility>
 
 #include "appearance.h"
 #include "avatar.h"
@@ -64,6 +66,16 @@ private:
     // Cards are taken near their top, where a tall card's middle may lie out of sight.
     QPoint centre_of(QQuickItem* item) const {
         return item->mapToScene(QPointF(item->width() / 2, std::min(item->height() / 2, 30.0))).toPoint();
+    }
+
+    // Where a drag of a task's card starts (once the card is made) and a point near the top of
+    // another column's card list where it ends.
+    std::optional<std::pair<QPoint, QPoint>> drag_points(const std::string& task, const std::string& column) {
+        QQuickItem* card = nullptr;
+        if (!wait_until([&] { return (card = find(QString::fromStdString(task))) != nullptr; }, 5000)) return {};
+        QQuickItem* list = find("cards-" + QString::fromStdString(column));
+        if (!list) return {};
+        return std::pair{centre_of(card), list->mapToScene(QPointF(list->width() / 2, 60)).toPoint()};
     }
 
     // Right press on the card; the menu drawn at the pointer.
@@ -192,12 +204,9 @@ private Q_SLOTS:
         QVERIFY(loaded());
         const std::string task = column(0).tasks.front()->id;
         const std::string target = column(1).column.id;
-        QQuickItem* card = nullptr;
-        QVERIFY(wait_until([&] { return (card = find(QString::fromStdString(task))) != nullptr; }, 5000));
-        QQuickItem* list = find("cards-" + QString::fromStdString(target));
-        QVERIFY(list);
-        const QPoint from = centre_of(card);
-        const QPoint to = list->mapToScene(QPointF(list->width() / 2, 60)).toPoint();
+        const auto points = drag_points(task, target);
+        QVERIFY(points);
+        const auto [from, to] = *points;
         const int since = int(service->requests().size());
         // The move shows at once; what the service's answer then does is the model's business.
         bool shown_in_target = false;
@@ -257,13 +266,10 @@ private Q_SLOTS:
         const auto& source = column(0).tasks;
         const auto with_priority = std::find_if(source.begin(), source.end(), [](const auto& t) { return t->priority >= 1; });
         QVERIFY(with_priority != source.end());
+        const auto points = drag_points((*with_priority)->id, target);
+        QVERIFY(points);
+        const auto [from, to] = *points;
         const std::string task = (*with_priority)->id;
-        QQuickItem* card = nullptr;
-        QVERIFY(wait_until([&] { return (card = find(QString::fromStdString(task))) != nullptr; }, 5000));
-        QQuickItem* list = find("cards-" + QString::fromStdString(target));
-        QVERIFY(list);
-        const QPoint from = centre_of(card);
-        const QPoint to = list->mapToScene(QPointF(list->width() / 2, 60)).toPoint();
         const auto ghost_card = [&] { return view->ghost().value("card").value<board::CardView>(); };
         QTest::mousePress(window.get(), Qt::LeftButton, {}, from);
         for (int step = 1; step <= 12; ++step) QTest::mouseMove(window.get(), from + (to - from) * step / 12, 16);
