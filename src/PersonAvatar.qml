@@ -14,11 +14,15 @@ Item {
     readonly property bool picture_shown: picture_image !== null && picture_image.status === Image.Ready
     implicitWidth: avatar.size
     implicitHeight: avatar.size
+    // Drawn at the size the view gives it (its own size is only the implicit one): a person
+    // stays a circle and the initials keep their proportion at any interface scale.
+    readonly property real drawn_size: Math.min(width, height)
+    readonly property real corner_radius: (avatar.is_agent ? 0.3 : 0.5) * drawn_size
 
     Rectangle {
         objectName: "avatar-initials"
         anchors.fill: parent
-        radius: root.avatar.radius
+        radius: root.corner_radius
         visible: !root.picture_shown && (root.picture_image === null || root.picture_image.status === Image.Error)
         color: root.avatar.color
         Text {
@@ -26,7 +30,7 @@ Item {
             text: root.avatar.initials
             color: "white"
             font.family: Kit.Theme.fonts.body.family
-            font.pixelSize: Math.max(1, root.avatar.size * 0.4)
+            font.pixelSize: Math.max(1, root.drawn_size * 0.4)
             font.weight: Font.DemiBold
         }
     }
@@ -37,8 +41,8 @@ Item {
         sourceComponent: Image {
             objectName: "avatar-picture"
             source: root.avatar.picture_source // qmllint disable unqualified
-            sourceSize.width: root.avatar.size * Screen.devicePixelRatio // qmllint disable unqualified
-            sourceSize.height: root.avatar.size * Screen.devicePixelRatio // qmllint disable unqualified
+            sourceSize.width: root.drawn_size * Screen.devicePixelRatio // qmllint disable unqualified
+            sourceSize.height: root.drawn_size * Screen.devicePixelRatio // qmllint disable unqualified
             asynchronous: true
             cache: true
             visible: root.picture_shown // qmllint disable unqualified
@@ -48,7 +52,7 @@ Item {
         objectName: "avatar-ring"
         visible: root.ring
         anchors.fill: parent
-        radius: root.avatar.radius
+        radius: root.corner_radius
         color: "transparent"
         border.width: 2
         border.color: Appearance.surface

@@ -623,6 +623,41 @@ private Q_SLOTS:
         images::install_http_client(nullptr);
     }
 
+    // Views size avatars in their own units (28 × scale and the like): a person drawn larger
+    // than its record stays a circle, an agent keeps its corners, the initials grow with it.
+    void avatars_follow_the_size_they_are_drawn_at() {
+        QQuickWindow host;
+        host.resize(100, 100);
+        host.setColor(Qt::white);
+        QQmlEngine qml;
+        qml_plugins::prepare(qml);
+        QQmlComponent component(&qml);
+        component.setData("import QtQuick\nimport Vuro.App\nPersonAvatar { width: 42; height: 42 }", QUrl());
+        for (const bool agent : {false, true}) {
+            sdk::UserBrief user;
+            user.id = "u1";
+            user.display_name = "ada lovelace";
+            avatar::PersonAvatar record = avatar::user_avatar(user, 28);
+            record.is_agent = agent;
+            std::unique_ptr<QObject> made(
+                component.createWithInitialProperties({{QStringLiteral("avatar"), QVariant::fromValue(record)}}));
+            QVERIFY2(made, qPrintable(component.errorString()));
+            auto* item = qobject_cast<QQuickItem*>(made.get());
+            item->setParentItem(host.contentItem());
+            auto* initials = item->findChild<QQuickItem*>(QStringLiteral("avatar-initials"));
+            QVERIFY(initials);
+            QCOMPARE(initials->property("radius").toDouble(), agent ? 0.3 * 42 : 21.0);
+            QCOMPARE(initials->childItems().first()->property("font").value<QFont>().pixelSize(), 16);  // 0.4 × 42, whole pixels
+            if (!agent) {
+                host.show();
+                QVERIFY(QTest::qWaitForWindowExposed(&host));
+                const QImage frame = host.grabWindow();
+                QCOMPARE(frame.pixelColor(3, 3).rgb(), QColor(Qt::white).rgb());  // outside the circle
+                QCOMPARE(frame.pixelColor(21, 2).rgb(), record.color.rgb());  // its top edge
+            }
+        }
+    }
+
     // Pictures of the two pages, light and dark, at scales 100 and 150, for a person to look at.
     void screenshots() {
         server->set_handler([](const test_support::RecordedRequest&) { return Reply::json(503, "{}"); });
