@@ -100,6 +100,11 @@ const std::vector<TextStyle>& text_styles() {
     return styles;
 }
 
+QColor with_opacity(QColor color, double opacity) {
+    color.setAlphaF(float(color.alphaF() * opacity));
+    return color;
+}
+
 std::optional<QColor> parse_color(std::string_view text) {
     if (text.empty()) return std::nullopt;
     if (text.front() == '#') return hex_color(text);

@@ -51,6 +51,9 @@ struct TextStyle {
 // A colour text of a theme set; nothing when it is not one.
 std::optional<QColor> parse_color(std::string_view text);
 
+// The colour with its alpha multiplied by `opacity` (0 to 1).
+QColor with_opacity(QColor color, double opacity);
+
 struct ThemeColors {
     std::string name;
     bool dark = false;

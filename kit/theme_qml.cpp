@@ -76,11 +76,7 @@ QString ThemeView::font_family() const { return Theme::instance().font_family();
 QString ThemeView::mono_family() const { return Theme::instance().mono_family(); }
 int ThemeView::animation_ms() const { return Theme::instance().animation_ms(); }
 
-QColor ThemeView::with_opacity(const QColor& color, double opacity) const {
-    QColor result = color;
-    result.setAlphaF(color.alphaF() * opacity);
-    return result;
-}
+QColor ThemeView::with_opacity(const QColor& color, double opacity) const { return kit::with_opacity(color, opacity); }
 
 QColor ThemeView::unknown_color(const QString& key) const {
     report_unknown_key("colour", key);

@@ -274,19 +274,11 @@ FocusScope {
         }
 
         Rectangle {
+            id: minimap
             objectName: "board-minimap"
-            readonly property var info: page.view.minimap
-            // The blocks are made again only when they change, not on every step of a scroll
+            // Announced only when the blocks or the size change, not on every step of a scroll
             // (which moves the frame alone).
-            property var blocks: []
-            property string blocks_key: ""
-            onInfoChanged: {
-                const next = info.blocks || []
-                const key = next.map(b => [b.left.toFixed(1), b.width.toFixed(1), b.stripes, b.color].join()).join(";")
-                if (key === blocks_key) return
-                blocks_key = key
-                blocks = next
-            }
+            readonly property var info: page.view.minimap
             visible: info.width !== undefined
             width: info.width || 0
             height: info.height || 0
@@ -301,7 +293,7 @@ FocusScope {
             MinimapBlocks {
                 objectName: "board-minimap-blocks"
                 anchors.fill: parent
-                blocks: parent.blocks
+                blocks: minimap.info.blocks || []
                 scale: page.s
                 stripe_color: Kit.Theme.colors.foreground
                 fallback_color: Kit.Theme.colors["muted.foreground"]

@@ -4,17 +4,9 @@
 
 #include "board/card/painted_item.h"
 #include "color.h"
+#include "kit/theme.h"
 
 namespace board {
-
-namespace {
-
-QColor with_alpha(QColor color, float factor) {
-    color.setAlphaF(color.alphaF() * factor);
-    return color;
-}
-
-}  // namespace
 
 MinimapBlocks::MinimapBlocks(QQuickItem* parent) : QQuickPaintedItem(parent) { setAntialiasing(true); }
 
@@ -36,13 +28,13 @@ void MinimapBlocks::paint(QPainter* painter) {
     painter->setPen(Qt::NoPen);
     const double top = 6 * scale_;
     const double block_height = height() - 12 * scale_;
-    const QColor stripe = with_alpha(stripe_color_, 0.22f);
+    const QColor stripe = kit::with_opacity(stripe_color_, 0.22);
     for (const QVariant& entry : blocks_) {
         const QVariantMap block = entry.toMap();
         const double left = block.value(QStringLiteral("left")).toDouble();
         const double width = block.value(QStringLiteral("width")).toDouble();
         const auto base = color::parse_hex(block.value(QStringLiteral("color")).toString().toStdString());
-        painter->setBrush(with_alpha(base.value_or(fallback_color_), 0.12f));
+        painter->setBrush(kit::with_opacity(base.value_or(fallback_color_), 0.12));
         painter->drawRoundedRect(QRectF(left, top, width, block_height), 3, 3);
         painter->setBrush(stripe);
         const qint64 stripes = block.value(QStringLiteral("stripes")).toLongLong();

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "kit/theme.h"
+
 namespace priority_dial {
 
 namespace {
@@ -97,9 +99,7 @@ BadgeColors badge_colors(std::int64_t value, bool dark) {
 std::array<Bar, 4> bars(const QColor& color, int lit, double width, double tallest) {
     std::array<Bar, 4> out;
     for (int i = 0; i < 4; ++i) {
-        QColor c = color;
-        if (i >= lit) c.setAlphaF(float(color.alphaF() * 0.28));
-        out[std::size_t(i)] = {width, (i + 1) * 0.25 * tallest, c};
+        out[std::size_t(i)] = {width, (i + 1) * 0.25 * tallest, i < lit ? color : kit::with_opacity(color, 0.28)};
     }
     return out;
 }
