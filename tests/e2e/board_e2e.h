@@ -4,8 +4,10 @@
 // on a board with the probe loaded, a second client of the same board (the board model with its
 // own API client and realtime connection), and readers of the service's state.
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <memory>
 #include <string>
@@ -133,6 +135,18 @@ public:
             const QJsonObject card = probe().item(QString::fromStdString(task));
             return card.value("visible").toBool() && card.value("ancestors").toArray().contains(list);
         }, timeout_ms);
+    }
+
+    // The card stays in the column's list for the whole of `ms` (an answer read by then that
+    // puts it back shows).
+    bool card_stays_in_column(const std::string& task, const std::string& column, int ms) const {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < ms) {
+            if (!card_in_column(task, column, 0)) return false;
+            QTest::qWait(100);
+        }
+        return true;
     }
 };
 

@@ -101,7 +101,14 @@ private Q_SLOTS:
 
     void a_card_dragged_to_another_column_moves_for_everyone() {
         const auto columns = f.columns("atlas");
-        const std::string task = columns[0].task_ids.front();
+        // The task that carries a pull request, at the top of the first or second column: the
+        // move's answer is the whole record, its pull requests included.
+        std::string task;
+        for (std::size_t i = 0; i < 2 && task.empty(); ++i) {
+            const std::string first = columns[i].task_ids.front();
+            if (!f.task(first)["task"].value("pull_requests", sdk::Json::array()).empty()) task = first;
+        }
+        QVERIFY(!task.empty());
         const std::string target = columns[2].id;
         const QJsonObject card = probe().wait_for(QString::fromStdString(task));
         QVERIFY(!card.isEmpty());
@@ -128,6 +135,8 @@ private Q_SLOTS:
             QCOMPARE(*(at + 1), body.value("before_id", ""));
         }
         QVERIFY(f.card_in_column(task, target));
+        // The service's answer (the full task) is read and keeps the card where it was dropped.
+        QVERIFY2(f.card_stays_in_column(task, target, 1500), qPrintable(f.output()));
         QVERIFY(wait_until([&] { return f.other_column_of(task) == target; }, 10000));
     }
 
