@@ -26,6 +26,7 @@ Item {
         visible: !root.picture_shown && (root.picture_image === null || root.picture_image.status === Image.Error)
         color: root.avatar.color
         Text {
+            textFormat: Text.PlainText
             anchors.centerIn: parent
             text: root.avatar.initials
             color: "white"

@@ -36,6 +36,7 @@ Row {
             border.color: hint.border_color
             Text {
                 id: key_text
+                textFormat: Text.PlainText
                 anchors.centerIn: parent
                 text: parent.modelData
                 color: hint.text_color

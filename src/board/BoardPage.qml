@@ -105,6 +105,7 @@ FocusScope {
                     }
                     Text {
                         objectName: "relatives-title"
+                        textFormat: Text.PlainText
                         anchors.verticalCenter: parent.verticalCenter
                         // Read again whenever the focus changes.
                         text: page.relatives.active ? page.view.relatives_header() + "" : ""

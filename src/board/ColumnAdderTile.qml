@@ -70,6 +70,7 @@ Item {
             height: tile.metrics.height
             Text {
                 id: label
+                textFormat: Text.PlainText
                 // Turned by 90° about its top-left corner the text's top faces right and its
                 // baseline lies baselineOffset to the left of x.
                 x: tile.metrics.baseline + label.baselineOffset

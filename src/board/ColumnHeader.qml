@@ -78,6 +78,7 @@ Item {
                 color: Kit.Theme.with_opacity(Kit.Theme.colors.foreground, 0.07)
                 Text {
                     id: count_label
+                    textFormat: Text.PlainText
                     anchors.centerIn: parent
                     text: String(header.count)
                     font.family: Kit.Theme.mono_family

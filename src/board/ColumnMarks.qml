@@ -77,6 +77,7 @@ Item {
                     color: marks.tint
                     Text {
                         id: label
+                        textFormat: Text.PlainText
                         anchors.centerIn: parent
                         text: mark.mark === 2 ? I18n.texts["board.relatives_source_parent"]
                                               : I18n.texts["board.relatives_source_child"]
@@ -164,6 +165,7 @@ Item {
                                 color: marks.tint
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: row.modelData ? I18n.plural(I18n.plurals["board.relatives_above"], row.count)
                                                     : I18n.plural(I18n.plurals["board.relatives_below"], row.count)

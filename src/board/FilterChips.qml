@@ -37,6 +37,7 @@ Item {
                     anchors.centerIn: parent
                     spacing: 0.25 * Kit.Theme.text_size
                     Text {
+                        textFormat: Text.PlainText
                         anchors.verticalCenter: parent.verticalCenter
                         text: chip.label
                         color: bar_chips.ink

@@ -111,6 +111,7 @@ Kit.Popover {
                                             anchors.verticalCenter: parent.verticalCenter
                                             color: Swatches.parse(person.avatar_color) ?? Kit.Theme.colors["primary.background"]
                                             Text {
+                                                textFormat: Text.PlainText
                                                 anchors.centerIn: parent
                                                 text: person.label.substring(0, 1).toUpperCase()
                                                 color: "white"
@@ -175,6 +176,7 @@ Kit.Popover {
                                 opacity: selected || attribute_hover.hovered ? 1 : 0.75
                                 Text {
                                     id: name_text
+                                    textFormat: Text.PlainText
                                     anchors.centerIn: parent
                                     text: attribute.name
                                     color: attribute.ink ?? Kit.Theme.colors["secondary.foreground"]

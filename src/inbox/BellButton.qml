@@ -89,6 +89,7 @@ Item {
         color: Kit.Theme.colors["danger.background"]
         Text {
             id: badge_text
+            textFormat: Text.PlainText
             anchors.centerIn: parent
             text: bell.inbox.badge_text
             color: Kit.Theme.colors["danger.foreground"]

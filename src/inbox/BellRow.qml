@@ -37,6 +37,7 @@ Rectangle {
         radius: row.shows_actor && row.actor.is_agent ? 0.3 * width : width / 2
         color: row.shows_actor ? row.actor.color : Kit.Theme.colors["muted.background"]
         Text {
+            textFormat: Text.PlainText
             visible: row.shows_actor && picture.status !== Image.Ready
             anchors.centerIn: parent
             text: row.shows_actor ? row.actor.initials : ""

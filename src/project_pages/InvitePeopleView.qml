@@ -33,6 +33,7 @@ Column {
         Text {
             id: link_text
             objectName: "invite-link"
+            textFormat: Text.PlainText
             anchors { left: parent.left; leftMargin: 0.5 * view.rem; right: copy_button.left; rightMargin: 0.5 * view.rem; verticalCenter: parent.verticalCenter }
             text: view.invite.link
             font.family: "JetBrains Mono"
@@ -77,6 +78,7 @@ Column {
 
     Text {
         objectName: "invite-error"
+        textFormat: Text.PlainText
         visible: view.invite.error.length > 0
         width: view.width
         text: view.invite.error

@@ -23,6 +23,7 @@ Column {
         }
         Text {
             id: activity_title
+            textFormat: Text.PlainText
             x: 1.25 * heading.rem
             y: 0.5 * heading.rem
             width: chips.x - x - 0.5 * heading.rem
@@ -57,6 +58,7 @@ Column {
                     color: selected ? Kit.Theme.colors.foreground : "transparent"
                     Text {
                         id: chip_text
+                        textFormat: Text.PlainText
                         anchors.centerIn: parent
                         text: I18n.texts[chip.label_key]
                         font.pixelSize: 12 * heading.s
@@ -86,6 +88,7 @@ Column {
         }
     }
     Text {
+        textFormat: Text.PlainText
         visible: heading.dashboard.activity_empty.length > 0
         x: 1.25 * heading.rem
         width: heading.width - 2.5 * heading.rem

@@ -23,6 +23,7 @@ Item {
 
     Text {
         id: heading_text
+        textFormat: Text.PlainText
         visible: row.heading
         x: 1.25 * row.rem + 0.25 * row.rem
         y: 1 * row.rem
@@ -47,6 +48,7 @@ Item {
         width: row.width - x - 1.5 * row.rem
         spacing: 0.375 * row.rem
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             elide: Text.ElideRight
             text: row.text
@@ -55,6 +57,7 @@ Item {
             color: Kit.Theme.colors.foreground
         }
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             wrapMode: Text.Wrap
             maximumLineCount: 2
@@ -71,6 +74,7 @@ Item {
                 color_text: row.project_color
             }
             Text {
+                textFormat: Text.PlainText
                 text: row.when
                 font.family: "JetBrains Mono"
                 font.pixelSize: 11 * row.s

@@ -31,6 +31,7 @@ Rectangle {
         spacing: 0.625 * card.rem
         Text {
             objectName: "run-task-" + card.key.substring(4)
+            textFormat: Text.PlainText
             visible: card.title.length > 0
             width: parent.width
             wrapMode: Text.Wrap
@@ -72,6 +73,7 @@ Rectangle {
                 Column {
                     anchors { left: run_avatar.right; leftMargin: 0.625 * card.rem; right: elapsed.left; verticalCenter: run_avatar.verticalCenter }
                     Text {
+                        textFormat: Text.PlainText
                         width: parent.width
                         elide: Text.ElideRight
                         text: run.modelData.label
@@ -80,6 +82,7 @@ Rectangle {
                         color: Kit.Theme.colors.foreground
                     }
                     Text {
+                        textFormat: Text.PlainText
                         visible: text.length > 0
                         width: parent.width
                         elide: Text.ElideRight
@@ -91,6 +94,7 @@ Rectangle {
                 }
                 Text {
                     id: elapsed
+                    textFormat: Text.PlainText
                     anchors { right: parent.right; verticalCenter: run_avatar.verticalCenter }
                     text: run.modelData.elapsed
                     font.family: "JetBrains Mono"

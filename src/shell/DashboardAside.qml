@@ -49,6 +49,7 @@ ListView {
             height: 40 * aside.s
             spacing: 0.5 * aside.rem
             Text {
+                textFormat: Text.PlainText
                 anchors.verticalCenter: parent.verticalCenter
                 text: I18n.texts["dashboard.agents_now"]
                 font.pixelSize: 16 * aside.s
@@ -127,6 +128,7 @@ ListView {
                 bottomPadding: 0.5 * aside.rem
                 spacing: 0.25 * aside.rem
                 Text {
+                    textFormat: Text.PlainText
                     height: 40 * aside.s
                     verticalAlignment: Text.AlignVCenter
                     text: I18n.texts["dashboard.inbox"]
@@ -136,6 +138,7 @@ ListView {
                 }
                 Text {
                     objectName: "inbox-empty"
+                    textFormat: Text.PlainText
                     visible: aside.dashboard.unread_count === 0
                     width: aside.width - 2.5 * aside.rem
                     wrapMode: Text.Wrap

@@ -43,6 +43,7 @@ PageFrame {
                     y: header.stacked ? 0 : header.height - implicitHeight
                     spacing: 0.375 * page.rem
                     Text {
+                        textFormat: Text.PlainText
                         width: parent.width
                         elide: Text.ElideRight
                         text: page.model.date_line
@@ -52,6 +53,7 @@ PageFrame {
                     }
                     Text {
                         objectName: "dashboard-greeting"
+                        textFormat: Text.PlainText
                         width: parent.width
                         elide: Text.ElideRight
                         text: page.model.greeting
@@ -69,6 +71,7 @@ PageFrame {
                             model: page.model.summary
                             delegate: Text {
                                 required property var modelData
+                                textFormat: Text.PlainText
                                 width: Math.min(implicitWidth, header_text.width)
                                 wrapMode: Text.Wrap
                                 text: modelData.text
@@ -109,12 +112,14 @@ PageFrame {
                         anchors.verticalCenter: parent.verticalCenter
                         spacing: 8 * page.s
                         Text {
+                            textFormat: Text.PlainText
                             text: I18n.texts["nav.projects"]
                             font.pixelSize: 15 * page.s
                             font.weight: Font.DemiBold
                             color: Kit.Theme.colors.foreground
                         }
                         Text {
+                            textFormat: Text.PlainText
                             anchors.verticalCenter: parent.verticalCenter
                             visible: page.model.matching_projects > 0
                             text: page.model.matching_projects

@@ -27,6 +27,7 @@ Rectangle {
         anchors.centerIn: parent
         spacing: 3 * cell.s
         Text {
+            textFormat: Text.PlainText
             // A long name ("Сегодня") shrinks a little to fit its cell, then elides.
             objectName: "day-label"
             anchors.horizontalCenter: parent.horizontalCenter
@@ -54,6 +55,7 @@ Rectangle {
             }
         }
         Text {
+            textFormat: Text.PlainText
             anchors.horizontalCenter: parent.horizontalCenter
             text: cell.count >= 1 ? cell.count : "\u2014"
             color: cell.ink

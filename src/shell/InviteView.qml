@@ -40,6 +40,7 @@ Item {
         Column {
             spacing: 12 * view.s
             Text {
+                textFormat: Text.PlainText
                 text: I18n.texts["invite.unavailable"]
                 color: Kit.Theme.colors["muted.foreground"]
                 font.pixelSize: 14 * view.s
@@ -64,12 +65,14 @@ Item {
             color_text: view.page.project_color
         }
         Text {
+            textFormat: Text.PlainText
             text: I18n.texts["invite.eyebrow"]
             font.weight: Font.DemiBold
             font.pixelSize: 13 * view.s
             color: Kit.Theme.colors["muted.foreground"]
         }
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             wrapMode: Text.Wrap
             text: view.page.project_name
@@ -78,6 +81,7 @@ Item {
             color: Kit.Theme.colors.foreground
         }
         Text {
+            textFormat: Text.PlainText
             visible: text.length > 0
             width: parent.width
             wrapMode: Text.Wrap
@@ -86,12 +90,14 @@ Item {
             color: Kit.Theme.colors["muted.foreground"]
         }
         Text {
+            textFormat: Text.PlainText
             text: view.page.byline
             font.pixelSize: 13 * view.s
             color: Kit.Theme.colors["muted.foreground"]
         }
         Text {
             objectName: "invite-notice"
+            textFormat: Text.PlainText
             visible: text.length > 0
             width: Math.min(parent.width, 420 * view.s)
             wrapMode: Text.Wrap

@@ -24,6 +24,7 @@ Rectangle {
             color: Appearance.green
         }
         Text {
+            textFormat: Text.PlainText
             anchors.verticalCenter: parent.verticalCenter
             text: badge.text
             color: Appearance.green

@@ -25,6 +25,7 @@ Column {
         width: parent.width
         spacing: 10 * section.s
         Text {
+            textFormat: Text.PlainText
             height: 32 * section.s
             verticalAlignment: Text.AlignVCenter
             text: I18n.texts["dashboard.my_tasks"]
@@ -61,12 +62,14 @@ Column {
                     anchors.centerIn: parent
                     spacing: 0.375 * section.rem
                     Text {
+                        textFormat: Text.PlainText
                         text: tab.modelData.label
                         font.pixelSize: 13 * section.s
                         font.weight: Font.DemiBold
                         color: tab.modelData.selected ? Kit.Theme.colors.foreground : Kit.Theme.colors["muted.foreground"]
                     }
                     Text {
+                        textFormat: Text.PlainText
                         anchors.verticalCenter: parent.verticalCenter
                         visible: tab.modelData.count !== undefined
                         text: tab.modelData.count ?? ""
@@ -129,12 +132,14 @@ Column {
                 Row {
                     spacing: 6 * section.s
                     Text {
+                        textFormat: Text.PlainText
                         text: section.model.overdue_count
                         font.pixelSize: 18 * section.s
                         font.weight: Font.Bold
                         color: tile.active ? "white" : Kit.Theme.colors.foreground
                     }
                     Text {
+                        textFormat: Text.PlainText
                         anchors.baseline: parent.children[0].baseline
                         text: I18n.texts["dashboard.tiles.overdue"]
                         font.pixelSize: 12 * section.s
@@ -142,6 +147,7 @@ Column {
                     }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     elide: Text.ElideRight
                     text: section.model.overdue_note
@@ -204,6 +210,7 @@ Column {
             }
         }
         Text {
+            textFormat: Text.PlainText
             visible: section.model.empty_text.length > 0
             padding: 18 * section.s
             text: section.model.empty_text
@@ -218,6 +225,7 @@ Column {
             cursorShape: Qt.PointingHandCursor
             onClicked: section.model.show_later_this_week()
             Text {
+                textFormat: Text.PlainText
                 x: 18 * section.s
                 anchors.verticalCenter: parent.verticalCenter
                 text: section.model.later_text + "  \u2192"

@@ -17,6 +17,7 @@ Rectangle {
          : area.containsMouse ? Kit.Theme.colors["secondary.hover.background"] : Kit.Theme.colors["secondary.background"]
     Text {
         id: label
+        textFormat: Text.PlainText
         anchors.centerIn: parent
         text: pill.busy ? "…" : pill.text
         font.pixelSize: 13 * pill.s

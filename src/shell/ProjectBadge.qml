@@ -16,6 +16,7 @@ Rectangle {
     color: ProjectBadgeStyle.background(color_text)
 
     Text {
+        textFormat: Text.PlainText
         anchors.centerIn: parent
         visible: badge.avatar_url.length === 0
         text: ProjectBadgeStyle.initial(badge.name)

@@ -46,6 +46,7 @@ Rectangle {
                 width: parent.width - 42 * card.s - (live_badge.visible ? live_badge.width + 10 * card.s : 0)
                 Text {
                     objectName: "project-name-" + card.project_id
+                    textFormat: Text.PlainText
                     width: parent.width
                     text: card.name
                     elide: Text.ElideRight
@@ -54,6 +55,7 @@ Rectangle {
                     color: Kit.Theme.colors.foreground
                 }
                 Text {
+                    textFormat: Text.PlainText
                     visible: card.updated.length > 0
                     width: parent.width
                     elide: Text.ElideRight
@@ -70,6 +72,7 @@ Rectangle {
         }
         Text {
             objectName: "project-counts-" + card.project_id
+            textFormat: Text.PlainText
             // A narrow card (two to a row at a large scale) breaks the counts over lines
             // rather than running them past its edge.
             width: parent.width

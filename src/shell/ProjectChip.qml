@@ -17,6 +17,7 @@ Row {
         color: ProjectBadgeStyle.chip_color(chip.color_text)
     }
     Text {
+        textFormat: Text.PlainText
         width: Math.min(implicitWidth, 150 * chip.s)
         elide: Text.ElideRight
         text: chip.name

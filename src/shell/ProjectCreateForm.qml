@@ -16,6 +16,7 @@ Column {
     spacing: 8 * s
 
     Text {
+        textFormat: Text.PlainText
         text: I18n.texts["dashboard.project_name"]
         font.pixelSize: 13 * form_view.s
         font.weight: Font.DemiBold
@@ -38,6 +39,7 @@ Column {
         Component.onCompleted: forceActiveFocus()
     }
     Text {
+        textFormat: Text.PlainText
         text: I18n.texts["dashboard.project_slug"]
         font.pixelSize: 13 * form_view.s
         font.weight: Font.DemiBold
@@ -56,11 +58,13 @@ Column {
         onActiveFocusChanged: if (form_view.ready) form_view.form.slug_event()
     }
     Text {
+        textFormat: Text.PlainText
         text: I18n.texts["dashboard.project_slug_hint"]
         font.pixelSize: 12 * form_view.s
         color: Kit.Theme.colors["muted.foreground"]
     }
     Text {
+        textFormat: Text.PlainText
         text: I18n.texts["dashboard.project_color"]
         font.pixelSize: 13 * form_view.s
         font.weight: Font.DemiBold
@@ -101,6 +105,7 @@ Column {
     }
     Text {
         objectName: "project-error"
+        textFormat: Text.PlainText
         visible: form_view.ready && form_view.form.error.length > 0
         width: parent.width
         wrapMode: Text.Wrap

@@ -41,6 +41,7 @@ Rectangle {
                 spacing: 10 * rail_view.s
                 VuroLogo { size: 26 * rail_view.s; anchors.verticalCenter: parent.verticalCenter }
                 Text {
+                    textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
                     text: "vuro"
                     font.family: "Unbounded"

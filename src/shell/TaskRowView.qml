@@ -42,6 +42,7 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         spacing: 8 * row.s
         Text {
+            textFormat: Text.PlainText
             anchors.verticalCenter: parent.verticalCenter
             text: row.label.toUpperCase()
             font.pixelSize: 11 * row.s
@@ -49,6 +50,7 @@ Item {
             color: row.group_color
         }
         Text {
+            textFormat: Text.PlainText
             anchors.verticalCenter: parent.verticalCenter
             text: row.count
             font.family: "JetBrains Mono"
@@ -88,6 +90,7 @@ Item {
         Text {
             id: title
             objectName: "task-title-" + row.task_id
+            textFormat: Text.PlainText
             anchors { left: dot.right; leftMargin: 10 * row.s; right: agents.left; rightMargin: 8 * row.s; verticalCenter: parent.verticalCenter }
             text: row.label
             elide: Text.ElideRight
@@ -130,6 +133,7 @@ Item {
                 color: ProjectBadgeStyle.segment_color(row.project_color)
             }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width - 14 * row.s
                 elide: Text.ElideRight
                 text: row.project_name
@@ -166,6 +170,7 @@ Item {
             readonly property bool accented: row.group === 0 || row.group === 1
             color: accented ? Kit.Theme.with_opacity(row.group_color, 0.1) : Kit.Theme.colors["muted.background"]
             Text {
+                textFormat: Text.PlainText
                 anchors.centerIn: parent
                 text: row.due_text
                 font.pixelSize: 12 * row.s

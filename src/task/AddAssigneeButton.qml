@@ -25,6 +25,7 @@ Item {
                 padding: 6 * adder.s
                 spacing: 2 * adder.s
                 Text {
+                    textFormat: Text.PlainText
                     visible: adder.panel.agent_candidates.length > 0
                     text: I18n.texts["task.agents"] + " · " + I18n.texts["task.agents_hint"]
                     color: Kit.Theme.colors["muted.foreground"]
@@ -38,6 +39,7 @@ Item {
                     }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     visible: adder.panel.people_candidates.length > 0
                     text: I18n.texts["task.people"]
                     color: Kit.Theme.colors["muted.foreground"]

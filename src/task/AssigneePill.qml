@@ -30,6 +30,7 @@ Rectangle {
             PersonAvatar { anchors.centerIn: parent; avatar: pill.person.avatar }
         }
         Text {
+            textFormat: Text.PlainText
             text: pill.person.name
             width: Math.min(implicitWidth, 160 * pill.s)
             elide: Text.ElideRight

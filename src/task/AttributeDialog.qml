@@ -47,6 +47,7 @@ Kit.Dialog {
         color: fill !== undefined ? fill : Kit.Theme.colors["secondary.background"]
         Text {
             id: preview_text
+            textFormat: Text.PlainText
             anchors.centerIn: parent
             text: dialog.form.preview_label
             color: parent.ink !== undefined ? parent.ink : Kit.Theme.colors["secondary.foreground"]

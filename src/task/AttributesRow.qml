@@ -87,6 +87,7 @@ Flow {
         }
     }
     Text {
+        textFormat: Text.PlainText
         visible: !row.panel.can_attributes && row.panel.attributes.count === 0
         text: "—"
         color: Kit.Theme.colors["muted.foreground"]

@@ -35,6 +35,7 @@ Item {
     Text {
         id: plain
         objectName: "task-dates-text"
+        textFormat: Text.PlainText
         visible: !dates.panel.can_dates
         text: dates.panel.dates_text
         color: dates.panel.overdue ? Kit.Theme.colors["danger.background"] : Kit.Theme.colors.foreground

@@ -41,6 +41,7 @@ Row {
                             avatar: entry.modelData.avatar
                         }
                         Text {
+                            textFormat: Text.PlainText
                             anchors.verticalCenter: parent.verticalCenter
                             text: entry.modelData.name
                             color: Kit.Theme.colors.foreground
@@ -48,6 +49,7 @@ Row {
                             font.pixelSize: 13 * folded.s
                         }
                         Text {
+                            textFormat: Text.PlainText
                             anchors.verticalCenter: parent.verticalCenter
                             text: entry.modelData.status
                             color: entry.modelData.tone === 0 ? Appearance.green

@@ -20,6 +20,7 @@ Column {
     bottomPadding: wide ? 0 : rem
 
     component Heading: Text {
+        textFormat: Text.PlainText
         color: Kit.Theme.colors["muted.foreground"]
         font.family: Kit.Theme.font_family
         font.pixelSize: 12 * properties.s
@@ -70,6 +71,7 @@ Column {
         }
         Text {
             objectName: "task-assign-hint"
+            textFormat: Text.PlainText
             visible: !properties.wide && properties.panel.assignees.length === 0 && properties.panel.can_assign
             width: parent.width
             wrapMode: Text.Wrap

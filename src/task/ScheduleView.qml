@@ -36,12 +36,14 @@ Column {
             y: 0.5 * view.rem
             spacing: 0.125 * view.rem
             Text {
+                textFormat: Text.PlainText
                 text: box.side === 0 ? I18n.texts["task.start"] : I18n.texts["task.end"]
                 color: box.editing ? Kit.Theme.colors["primary.background"] : Kit.Theme.colors["muted.foreground"]
                 font.pixelSize: 11 * view.s
                 font.weight: Font.DemiBold
             }
             Text {
+                textFormat: Text.PlainText
                 text: box.has_date ? (box.side === 0 ? view.field.start_text : view.field.end_text)
                                    : "+ " + I18n.texts["task.schedule_set"]
                 color: box.has_date ? Kit.Theme.colors.foreground : Kit.Theme.colors["muted.foreground"]
@@ -75,6 +77,7 @@ Column {
     Row {
         spacing: 0.5 * view.rem
         Text {
+            textFormat: Text.PlainText
             width: 280 * view.s - 70 * view.s - 0.5 * view.rem
             anchors.verticalCenter: parent.verticalCenter
             text: view.field.side === 0 ? I18n.texts["task.start_time"] : I18n.texts["task.end_time"]
@@ -129,6 +132,7 @@ Column {
                 onClicked: view.field.clear_all()
             }
             Text {
+                textFormat: Text.PlainText
                 visible: view.field.day_count_text.length > 0
                 anchors.verticalCenter: parent.verticalCenter
                 text: view.field.day_count_text

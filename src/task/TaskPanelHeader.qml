@@ -34,6 +34,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             onClicked: header.panel.copy_id()
             Text {
+                textFormat: Text.PlainText
                 text: header.panel.short_id
                 color: Kit.Theme.colors["muted.foreground"]
                 font.family: Kit.Theme.mono_family
@@ -59,6 +60,7 @@ Rectangle {
             }
             Text {
                 objectName: "task-agents-more"
+                textFormat: Text.PlainText
                 visible: header.panel.agents_overflow > 0
                 anchors.verticalCenter: parent.verticalCenter
                 text: "+" + header.panel.agents_overflow

@@ -139,6 +139,7 @@ FocusScope {
                                                     : Kit.Theme.colors["secondary.background"]
                     Text {
                         id: retry_label
+                        textFormat: Text.PlainText
                         anchors.centerIn: parent
                         text: I18n.texts["common.retry"]
                         color: Kit.Theme.colors.foreground
@@ -257,6 +258,7 @@ FocusScope {
         width: parent.width - (root.wide ? side.width : 0)
         Text {
             objectName: "task-comment-away"
+            textFormat: Text.PlainText
             visible: composer.away
             width: composer.width
             topPadding: 0.75 * root.rem
@@ -277,6 +279,7 @@ FocusScope {
             spacing: 0.25 * root.rem
             Text {
                 objectName: "task-composer-mode-text"
+                textFormat: Text.PlainText
                 anchors.verticalCenter: parent.verticalCenter
                 text: root.panel.composer_mode === 2 ? I18n.texts["task.editing_comment"]
                       : I18n.fill(I18n.texts["task.replying_to"], {"name": root.panel.reply_name})

@@ -38,6 +38,7 @@ FocusScope {
             clip: true
             Text {
                 id: mode_title
+                textFormat: Text.PlainText
                 text: view.zen.title
                 color: Kit.Theme.colors.foreground
                 font.pixelSize: 13.5 * view.s
@@ -45,6 +46,7 @@ FocusScope {
             }
             Text {
                 objectName: "zen-subtitle"
+                textFormat: Text.PlainText
                 width: Math.max(0, Math.min(implicitWidth, title_row.width - mode_title.width - title_row.spacing))
                 text: view.zen.subtitle
                 color: Kit.Theme.colors["muted.foreground"]
@@ -74,6 +76,7 @@ FocusScope {
                 }
                 Text {
                     objectName: "zen-save-text"
+                    textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
                     text: view.zen.saving ? I18n.texts["task.zen_saving"] : I18n.texts["task.zen_saved"]
                     color: Kit.Theme.colors["muted.foreground"]
@@ -106,6 +109,7 @@ FocusScope {
                         border.color: Kit.Theme.colors.background
                         color: peer.modelData.color.valid ? peer.modelData.color : Kit.Theme.colors["muted.foreground"]
                         Text {
+                            textFormat: Text.PlainText
                             anchors.centerIn: parent
                             text: peer.modelData.initials
                             color: "white"
@@ -160,6 +164,7 @@ FocusScope {
                 readonly property real inner: width - 40 * view.s
                 Text {
                     objectName: "zen-context"
+                    textFormat: Text.PlainText
                     width: column.inner
                     text: view.zen.context_text
                     color: Kit.Theme.colors["muted.foreground"]
@@ -171,6 +176,7 @@ FocusScope {
                     }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     visible: !view.zen.is_comment
                     width: column.inner
                     text: view.panel.title
@@ -204,6 +210,7 @@ FocusScope {
                             }
                             Text {
                                 objectName: "zen-reply-author"
+                                textFormat: Text.PlainText
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: view.panel.reply_name
                                 color: Kit.Theme.colors["muted.foreground"]
@@ -262,6 +269,7 @@ FocusScope {
                     width: parent.width
                     height: close_side.height
                     Text {
+                        textFormat: Text.PlainText
                         anchors.verticalCenter: parent.verticalCenter
                         text: I18n.texts["task.zen_properties"]
                         color: Kit.Theme.colors.foreground
@@ -280,6 +288,7 @@ FocusScope {
                 Row {
                     spacing: 0.75 * view.rem
                     Text {
+                        textFormat: Text.PlainText
                         width: 96 * view.s
                         anchors.verticalCenter: parent.verticalCenter
                         text: I18n.texts["task.zen_status"]
@@ -306,6 +315,7 @@ FocusScope {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 0.5 * view.rem
             Text {
+                textFormat: Text.PlainText
                 anchors.verticalCenter: parent.verticalCenter
                 text: view.zen.is_comment ? "Ctrl ↵" : view.zen.words_text
                 color: Kit.Theme.colors["muted.foreground"]
@@ -345,6 +355,7 @@ FocusScope {
             bottomPadding: 6 * view.s
             spacing: 2 * view.s
             Text {
+                textFormat: Text.PlainText
                 width: parent.width - 24 * view.s
                 wrapMode: Text.Wrap
                 text: I18n.texts["task.zen_hint_back"]
@@ -353,6 +364,7 @@ FocusScope {
                 font.weight: Font.DemiBold
             }
             Text {
+                textFormat: Text.PlainText
                 visible: !view.zen.is_comment
                 width: parent.width - 24 * view.s
                 wrapMode: Text.Wrap

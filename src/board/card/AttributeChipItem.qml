@@ -23,6 +23,7 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         spacing: 0.125 * Kit.Theme.text_size
         Text {
+            textFormat: Text.PlainText
             text: chip.attribute.name
             color: chip.text_color
             font.family: Kit.Theme.font_family

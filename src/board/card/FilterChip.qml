@@ -34,6 +34,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
         }
         Text {
+            textFormat: Text.PlainText
             text: chip.label
             color: chip.active ? chip.primary : Kit.Theme.colors.foreground
             font.family: Kit.Theme.font_family

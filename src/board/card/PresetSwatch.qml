@@ -21,6 +21,7 @@ Rectangle {
     border.width: 2 * Kit.Theme.scale
     border.color: selected ? Kit.Theme.colors["primary.background"] : "transparent"
     Text {
+        textFormat: Text.PlainText
         anchors.centerIn: parent
         text: "A"
         color: swatch.ink !== undefined ? swatch.ink : Kit.Theme.colors.foreground

@@ -34,6 +34,7 @@ Rectangle {
     Text {
         id: number
         objectName: "priority-number"
+        textFormat: Text.PlainText
         x: glyph.x + glyph.width + 0.2 * badge.h
         anchors.verticalCenter: parent.verticalCenter
         text: String(badge.value)

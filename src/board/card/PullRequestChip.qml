@@ -30,6 +30,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
         }
         Text {
+            textFormat: Text.PlainText
             text: chip.label
             color: Kit.Theme.colors.foreground
             font.family: Kit.Theme.mono_family
@@ -38,6 +39,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
         }
         Text {
+            textFormat: Text.PlainText
             visible: chip.others > 0
             text: "+" + chip.others
             opacity: 0.8

@@ -19,6 +19,7 @@ Rectangle {
     color: selected ? Appearance.surface : "transparent"
     Text {
         id: text
+        textFormat: Text.PlainText
         anchors.centerIn: parent
         text: segment.label
         color: segment.selected ? Kit.Theme.colors.foreground : Kit.Theme.colors["muted.foreground"]

@@ -37,6 +37,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
         }
         Text {
+            textFormat: Text.PlainText
             visible: button.text.length > 0
             text: button.text
             color: button.text_color

@@ -95,6 +95,7 @@ Rectangle {
             }
             Text {
                 objectName: "card-title"
+                textFormat: Text.PlainText
                 width: parent.width
                 text: card.card_data.title
                 color: Kit.Theme.colors.foreground
@@ -136,6 +137,7 @@ Rectangle {
                     spacing: 0.75 * card.rem
                     Text {
                         objectName: "card-short-id"
+                        textFormat: Text.PlainText
                         text: card.card_data.short_id
                         color: Kit.Theme.colors["muted.foreground"]
                         font.family: Kit.Theme.mono_family

@@ -16,6 +16,7 @@ Row {
         anchors.verticalCenter: parent.verticalCenter
     }
     Text {
+        textFormat: Text.PlainText
         text: value_element.text
         color: value_element.color
         font.family: Kit.Theme.mono_family
