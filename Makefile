@@ -50,10 +50,13 @@ test-asan: deps peers
 	cmake --build $(ASAN_BUILD_DIR) -j $(JOBS)
 	bash scripts/test-env.sh bash scripts/test-sanitized.sh $(ASAN_BUILD_DIR)
 
-# qmllint on every QML module (settings in .qmllint.ini) and the co_await check.
+# qmllint on every QML module (settings in .qmllint.ini), the co_await check and the check that
+# every QML Text states its textFormat.
 lint: build
 	python3 scripts/check-coawait.py --self-test
 	python3 scripts/check-coawait.py
+	python3 scripts/check-textformat.py --self-test
+	python3 scripts/check-textformat.py
 	cmake --build $(BUILD_DIR) --target all_qmllint
 
 # Builds the libFuzzer targets with clang and runs each for FUZZ_SECONDS from its corpus. Warnings
