@@ -92,10 +92,12 @@ protected:
         const auto client = picture_api();
         QNetworkRequest request = picture_request(original.url(), api_base_of(client),
                                                   client ? client->token() : std::nullopt, picture_timeout);
-        // The engine follows redirects itself: with the token, only within the origin.
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                             request.hasRawHeader("Authorization") ? QNetworkRequest::SameOriginRedirectPolicy
-                                                                   : QNetworkRequest::NoLessSafeRedirectPolicy);
+        // Redirects come back as answers (Qt would copy the token onto a redirect's request, even
+        // to a path of the origin outside the API base): the engine's picture loader follows them
+        // by asking this network again, so the token is decided anew for every address. What it
+        // asks for here comes from the web; a redirect to a local file is not read.
+        const QString scheme = request.url().scheme();
+        if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) request.setUrl(QUrl());
         return QNetworkAccessManager::createRequest(op, request, data);
     }
 };

@@ -66,7 +66,8 @@ void set_picture_api(std::shared_ptr<sdk::ApiClient> api);
 std::shared_ptr<sdk::ApiClient> picture_api();
 
 // Every QML Image that names a picture by address goes through this: the token under the API
-// base, the time-out on every request.
+// base, the time-out on every request, redirects handed back to the engine's picture loader (which
+// asks again for the new address), and nothing but http and https.
 class PictureNetworkFactory final : public QQmlNetworkAccessManagerFactory {
 public:
     QNetworkAccessManager* create(QObject* parent) override;

@@ -1,12 +1,17 @@
 // The picture loader against the local server: where the token goes, what counts as a picture,
 // and that a hung answer ends.
 
+#include <QFile>
 #include <QNetworkAccessManager>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "avatar.h"
 #include "images.h"
+#include "sdk/api_client.h"
 #include "tests/support/http_server.h"
 #include "tests/support/quick.h"
 
@@ -36,6 +41,106 @@ private Q_SLOTS:
         const auto request = images::picture_request(QUrl(address), base, std::string("tok"), 5s);
         QCOMPARE(request.hasRawHeader("Authorization"), under);
         QCOMPARE(request.transferTimeout(), 5000);
+    }
+
+    // A redirect is a new address: the token goes with it only while it stays under the API
+    // base, whichever way the picture is fetched.
+    void redirects_carry_the_token_only_under_the_api_base_data() {
+        QTest::addColumn<QString>("from");  // "api" (under the base) or "outside" (another host)
+        QTest::addColumn<QString>("to");    // "api", "storage" (the API's origin, outside the base) or "outside"
+        QTest::newRow("API to another host") << "api" << "outside";
+        QTest::newRow("API to the origin outside the base") << "api" << "storage";
+        QTest::newRow("API to API") << "api" << "api";
+        QTest::newRow("another host to another host") << "outside" << "outside";
+        QTest::newRow("another host to API") << "outside" << "api";
+    }
+    void redirects_carry_the_token_only_under_the_api_base() {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        HttpServer api;
+        HttpServer outside;
+        const QString base = api.origin() + "/api/v1";
+        const auto address = [&](const QString& where, const char* name) {
+            const QString folder = where == "api" ? base + "/avatars" : where == "storage" ? api.origin() + "/storage" : outside.origin() + "/avatars";
+            return folder + "/" + name + ".png";
+        };
+        const QString first = address(from, "first");
+        const QString second = address(to, "second");
+        // Both servers answer "first" with a redirect to `second`, anything else with a picture.
+        const auto answer = [second](const test_support::RecordedRequest& request) {
+            if (request.path.endsWith("/first.png")) return Reply::empty(302).with_header("Location", second.toUtf8());
+            return Reply::text(200, test_support::png_bytes(Qt::red, 4), "image/png");
+        };
+        api.set_handler(answer);
+        outside.set_handler(answer);
+        // No request off the base carries the token.
+        const auto check_token_stays_under_the_base = [&] {
+            for (const auto& request : outside.requests()) QVERIFY(!request.has_header("authorization"));
+            for (const auto& request : api.requests())
+                if (!request.path.startsWith("/api/v1/")) QVERIFY2(!request.has_header("authorization"), request.path.constData());
+        };
+
+        // The loader behind the picture provider.
+        QNetworkAccessManager network;
+        images::PictureLoader loader(&network, QUrl(base));
+        loader.set_token(std::string("tok"));
+        QSignalSpy loaded(&loader, &images::PictureLoader::loaded);
+        loader.load(QUrl(first));
+        QTRY_COMPARE(loaded.count(), 1);
+        QCOMPARE(api.request_count() + outside.request_count(), 2);
+        check_token_stays_under_the_base();
+        for (const auto& request : api.requests())
+            if (request.path.startsWith("/api/v1/")) QCOMPARE(request.header("authorization").value_or(""), QByteArray("Bearer tok"));
+        api.reset();
+        outside.reset();
+
+        // A QML Image, through the engine's network (as pictures inside text are).
+        auto client = sdk::ApiClient::create(base.toStdString());
+        client->set_token(std::string("tok"));
+        images::set_picture_api(client);
+        QQmlEngine engine;
+        images::install_pictures(engine);
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nImage { cache: false }", QUrl());
+        std::unique_ptr<QObject> image(component.create());
+        QVERIFY2(image, qPrintable(component.errorString()));
+        image->setProperty("source", QUrl(first));
+        QTRY_COMPARE(image->property("status").toInt(), 1);  // Image.Ready
+        images::set_picture_api(nullptr);
+        QCOMPARE(api.request_count() + outside.request_count(), 2);
+        check_token_stays_under_the_base();
+        for (const auto& request : api.requests())
+            if (request.path.startsWith("/api/v1/")) QCOMPARE(request.header("authorization").value_or(""), QByteArray("Bearer tok"));
+    }
+
+    // A picture on the web that redirects to a local file shows nothing, whichever way it is
+    // fetched.
+    void a_redirect_to_a_local_file_is_not_followed() {
+        QTemporaryDir folder;
+        QFile file(folder.filePath("local.png"));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(test_support::png_bytes(Qt::red, 4)) > 0);
+        file.close();
+        HttpServer server;
+        server.set_handler([target = QUrl::fromLocalFile(file.fileName()).toEncoded()](const test_support::RecordedRequest&) {
+            return Reply::empty(302).with_header("Location", target);
+        });
+        const QUrl address(server.origin() + "/api/v1/avatars/a.png");
+
+        QNetworkAccessManager network;
+        images::PictureLoader loader(&network, QUrl(server.origin() + "/api/v1"));
+        QSignalSpy failed(&loader, &images::PictureLoader::failed);
+        loader.load(address);
+        QTRY_COMPARE(failed.count(), 1);
+
+        QQmlEngine engine;
+        images::install_pictures(engine);
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nImage { cache: false }", QUrl());
+        std::unique_ptr<QObject> image(component.create());
+        QVERIFY2(image, qPrintable(component.errorString()));
+        image->setProperty("source", address);
+        QTRY_COMPARE(image->property("status").toInt(), 3);  // Image.Error
+        QCOMPARE(server.request_count(), 2);
     }
 
     void initials_data() {
