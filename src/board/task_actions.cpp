@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include <QRandomGenerator>
-#include <QVariantMap>
 
 #include "board/model.h"
 #include "i18n.h"
@@ -61,24 +60,6 @@ std::vector<MenuEntry> card_menu(const CardMenuContext& context, std::int64_t ch
         entries.push_back({MenuAction::Delete, "icons/trash.svg", "common.delete", "Del", true});
     }
     return entries;
-}
-
-QVariantList card_menu_list(const CardMenuContext& context, std::int64_t child_count, bool has_parent) {
-    static constexpr const char* actions[] = {"separator", "open", "copy_link", "priority",
-                                              "show_children", "show_parent", "delete"};
-    QVariantList list;
-    for (const auto& entry : card_menu(context, child_count, has_parent)) {
-        const bool separator = entry.action == MenuAction::Separator;
-        list.append(QVariantMap{
-            {"action", QString::fromLatin1(actions[std::size_t(entry.action)])},
-            {"icon", QString::fromStdString(entry.icon)},
-            {"label", separator ? QString() : QString::fromStdString(i18n::translate(entry.label_key))},
-            {"hint", QString::fromStdString(entry.hint)},
-            {"danger", entry.danger},
-            {"separator", separator},
-        });
-    }
-    return list;
 }
 
 }  // namespace task_actions

@@ -9,7 +9,6 @@
 
 #include <QObject>
 #include <QString>
-#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 namespace task_actions {
@@ -41,9 +40,5 @@ struct MenuEntry {
 };
 
 std::vector<MenuEntry> card_menu(const CardMenuContext& context, std::int64_t child_count, bool has_parent);
-
-// The entries as QML reads them: [{action, icon, label, hint, danger, separator}], labels
-// translated.
-QVariantList card_menu_list(const CardMenuContext& context, std::int64_t child_count, bool has_parent);
 
 }  // namespace task_actions

@@ -9,10 +9,6 @@ std::uint64_t next_serial() {
     return counter.fetch_add(1, std::memory_order_relaxed);
 }
 
-bool ComposerState::open_in(std::string_view column_id) const {
-    return composer_ && composer_->column_id == column_id;
-}
-
 bool ComposerState::open(std::string_view column_id) {
     if (composer_ && composer_->column_id == column_id && !composer_->closing) return false;
     composer_ = Composer{std::string(column_id), next_serial(), false};

@@ -26,7 +26,6 @@ struct Composer {
 class ComposerState {
 public:
     const std::optional<Composer>& composer() const { return composer_; }
-    bool open_in(std::string_view column_id) const;
 
     // Opens a composer in the column; true when a new one was made (false: the one open there
     // only takes the focus).
