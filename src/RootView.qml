@@ -1,12 +1,12 @@
 import QtQuick
 import Vuro.App
-import Vuro.Shell
 
 // Loaders here make inline components in a context of their own, which Qt 6.4 refuses for bound
 // components (ComponentBehavior: Bound); the few lines inside them that read this file's ids are
 // marked for the linter.
 
-// The page the root chooses: sign-in, updating or the shell.
+// The page the root chooses: sign-in, updating or the shell. The shell's view comes from the
+// shell's own module, named by the root, so this module does not import it.
 Item {
     id: view
     required property AppRoot root_model
@@ -15,7 +15,7 @@ Item {
         anchors.fill: parent
         objectName: "page-loader"
         sourceComponent: view.root_model.page === AppRoot.SignIn ? sign_in_page
-                       : view.root_model.page === AppRoot.Updating ? updating_page : shell_page
+                       : view.root_model.page === AppRoot.Updating ? updating_page : null
     }
     Component {
         id: sign_in_page
@@ -25,10 +25,17 @@ Item {
         id: updating_page
         UpdatingView { model: view.root_model.updating_page } // qmllint disable unqualified
     }
-    Component {
-        id: shell_page
-        // The root's C++ type lives in Vuro.App, which cannot import Vuro.Shell back (the module
-        // import would be circular), so the linter does not know the type of this property.
-        ShellView { model: view.root_model.shell } // qmllint disable type unqualified
+    Loader {
+        id: shell_loader
+        objectName: "shell-loader"
+        anchors.fill: parent
+        // The shell on show: a new one (the next sign-in) loads a new view.
+        readonly property QtObject shell: view.root_model.page === AppRoot.Shell ? view.root_model.shell : null
+        function reload() {
+            if (shell !== null) setSource(view.root_model.shell_view, { model: shell })
+            else source = ""
+        }
+        onShellChanged: reload()
+        Component.onCompleted: reload()
     }
 }

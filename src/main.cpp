@@ -27,6 +27,7 @@
 #include "realtime/hub.h"
 #include "root.h"
 #include "session.h"
+#include "shell/signed_in.h"
 #include "updating.h"
 #include "deep_link.h"
 #include "desktop_entry.h"
@@ -128,7 +129,8 @@ int main(int argc, char* argv[]) {
             realtime::Realtime::global().set_session(nullptr);
     });
 
-    root::AppRoot app_root(session, server_status, std::move(startup_link), std::move(link_receiver));
+    root::AppRoot app_root(session, server_status, std::move(startup_link), std::move(link_receiver),
+                           shell::root_services());
     QQmlApplicationEngine engine;
     qml_plugins::prepare(engine);
     app_update::set_window_engine(&engine);

@@ -1,8 +1,6 @@
 #include "root.h"
 
-#include <QDateTime>
 #include <QKeyEvent>
-#include <QTimeZone>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -10,15 +8,9 @@
 #include "avatar.h"
 #include "i18n_qml.h"
 #include "inbox/inbox.h"
-#include "qml_prepare.h"
-#include "shell/dashboard/dates.h"
 #include "kit/keymap.h"
 #include "profile.h"
-
 #include "session.h"
-#include "shell/shell.h"
-#include "sign_in.h"
-#include "updating.h"
 
 namespace root {
 namespace {
@@ -29,12 +21,13 @@ std::chrono::steady_clock::time_point last_input_instant() { return last_input; 
 void stamp_input() { last_input = std::chrono::steady_clock::now(); }
 
 AppRoot::AppRoot(session::Session* session, updating::ServerStatus* status, std::optional<deep_link::DeepLink> startup_link,
-                 std::optional<deep_link::LinkReceiver> links, QObject* parent)
+                 std::optional<deep_link::LinkReceiver> links, ShellServices shell_services, QObject* parent)
     : QObject(parent),
       session_(session),
       status_(status),
       pending_link_(std::move(startup_link)),
       links_(std::move(links)),
+      shell_services_(std::move(shell_services)),
       sign_in_(new sign_in::SignIn(session, this)) {
     if (session_) connect(session_, &session::Session::changed, this, &AppRoot::update);
     if (status_) connect(status_, &updating::ServerStatus::changed, this, &AppRoot::update);
@@ -54,10 +47,7 @@ void AppRoot::make_inbox() {
     if (inbox_ || !session_) return;
     auto services = inbox::Inbox::Services::real(session_->api());
     services.avatar = [](const sdk::UserBrief& user) { return QVariant::fromValue(avatar::user_avatar(user, 28)); };
-    services.time_ago = [](const sdk::Instant& then) {
-        const auto now = sdk::Instant::from_unix(QDateTime::currentSecsSinceEpoch());
-        return dashboard::time_ago(then, now, QTimeZone::systemTimeZone()).toStdString();
-    };
+    services.time_ago = shell_services_.time_ago;
     inbox_ = new inbox::Inbox(std::move(services), this);
     QQmlEngine::setObjectOwnership(inbox_, QQmlEngine::CppOwnership);
     inbox::Inbox::set_global(inbox_);
@@ -73,6 +63,13 @@ void AppRoot::drop_inbox() {
     inbox_ = nullptr;
 }
 
+void AppRoot::make_shell() {
+    if (shell_ || !shell_services_.make) return;
+    make_inbox();
+    shell_ = shell_services_.make(session_, inbox_, this);
+    QQmlEngine::setObjectOwnership(shell_, QQmlEngine::CppOwnership);
+}
+
 void AppRoot::receive_link(deep_link::DeepLink link) {
     pending_link_ = std::move(link);
     update();
@@ -82,36 +79,9 @@ void AppRoot::update() {
     profile::ScopedSpan span("root");
     const bool signed_in = session_ && session_->signed_in();
     const bool server_updating = status_ && status_->updating();
-    auto make_shell = [this] {
-        if (shell_) return;
-        make_inbox();
-        shell::Shell::Services services;
-        if (session_) {
-            services.queries = session_->queries();
-            services.api = session_->api();
-            services.user = session_->user();
-            services.sign_out = [session = session_] {
-                if (session) session->sign_out();
-            };
-        }
-        services.origin = session::api_base_url();
-        services.make_dashboard = [api = services.api, user = services.user](shell::Shell* owner) {
-            dashboard::Dashboard::Services d;
-            d.api = api;
-            d.user_label = [user] { return user ? QString::fromStdString(user->display_label()) : QString(); };
-            return new dashboard::Dashboard(std::move(d), owner);
-        };
-        shell_ = new shell::Shell(std::move(services), this);
-        if (inbox_) {
-            shell_->set_inbox(inbox_, qml_plugins::view_url("BellButton", "Inbox"));
-            connect(inbox_, &inbox::Inbox::open_task_requested, shell_, &shell::Shell::open_task);
-        }
-        QQmlEngine::setObjectOwnership(shell_, QQmlEngine::CppOwnership);
-        Q_EMIT shell_created(shell_);
-    };
     if (signed_in && pending_link_) {
         make_shell();
-        shell_->open_link(*pending_link_);
+        if (shell_ && shell_services_.open_link) shell_services_.open_link(shell_, *pending_link_);
         pending_link_.reset();
     }
     Page page;

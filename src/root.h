@@ -9,17 +9,20 @@
 #include <QQmlComponent>
 #include <QtQml/qqmlregistration.h>
 
+#include <QUrl>
+
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "deep_link.h"
-
-class QQuickWindow;
-
-#include "shell/shell.h"
+#include "sdk/instant.h"
 #include "sign_in.h"
 #include "updating.h"
+
+class QQuickWindow;
 
 namespace session {
 class Session;
@@ -29,6 +32,19 @@ class Inbox;
 }
 
 namespace root {
+
+// The signed-in side of the window, which the shell area builds. This library sits below the
+// shell's, so the program hands the root these (`shell::root_services()`).
+struct ShellServices {
+    // Makes the shell of a fresh sign-in (parented to `parent`), given that sign-in's inbox.
+    std::function<QObject*(session::Session*, inbox::Inbox*, QObject* parent)> make;
+    // Hands a deep link to a shell that `make` made.
+    std::function<void(QObject* shell, const deep_link::DeepLink&)> open_link;
+    // The view that shows a shell; it takes the shell as its required `model`.
+    QUrl view;
+    // How the inbox words the time since an instant ("5 minutes ago").
+    std::function<std::string(const sdk::Instant&)> time_ago;
+};
 
 // The user's last pointer or keyboard input in the main window (monotonic clock, UI thread).
 std::chrono::steady_clock::time_point last_input_instant();
@@ -43,20 +59,23 @@ class AppRoot final : public QObject {
     Q_PROPERTY(Page page READ page NOTIFY changed)
     Q_PROPERTY(sign_in::SignIn* sign_in READ sign_in CONSTANT)
     Q_PROPERTY(updating::UpdatingPage* updating_page READ updating_page NOTIFY changed)
-    Q_PROPERTY(shell::Shell* shell READ shell NOTIFY changed)
+    Q_PROPERTY(QObject* shell READ shell NOTIFY changed)
+    Q_PROPERTY(QUrl shell_view READ shell_view CONSTANT)
 
 public:
     enum class Page { SignIn, Updating, Shell };
     Q_ENUM(Page)
 
     AppRoot(session::Session* session, updating::ServerStatus* status, std::optional<deep_link::DeepLink> startup_link,
-            std::optional<deep_link::LinkReceiver> links, QObject* parent = nullptr);
+            std::optional<deep_link::LinkReceiver> links, ShellServices shell_services, QObject* parent = nullptr);
     ~AppRoot() override;
 
     Page page() const { return page_; }
     sign_in::SignIn* sign_in() const { return sign_in_; }
     updating::UpdatingPage* updating_page() const { return updating_page_; }
-    shell::Shell* shell() const { return shell_; }
+    // The signed-in user's shell, made once per sign-in.
+    QObject* shell() const { return shell_; }
+    QUrl shell_view() const { return shell_services_.view; }
     // The signed-in user's inbox, made with the shell and reset at once at sign-out.
     inbox::Inbox* inbox() const { return inbox_; }
     const std::optional<deep_link::DeepLink>& pending_link() const { return pending_link_; }
@@ -66,21 +85,21 @@ public:
 
 Q_SIGNALS:
     void changed();
-    // Emitted with each new shell (a fresh one per sign-in).
-    void shell_created(shell::Shell* shell);
 
 private:
     void update();
     void make_inbox();
     void drop_inbox();
+    void make_shell();
 
     QPointer<session::Session> session_;
     QPointer<updating::ServerStatus> status_;
     std::optional<deep_link::DeepLink> pending_link_;
     std::optional<deep_link::LinkReceiver> links_;
+    ShellServices shell_services_;
     sign_in::SignIn* sign_in_;
     updating::UpdatingPage* updating_page_ = nullptr;
-    shell::Shell* shell_ = nullptr;
+    QObject* shell_ = nullptr;
     inbox::Inbox* inbox_ = nullptr;
     Page page_ = Page::SignIn;
 };

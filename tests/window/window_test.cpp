@@ -25,6 +25,8 @@
 #include "realtime/hub.h"
 #include "qml_plugins.h"
 #include "root.h"
+#include "shell/shell.h"
+#include "shell/signed_in.h"
 #include "sdk/api_client.h"
 #include "session.h"
 #include "tests/support/http_server.h"
@@ -89,7 +91,8 @@ class WindowTest : public QObject {
         const std::string origin = server->origin_std();
         status = std::make_unique<updating::ServerStatus>([origin] { return origin; });
         status->set_retry_waits(20ms, 80ms);
-        app_root = std::make_unique<root::AppRoot>(session.get(), status.get(), std::move(startup_link), std::nullopt);
+        app_root = std::make_unique<root::AppRoot>(session.get(), status.get(), std::move(startup_link), std::nullopt,
+                                                   shell::root_services());
         engine = std::make_unique<QQmlApplicationEngine>();
         qml_plugins::prepare(*engine);
         engine->setInitialProperties({{QStringLiteral("root_model"), QVariant::fromValue(app_root.get())}});
@@ -321,7 +324,9 @@ private Q_SLOTS:
         QTRY_COMPARE(app_root->page(), root::AppRoot::Page::Shell);
         QTRY_VERIFY(shown("shell"));
         QVERIFY(!app_root->pending_link());
-        QCOMPARE(app_root->shell()->last_link(), link);
+        auto* signed_in = qobject_cast<shell::Shell*>(app_root->shell());
+        QVERIFY(signed_in);
+        QCOMPARE(signed_in->last_link(), link);
 
         // Twenty answers with the header notify once.
         QSignalSpy notes(status.get(), &updating::ServerStatus::changed);
