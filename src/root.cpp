@@ -117,7 +117,11 @@ ZenLayer* ZenLayer::create(QQmlEngine*, QJSEngine*) {
 }
 
 void ZenLayer::open(QQmlComponent* view) {
+    disconnect(view_gone_);
     view_ = view;
+    // The view's owner may go while the layer shows it (a task panel dropped in zen): the
+    // layer empties with it instead of keeping its copy over the window.
+    if (view) view_gone_ = connect(view, &QObject::destroyed, this, &ZenLayer::close);
     Q_EMIT changed();
 }
 
@@ -127,6 +131,7 @@ void ZenLayer::hide(QQmlComponent* view) {
 }
 
 void ZenLayer::close() {
+    disconnect(view_gone_);
     view_ = nullptr;
     Q_EMIT changed();
 }

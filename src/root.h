@@ -124,6 +124,7 @@ Q_SIGNALS:
 private:
     ZenLayer() = default;
     QPointer<QQmlComponent> view_;
+    QMetaObject::Connection view_gone_;
 };
 
 }  // namespace root

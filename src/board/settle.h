@@ -84,6 +84,10 @@ public:
     const drag::GapAnimations& gaps() const { return gaps_; }
     const drag::DropHighlight& highlight() const { return highlight_; }
 
+    // Ends a settle that still runs at once: the drop to apply, or nothing. A new drag calls it
+    // first, so that what it grabs is found where that drop leaves it.
+    std::optional<Drop> finish_settle() { return take_settled(); }
+
     // A card drag begins with its slot open at full size at once. A drag begun while a drop is
     // still settling first finishes that drop: it is handed back to be applied.
     std::optional<Drop> start_card(CardDrag drag, float scale, Instant now);

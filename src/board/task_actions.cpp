@@ -90,11 +90,14 @@ void Board::delete_tasks(const std::vector<std::string>& task_ids, DeleteFrom fr
     const auto count = std::int64_t(sent.size());
     send({"POST", sdk::api::path("/p/{}/tasks/bulk", project_key_), {}, sdk::to_json(body)},
          [this, removed, batch, count](Reply reply) {
-             if (reply) {
+             // Only an answer that reads as the deleted tasks says they are gone; any other one
+             // (another shape, a page that is not JSON), whatever its status, puts them back.
+             const auto deleted = sdk::from_member<std::vector<sdk::Task>>(reply, "tasks");
+             if (deleted) {
                  tell({.kind = BoardEvent::Kind::TasksDeleted, .batch_id = batch, .count = count});
                  return;
              }
-             report::report_api_error("delete tasks", reply.error());
+             report::report_api_error("delete tasks", deleted.error());
              if (change_columns([&](Columns& columns, RowLog& log) {
                      for (const auto& task : removed) board_state::upsert_task(columns, task, true, &log);
                  }))

@@ -821,9 +821,20 @@ void BoardView::apply_drop(const settle::Drop& drop) {
 
 // ---- drags
 
+void BoardView::land_settling_drop() {
+    const auto pending = session_.finish_settle();
+    if (!pending) return;
+    apply_drop(*pending);
+    Q_EMIT drag_changed();
+    Q_EMIT ghost_changed();
+    schedule_frame();
+}
+
 bool BoardView::start_card_drag(const QString& task_id, double grab_x, double grab_y) {
+    if (!board_->loaded()) return false;
+    land_settling_drop();
     const auto columns = board_->columns();
-    if (!board_->loaded() || !columns) return false;
+    if (!columns) return false;
     const std::string id = task_id.toStdString();
     const TaskPlace place = find_task(*columns, id);
     const sdk::Task* task = task_at(*columns, place);
@@ -842,8 +853,10 @@ bool BoardView::start_card_drag(const QString& task_id, double grab_x, double gr
 }
 
 bool BoardView::start_column_drag(const QString& column_id, double grab_x, double grab_y) {
+    if (!board_->loaded()) return false;
+    land_settling_drop();
     const auto columns = board_->columns();
-    if (!board_->loaded() || !columns) return false;
+    if (!columns) return false;
     const std::string id = column_id.toStdString();
     const int index = column_index(*columns, id);
     if (index < 0) return false;
@@ -1320,7 +1333,7 @@ void BoardView::on_board_event(const BoardEvent& event) {
     switch (event.kind) {
     case Kind::OpenTask:
         close_composer();
-        Q_EMIT task_opened(QString::fromStdString(event.task_id));
+        open_task(QString::fromStdString(event.task_id));
         return;
     case Kind::CreateFailed:
         open_composer(QString::fromStdString(event.column_id));

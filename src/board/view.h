@@ -355,6 +355,9 @@ private:
     void layout_column(const BoardColumn& column, ColumnCards& cards);
     void rebuild_rows();
     void apply_drop(const settle::Drop& drop);
+    // A press that starts a drag lands the drop still settling at once, so that what it grabs
+    // is found where that drop leaves it (its source slot read before would be stale).
+    void land_settling_drop();
     // A drag began (a drop still settling was applied first): the composer goes, the board holds
     // its reloads.
     bool drag_started(const std::optional<settle::Drop>& pending);

@@ -90,7 +90,7 @@ Rectangle {
             small: true
             icon: "trash"
             tooltip: I18n.texts["task.delete"] + " · Del"
-            onClicked: header.panel.delete_key()
+            onClicked: header.panel.confirm_delete(header)
         }
         SmallButton {
             objectName: "task-close"

@@ -77,7 +77,7 @@ FocusScope {
         focus: true
         Keys.onPressed: (event) => {
             if (event.key === Qt.Key_Delete || event.key === Qt.Key_Backspace) {
-                root.panel.delete_key()
+                root.panel.confirm_delete(root)
                 event.accepted = true
             }
         }

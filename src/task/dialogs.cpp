@@ -4,6 +4,7 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QVariantMap>
 
 #include "qml_prepare.h"
@@ -18,7 +19,10 @@ QObject* open_dialog(QQuickItem* parent, const char* name, QObject* confirm) {
         return nullptr;
     }
     QQmlComponent component(engine, qml_plugins::view_url(name, "Task"));
-    const QVariantMap initial{{QStringLiteral("parent"), QVariant::fromValue(parent)},
+    // Laid out over the whole window, whichever item of it asks (a docked panel is narrower
+    // than a dialog).
+    QQuickItem* over = parent->window() ? parent->window()->contentItem() : parent;
+    const QVariantMap initial{{QStringLiteral("parent"), QVariant::fromValue(over)},
                               {QStringLiteral("confirm"), QVariant::fromValue(confirm)}};
     QObject* dialog = component.createWithInitialProperties(initial, qmlContext(parent));
     if (!dialog) {

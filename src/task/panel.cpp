@@ -18,6 +18,7 @@
 #include "session.h"
 #include "task/assignees.h"
 #include "task/attribute_dialog.h"
+#include "task/delete_confirm.h"
 #include "task/schedule_text.h"
 
 namespace task_panel {
@@ -338,9 +339,10 @@ void TaskPanel::escape() {
     else Q_EMIT close_requested();
 }
 
-void TaskPanel::delete_key() {
-    if (!can_delete()) return;
-    Q_EMIT delete_requested();
+void TaskPanel::confirm_delete(QQuickItem* over) {
+    auto* confirm = delete_confirm::confirm_delete(over, *detail_, project_.abilities, this);
+    if (!confirm) return;
+    connect(confirm, &delete_confirm::DeleteConfirm::delete_requested, this, &TaskPanel::delete_requested);
 }
 
 void TaskPanel::drop_urls(const QList<QUrl>& urls) {

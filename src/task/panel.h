@@ -40,6 +40,9 @@
 #include "task/zen.h"
 #include "uploads.h"
 
+class QQuickItem;
+Q_MOC_INCLUDE(<QQuickItem>)
+
 namespace task_panel {
 
 // One attribute chip of the panel, keyed by the attribute's id.
@@ -211,7 +214,10 @@ public:
 
     // Keys that reach the panel itself (not an editor inside it).
     Q_INVOKABLE void escape();
-    Q_INVOKABLE void delete_key();
+    // Delete or Backspace on the panel itself, and the header's delete button: the delete dialog
+    // over the window of `over` (nothing without a task or without "tasks_delete"). The host
+    // hears delete_requested only once the user confirms, and never after the panel is gone.
+    Q_INVOKABLE void confirm_delete(QQuickItem* over);
     // Files dropped on the panel: local paths only, in the order of the drop.
     Q_INVOKABLE void drop_urls(const QList<QUrl>& urls);
     void attach_files(std::vector<uploads::FileSource> files);
@@ -266,6 +272,7 @@ Q_SIGNALS:
     void move_requested(const QString& column_id);
     void full_width_toggled();
     void task_changed(const sdk::Task& task);
+    // The user confirmed the delete dialog: the host deletes the task.
     void delete_requested();
     void open_task_requested(const QString& id);
     // Files handed to the attachments (also when no handler is set), in order.

@@ -10,7 +10,7 @@
 //   connect(panel_, &TaskPanel::close_requested, this, &BoardView::close_overlay);
 //   connect(panel_, &TaskPanel::full_width_toggled, this, &BoardView::toggle_overlay_full);
 //   connect(panel_, &TaskPanel::move_requested, ...);        // the status picker's column
-//   connect(panel_, &TaskPanel::delete_requested, ...);      // the board's delete confirmation
+//   connect(panel_, &TaskPanel::delete_requested, ...);      // confirmed: the board deletes it
 //   connect(panel_, &TaskPanel::open_task_requested, ...);   // a related task
 //   // on every Board::changed():
 //   task_panel::push_board_to_panel(panel_, board());

@@ -543,6 +543,41 @@ TEST_F(BoardTest, DeletingTasksSendsTheFoundIdsAndRollsBack) {
     EXPECT_EQ(events.back().count, 1);
 }
 
+// A 2xx answer counts only when it reads as the deleted tasks; anything else (a proxy's page,
+// an answer of another shape) deleted nothing that the client can tell, so the tasks come back.
+TEST_F(BoardTest, ADeletionAnswerThatDoesNotReadAsTasksRollsBack) {
+    struct Case {
+        const char* name;
+        sdk::JsonDocument answer;
+        bool deleted;
+    };
+    Case cases[] = {
+        {"tasks", sdk::JsonDocument::from_json({{"tasks", {task_json("2", "c1", "b")}}}), true},
+        {"no tasks", sdk::JsonDocument::from_json({{"tasks", sdk::Json::array()}}), true},
+        {"empty object", sdk::JsonDocument::from_json(sdk::Json::object()), false},
+        {"tasks not a list", sdk::JsonDocument::from_json({{"tasks", "deleted"}}), false},
+        {"a task of another shape", sdk::JsonDocument::from_json({{"tasks", {{{"id", 2}}}}}), false},
+        {"not JSON", sdk::JsonDocument::parse("<html>Signed out</html>"), false},
+        {"empty body", sdk::JsonDocument::parse(""), false},
+    };
+    for (auto& c : cases) {
+        fresh();
+        make_loaded();
+        board->delete_tasks({"2"});
+        ASSERT_EQ(ids("c1"), (std::vector<std::string>{"1", "3"})) << c.name;
+        FakeNetwork::answer(network->get("POST", "/p/acme/tasks/bulk"), std::move(c.answer));
+        ASSERT_FALSE(events.empty()) << c.name;
+        if (c.deleted) {
+            EXPECT_EQ(events.back().kind, BoardEvent::Kind::TasksDeleted) << c.name;
+            EXPECT_EQ(ids("c1"), (std::vector<std::string>{"1", "3"})) << c.name;
+        } else {
+            EXPECT_EQ(events.back().kind, BoardEvent::Kind::TaskDeleteFailed) << c.name;
+            EXPECT_EQ(ids("c1"), (std::vector<std::string>{"1", "2", "3"})) << c.name;
+            EXPECT_EQ(column("c1").column.tasks_count.value_or(-1), 3) << c.name;
+        }
+    }
+}
+
 TEST(TaskActions, BatchIdsAreFreshVersion4Uuids) {
     const auto a = task_actions::new_batch_id();
     EXPECT_NE(a, task_actions::new_batch_id());

@@ -1,6 +1,7 @@
 // The task panel in a window under Xvfb, against a scripted service.
 
 #include <QGuiApplication>
+#include <QPointer>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -262,18 +263,69 @@ private Q_SLOTS:
         QVERIFY2(shows_start(), qPrintable(QString::number(start_x())));
     }
 
-    void delete_counts_only_on_the_panel_itself() {
+    // Delete and Backspace on the panel itself, and the trash button, only ask: the host hears of
+    // the deletion once the user confirms. In the title field the keys edit the text.
+    void every_delete_asks_first_and_keys_in_a_field_edit_it() {
         open();
         QTRY_VERIFY_WITH_TIMEOUT(find("task-ready")->isVisible(), 10000);
         QSignalSpy asked(panel.get(), &TaskPanel::delete_requested);
-        click("task-title");
-        QTRY_VERIFY(find("task-title")->hasActiveFocus());
-        QTest::keyClick(window.get(), Qt::Key_Delete);
-        QTest::keyClick(window.get(), Qt::Key_Backspace);
-        QCOMPARE(asked.count(), 0);
+        QSignalSpy closing(panel.get(), &TaskPanel::close_requested);
+        const auto dialog_open = [&] {
+            auto* confirm = find("task-delete-confirm");
+            return confirm && confirm->isVisible();
+        };
+        const auto closed = [&] { return !find("task-delete-confirm"); };
+
+        // Delete on the panel: the dialog; Escape closes it and nothing else.
         find("task-panel-focus")->forceActiveFocus();
         QTest::keyClick(window.get(), Qt::Key_Delete);
+        QTRY_VERIFY(dialog_open());
+        QCOMPARE(find("task-delete-body")->property("text").toString(),
+                 QStringLiteral("Are you sure you want to delete “Fix the login”?"));
+        auto* dialog = window->findChild<QObject*>("task-delete-dialog");
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        shoot("task-panel-delete-dialog");
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+        QTRY_VERIFY(closed());
+        QCOMPARE(asked.count(), 0);
+        QCOMPARE(closing.count(), 0);
+
+        // Backspace on the panel, then Cancel.
+        find("task-panel-focus")->forceActiveFocus();
+        QTest::keyClick(window.get(), Qt::Key_Backspace);
+        QTRY_VERIFY(dialog_open());
+        click("task-delete-cancel");
+        QTRY_VERIFY(closed());
+        QCOMPARE(asked.count(), 0);
+
+        // The trash button, then Enter deletes.
+        click("task-delete");
+        QTRY_VERIFY(dialog_open());
+        QCOMPARE(asked.count(), 0);
+        QTest::keyClick(window.get(), Qt::Key_Return);
+        QTRY_VERIFY(closed());
         QCOMPARE(asked.count(), 1);
+
+        // And the dialog's own button.
+        click("task-delete");
+        QTRY_VERIFY(dialog_open());
+        click("task-delete-confirm");
+        QTRY_VERIFY(closed());
+        QCOMPARE(asked.count(), 2);
+
+        // In the title field both keys edit the text and open nothing.
+        click("task-title");
+        QTRY_VERIFY(find("task-title")->hasActiveFocus());
+        QTest::keyClick(window.get(), Qt::Key_End);
+        QTest::keyClick(window.get(), Qt::Key_Backspace);
+        QTest::keyClick(window.get(), Qt::Key_Home);
+        QTest::keyClick(window.get(), Qt::Key_Delete);
+        QCOMPARE(find("task-title")->property("text").toString(), QStringLiteral("ix the logi"));
+        QTest::qWait(100);
+        QVERIFY(closed());
+        QCOMPARE(asked.count(), 2);
+        QCOMPARE(closing.count(), 0);
     }
 
     void drops_keep_local_files_in_order() {
@@ -289,6 +341,35 @@ private Q_SLOTS:
         QCOMPARE(taken.count(), 1);
         panel->drop_urls({QUrl("https://example.com/only-remote")});
         QCOMPARE(taken.count(), 1);
+    }
+
+    // The panel's view goes while zen is open (the host closed the overlay or opened another
+    // task, and drops the panel): the zen layer empties with it instead of staying over the window.
+    void zen_goes_with_the_panel() {
+        panel = std::make_unique<TaskPanel>(service->api, project_with(true), columns(), "t1", std::nullopt,
+                                            task::TaskDetailOptions{&hub});
+        window = test_support::make_window(
+            engine, "import Vuro.App\nimport Vuro.Task", 720, 640,
+            "id: w; required property TaskPanel panel; property bool shown: true\n"
+            "Loader { objectName: \"panel-host\"; anchors.fill: parent; active: w.shown\n"
+            "  sourceComponent: Component { TaskPanelView { panel: w.panel } } }\n"
+            "Loader { objectName: \"zen-layer\"; anchors.fill: parent;"
+            " active: ZenLayer.view !== null; sourceComponent: ZenLayer.view }",
+            {{"panel", QVariant::fromValue(panel.get())}});
+        QVERIFY(window);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QTRY_VERIFY_WITH_TIMEOUT(find("task-ready") && find("task-ready")->isVisible(), 10000);
+        panel->enter_zen(false);
+        QTRY_VERIFY(find("task-zen"));
+
+        const QPointer<QQuickItem> view(find("task-panel"));
+        QVERIFY(view);
+        window->setProperty("shown", false);
+        QTRY_VERIFY(!view);
+        panel.reset();
+        QTRY_VERIFY(!find("task-zen"));
+        QVERIFY(!find("zen-layer")->property("active").toBool());
     }
 
     void the_dates_popover_takes_presets_and_typed_times() {
@@ -527,6 +608,8 @@ private Q_SLOTS:
         QSignalSpy asked(panel.get(), &TaskPanel::delete_requested);
         find("task-panel-focus")->forceActiveFocus();
         QTest::keyClick(window.get(), Qt::Key_Delete);
+        QTest::qWait(100);
+        QVERIFY(!find("task-delete-confirm"));
         QCOMPARE(asked.count(), 0);
     }
 };
