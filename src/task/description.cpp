@@ -79,8 +79,9 @@ DescriptionSaver::DescriptionSaver(TaskDetail* detail, rich_text::EditorCore* ed
       timer_(timer ? std::move(timer) : make_save_timer()) {}
 
 DescriptionSaver::~DescriptionSaver() {
-    // The last seconds of typing are not lost when the panel closes.
-    if (timer_->active()) flush();
+    // Nothing the user typed is lost when the panel closes: the last seconds of typing, and a
+    // text whose save failed (the baseline stays behind until the server takes a text), go now.
+    if (!live()) flush();
 }
 
 void DescriptionSaver::on_event(rich_text::RichEditorEvent event) {

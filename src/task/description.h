@@ -7,7 +7,7 @@
 //   description_editor.on_event = [&](auto event) { saver.on_event(event); };
 //
 // The editor must outlive the saver (declare the saver after the editor): a saver destroyed
-// with a change waiting sends it first.
+// with a text the server has not taken (a change waiting, or a failed save) sends it first.
 
 #include <chrono>
 #include <functional>

@@ -6,6 +6,7 @@
 #include "realtime/hub.h"
 #include "rich_text/editor.h"
 #include "rich_text/model.h"
+#include "sdk/json_equal.h"
 #include "sdk/record.h"
 #include "task/attachments.h"
 #include "task/description.h"
@@ -154,6 +155,50 @@ TEST_F(SaverTest, ClosingWithAChangeWaitingSendsIt) {
     ASSERT_TRUE(service.wait_for("PATCH", "/p/acme/tasks/t1", 1));
     EXPECT_NE(task_test::body_text(service.requests("PATCH", "/p/acme/tasks/t1")[0]).find("last words"),
               std::string::npos);
+}
+
+// The failed text is still the user's: the panel going away sends it once more, but a save
+// still on its way with the same text is not doubled, and a saved text is not sent again.
+TEST_F(SaverTest, ClosingAfterAFailedSaveSendsTheTextAgain) {
+    service.set("PATCH", "/p/acme/tasks/t1", Service::fail(500, "down"));
+    service.on("PATCH", "/p/acme/tasks/t1", Service::ok({{"task", Service::task_json("t1", "Fix the login")}}));
+    auto saver = make_saver();
+    type(*saver, "unsaved draft");
+    {
+        StderrCapture err;
+        saver->on_event(rich_text::RichEditorEvent::Blur);
+        ASSERT_TRUE(wait_until([&] { return notices.size() == 1; }, 10s));
+    }
+    EXPECT_FALSE(saver->timer_pending());
+    saver.reset();
+    ASSERT_TRUE(service.wait_for("PATCH", "/p/acme/tasks/t1", 2));
+    const auto posts = service.requests("PATCH", "/p/acme/tasks/t1");
+    EXPECT_EQ(posts[0].body, posts[1].body);
+    EXPECT_NE(task_test::body_text(posts[1]).find("unsaved draft"), std::string::npos);
+}
+
+TEST_F(SaverTest, ClosingSendsNothingTwice) {
+    // Saved before closing: nothing to send.
+    auto saver = make_saver();
+    type(*saver, "kept");
+    saver->on_event(rich_text::RichEditorEvent::Blur);
+    ASSERT_TRUE(service.wait_for("PATCH", "/p/acme/tasks/t1", 1));
+    ASSERT_TRUE(wait_until(
+        [&] { return sdk::json_equal(editor.baseline, rich_text::RichDocument::to_json(editor.document.blocks)); }, 10s));
+    saver.reset();
+    settle(200ms);
+    EXPECT_EQ(patches(), 1u);
+
+    // Closed while the same text is on its way: it goes once.
+    service.set("PATCH", "/p/acme/tasks/t1",
+                Service::ok({{"task", Service::task_json("t1", "Fix the login")}}).after(std::chrono::milliseconds(300)));
+    saver = make_saver();
+    type(*saver, " more");
+    saver->on_event(rich_text::RichEditorEvent::Submit);
+    saver.reset();
+    ASSERT_TRUE(service.wait_for("PATCH", "/p/acme/tasks/t1", 2));
+    settle(600ms);
+    EXPECT_EQ(patches(), 2u);
 }
 
 // ------------------------------------------------------------------------------------------
