@@ -53,8 +53,8 @@ if [ ! -s "$steps" ]; then
   exit 0
 fi
 echo "The $count slowest steps of the last build in $build:"
-sort -t "$(printf '\t')" -k1,1nr "$steps" | head -n "$count" |
-  awk -F '\t' '{ printf "%8.1f s  %s\n", $1 / 1000, $4 }'
+sort -t "$(printf '\t')" -k1,1nr "$steps" |
+  awk -F '\t' -v count="$count" 'NR <= count { printf "%8.1f s  %s\n", $1 / 1000, $4 }'
 awk -F '\t' '
   NR == 1 { first = $2; last = $3 }
   { total += $1; if ($2 < first) first = $2; if ($3 > last) last = $3 }
