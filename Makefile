@@ -7,7 +7,8 @@ ASAN_BUILD_DIR ?= build-asan
 FUZZ_BUILD_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 20
 
-.PHONY: deps configure build run test test-asan lint fuzz bench peers service demo clean
+.PHONY: deps configure build program run test test-asan lint fuzz bench peers service-packages service demo \
+  build-report clean
 
 deps:
 	bash scripts/deps.sh
@@ -19,22 +20,29 @@ build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 # Only the program, not the tests and benchmarks.
-run: configure
+program: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target vuro
+
+run: program
 	$(BUILD_DIR)/vuro
 
 # Node packages that tests use as reference peers (installed from committed lock files).
 peers: deps
 	bash scripts/peers.sh
 
+# Only the local service's node packages.
+service-packages: deps
+	bash scripts/peers.sh tests/support/service
+
 # The local stand-in for the hosted service on 127.0.0.1 (PORT, else a free port); it prints the
 # VURO_API_URL to start vuro with.
-service: peers
+service: service-packages
 	node tests/support/service/main.js $(if $(PORT),--port $(PORT))
 
 # Tries the program without an account: the local service, then vuro against it with a private
 # profile under $(BUILD_DIR)/demo-profile; the sign-in code is approved by itself.
-demo: build peers
+# Builds only the program and the service's packages, not the tests.
+demo: program service-packages
 	bash tests/support/service/demo.sh $(BUILD_DIR)
 
 test: build peers
@@ -70,6 +78,10 @@ fuzz: deps
 
 bench: build
 	bash scripts/test-env.sh bash scripts/bench.sh $(BUILD_DIR)
+
+# The slowest steps of the last build in BUILD_DIR, and the totals.
+build-report:
+	bash scripts/build-report.sh $(BUILD_DIR)
 
 clean:
 	rm -rf $(BUILD_DIR) $(ASAN_BUILD_DIR) $(FUZZ_BUILD_DIR)
