@@ -511,7 +511,9 @@ TEST_F(TaskDetailTest, UnreportedReadsGoBackToTheFront) {
     QObject owner;
     reading::ReadingState state;
     int inbox_reloads = 0;
-    service.on("POST", "/p/acme/tasks/t1/comments/read", Service::fail(500, "down"));
+    // The failure comes late: the network call runs on a worker, and an instant answer could be
+    // back before the first check below.
+    service.on("POST", "/p/acme/tasks/t1/comments/read", Service::fail(500, "down").after(200ms));
     service.on("POST", "/p/acme/tasks/t1/comments/read",
                Service::ok({{"read_until", nullptr}, {"unread_notifications", 0}}));
 
