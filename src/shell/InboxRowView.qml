@@ -1,6 +1,5 @@
 import QtQuick
 import Vuro.Kit as Kit
-import Vuro.App
 
 // One unread notification in the dashboard's aside: the actor's avatar (a circle in the accent
 // colour without one), the line, and below it the time, "·" and the action. A click opens it.
