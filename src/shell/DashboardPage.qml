@@ -28,17 +28,21 @@ PageFrame {
             spacing: 1.25 * page.rem
 
             // ---- Header: the texts, and the search field on their right; the texts take what
-            // the field's fixed width leaves, both aligned at the bottom.
+            // the field's fixed width leaves, both aligned at the bottom. Where the column is too
+            // narrow for both side by side (a large scale in a small window), the field goes
+            // below the texts.
             Item {
                 id: header
                 objectName: "dashboard-header"
+                readonly property bool stacked: width < 640 * page.s
                 width: parent.width
-                height: Math.max(header_text.implicitHeight, search_box.height)
+                height: stacked ? header_text.implicitHeight + 0.75 * page.rem + search_box.height
+                                : Math.max(header_text.implicitHeight, search_box.height)
                 Column {
                     id: header_text
                     objectName: "dashboard-header-texts"
-                    width: Math.max(0, parent.width - search_box.width - 1.5 * page.rem)
-                    y: header.height - implicitHeight
+                    width: header.stacked ? parent.width : Math.max(0, parent.width - search_box.width - 1.5 * page.rem)
+                    y: header.stacked ? 0 : header.height - implicitHeight
                     spacing: 0.375 * page.rem
                     Text {
                         objectName: "dashboard-date"

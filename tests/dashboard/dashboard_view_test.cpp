@@ -255,6 +255,14 @@ private Q_SLOTS:
         click("bell");
         QTRY_VERIFY(shown("bell-list"));
         QVERIFY(test_support::shoot_themes(window, QStringLiteral("dashboard-bell")));
+        // The inbox section before its list comes, and with nothing unread (the bell's list
+        // stays open over the rail).
+        inbox->watch_user("u9");
+        QTRY_VERIFY(shown("inbox-loading"));
+        QVERIFY(test_support::shoot_themes(window, QStringLiteral("dashboard-inbox-loading")));
+        inbox->receive_notification(notification("n6", "assigned", true));
+        QTRY_VERIFY(shown("inbox-empty"));
+        QVERIFY(test_support::shoot_themes(window, QStringLiteral("dashboard-inbox-empty")));
     }
 };
 
