@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "i18n.h"
+#include "i18n_signal.h"
 #include "kit/theme.h"
 #include "kit/theme_qml.h"
 
@@ -33,7 +34,12 @@ QString plural_family(const QString& key) {
 namespace i18n {
 
 I18n* I18n::instance() {
-    static I18n* texts = new I18n();  // lives as long as the process
+    static I18n* texts = [] {
+        auto* made = new I18n();  // lives as long as the process
+        // The areas' view-models follow the language through the base library's signal.
+        QObject::connect(LanguageSignal::instance(), &LanguageSignal::changed, made, &I18n::changed);
+        return made;
+    }();
     return texts;
 }
 
@@ -49,7 +55,7 @@ QString I18n::plural(const QString& key, qint64 n) const {
     return QString::fromStdString(i18n::translate_plural(key.toStdString(), n));
 }
 
-void I18n::notify_changed() { Q_EMIT changed(); }
+void I18n::notify_changed() { LanguageSignal::instance()->notify(); }
 
 I18nView* I18nView::create(QQmlEngine* engine, QJSEngine*) { return new I18nView(engine); }
 

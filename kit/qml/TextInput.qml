@@ -10,13 +10,16 @@ T.TextField {
     property string placeholder
     property bool password: false
     property int maximum_length: 32767
+    // An icon of the set drawn before the text ("search"), `prefix_size` wide and high.
+    property string prefix_icon
+    property real prefix_size: Theme.text_size
     // The text without white space at either end, as forms save it.
     readonly property string trimmed_text: text.trim()
     signal edited()
 
     implicitWidth: Theme.text_size * 15
     implicitHeight: Math.max(Theme.text_size * 2.25, contentHeight + topPadding + bottomPadding)
-    leftPadding: Theme.text_size * 0.75
+    leftPadding: Theme.text_size * 0.75 + (prefix_icon.length > 0 ? prefix_size + Theme.text_size * 0.5 : 0)
     rightPadding: Theme.text_size * 0.75
     topPadding: Theme.text_size * 0.375
     bottomPadding: Theme.text_size * 0.375
@@ -34,6 +37,17 @@ T.TextField {
     opacity: enabled ? 1 : 0.5
 
     onTextEdited: input.edited()
+
+    Icon {
+        objectName: input.objectName.length > 0 ? input.objectName + "-icon" : ""
+        visible: input.prefix_icon.length > 0
+        x: Theme.text_size * 0.75
+        anchors.verticalCenter: parent.verticalCenter
+        width: input.prefix_size
+        height: input.prefix_size
+        name: input.prefix_icon
+        color: Theme.colors["muted.foreground"]
+    }
 
     Label {
         objectName: input.objectName.length > 0 ? input.objectName + "-placeholder" : ""

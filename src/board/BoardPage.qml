@@ -107,8 +107,7 @@ FocusScope {
                         objectName: "relatives-title"
                         textFormat: Text.PlainText
                         anchors.verticalCenter: parent.verticalCenter
-                        // Read again whenever the focus changes.
-                        text: page.relatives.active ? page.view.relatives_header() + "" : ""
+                        text: page.relatives.active ? page.view.relatives_header_text : ""
                         font.pixelSize: 13 * page.s
                         font.weight: 600
                         color: Kit.Theme.colors["primary.background"]

@@ -6,6 +6,7 @@
 
 #include "board/model.h"
 #include "i18n.h"
+#include "i18n_signal.h"
 
 namespace filters {
 
@@ -297,6 +298,7 @@ FiltersModel::FiltersModel(board::Board* board, std::function<FilterContext()> c
       people_(person_roles, this),
       attributes_(attribute_roles, this) {
     if (board) connect(board, &board::Board::changed, this, &FiltersModel::refresh);
+    i18n::on_language_changed(this, [this] { reword(); });
     update_options();
 }
 
@@ -354,6 +356,11 @@ void FiltersModel::reset() {
 void FiltersModel::refresh() {
     recompute_hidden(filters_, context_ ? context_() : FilterContext{std::nullopt, QDate::currentDate()},
                      board_ && board_->loaded() ? board_->columns() : nullptr);
+    update_options();
+    Q_EMIT changed();
+}
+
+void FiltersModel::reword() {
     update_options();
     Q_EMIT changed();
 }

@@ -179,6 +179,8 @@ public:
     Q_INVOKABLE void reset();
     // Recomputes `hidden` (the board calls it on its own changes).
     Q_INVOKABLE void refresh();
+    // The chips' and the button's texts again, after the interface language changed.
+    void reword();
 
 Q_SIGNALS:
     void changed();

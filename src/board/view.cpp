@@ -15,6 +15,7 @@
 #include "board/relatives.h"
 #include "board/task_actions.h"
 #include "i18n.h"
+#include "i18n_signal.h"
 #include "kit/layers.h"
 #include "kit/theme.h"
 #include "prefs.h"
@@ -167,6 +168,8 @@ BoardView::BoardView(Services services, std::string project_key, QObject* parent
         dirty_ = true;
         schedule_frame();
     });
+    // The relatives header follows the interface language (the filters follow it themselves).
+    i18n::on_language_changed(this, [this] { Q_EMIT relatives_header_changed(); });
     last_input_ = now();
     if (qApp) qApp->installEventFilter(this);
     presence_timer_ = new QTimer(this);
@@ -1196,6 +1199,7 @@ QString BoardView::relatives_header() const {
 }
 
 void BoardView::on_relatives_changed() {
+    Q_EMIT relatives_header_changed();
     const bool was_loading = relatives_loading_;
     marks_ = {};
     relatives_loading_ = relatives_->loading();

@@ -189,6 +189,8 @@ class BoardView final : public QObject {
     Q_PROPERTY(QObject* overlay_panel READ overlay_panel NOTIFY overlay_panel_changed)
     Q_PROPERTY(QObject* card_menu READ card_menu_object CONSTANT)
     Q_PROPERTY(QObject* relatives READ relatives_object CONSTANT)
+    // The relatives focus's header ("Children of …"), in the interface language.
+    Q_PROPERTY(QString relatives_header_text READ relatives_header NOTIFY relatives_header_changed)
     // {open, task_id, title, body}: the task delete confirmation.
     Q_PROPERTY(QVariantMap delete_confirm READ delete_confirm NOTIFY delete_confirm_changed)
 
@@ -337,6 +339,7 @@ public:
     void overlay_changed();
     void overlay_panel_changed();
     void delete_confirm_changed();
+    void relatives_header_changed();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

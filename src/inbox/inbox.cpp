@@ -131,6 +131,7 @@ void Inbox::watch_user(std::optional<std::string> user_id) {
     }
     if (notices_) notices_->close_all();
     ++load_generation_;  // answers for the previous user are dropped
+    announced_.clear();
     list_.replace({});
     set_loaded(false);
     user_id_ = std::move(user_id);
@@ -181,8 +182,10 @@ void Inbox::receive_notification(const sdk::Json& data) {
     auto notification = notification_from_json(data);
     if (!notification) return;
     const int row = list_.row_of(notification->id);
-    // The same notification pushed again moves up; it was announced already.
-    if (row < 0 && !(services_.window_active && services_.window_active())) show_notice(*notification);
+    // Each pushed notification is announced once per user: a reload may have listed it before
+    // its push came, and the same push again moves it up without a second notice.
+    if (announced_.insert(notification->id).second && !(services_.window_active && services_.window_active()))
+        show_notice(*notification);
     set_loaded(true);
     if (row >= 0) {
         list_.move(notification->id, 0);

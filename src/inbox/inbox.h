@@ -24,6 +24,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include <qcoro/qcorotask.h>
@@ -138,6 +139,8 @@ private:
     std::optional<std::string> channel_;
     bool watching_user_ = false;  // watch_user ran once: the same user again is a no-op
     std::uint64_t load_generation_ = 0;
+    // The ids of the pushed notifications handled for this user (each gets one notice at most).
+    std::unordered_set<std::string> announced_;
     QMetaObject::Connection hub_connection_;
 };
 

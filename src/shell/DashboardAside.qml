@@ -1,7 +1,6 @@
 import QtQuick
 import Vuro.Kit as Kit
 import Vuro.App
-import Vuro.Inbox
 import Vuro.Shell
 
 // Qt 6.4 makes a ListView's header and footer in a context of their own, which a bound
@@ -69,6 +68,7 @@ ListView {
     delegate: Item {
         id: row
         required property int part
+        required property int part_row
         required property string key
         required property string task_id
         required property string project_slug
@@ -127,24 +127,61 @@ ListView {
                 topPadding: 1.5 * aside.rem + (aside.dashboard.agent_runs > 0 ? 0.5 * aside.rem : 0)
                 bottomPadding: 0.5 * aside.rem
                 spacing: 0.25 * aside.rem
-                Text {
-                    textFormat: Text.PlainText
+                readonly property real body_width: aside.width - 2.5 * aside.rem
+                Row {
                     height: 40 * aside.s
-                    verticalAlignment: Text.AlignVCenter
-                    text: I18n.texts["dashboard.inbox"]
-                    font.pixelSize: 16 * aside.s
-                    font.weight: Font.DemiBold
-                    color: Kit.Theme.colors.foreground
+                    spacing: 0.5 * aside.rem
+                    Text {
+                        textFormat: Text.PlainText
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: I18n.texts["dashboard.inbox"]
+                        font.pixelSize: 16 * aside.s
+                        font.weight: Font.DemiBold
+                        color: Kit.Theme.colors.foreground
+                    }
+                    // The number of unread notifications, once the list has come.
+                    Rectangle {
+                        objectName: "inbox-badge"
+                        visible: aside.dashboard.inbox_loaded && aside.dashboard.unread_count > 0
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: Math.max(20 * aside.s, badge_text.implicitWidth + 0.75 * aside.rem)
+                        height: 20 * aside.s
+                        radius: height / 2
+                        color: Kit.Theme.colors["primary.background"]
+                        Text {
+                            id: badge_text
+                            objectName: "inbox-badge-text"
+                            textFormat: Text.PlainText
+                            anchors.centerIn: parent
+                            text: aside.dashboard.unread_count
+                            font.pixelSize: 11 * aside.s
+                            font.weight: Font.Bold
+                            color: Kit.Theme.colors["primary.foreground"]
+                        }
+                    }
                 }
-                Text {
+                // Until the list comes: two bars.
+                Column {
+                    objectName: "inbox-loading"
+                    visible: !aside.dashboard.inbox_loaded
+                    spacing: 0.5 * aside.rem
+                    Repeater {
+                        model: 2
+                        delegate: Kit.Skeleton {
+                            required property int index
+                            objectName: "inbox-skeleton-" + index
+                            width: aside.width - 2.5 * aside.rem
+                            height: 48 * aside.s
+                        }
+                    }
+                }
+                EmptyState {
                     objectName: "inbox-empty"
-                    textFormat: Text.PlainText
-                    visible: aside.dashboard.unread_count === 0
+                    visible: aside.dashboard.inbox_loaded && aside.dashboard.unread_count === 0
                     width: aside.width - 2.5 * aside.rem
-                    wrapMode: Text.Wrap
-                    text: I18n.texts["dashboard.inbox_empty"]
-                    font.pixelSize: 13 * aside.s
-                    color: Kit.Theme.colors["muted.foreground"]
+                    kind: "empty_done"
+                    compact: true
+                    title: I18n.texts["dashboard.inbox_empty"]
                 }
             }
         }
@@ -152,16 +189,15 @@ ListView {
             id: note
             Item {
                 implicitHeight: note_row.implicitHeight + 2 * aside.s
-                BellRow {
+                InboxRowView {
                     id: note_row
-                    objectName: "inbox-" + row.notification_id
                     x: 0.75 * aside.rem
                     width: aside.width - 1.5 * aside.rem
+                    row_index: row.part_row
                     notification_id: row.notification_id
                     text: row.text
                     action: row.action
                     when: row.when
-                    is_read: row.is_read
                     has_actor: row.has_actor
                     actor: row.actor
                     onOpen_requested: (notification_id) => aside.dashboard.open_notification(notification_id)

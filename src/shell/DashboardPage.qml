@@ -18,7 +18,7 @@ PageFrame {
     max_width: 1056
 
     function open_project_dialog() {
-        project_dialog.form = page.model.new_project_form()
+        page.model.open_project_form()
         project_dialog.open()
     }
 
@@ -27,8 +27,10 @@ PageFrame {
             width: parent ? parent.width : 0
             spacing: 1.25 * page.rem
 
-            // ---- Header: the texts with the search field on their right, or above it where
-            // the column is too narrow for both side by side.
+            // ---- Header: the texts, and the search field on their right; the texts take what
+            // the field's fixed width leaves, both aligned at the bottom. Where the column is too
+            // narrow for both side by side (a large scale in a small window), the field goes
+            // below the texts.
             Item {
                 id: header
                 objectName: "dashboard-header"
@@ -39,10 +41,11 @@ PageFrame {
                 Column {
                     id: header_text
                     objectName: "dashboard-header-texts"
-                    width: header.stacked ? parent.width : parent.width - search_box.width - 1.5 * page.rem
+                    width: header.stacked ? parent.width : Math.max(0, parent.width - search_box.width - 1.5 * page.rem)
                     y: header.stacked ? 0 : header.height - implicitHeight
                     spacing: 0.375 * page.rem
                     Text {
+                        objectName: "dashboard-date"
                         textFormat: Text.PlainText
                         width: parent.width
                         elide: Text.ElideRight
@@ -66,7 +69,7 @@ PageFrame {
                         objectName: "dashboard-summary"
                         width: parent.width
                         spacing: 0.25 * page.rem
-                        visible: page.model.has_data
+                        visible: page.model.summary_state === Dashboard.Sentence
                         Repeater {
                             model: page.model.summary
                             delegate: Text {
@@ -83,18 +86,23 @@ PageFrame {
                         }
                     }
                     Kit.Skeleton {
-                        visible: !page.model.has_data && page.model.load_error < 0
+                        objectName: "dashboard-summary-skeleton"
+                        visible: page.model.summary_state === Dashboard.Skeleton
                         width: 380 * page.s
                         height: 20 * page.s
                     }
                 }
+                // 280 px, neither growing nor shrinking.
                 Kit.TextInput {
                     id: search_box
                     objectName: "dashboard-search"
                     x: parent.width - width
                     y: parent.height - height
-                    width: header.stacked ? parent.width : Math.min(280 * page.s, parent.width * 0.4)
+                    width: 280 * page.s
                     height: 40 * page.s
+                    font.pixelSize: 14 * page.s
+                    prefix_icon: "search"
+                    prefix_size: 16 * page.s
                     placeholder: I18n.texts["dashboard.search"]
                     onTextChanged: page.model.search_text = text
                 }
@@ -192,19 +200,22 @@ PageFrame {
     Kit.Dialog {
         id: project_dialog
         objectName: "project-dialog"
-        property var form: null
         title: I18n.texts["dashboard.new_project"]
         width: Math.min(parent ? parent.width - 2 * page.rem : 480 * page.s, 480 * page.s)
-        onClosed: form = null
-        ProjectCreateForm {
+        onClosed: page.model.close_project_form()
+        // A fresh form view for every form: its fields start empty.
+        Loader {
             width: project_dialog.availableWidth
-            form: project_dialog.form
-            onCancelled: project_dialog.close()
+            active: page.model.project_form !== null
+            sourceComponent: ProjectCreateForm {
+                form: page.model.project_form
+                onCancelled: project_dialog.close()
+            }
         }
         Connections {
-            target: project_dialog.form
-            ignoreUnknownSignals: true
-            function onCreated() { project_dialog.close() }
+            target: page.model
+            // The dashboard let the form go (its project was created): the dialog closes.
+            function onProject_form_changed() { if (page.model.project_form === null) project_dialog.close() }
         }
     }
 }

@@ -13,7 +13,6 @@ Item {
     readonly property string status: page.status
 
     objectName: "invite-page"
-    Component.onCompleted: page.load()
 
     Kit.Spinner {
         anchors.centerIn: parent

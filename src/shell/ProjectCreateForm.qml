@@ -8,7 +8,7 @@ import Vuro.Shell
 // Enter in the name field submits, whatever modifier is held.
 Column {
     id: form_view
-    property var form: null
+    property ProjectCreate form: null
     signal cancelled()
     readonly property real s: Kit.Theme.scale
     readonly property bool ready: form !== null

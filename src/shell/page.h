@@ -39,6 +39,8 @@ struct PageContext {
     QPointer<Shell> shell;
     NavigateToTask navigate_to_task;
     std::optional<sdk::Project> project;  // the route's project from the cached list, when it is there
+    // Settings: the section to open (a project's settings: the first its user is offered).
+    std::uint8_t section = 0;
     QPointer<QQuickWindow> window;
 };
 

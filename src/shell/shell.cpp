@@ -13,6 +13,7 @@
 #include "report.h"
 #include "shell/dashboard/dashboard.h"
 #include "shell/invite/invite_page.h"
+#include "shell/sections.h"
 
 namespace shell {
 
@@ -172,20 +173,24 @@ void Shell::show_board(const std::string& slug) {
 
 void Shell::show_page(const ShellRoute& requested) {
     ShellRoute route = requested;
+    std::uint8_t opened_section = route.section;
     if (route.kind == ShellRoute::ProjectSettings) {
-        const auto* project = find_cached_project(route.slug);
-        // Without the project (list not loaded, no such slug) or without a section it may open,
-        // the account settings open at the profile.
-        if (!project || (services_.allowed_sections && services_.allowed_sections(*project).empty()))
-            route = ShellRoute::settings(section::profile);
+        // Without the project (list not loaded, no such slug) the account settings open at the
+        // profile; with it, at the first section its user is offered.
+        if (const auto* project = find_cached_project(route.slug)) opened_section = section::allowed_sections(*project).first();
+        else route = ShellRoute::settings(section::profile);
     }
     Page* next = nullptr;
     if (route.kind == ShellRoute::Invite) {
         auto* invite = new InvitePage(route.token, services_.api);
         connect(invite, &InvitePage::finished, this, &Shell::on_invite_finished);
+        // The page loads from the moment it is made, not from its first showing.
+        invite->load();
         next = invite;
     } else {
-        next = make_page(route, context_for(route));
+        PageContext context = context_for(route);
+        context.section = opened_section;
+        next = make_page(route, context);
     }
     next->setParent(this);
     QQmlEngine::setObjectOwnership(next, QQmlEngine::CppOwnership);

@@ -92,8 +92,6 @@ public:
         // The service origin for web items; opens an address, giving an error text on failure.
         std::string origin;
         std::function<std::optional<std::string>(const QUrl&)> open_url;
-        // The settings sections a project offers (the first is opened); unset: the page decides.
-        std::function<std::vector<std::uint8_t>(const sdk::Project&)> allowed_sections;
         // Makes the dashboard (unset: none, the tests of the frame alone).
         std::function<dashboard::Dashboard*(Shell*)> make_dashboard;
         std::function<void()> sign_out;

@@ -25,11 +25,17 @@ root::ShellServices root_services() {
             };
         }
         services.origin = session::api_base_url();
-        services.make_dashboard = [api = services.api, user = services.user](Shell* owner) {
+        services.make_dashboard = [api = services.api, session = QPointer<session::Session>(session)](Shell* owner) {
             dashboard::Dashboard::Services d;
             d.api = api;
-            d.user_label = [user] { return user ? QString::fromStdString(user->display_label()) : QString(); };
-            return new dashboard::Dashboard(std::move(d), owner);
+            // The session's user at every reading: a renamed account greets with its new name.
+            d.user_label = [session] {
+                const auto user = session ? session->user() : std::nullopt;
+                return user ? QString::fromStdString(user->display_label()) : QString();
+            };
+            auto* made = new dashboard::Dashboard(std::move(d), owner);
+            if (session) QObject::connect(session, &session::Session::changed, made, &dashboard::Dashboard::user_changed);
+            return made;
         };
         auto* shell = new Shell(std::move(services), parent);
         if (inbox) {

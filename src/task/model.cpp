@@ -20,6 +20,7 @@
 #include "sdk/api/task_comments.h"
 #include "sdk/api/tasks.h"
 #include "sdk/record.h"
+#include "sdk/stop.h"
 #include "view_failure.h"
 
 namespace task {
@@ -64,11 +65,13 @@ std::shared_ptr<std::optional<R>> start(const std::shared_ptr<Join>& join, QCoro
     return slot;
 }
 
-// A list of a full load: its records, or reported and empty.
+// A list of a full load: its records, or empty and reported. A load abandoned by its owner (the
+// task closed) failed only because it was stopped: that is no failure to report.
 template <class T>
-std::vector<T> list_or_empty(std::optional<sdk::Result<std::vector<T>>>& result, const char* name) {
+std::vector<T> list_or_empty(std::optional<sdk::Result<std::vector<T>>>& result, const char* name,
+                             const std::stop_token& stop) {
     if (!*result) {
-        report::report_failure(std::string("load the task's ") + name, result->error());
+        if (!stop.stop_requested()) report::report_failure(std::string("load the task's ") + name, result->error());
         return {};
     }
     return std::move(**result);
@@ -82,6 +85,8 @@ QCoro::Task<sdk::Result<sdk::TaskCommentsListResult>> list_comments(std::shared_
 
 QCoro::Task<sdk::Result<TaskDetail::Loaded>> load_all(std::shared_ptr<sdk::ApiClient> client, std::string project,
                                                       std::string task_id) {
+    // Read before the first suspension: the token of whoever started the load.
+    const std::stop_token stop = sdk::current_stop_token();
     auto join = std::make_shared<Join>();
     auto task = start(join, sdk::tasks::get(client, project, task_id));
     auto comments = start(join, list_comments(client, project, task_id));
@@ -98,14 +103,14 @@ QCoro::Task<sdk::Result<TaskDetail::Loaded>> load_all(std::shared_ptr<sdk::ApiCl
     loaded.task = std::move(***task);
     loaded.comments = std::move((**comments)->comments);
     loaded.read = std::move((**comments)->read);
-    loaded.history = list_or_empty(*history, "history");
+    loaded.history = list_or_empty(*history, "history", stop);
     if (!**runs) {
-        report::report_failure("load the task's agent runs", (**runs).error());
+        if (!stop.stop_requested()) report::report_failure("load the task's agent runs", (**runs).error());
     } else {
         loaded.agent_runs = std::move((**runs)->runs);
     }
-    loaded.automation_runs = list_or_empty(*automation, "automation runs");
-    for (auto& member : list_or_empty(*members, "members"))
+    loaded.automation_runs = list_or_empty(*automation, "automation runs", stop);
+    for (auto& member : list_or_empty(*members, "members", stop))
         if (member.user) loaded.member_users.push_back(std::move(*member.user));
     co_return loaded;
 }

@@ -12,6 +12,7 @@
 #include "avatar.h"
 #include "board/card/card.h"
 #include "i18n.h"
+#include "i18n_signal.h"
 #include "kit/layers.h"
 #include "prefs.h"
 #include "profile.h"
@@ -93,6 +94,11 @@ TaskPanel::TaskPanel(std::shared_ptr<sdk::ApiClient> api, sdk::Project project, 
     });
     connect(&schedule_, &schedule::ScheduleField::edited, this, [this](const schedule::Schedule& value) {
         detail_->set_schedule(value);
+    });
+    // The texts made here (dates, assignees' lines) follow the interface language.
+    i18n::on_language_changed(this, [this] {
+        refresh_assignees();
+        refresh_parts();
     });
     columns_list_ = make_columns();
     parts_ = make_parts();

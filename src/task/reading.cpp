@@ -1,6 +1,7 @@
 #include "task/reading.h"
 
 #include "bridge.h"
+#include "inbox/inbox.h"
 #include "report.h"
 #include "sdk/api/task_comments.h"
 #include "task/model.h"
@@ -46,10 +47,13 @@ bool shown(const VisibleRanges& opened, const sdk::Instant& time) {
 namespace {
 
 QCoro::Task<> run_mark_read(std::shared_ptr<sdk::ApiClient> api, std::string project, std::string task,
-                            std::vector<std::string> ids, QPointer<QObject> owner, std::function<void(bool)> done) {
+                            std::vector<std::string> ids, QPointer<QObject> owner, std::function<void(bool)> done,
+                            std::function<void()> after_success) {
     auto pending = bridge::spawn_network(&sdk::task_comments::mark_read, api, project, task, ids);
     auto result = co_await std::move(pending);
     if (!result) report::report_failure("mark a task's comments read", result.error());
+    // Whether or not the view that read them is still there.
+    if (result && after_success) after_success();
     if (!bridge::alive(owner)) co_return;
     if (done) done(result.has_value());
 }
@@ -57,25 +61,25 @@ QCoro::Task<> run_mark_read(std::shared_ptr<sdk::ApiClient> api, std::string pro
 }  // namespace
 
 void mark_read(std::shared_ptr<sdk::ApiClient> api, std::string project, std::string task, std::vector<std::string> ids,
-               QObject* owner, std::function<void(bool reported)> done) {
+               QObject* owner, std::function<void(bool reported)> done, std::function<void()> after_success) {
     if (ids.empty()) return;
     run_mark_read(std::move(api), std::move(project), std::move(task), std::move(ids), QPointer<QObject>(owner),
-                  std::move(done));
+                  std::move(done), std::move(after_success));
 }
+
+void reload_inbox() { inbox::reload_inbox(); }
 
 void flush_reads(QObject* owner, ReadingState& state, const task::TaskDetail& detail,
                  std::function<void()> inbox_reload) {
     auto ids = std::exchange(state.pending_read, {});
     auto sent = ids;
-    mark_read(detail.api(), detail.project_slug(), detail.task_id(), std::move(ids), owner,
-              [&state, sent = std::move(sent), inbox_reload = std::move(inbox_reload)](bool reported) {
-                  if (reported) {
-                      if (inbox_reload) inbox_reload();
-                      return;
-                  }
-                  // Not reported: they stay unread on the server, so they go out again.
-                  state.pending_read.insert(state.pending_read.begin(), sent.begin(), sent.end());
-              });
+    mark_read(
+        detail.api(), detail.project_slug(), detail.task_id(), std::move(ids), owner,
+        [&state, sent = std::move(sent)](bool reported) {
+            // Not reported: they stay unread on the server, so they go out again.
+            if (!reported) state.pending_read.insert(state.pending_read.begin(), sent.begin(), sent.end());
+        },
+        inbox_reload ? std::move(inbox_reload) : std::function<void()>(&reload_inbox));
 }
 
 }  // namespace reading

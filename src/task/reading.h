@@ -139,14 +139,19 @@ std::vector<typename Traits::Entry> read_marks(ReadingState& state, std::vector<
 }
 
 // POST /p/{project}/tasks/{task}/comments/read with {"comment_ids": ids} in their order;
-// nothing for no ids. `done` runs with the outcome on the calling thread while `owner` lives.
+// nothing for no ids. `done` runs with the outcome on the calling thread while `owner` lives;
+// `after_success` runs on success also when `owner` is gone.
 void mark_read(std::shared_ptr<sdk::ApiClient> api, std::string project, std::string task, std::vector<std::string> ids,
-               QObject* owner, std::function<void(bool reported)> done);
+               QObject* owner, std::function<void(bool reported)> done, std::function<void()> after_success = {});
 
-// Reports the state's pending ids. Success calls `inbox_reload` (the inbox's reload hook);
-// failure reports "mark a task's comments read" and puts the ids back at the front of
-// `pending_read`, so that the next flush sends them again. `state` belongs to `owner`.
+// The signed-in user's inbox loads again (nothing while nobody is signed in).
+void reload_inbox();
+
+// Reports the state's pending ids. Success calls `inbox_reload` (unset: `reload_inbox`), also
+// when `owner` is gone by then; failure reports "mark a task's comments read" and puts the ids
+// back at the front of `pending_read`, so that the next flush sends them again. `state` belongs
+// to `owner`.
 void flush_reads(QObject* owner, ReadingState& state, const task::TaskDetail& detail,
-                 std::function<void()> inbox_reload);
+                 std::function<void()> inbox_reload = {});
 
 }  // namespace reading

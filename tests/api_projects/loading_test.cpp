@@ -9,6 +9,7 @@
 #include "sdk/stop.h"
 #include "fixtures.h"
 #include "support/http_server.h"
+#include "support/wait.h"
 
 using namespace std::chrono_literals;
 using test_support::HttpServer;
@@ -144,6 +145,26 @@ TEST(BoardLoad, StoppingTheLoadsTokenAbortsThePagesAndTheMembers) {
     ASSERT_FALSE(board);
     EXPECT_EQ(board.error().to_string(), "connection: the request was abandoned");
     EXPECT_FALSE(fixture.client_held());
+}
+
+TEST(BoardLoad, MembersAbortedByAStopAreNotReportedAsAFailure) {
+    BoardServer fixture;
+    fixture.members_hang = true;
+    std::stop_source stop;
+    testing::internal::CaptureStderr();
+    auto load = [&] {
+        const sdk::StopScope scope(stop.get_token());
+        return loading::load_board(fixture.client, "alpha");
+    }();
+    ASSERT_TRUE(fixture.server.wait_for_requests(6));
+    // Every page has answered (the slowest after 150 ms); only the members are still out.
+    test_support::wait_until([] { return false; }, 400ms);
+    stop.request_stop();
+    auto board = test_support::await_value(std::move(load), 10s);
+    const std::string reports = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(board) << board.error().to_string();
+    EXPECT_TRUE(board->members.empty());
+    EXPECT_EQ(reports.find("load the members"), std::string::npos) << reports;
 }
 
 TEST(BoardLoad, FailedMembersAreReportedOnceAndTheBoardLoadsWithoutThem) {

@@ -14,6 +14,8 @@
 #include "board/filters.h"
 #include "board/model.h"
 #include "board/settle.h"
+#include "i18n.h"
+#include "i18n_signal.h"
 #include "kit/popup_menu.h"
 #include "tests/board_model/board_harness.h"
 
@@ -405,6 +407,45 @@ TEST(FilterOptions, RefreshesKeepTheRowsAndChangeOnlyTheMarks) {
     }
     model.reset();
     EXPECT_TRUE(model.due_options()->data(model.due_options()->index(0), model.due_options()->roleNames().key("selected")).toBool());
+}
+
+// A search of spaces is kept as typed: it matches like no search, yet it is a filter the
+// reset clears ("Clear (1)"), and a second identical text changes nothing.
+TEST(FilterOptions, ASearchOfSpacesIsKeptAsTypedAndCountsForTheReset) {
+    filters::FiltersModel model(nullptr, [] { return filters::FilterContext{std::nullopt, QDate(2026, 3, 2)}; });
+    QSignalSpy changed(&model, &filters::FiltersModel::changed);
+    model.set_search(QStringLiteral("   "));
+    EXPECT_EQ(model.search(), QStringLiteral("   "));
+    EXPECT_EQ(model.reset_count(), 1);
+    EXPECT_EQ(changed.count(), 1);
+    model.set_search(QStringLiteral("   "));
+    EXPECT_EQ(changed.count(), 1);
+    model.reset();
+    EXPECT_EQ(model.search(), QString());
+    EXPECT_EQ(model.reset_count(), 0);
+}
+
+// The chips' labels and the button's text are made again when the interface language changes,
+// as row changes of the label role, without a reset.
+TEST(FilterOptions, LabelsFollowTheInterfaceLanguage) {
+    i18n::set_current_locale("en");
+    filters::FiltersModel model(nullptr, [] { return filters::FilterContext{std::nullopt, QDate(2026, 3, 2)}; });
+    QAbstractListModel* quick = model.quick_options();
+    const int label = quick->roleNames().key("label");
+    const QString english = quick->data(quick->index(1), label).toString();
+    QSignalSpy relabelled(quick, &QAbstractItemModel::dataChanged);
+    QSignalSpy reset(quick, &QAbstractItemModel::modelReset);
+    QSignalSpy changed(&model, &filters::FiltersModel::changed);
+    i18n::set_current_locale("ru");
+    i18n::LanguageSignal::instance()->notify();
+    EXPECT_EQ(quick->data(quick->index(1), label).toString(), QStringLiteral("Назначены мне"));
+    EXPECT_NE(english, QStringLiteral("Назначены мне"));
+    EXPECT_FALSE(relabelled.isEmpty());
+    EXPECT_EQ(reset.count(), 0);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(model.button_label().toStdString(), i18n::translate("board.filters"));
+    i18n::set_current_locale("en");
+    i18n::LanguageSignal::instance()->notify();
 }
 
 }  // namespace

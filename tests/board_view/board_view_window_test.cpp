@@ -23,6 +23,8 @@
 #include "board/network.h"
 #include "board/relatives.h"
 #include "board/view.h"
+#include "i18n.h"
+#include "i18n_signal.h"
 #include "prefs.h"
 #include "realtime/hub.h"
 #include "task/panel.h"
@@ -500,6 +502,13 @@ private Q_SLOTS:
         QVERIFY(!find("board-search")->isVisible());
         QCOMPARE(find("relatives-title")->property("text").toString(),
                  QString("Child tasks of “%1” · 2").arg(QString::fromStdString(parent->title)));
+        // The header follows the interface language.
+        i18n::set_current_locale("ru");
+        i18n::LanguageSignal::instance()->notify();
+        QCOMPARE(find("relatives-title")->property("text").toString(),
+                 QString("Дочерние задачи «%1» · 2").arg(QString::fromStdString(parent->title)));
+        i18n::set_current_locale("en");
+        i18n::LanguageSignal::instance()->notify();
 
         // Marks: the focused task labelled, its children outlined, every other card veiled.
         QVERIFY(wait_until([&] { return find("mark-label-" + parent_id) && find("mark-label-" + parent_id)->isVisible(); }, 3000));

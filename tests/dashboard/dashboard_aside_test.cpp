@@ -47,6 +47,8 @@ private Q_SLOTS:
         RowChain chain({&a, nullptr, &c}, {{"key", QStringLiteral("-")}, {"only_a", -1}});
         QAbstractItemModelTester tester(&chain, QAbstractItemModelTester::FailureReportingMode::QtTest);
         test_support::RowMirror mirror(&chain, "key");
+        // Each row's place within its part, as a view keeps it from the signals alone.
+        test_support::RowMirror places(&chain, "part_row");
         std::mt19937 random(7);
         const auto pick = [&](int n) { return int(random() % unsigned(n)); };
         for (int step = 0; step < 500; ++step) {
@@ -82,6 +84,11 @@ private Q_SLOTS:
             const auto tail = keys(c.records(), "C");
             expected.insert(expected.end(), tail.begin(), tail.end());
             QCOMPARE(mirror.rows, expected);
+            std::vector<std::string> expected_places;
+            for (int row = 0; row < a.count(); ++row) expected_places.push_back(std::to_string(row));
+            expected_places.push_back("0");
+            for (int row = 0; row < c.count(); ++row) expected_places.push_back(std::to_string(row));
+            QCOMPARE(places.rows, expected_places);
         }
         QCOMPARE(mirror.resets, 0);
 

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "avatar.h"
+#include "kit/theme.h"
 #include "i18n.h"
 #include "support/shots.h"
 #include "tests/shell/shell_window.h"
@@ -110,20 +111,57 @@ private Q_SLOTS:
     }
 
     void the_aside_lists_unread_notifications_and_opens_one() {
-        QVERIFY(shown("inbox-n1"));
-        QVERIFY(shown("inbox-n2"));
-        QVERIFY(!find("inbox-n3"));  // read
+        // Rows by their place among the unread ones: n1 (the newest), then n2; n3 is read.
+        QVERIFY(shown("inbox-0"));
+        QVERIFY(shown("inbox-1"));
+        QVERIFY(!shown("inbox-2"));
+        QCOMPARE(find("inbox-0")->property("notification_id").toString(), QStringLiteral("n1"));
+        QCOMPARE(find("inbox-1")->property("notification_id").toString(), QStringLiteral("n2"));
         QVERIFY(!shown("inbox-empty"));
+        QVERIFY(!shown("inbox-loading"));
+        QVERIFY(shown("inbox-badge"));
+        QCOMPARE(find("inbox-badge-text")->property("text").toString(), QStringLiteral("2"));
+        const double s = kit::Theme::instance().scale();
+        QCOMPARE(find("inbox-0")->findChild<QQuickItem*>("inbox-face")->width(), 30 * s);
         // Above the activity.
-        QVERIFY(scene_rect(find("inbox-n2")).bottom() <= scene_rect(find("actors-all")).top());
-        click("inbox-n2");
+        QVERIFY(scene_rect(find("inbox-1")).bottom() <= scene_rect(find("actors-all")).top());
+        click("inbox-1");
         QTRY_COMPARE(shell_model->route(), ShellRoute::project("alpha"));
         QVERIFY(inbox->list().find("n2")->is_read);
         shell_model->navigate(ShellRoute::dashboard());
-        QTRY_VERIFY(shown("inbox-n1"));
-        QVERIFY(!find("inbox-n2"));
+        QTRY_VERIFY(shown("inbox-0"));
+        QVERIFY(!shown("inbox-1"));
+        QCOMPARE(find("inbox-badge-text")->property("text").toString(), QStringLiteral("1"));
         inbox->mark_all_read();
         QTRY_VERIFY(shown("inbox-empty"));
+        QVERIFY(!shown("inbox-badge"));
+    }
+
+    void the_inbox_section_waits_with_two_bars_and_numbers_rows_as_they_come() {
+        inbox->watch_user("u9");  // another user: nothing loaded yet (no service here)
+        QTRY_VERIFY(shown("inbox-loading"));
+        QVERIFY(shown("inbox-skeleton-0") && shown("inbox-skeleton-1"));
+        QCOMPARE(find("inbox-skeleton-0")->height(), 48 * kit::Theme::instance().scale());
+        QVERIFY(!shown("inbox-badge"));
+        QVERIFY(!shown("inbox-empty"));
+        QTRY_VERIFY(!shown("inbox-0"));
+
+        // Without an actor: a circle in the accent colour.
+        sdk::Json lone = notification("n4", "automation", false);
+        lone.erase("actor");
+        inbox->receive_notification(lone);
+        QTRY_VERIFY(shown("inbox-0"));
+        QVERIFY(!shown("inbox-loading"));
+        auto* face = find("inbox-0")->findChild<QQuickItem*>("inbox-face");
+        QCOMPARE(face->property("color").value<QColor>(), kit::Theme::instance().color("accent.background"));
+        // A newer one comes first: the rows are numbered again.
+        inbox->receive_notification(notification("n5", "assigned", false));
+        const auto shows = [&](const QString& id, const char* notification) {
+            auto* item = find(id);
+            return item && item->isVisible() && item->property("notification_id").toString() == QLatin1String(notification);
+        };
+        QTRY_VERIFY(shows("inbox-0", "n5"));
+        QTRY_VERIFY(shows("inbox-1", "n4"));
     }
 
     void nothing_runs_into_anything_at_either_scale() {
@@ -217,6 +255,14 @@ private Q_SLOTS:
         click("bell");
         QTRY_VERIFY(shown("bell-list"));
         QVERIFY(test_support::shoot_themes(window, QStringLiteral("dashboard-bell")));
+        // The inbox section before its list comes, and with nothing unread (the bell's list
+        // stays open over the rail).
+        inbox->watch_user("u9");
+        QTRY_VERIFY(shown("inbox-loading"));
+        QVERIFY(test_support::shoot_themes(window, QStringLiteral("dashboard-inbox-loading")));
+        inbox->receive_notification(notification("n6", "assigned", true));
+        QTRY_VERIFY(shown("inbox-empty"));
+        QVERIFY(test_support::shoot_themes(window, QStringLiteral("dashboard-inbox-empty")));
     }
 };
 

@@ -79,6 +79,37 @@ private Q_SLOTS:
         QVERIFY(setup.reported.empty());
     }
 
+    void a_push_that_a_reload_fetched_first_still_gets_its_one_notice() {
+        NotificationService server({"actions", "body"});
+        QVERIFY2(server.registered(), qPrintable(server.error()));
+        Setup setup;
+        // The reload (a reconnection, a task read) answers before the push of the same id.
+        setup.rig.answer(inbox_test::list_reply({note("c")}));
+        setup.inbox->load();
+        QVERIFY(wait_until([&] { return setup.inbox->list().count() == 1; }));
+        setup.inbox->receive_notification(note("c"));
+        QVERIFY(wait_until([&] { return server.notified().size() == 1; }));
+        QCOMPARE(server.notified()[0].body, QStringLiteral("Dana assigned you to “Task c”"));
+        // Announced once: neither the same push again nor a reload brings a second notice.
+        setup.inbox->receive_notification(note("c"));
+        setup.rig.answer(inbox_test::list_reply({note("c")}));
+        setup.inbox->load();
+        settle(300);
+        QCOMPARE(server.notified().size(), std::size_t(1));
+        QCOMPARE(setup.inbox->list().count(), 1);
+    }
+
+    void a_new_user_is_announced_again() {
+        NotificationService server({"actions", "body"});
+        QVERIFY2(server.registered(), qPrintable(server.error()));
+        Setup setup;
+        setup.inbox->receive_notification(note("a"));
+        QVERIFY(wait_until([&] { return server.notified().size() == 1; }));
+        setup.inbox->watch_user("u2");
+        setup.inbox->receive_notification(note("a"));
+        QVERIFY(wait_until([&] { return server.notified().size() == 2; }));
+    }
+
     void the_title_is_the_project_name_when_it_is_text() {
         NotificationService server({"actions", "body"});
         QVERIFY2(server.registered(), qPrintable(server.error()));

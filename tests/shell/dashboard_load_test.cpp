@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "i18n.h"
+#include "i18n_signal.h"
 #include "realtime/hub.h"
 #include "shell/dashboard/dashboard.h"
 #include "support/http_server.h"
@@ -115,8 +116,9 @@ class DashboardLoadTest : public QObject {
     std::unique_ptr<realtime::Realtime> hub;
     sdk::Instant clock = sdk::Instant::from_utc(2026, 12, 16, 12, 0, 0);
 
-    std::unique_ptr<Dashboard> make() {
+    std::unique_ptr<Dashboard> make(std::string locale = "en", std::function<QString()> user_label = {}) {
         Dashboard::Services s;
+        s.user_label = std::move(user_label);
         s.api = sdk::ApiClient::create(server->origin_std() + "/api/v1", [] {
             sdk::ApiClient::Timing timing;
             timing.first_retry_wait = 1ms;
@@ -125,7 +127,7 @@ class DashboardLoadTest : public QObject {
         s.hub = hub.get();
         s.clock = [this] { return clock; };
         s.zone = QTimeZone(3 * 3600);
-        s.locale = [] { return std::string("en"); };
+        s.locale = [locale] { return locale; };
         return std::make_unique<Dashboard>(std::move(s));
     }
 
@@ -383,6 +385,131 @@ private Q_SLOTS:
         // Agents: two runs on one task make one card.
         QCOMPARE(d->agent_card_records().size(), size_t(1));
         QCOMPARE(d->agent_card_records()[0].runs.size(), 2);
+    }
+
+    void the_header_by_state_and_language() {
+        routes->add("/api/v1/dashboard", Reply::json(500, R"({"message":"down"})").after(200ms));
+        routes->add("/api/v1/activity", Reply::json(200, activity_body({}, std::nullopt)));
+        QString name = QStringLiteral("Ada");
+        auto d = make("ru", [&name] { return name; });
+        // Wednesday 16 December 2026, 15:00 in the dashboard's zone.
+        QCOMPARE(d->date_line(), QStringLiteral("СРЕДА, 16 ДЕКАБРЯ"));
+        // Before the first answer: a skeleton in the sentence's place.
+        QCOMPARE(d->summary_state(), Dashboard::Skeleton);
+        QVERIFY(d->summary_list().isEmpty());
+        // A failed first load: neither sentence nor skeleton.
+        QTRY_COMPARE(d->summary_state(), Dashboard::Empty);
+        QVERIFY(d->summary_list().isEmpty());
+        routes->add("/api/v1/dashboard", Reply::json(200, dashboard_body({project("p1", "One")})));
+        d->load();
+        QTRY_COMPARE(d->summary_state(), Dashboard::Sentence);
+        QVERIFY(!d->summary_list().isEmpty());
+
+        // The greeting reads the user's name at each reading.
+        QCOMPARE(d->greeting(), QStringLiteral("Good day, Ada"));  // the interface language: English here
+        QSignalSpy changed(d.get(), &Dashboard::changed);
+        name = QStringLiteral("Ada L.");
+        d->user_changed();
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(d->greeting(), QStringLiteral("Good day, Ada L."));
+
+        auto english = make("r");  // one character: not Russian
+        QCOMPARE(english->date_line(), QStringLiteral("WEDNESDAY, DECEMBER 16"));
+    }
+
+    void texts_follow_the_interface_language() {
+        routes->add("/api/v1/dashboard", Reply::json(200, dashboard_body({project("p1", "One")})));
+        routes->add("/api/v1/activity", Reply::json(200, activity_body({"e1"}, std::nullopt)));
+        Dashboard::Services s;
+        s.api = sdk::ApiClient::create(server->origin_std() + "/api/v1");
+        s.hub = hub.get();
+        s.clock = [this] { return clock; };
+        s.zone = QTimeZone(3 * 3600);
+        auto d = std::make_unique<Dashboard>(std::move(s));
+        QTRY_VERIFY(d->has_data());
+        QTRY_VERIFY(d->activity_loaded());
+        const auto summary_text = [&] {
+            QString text;
+            for (const auto& piece : d->summary_list()) text += piece.toMap().value("text").toString() + "|";
+            return text;
+        };
+        QCOMPARE(summary_text(), QStringLiteral("You have|3 overdue tasks|and|2 tasks due today|"));
+        auto* rows = d->activity_rows();
+        const int action = rows->roleNames().key("action");
+        int event_row = -1;
+        for (int i = 0; i < rows->rowCount(); ++i)
+            if (!rows->data(rows->index(i, 0), rows->roleNames().key("heading")).toBool()) event_row = i;
+        QVERIFY(event_row >= 0);
+        QCOMPARE(rows->data(rows->index(event_row, 0), action).toString(), QStringLiteral("created task «Write»"));
+        QSignalSpy reworded(rows, &QAbstractItemModel::dataChanged);
+
+        i18n::set_current_locale("ru");
+        i18n::LanguageSignal::instance()->notify();
+        QCOMPARE(summary_text(), QStringLiteral("У вас|3 просроченные задачи|и|2 задачи на сегодня|"));
+        QVERIFY(d->date_line().startsWith(QStringLiteral("СРЕДА")));
+        QCOMPARE(rows->data(rows->index(event_row, 0), action).toString(), QStringLiteral("создал(а) задачу «Write»"));
+        bool action_named = false;
+        for (const auto& signal : reworded) action_named |= signal.at(2).value<QList<int>>().contains(action);
+        QVERIFY(action_named);
+        i18n::set_current_locale("en");
+        i18n::LanguageSignal::instance()->notify();
+    }
+
+    void each_project_dialog_gets_a_fresh_form() {
+        auto d = make();
+        d->open_project_form();
+        QPointer<project_create::ProjectCreate> first = d->project_form();
+        QVERIFY(first);
+        first->set_name(QStringLiteral("Alpha"));
+        QSignalSpy changes(d.get(), &Dashboard::project_form_changed);
+        d->close_project_form();
+        QCOMPARE(d->project_form(), nullptr);
+        QCOMPARE(changes.count(), 1);
+        QTRY_VERIFY(!first);  // an idle form goes with its dialog
+        d->open_project_form();
+        QVERIFY(d->project_form());
+        QVERIFY(d->project_form()->name().isEmpty());
+        QVERIFY(!d->project_form()->can_submit());
+        d->close_project_form();
+        d->close_project_form();  // nothing open: nothing happens
+        QCOMPARE(changes.count(), 3);
+    }
+
+    void closing_the_dialog_during_a_create_still_opens_the_project() {
+        routes->add("/api/v1/dashboard", Reply::json(200, dashboard_body({})));
+        routes->add("/api/v1/activity", Reply::json(200, activity_body({}, std::nullopt)));
+        routes->add("/api/v1/projects",
+                    Reply::json(201, QByteArray::fromStdString(json{{"project", project("9", "Made")}}.dump())).after(200ms));
+        auto d = make();
+        QSignalSpy opened(d.get(), &Dashboard::open_project);
+        d->open_project_form();
+        QPointer<project_create::ProjectCreate> form = d->project_form();
+        form->set_name(QStringLiteral("Made"));
+        form->submit();
+        QVERIFY(form->submitting());
+        d->close_project_form();
+        QVERIFY(form);  // kept until its answer
+        d->open_project_form();  // a new dialog meanwhile has a form of its own
+        QVERIFY(d->project_form() != form.data());
+        QTRY_COMPARE(opened.count(), 1);
+        QCOMPARE(opened[0][0].toString(), QStringLiteral("9-slug"));
+        QTRY_VERIFY(!form);
+        QVERIFY(d->project_form());  // the new dialog stays open
+    }
+
+    void a_create_failing_after_the_dialog_closed_is_dropped() {
+        routes->add("/api/v1/dashboard", Reply::json(200, dashboard_body({})));
+        routes->add("/api/v1/activity", Reply::json(200, activity_body({}, std::nullopt)));
+        routes->add("/api/v1/projects", Reply::json(500, "{}").after(200ms));
+        auto d = make();
+        QSignalSpy opened(d.get(), &Dashboard::open_project);
+        d->open_project_form();
+        QPointer<project_create::ProjectCreate> form = d->project_form();
+        form->set_name(QStringLiteral("Made"));
+        form->submit();
+        d->close_project_form();
+        QTRY_VERIFY(!form);
+        QCOMPARE(opened.count(), 0);
     }
 
     void opening_from_rows() {

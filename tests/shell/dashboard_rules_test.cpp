@@ -238,3 +238,39 @@ TEST(DashboardRules, FailureKinds) {
     EXPECT_EQ(load_error_of(sdk::Error::connection("x")), LoadError::Connection);
     EXPECT_EQ(load_error_of(sdk::Error::api(502, {})), LoadError::Other);
 }
+
+TEST(DashboardRules, RunLines) {
+    English english;
+    const auto now = sdk::Instant::from_utc(2026, 12, 16, 12, 0, 0);
+    struct Case {
+        const char* name;
+        const char* status;
+        std::optional<std::string> step;
+        std::optional<std::string> started_at;
+        std::optional<std::string> username;
+        std::string label, shown_step, elapsed;
+    };
+    const Case cases[] = {
+        {"running_with_step", "running", "Reading the code", "2026-12-16T11:59:53Z", "coder", "@coder", "Reading the code", "0:07"},
+        {"running_without_step", "running", std::nullopt, "2026-12-16T10:57:55Z", "coder", "@coder", "", "62:05"},
+        {"hours_stay_minutes", "running", std::nullopt, "2026-12-16T10:44:30Z", std::nullopt, "Coder", "", "75:30"},
+        {"started_in_the_future", "running", std::nullopt, "2026-12-16T12:05:00Z", "coder", "@coder", "", "0:00"},
+        {"start_not_a_time", "running", "Testing", "yesterday", "coder", "@coder", "Testing", ""},
+        {"queued_without_step", "queued", std::nullopt, "2026-12-16T11:00:00Z", "coder", "@coder", "starting…", ""},
+        {"finished_with_step", "succeeded", "Done", "2026-12-16T11:00:00Z", std::nullopt, "Coder", "Done", ""},
+    };
+    for (const auto& c : cases) {
+        sdk::DashboardGetResultAgentRun run;
+        run.status = c.status;
+        run.step = c.step;
+        run.started_at = c.started_at;
+        run.agent.id = "bot";
+        run.agent.email = "bot@x";
+        run.agent.display_name = "Coder";
+        run.agent.username = c.username;
+        const auto line = run_line(run, now);
+        EXPECT_EQ(line.label.toStdString(), c.label) << c.name;
+        EXPECT_EQ(line.step.toStdString(), c.shown_step) << c.name;
+        EXPECT_EQ(line.elapsed.toStdString(), c.elapsed) << c.name;
+    }
+}

@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "i18n.h"
+#include "i18n_signal.h"
 #include "shell/dashboard/project_create.h"
 #include "shell/invite/invite_page.h"
 #include "support/http_server.h"
@@ -75,6 +76,22 @@ private Q_SLOTS:
             QCOMPARE(page.notice(), QString::fromUtf8(c.notice));
             QCOMPARE(page.byline(), QString::fromUtf8(c.byline));
         }
+    }
+
+    void the_texts_follow_the_interface_language() {
+        HttpServer server;
+        server.enqueue(Reply::json(200, R"({"status":"valid","project":{"name":"A","slug":"a","members_count":3},"invited_by":{"name":"Ada"}})"));
+        InvitePage page("t", api_for(server));
+        page.load();
+        QTRY_COMPARE(page.state_name(), QStringLiteral("card"));
+        QCOMPARE(page.byline(), QStringLiteral("Invited by Ada · 3 members"));
+        QSignalSpy changed(&page, &InvitePage::changed);
+        i18n::set_current_locale("ru");
+        i18n::LanguageSignal::instance()->notify();
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(page.byline().startsWith(QStringLiteral("Пригласил(а) Ada · 3 ")));
+        i18n::set_current_locale("en");
+        i18n::LanguageSignal::instance()->notify();
     }
 
     void one_join_at_a_time() {

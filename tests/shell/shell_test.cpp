@@ -6,6 +6,7 @@
 #include "kit/popup_menu.h"
 #include "realtime/hub.h"
 #include "shell/badge.h"
+#include "shell/invite/invite_page.h"
 #include "shell/shell.h"
 #include "support/http_server.h"
 
@@ -62,6 +63,7 @@ class ShellTest : public QObject {
     int made = 0;
     std::vector<ShellRoute> made_routes;
     std::vector<std::optional<std::string>> context_projects;
+    std::vector<int> context_sections;
 
     shell::Shell::Services services() {
         shell::Shell::Services s;
@@ -82,11 +84,13 @@ private Q_SLOTS:
         made = 0;
         made_routes.clear();
         context_projects.clear();
+        context_sections.clear();
         for (auto kind : {ShellRoute::Project, ShellRoute::Settings, ShellRoute::ProjectSettings, ShellRoute::ProjectPage}) {
             shell::register_page(kind, [this](const ShellRoute& route, const shell::PageContext& context) {
                 ++made;
                 made_routes.push_back(route);
                 context_projects.push_back(context.project ? std::optional(context.project->slug) : std::nullopt);
+                context_sections.push_back(context.section);
                 return new RecordingPage(route.slug);
             });
         }
@@ -193,24 +197,47 @@ private Q_SLOTS:
         QCOMPARE(placeholder->view().fileName(), QStringLiteral("PagePlaceholder.qml"));
     }
 
-    void project_settings_fall_back_to_the_profile() {
-        auto s = services();
-        s.allowed_sections = [](const sdk::Project& p) {
-            return p.slug == "b" ? std::vector<std::uint8_t>{} : std::vector<std::uint8_t>{6};
-        };
-        shell::Shell shell(std::move(s));
+    void project_settings_open_at_the_first_offered_section_or_the_profile() {
+        // "a" lets its user view the settings; "b" does not.
+        server->set_handler([](const test_support::RecordedRequest&) {
+            auto list = sdk::Json::parse(project_list({"a", "b"}).toStdString());
+            list["projects"][0]["abilities"] = {{"settings_view", true}};
+            list["projects"][1]["abilities"] = {{"settings_view", false}};
+            return Reply::json(200, QByteArray::fromStdString(list.dump())).after(200ms);
+        });
+        shell::Shell shell(services());
         // Before the list arrives: the account settings at the profile.
         shell.navigate(ShellRoute::project_settings("a"));
         QCOMPARE(made_routes.back(), ShellRoute::settings(0));
+        QCOMPARE(context_sections.back(), 0);
         QTRY_VERIFY(shell.cached_projects() != nullptr);
         shell.navigate(ShellRoute::project_settings("missing"));
-        QCOMPARE(made_routes.back(), ShellRoute::settings(0));
-        shell.navigate(ShellRoute::project_settings("b"));  // no section it may open
         QCOMPARE(made_routes.back(), ShellRoute::settings(0));
         shell.navigate(ShellRoute::project_settings("a"));
         QCOMPARE(made_routes.back(), ShellRoute::project_settings("a"));
         QCOMPARE(context_projects.back(), std::optional<std::string>("a"));
-        QCOMPARE(shell.route(), ShellRoute::project_settings("a"));
+        QCOMPARE(context_sections.back(), 6);  // the project section
+        shell.navigate(ShellRoute::project_settings("b"));
+        QCOMPARE(context_projects.back(), std::optional<std::string>("b"));
+        QCOMPARE(context_sections.back(), 9);  // notifications, the first it may see
+        QCOMPARE(shell.route(), ShellRoute::project_settings("b"));
+        shell.navigate(ShellRoute::settings(4));
+        QCOMPARE(context_sections.back(), 4);
+    }
+
+    void an_invitation_page_loads_as_it_is_made() {
+        server->set_handler([](const test_support::RecordedRequest& request) {
+            if (request.path == "/api/v1/invites/xyz") return Reply::json(404, R"({"message":"gone"})");
+            return Reply::json(200, project_list({"a"}));
+        });
+        shell::Shell shell(services());
+        shell.navigate(ShellRoute::invite("xyz"));
+        auto* page = qobject_cast<shell::InvitePage*>(shell.page());
+        QVERIFY(page);
+        QTRY_COMPARE(page->state(), shell::InvitePage::State::Failed);
+        int gets = 0;
+        for (const auto& r : server->requests()) gets += r.path == "/api/v1/invites/xyz";
+        QCOMPARE(gets, 1);
     }
 
     void events_of_the_pages() {

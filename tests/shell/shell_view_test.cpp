@@ -191,6 +191,29 @@ private Q_SLOTS:
         QTRY_VERIFY(!shown("project-name"));
     }
 
+    void a_reopened_project_dialog_starts_empty() {
+        click("new-project");
+        QTRY_VERIFY(shown("project-name"));
+        find("project-name")->forceActiveFocus();
+        type(QStringLiteral("Old name"));
+        QTRY_VERIFY(find("project-create")->isEnabled());
+        click("project-cancel");
+        QTRY_VERIFY(!shown("project-name"));
+        QCOMPARE(shell_model->dashboard()->project_form(), nullptr);
+
+        click("new-project");
+        QTRY_VERIFY(shown("project-name"));
+        QCOMPARE(find("project-name")->property("text").toString(), QString());
+        QCOMPARE(find("project-slug")->property("text").toString(), QString());
+        QVERIFY(!find("project-create")->isEnabled());
+        find("project-name")->forceActiveFocus();
+        type(QStringLiteral("New"));
+        QTRY_VERIFY(find("project-create")->isEnabled());
+        QCOMPARE(shell_model->dashboard()->project_form()->name(), QStringLiteral("New"));
+        click("project-cancel");
+        QTRY_VERIFY(!shown("project-name"));
+    }
+
     void switcher_moves_between_projects() {
         QTRY_VERIFY(shell_model->cached_projects() != nullptr);
         shell_model->navigate(ShellRoute::project("alpha"));

@@ -170,6 +170,20 @@ TEST_F(TaskDetailTest, AReleasedModelDropsItsLoadUnreported) {
     EXPECT_EQ(err.text().find("load a task"), std::string::npos);
 }
 
+TEST_F(TaskDetailTest, ListsAbortedByTheReleaseAreNotReported) {
+    // The task itself answers; the lists are still out when the task closes.
+    for (const char* path : {"/p/acme/tasks/t1/activity", "/p/acme/agent-runs", "/p/acme/tasks/t1/automation-runs",
+                             "/p/acme/members"})
+        service.set("GET", path, Service::fail(500, "late").after(400ms));
+    StderrCapture err;
+    auto detail = open();
+    ASSERT_TRUE(service.wait_for("GET", "/p/acme/members", 1));
+    settle(100ms);
+    detail.reset();
+    settle(700ms);
+    EXPECT_EQ(err.text().find("load the task's"), std::string::npos);
+}
+
 TEST_F(TaskDetailTest, RefreshKeepsWhatFailed) {
     service.answer_load(Service::task_json("t1", "T"), Json::array(), Service::default_read(),
                         Json::array({Service::event_json("e1")}), Json::array(),
@@ -536,6 +550,29 @@ TEST_F(TaskDetailTest, UnreportedReadsGoBackToTheFront) {
     reading::flush_reads(&owner, state, *detail, [&] { ++inbox_reloads; });
     settle(100ms);
     EXPECT_EQ(service.count("POST", "/p/acme/tasks/t1/comments/read"), 2u);
+}
+
+TEST_F(TaskDetailTest, AReadReportedAfterItsViewWentStillReloadsTheInbox) {
+    auto detail = open_loaded();
+    auto owner = std::make_unique<QObject>();
+    reading::ReadingState state;
+    int inbox_reloads = 0;
+    service.set("POST", "/p/acme/tasks/t1/comments/read",
+                Service::ok({{"read_until", nullptr}, {"unread_notifications", 0}}).after(300ms));
+    state.pending_read = {"c1"};
+    reading::flush_reads(owner.get(), state, *detail, [&] { ++inbox_reloads; });
+    ASSERT_TRUE(service.wait_for("POST", "/p/acme/tasks/t1/comments/read", 1));
+    owner.reset();  // the activity view goes while the report is out
+    EXPECT_TRUE(wait_until([&] { return inbox_reloads == 1; }, 10s));
+
+    // A failed report reloads nothing, whether or not its view is there.
+    service.set("POST", "/p/acme/tasks/t1/comments/read", Service::fail(500, "down"));
+    QObject kept;
+    state.pending_read = {"c2"};
+    StderrCapture err;
+    reading::flush_reads(&kept, state, *detail, [&] { ++inbox_reloads; });
+    ASSERT_TRUE(wait_until([&] { return state.pending_read.size() == 1; }, 10s));
+    EXPECT_EQ(inbox_reloads, 1);
 }
 
 }  // namespace

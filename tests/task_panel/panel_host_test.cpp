@@ -7,6 +7,8 @@
 
 #include <memory>
 
+#include "i18n.h"
+#include "i18n_signal.h"
 #include "realtime/hub.h"
 #include "task/panel_host.h"
 #include "task_detail/fixture.h"
@@ -132,6 +134,23 @@ private Q_SLOTS:
         QTRY_VERIFY(!board->applied.empty());
         QCOMPARE(board->applied.back().id, std::string("t1"));
         QCOMPARE(board->applied.back().priority, std::int64_t(6));
+    }
+
+    void the_dates_text_follows_the_interface_language() {
+        i18n::set_current_locale("en");
+        auto abilities = *board->project_copy->abilities;
+        abilities.emplace("tasks_dates", sdk::Json(true));
+        board->project_copy->abilities = abilities;
+        auto panel = open();
+        QTRY_COMPARE(panel->load_state(), int(task::TaskLoadState::Ready));
+        QCOMPARE(panel->dates_text(), QStringLiteral("Dates"));  // a task without dates
+        QSignalSpy dates(panel.get(), &TaskPanel::dates_changed);
+        i18n::set_current_locale("ru");
+        i18n::LanguageSignal::instance()->notify();
+        QCOMPARE(panel->dates_text(), QStringLiteral("Сроки"));
+        QCOMPARE(dates.count(), 1);
+        i18n::set_current_locale("en");
+        i18n::LanguageSignal::instance()->notify();
     }
 
     void a_task_the_board_does_not_hold_waits_for_the_load() {

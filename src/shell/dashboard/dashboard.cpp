@@ -9,6 +9,7 @@
 #include "avatar.h"
 #include "bridge.h"
 #include "i18n.h"
+#include "i18n_signal.h"
 #include "inbox/inbox.h"
 #include "inbox/unread.h"
 #include "profile.h"
@@ -234,6 +235,20 @@ std::vector<SummaryPiece> summary(const sdk::DashboardGetResult& data) {
     return pieces;
 }
 
+RunLine run_line(const sdk::DashboardGetResultAgentRun& run, sdk::Instant now) {
+    RunLine line;
+    line.label = run.agent.username ? QStringLiteral("@") + q(*run.agent.username) : q(run.agent.display_label());
+    const bool running = run.status == "running";
+    line.step = run.step ? q(*run.step) : !running ? tx("dashboard.starting") : QString();
+    if (running && run.started_at) {
+        if (auto started = sdk::Instant::parse(*run.started_at)) {
+            const std::int64_t seconds = std::max<std::int64_t>(0, now.unix_seconds() - started->unix_seconds());
+            line.elapsed = QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+        }
+    }
+    return line;
+}
+
 int day_bar_height(std::int64_t count) {
     if (count <= 0) return 2;  // no negative height for a count below zero
     return int(std::min<std::int64_t>(4 * count + 2, 18));
@@ -356,6 +371,7 @@ Dashboard::Dashboard(Services services, QObject* parent)
                                {"task_id", QString()},         {"project_slug", QString()}, {"title", QString()},
                                {"runs", QVariantList()}};
     connect(unread_.get(), &kit::RecordListModelBase::count_changed, this, &Dashboard::unread_count_changed);
+    if (inbox_) connect(inbox_, &inbox::Inbox::changed, this, &Dashboard::inbox_changed);
     aside_rows_ = std::make_unique<RowChain>(std::vector<QAbstractItemModel*>{&agent_cards_, nullptr, unread_.get(), nullptr, &activity_rows_}, defaults);
     auto* hub = services_.hub ? services_.hub : (services_.api ? &realtime::Realtime::global() : nullptr);
     if (hub) {
@@ -363,8 +379,19 @@ Dashboard::Dashboard(Services services, QObject* parent)
             if (std::holds_alternative<realtime::RealtimeEvent::Resynced>(event.value)) load();
         });
     }
+    i18n::on_language_changed(this, [this] { reword(); });
     refresh(All);
     if (services_.load_at_start) load();
+}
+
+void Dashboard::reword() {
+    refresh(All);
+    // The activity rows make their texts as they are read: read them again.
+    if (const int rows = activity_rows_.rowCount(); rows > 0) {
+        const QList<int> worded = {activity_rows_.role_of("text"), activity_rows_.role_of("action"),
+                                   activity_rows_.role_of("when")};
+        Q_EMIT activity_rows_.dataChanged(activity_rows_.index(0), activity_rows_.index(rows - 1), worded);
+    }
 }
 
 Dashboard::~Dashboard() = default;
@@ -535,7 +562,11 @@ void Dashboard::toggle_all_projects() {
     refresh(Projects);
 }
 
-void Dashboard::on_project_created(const QString& slug) { Q_EMIT open_project(slug); }
+void Dashboard::on_project_created(const QString& slug) {
+    auto* form = qobject_cast<project_create::ProjectCreate*>(sender());
+    if (form && form == project_form_) close_project_form();
+    Q_EMIT open_project(slug);
+}
 
 void Dashboard::open_notification(const QString& id) {
     if (inbox_) inbox_->open_notification(id);
@@ -543,12 +574,33 @@ void Dashboard::open_notification(const QString& id) {
 
 kit::RecordListModelBase* Dashboard::unread_rows() const { return unread_.get(); }
 int Dashboard::unread_count() const { return unread_->count(); }
+bool Dashboard::inbox_loaded() const { return inbox_ && inbox_->loaded(); }
 
-QObject* Dashboard::new_project_form() {
-    auto* form = new project_create::ProjectCreate(services_.api);
-    QQmlEngine::setObjectOwnership(form, QQmlEngine::JavaScriptOwnership);
-    connect(form, &project_create::ProjectCreate::created, this, &Dashboard::on_project_created);
-    return form;
+namespace {
+// A form the dialog let go of: gone now, or once its create has answered.
+void release_form(project_create::ProjectCreate* form) {
+    if (!form->submitting()) {
+        form->deleteLater();
+        return;
+    }
+    QObject::connect(form, &project_create::ProjectCreate::changed, form, [form] {
+        if (!form->submitting()) form->deleteLater();
+    });
+}
+}  // namespace
+
+void Dashboard::open_project_form() {
+    if (project_form_) release_form(project_form_);
+    project_form_ = new project_create::ProjectCreate(services_.api, this);
+    QQmlEngine::setObjectOwnership(project_form_, QQmlEngine::CppOwnership);
+    connect(project_form_, &project_create::ProjectCreate::created, this, &Dashboard::on_project_created);
+    Q_EMIT project_form_changed();
+}
+
+void Dashboard::close_project_form() {
+    if (!project_form_) return;
+    release_form(std::exchange(project_form_, nullptr));
+    Q_EMIT project_form_changed();
 }
 
 // ---- Texts
@@ -839,18 +891,10 @@ void Dashboard::build_agents() {
             card.project_name = q(first.project.name);
             card.project_color = q(first.project.color);
             for (const auto* run : group) {
-                QString step = run->step ? q(*run->step) : run->status != "running" ? tx("dashboard.starting") : QString();
-                QString elapsed;
-                if (run->status == "running" && run->started_at) {
-                    if (auto started = sdk::Instant::parse(*run->started_at)) {
-                        const std::int64_t seconds = std::max<std::int64_t>(0, now.unix_seconds() - started->unix_seconds());
-                        elapsed = QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
-                    }
-                }
-                const QString label = run->agent.username ? QStringLiteral("@") + q(*run->agent.username) : q(run->agent.display_label());
-                card.runs.push_back(QVariantMap{{"label", label},
-                                                {"step", step},
-                                                {"elapsed", elapsed},
+                const RunLine line = run_line(*run, now);
+                card.runs.push_back(QVariantMap{{"label", line.label},
+                                                {"step", line.step},
+                                                {"elapsed", line.elapsed},
                                                 {"avatar", QVariant::fromValue(avatar::user_avatar(run->agent, 28))}});
             }
             cards.push_back(std::move(card));

@@ -33,6 +33,7 @@
 #include "sdk/models/project.h"
 #include "sdk/result.h"
 #include "shell/dashboard/dates.h"
+#include "shell/dashboard/project_create.h"
 #include "shell/dashboard/row_chain.h"
 
 namespace realtime {
@@ -91,6 +92,15 @@ struct SummaryPiece {
     QString tone;
 };
 std::vector<SummaryPiece> summary(const sdk::DashboardGetResult& data);
+// One line of an agent card: "@" and the agent's username (else its label); the step, else
+// "dashboard.starting" unless the run is running; while running, the time since it started
+// ("62:05", minutes not wrapped into hours; 0:00 for a start in the future).
+struct RunLine {
+    QString label;
+    QString step;
+    QString elapsed;
+};
+RunLine run_line(const sdk::DashboardGetResultAgentRun& run, sdk::Instant now);
 // The height of a day cell's bar for a count.
 int day_bar_height(std::int64_t count);
 
@@ -187,12 +197,14 @@ class Dashboard : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("made by the shell")
     Q_PROPERTY(QString search_text READ search_text WRITE set_search_text NOTIFY changed)
+    Q_PROPERTY(project_create::ProjectCreate* project_form READ project_form NOTIFY project_form_changed)
     Q_PROPERTY(bool has_data READ has_data NOTIFY changed)
     Q_PROPERTY(int load_error READ load_error_number NOTIFY changed)
     Q_PROPERTY(QString failure_picture READ failure_picture NOTIFY changed)
     Q_PROPERTY(QString date_line READ date_line NOTIFY changed)
     Q_PROPERTY(QString greeting READ greeting NOTIFY changed)
     Q_PROPERTY(QVariantList summary READ summary_list NOTIFY changed)
+    Q_PROPERTY(SummaryState summary_state READ summary_state NOTIFY changed)
     Q_PROPERTY(int tab READ tab_number NOTIFY changed)
     Q_PROPERTY(QString selected_day READ selected_day_text NOTIFY changed)
     Q_PROPERTY(QVariantList tabs READ tabs NOTIFY changed)
@@ -220,12 +232,19 @@ class Dashboard : public QObject {
     Q_PROPERTY(bool can_load_more READ can_load_more NOTIFY changed)
     Q_PROPERTY(int actor_filter READ actor_filter_number NOTIFY changed)
     Q_PROPERTY(int unread_count READ unread_count NOTIFY unread_count_changed)
+    // Whether the inbox's list has come (until then the aside shows two skeleton bars).
+    Q_PROPERTY(bool inbox_loaded READ inbox_loaded NOTIFY inbox_changed)
     // The aside's list: the agents' cards (block 0), the title of the unread notifications
     // (block 1), the unread notifications (block 2), the activity's heading (block 3), the
     // activity rows (block 4).
     Q_PROPERTY(QObject* aside_rows READ aside_rows_object CONSTANT)
 
 public:
+    // What stands in the header's summary line: a skeleton until the first answer, nothing after
+    // a failed first load (the task list shows the failure), else the sentence.
+    enum SummaryState { Skeleton, Empty, Sentence };
+    Q_ENUM(SummaryState)
+
     struct Services {
         std::shared_ptr<sdk::ApiClient> api;
         realtime::Realtime* hub = nullptr;  // Resynced reloads; none: the app-wide hub when there is an api
@@ -254,6 +273,10 @@ public:
     Q_INVOKABLE void postpone(const QString& task_id) { reschedule({task_id.toStdString()}, 1); }
     Q_INVOKABLE void move_all_today();
     void apply_load(std::uint64_t generation, LoadAnswers answers);
+    // Makes every text again: the interface language changed.
+    void reword();
+    // The signed-in user may have changed (the greeting's name is read again).
+    void user_changed() { Q_EMIT changed(); }
 
     // ---- State
 
@@ -287,9 +310,15 @@ public:
     Q_INVOKABLE void show_task_rows(double top, double bottom);
     Q_INVOKABLE void open_project_row(const QString& slug) { Q_EMIT open_project(slug); }
     Q_INVOKABLE void open_task_row(const QString& slug, const QString& task_id) { Q_EMIT open_task(slug, task_id); }
-    // A new "New project" form whose created project this dashboard opens (QML owns it).
-    Q_INVOKABLE QObject* new_project_form();
-    // The project dialog reports a created project.
+    // The "New project" dialog opens: a fresh form every time, owned here. A form still creating
+    // its project when the dialog closes (or opens again) lives on until the answer comes: the
+    // created project opens then, a failure is reported and the form goes.
+    Q_INVOKABLE void open_project_form();
+    // The dialog closed (nothing to close: nothing happens).
+    Q_INVOKABLE void close_project_form();
+    // The dialog's form, while it is open.
+    project_create::ProjectCreate* project_form() const { return project_form_; }
+    // A form reports its created project: it opens, and the dialog closes.
     Q_INVOKABLE void on_project_created(const QString& slug);
     // A notification row of the aside: marked read, and its task opened.
     Q_INVOKABLE void open_notification(const QString& id);
@@ -302,6 +331,7 @@ public:
     QString date_line() const;
     QString greeting() const;
     QVariantList summary_list() const;
+    SummaryState summary_state() const { return data_ ? Sentence : load_error_ ? Empty : Skeleton; }
     int tab_number() const { return int(tab_); }
     QString selected_day_text() const { return selected_day_ ? selected_day_->toString(Qt::ISODate) : QString(); }
     QVariantList tabs() const;
@@ -327,6 +357,7 @@ public:
     int actor_filter_number() const { return int(actor_filter_); }
     kit::RecordListModelBase* unread_rows() const;
     int unread_count() const;
+    bool inbox_loaded() const;
     QAbstractItemModel* aside_rows() { return aside_rows_.get(); }
     // The row models as QML sees them.
     QObject* task_rows_object() { return task_rows(); }
@@ -347,6 +378,8 @@ public:
 Q_SIGNALS:
     void changed();
     void unread_count_changed();
+    void inbox_changed();
+    void project_form_changed();
     void open_project(const QString& slug);
     void open_task(const QString& slug, const QString& task_id);
 
@@ -397,6 +430,7 @@ private:
     kit::RecordListModel<ProjectRow, &ProjectRow::id> project_rows_;
     kit::RecordListModel<ActivityRow, &ActivityRow::key> activity_rows_;
     kit::RecordListModel<AgentCard, &AgentCard::key> agent_cards_;
+    QPointer<project_create::ProjectCreate> project_form_;
     QPointer<inbox::Inbox> inbox_;
     std::unique_ptr<inbox::UnreadNotifications> unread_;
     std::unique_ptr<RowChain> aside_rows_;

@@ -1,9 +1,12 @@
 #include "shell/dashboard/row_chain.h"
 
+#include <algorithm>
+
 namespace dashboard {
 
 RowChain::RowChain(std::vector<QAbstractItemModel*> parts, QVariantMap defaults, QObject* parent) : QAbstractListModel(parent) {
     names_.insert(part_role_, "part");
+    names_.insert(part_row_role_, "part_row");
     QHash<QByteArray, int> numbers;
     const auto number_of = [&](const QByteArray& name) {
         auto found = numbers.find(name);
@@ -30,17 +33,27 @@ RowChain::RowChain(std::vector<QAbstractItemModel*> parts, QVariantMap defaults,
         connect(model, &QAbstractItemModel::rowsAboutToBeInserted, this, [this, index](const QModelIndex&, int first, int last) {
             beginInsertRows({}, offset(index) + first, offset(index) + last);
         });
-        connect(model, &QAbstractItemModel::rowsInserted, this, [this] { endInsertRows(); });
+        connect(model, &QAbstractItemModel::rowsInserted, this, [this, index](const QModelIndex&, int first, int) {
+            endInsertRows();
+            renumber(index, first);
+        });
         connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this, index](const QModelIndex&, int first, int last) {
             beginRemoveRows({}, offset(index) + first, offset(index) + last);
         });
-        connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { endRemoveRows(); });
+        connect(model, &QAbstractItemModel::rowsRemoved, this, [this, index](const QModelIndex&, int first, int) {
+            endRemoveRows();
+            renumber(index, first);
+        });
         connect(model, &QAbstractItemModel::rowsAboutToBeMoved, this,
                 [this, index](const QModelIndex&, int first, int last, const QModelIndex&, int destination) {
                     const int at = offset(index);
                     beginMoveRows({}, at + first, at + last, {}, at + destination);
                 });
-        connect(model, &QAbstractItemModel::rowsMoved, this, [this] { endMoveRows(); });
+        connect(model, &QAbstractItemModel::rowsMoved, this,
+                [this, index](const QModelIndex&, int first, int, const QModelIndex&, int destination) {
+                    endMoveRows();
+                    renumber(index, std::min(first, destination));
+                });
         connect(model, &QAbstractItemModel::dataChanged, this,
                 [this, index](const QModelIndex& top, const QModelIndex& bottom, const QList<int>& roles) {
                     const int at = offset(index);
@@ -89,10 +102,18 @@ QVariant RowChain::data(const QModelIndex& index, int role) const {
     const auto [part, row] = locate(index.row());
     if (part < 0) return {};
     if (role == part_role_) return part;
+    if (role == part_row_role_) return row;
     const Part& p = parts_[std::size_t(part)];
     const auto theirs = p.roles.find(role);
     if (theirs == p.roles.end() || !p.model) return defaults_.value(role);
     return p.model->data(p.model->index(row, 0), *theirs);
+}
+
+void RowChain::renumber(int part, int from) {
+    const int rows = rows_of(part);
+    if (from >= rows) return;
+    const int at = offset(part);
+    Q_EMIT dataChanged(index(at + from), index(at + rows - 1), {part_row_role_});
 }
 
 QList<int> RowChain::own_roles(int part, const QList<int>& roles) const {

@@ -2,6 +2,7 @@
 
 #include "bridge.h"
 #include "i18n.h"
+#include "i18n_signal.h"
 #include "kit/layers.h"
 #include "qml_prepare.h"
 #include "report.h"
@@ -15,7 +16,10 @@ QString q(std::string_view text) { return QString::fromUtf8(text.data(), qsizety
 }  // namespace
 
 InvitePage::InvitePage(std::string token, std::shared_ptr<sdk::ApiClient> api, QObject* parent)
-    : Page(qml_plugins::view_url("InviteView", "Shell"), parent), token_(std::move(token)), api_(std::move(api)) {}
+    : Page(qml_plugins::view_url("InviteView", "Shell"), parent), token_(std::move(token)), api_(std::move(api)) {
+    // The byline and the notice are made on reading: a change of language re-reads them.
+    i18n::on_language_changed(this, [this] { Q_EMIT changed(); });
+}
 
 void InvitePage::load() {
     state_ = State::Loading;
