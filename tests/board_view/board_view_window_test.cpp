@@ -445,8 +445,14 @@ private Q_SLOTS:
         for (const auto& request : service->requests(since))
             QVERIFY2(request.value("path", std::string()).find("/tasks/bulk") == std::string::npos, request.dump().c_str());
         QVERIFY(on_board());
+        std::vector<board::BoardEvent::Kind> events;
+        QObject::connect(&view->board(), &board::Board::event, view.get(),
+                         [&](const board::BoardEvent& e) { events.push_back(e.kind); });
         QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre_of(find("task-delete-confirm")));
         QVERIFY(service->wait_for_request("POST", "/api/v1/p/atlas/tasks/bulk", 200, since, 10000));
+        // The service's answer reads as the deleted task: the task stays gone.
+        QVERIFY(wait_until([&] { return !events.empty(); }, 5000));
+        QCOMPARE(events, std::vector<board::BoardEvent::Kind>{board::BoardEvent::Kind::TasksDeleted});
         QVERIFY(!on_board());
         QVERIFY(wait_until([&] { return !view->overlay().contains("task_id") && !view->panel(); }, 3000));
     }
