@@ -291,8 +291,8 @@ private Q_SLOTS:
         QCOMPARE(asked.count(), 0);
         QCOMPARE(closing.count(), 0);
 
-        // Backspace on the panel, then Cancel.
-        find("task-panel-focus")->forceActiveFocus();
+        // Backspace on the panel (the keyboard is back there), then Cancel.
+        QTRY_VERIFY(find("task-panel-focus")->hasActiveFocus());
         QTest::keyClick(window.get(), Qt::Key_Backspace);
         QTRY_VERIFY(dialog_open());
         click("task-delete-cancel");
