@@ -40,7 +40,7 @@ Kit.Dialog {
             }
             Kit.Button {
                 objectName: "task-delete-confirm"
-                emphasised: true
+                danger: true
                 text: I18n.texts["common.delete"]
                 onClicked: dialog.accept()
             }

@@ -64,6 +64,8 @@ FocusScope {
         target: root.panel
         function onDial_changed() { if (root.panel.dial_open) own_focus.forceActiveFocus() }
     }
+    // A panel that goes before its view (its host dropped it) takes the zen layer with it.
+    onPanelChanged: if (!root.panel) ZenLayer.hide(zen_view)
     onWidthChanged: panel.measured_width = width
     Component.onCompleted: panel.measured_width = width
 

@@ -1,5 +1,6 @@
 #include "task/dialogs.h"
 
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -33,6 +34,12 @@ QObject* open_dialog(QQuickItem* parent, const char* name, QObject* confirm) {
     confirm->setParent(dialog);
     dialog->setParent(parent);
     QObject::connect(dialog, SIGNAL(closed()), dialog, SLOT(deleteLater()));
+    // A closed popup leaves the keyboard on the window's content item: it goes back to where it
+    // was (the task panel's own focus, so that its keys work again), unless that is gone too.
+    const QPointer<QQuickItem> had_focus = parent->window() ? parent->window()->activeFocusItem() : nullptr;
+    QObject::connect(dialog, &QObject::destroyed, parent, [had_focus] {
+        if (had_focus) had_focus->forceActiveFocus();
+    });
     QMetaObject::invokeMethod(dialog, "open");
     return dialog;
 }

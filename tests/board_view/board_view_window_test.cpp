@@ -382,6 +382,83 @@ private Q_SLOTS:
         QVERIFY(wait_until([&] { return view->composer_column().isEmpty(); }, 2000));
     }
 
+    // Ctrl+Enter: the service makes the task, the composer goes and the task opens in the panel.
+    void the_composers_secondary_enter_opens_the_new_task() {
+        QVERIFY(open("atlas"));
+        QVERIFY(loaded());
+        const QString column_id = QString::fromStdString(column(0).column.id);
+        QQuickItem* add = find("add-" + column_id);
+        QVERIFY(add);
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre_of(add));
+        QVERIFY(wait_until([&] { return find("task-composer") != nullptr; }, 2000));
+        type("Open me at once");
+        const int since = int(service->requests().size());
+        QTest::keyClick(window.get(), Qt::Key_Return, Qt::ControlModifier);
+        QVERIFY(service->wait_for_request("POST", "/api/v1/p/atlas/tasks", 201, since, 10000) ||
+                service->wait_for_request("POST", "/api/v1/p/atlas/tasks", 200, since, 1000));
+        QVERIFY(wait_until([&] { return view->overlay().contains("task_id"); }, 5000));
+        const std::string id = view->overlay().value("task_id").toString().toStdString();
+        const sdk::Task* made = board::task_at(*view->board().columns(), board::find_task(*view->board().columns(), id));
+        QVERIFY(made);
+        QCOMPARE(made->title, std::string("Open me at once"));
+        QVERIFY(view->panel());
+        QCOMPARE(view->panel()->task_id(), QString::fromStdString(id));
+        QVERIFY(wait_until([&] { return view->composer_column().isEmpty(); }, 2000));
+        QVERIFY(wait_until([&] {
+            QQuickItem* title = find("task-title");
+            return title && title->property("text").toString() == QStringLiteral("Open me at once");
+        }, 10000));
+    }
+
+    // The open task's Delete key and trash button only ask; confirmed, the service deletes the
+    // task, the board drops it and the overlay closes.
+    void the_task_panel_asks_before_its_task_is_deleted() {
+        QVERIFY(open("atlas"));
+        QVERIFY(loaded());
+        const std::string task = column(0).tasks[1]->id;
+        view->open_task(QString::fromStdString(task));
+        QVERIFY(wait_until([&] { return view->panel() && view->panel()->load_state() == 2; }, 10000));
+        QVERIFY(wait_until([&] { return view->overlay().value("fade").toDouble() >= 1.0; }, 2000));
+        QVERIFY(test_support::wait_for_frame(window.get()));
+        const int since = int(service->requests().size());
+        const auto dialog_open = [&] {
+            QQuickItem* confirm = find("task-delete-confirm");
+            return confirm && confirm->isVisible();
+        };
+        const auto on_board = [&] {
+            return board::task_at(*view->board().columns(), board::find_task(*view->board().columns(), task)) != nullptr;
+        };
+
+        // The panel takes the keyboard as it opens: Delete asks, Escape keeps the task and the panel.
+        QTest::keyClick(window.get(), Qt::Key_Delete);
+        QVERIFY(wait_until(dialog_open, 2000));
+        QVERIFY(find("task-delete-body")->property("text").toString().contains(view->panel()->title()));
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+        QVERIFY(wait_until([&] { return !find("task-delete-confirm"); }, 2000));
+        QVERIFY(view->overlay().contains("task_id") && !view->overlay().value("closing").toBool());
+
+        // The trash button, then the dialog's Delete.
+        QVERIFY(test_support::wait_for_frame(window.get()));
+        QQuickItem* trash = find("task-delete");
+        QVERIFY(trash && trash->isVisible());
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre_of(trash));
+        QVERIFY(wait_until(dialog_open, 2000));
+        QVERIFY(test_support::wait_for_frame(window.get()));
+        for (const auto& request : service->requests(since))
+            QVERIFY2(request.value("path", std::string()).find("/tasks/bulk") == std::string::npos, request.dump().c_str());
+        QVERIFY(on_board());
+        std::vector<board::BoardEvent::Kind> events;
+        QObject::connect(&view->board(), &board::Board::event, view.get(),
+                         [&](const board::BoardEvent& e) { events.push_back(e.kind); });
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre_of(find("task-delete-confirm")));
+        QVERIFY(service->wait_for_request("POST", "/api/v1/p/atlas/tasks/bulk", 200, since, 10000));
+        // The service's answer reads as the deleted task: the task stays gone.
+        QVERIFY(wait_until([&] { return !events.empty(); }, 5000));
+        QCOMPARE(events, std::vector<board::BoardEvent::Kind>{board::BoardEvent::Kind::TasksDeleted});
+        QVERIFY(!on_board());
+        QVERIFY(wait_until([&] { return !view->overlay().contains("task_id") && !view->panel(); }, 3000));
+    }
+
     void the_dial_turns_commits_and_closes_on_a_press_outside() {
         QVERIFY(open("atlas"));
         QVERIFY(loaded());

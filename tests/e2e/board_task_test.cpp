@@ -193,6 +193,34 @@ private Q_SLOTS:
         QTest::qWait(800);
         QVERIFY(test_support::save_screen("e2e-task-panel-dark-150"));
     }
+
+    // Last, as it deletes the task: the trash button and the Delete key of the open panel only
+    // ask; Escape keeps the task and the keyboard on the panel, the dialog's Delete deletes it on
+    // the service and closes the panel.
+    void deleting_the_open_task_asks_first() {
+        QVERIFY(!probe().wait_for("task-ready").isEmpty());
+        const int since = f.requests_now();
+        QVERIFY(press("task-delete"));
+        QVERIFY2(!probe().wait_for("task-delete-confirm", 5000).isEmpty(), qPrintable(f.output()));
+        QTest::qWait(300);  // the dialog's fade
+        QVERIFY(test_support::save_screen("e2e-task-panel-delete-dialog"));
+        QVERIFY(test_support::press_keys({"Escape"}));
+        QVERIFY(probe().wait_gone("task-delete-confirm"));
+        QVERIFY(!probe().wait_for("task-ready").isEmpty());
+        QVERIFY(test_support::press_keys({"Delete"}));
+        const QJsonObject confirm = probe().wait_for("task-delete-confirm", 5000);
+        QVERIFY2(!confirm.isEmpty(), qPrintable(f.output()));
+        for (const auto& request : f.service.requests(since))
+            QVERIFY2(request.value("path", std::string()).find("/tasks/bulk") == std::string::npos, request.dump().c_str());
+        QTest::qWait(300);
+        QVERIFY(test_support::click(confirm));
+        const sdk::Json body = f.wait_for_body("POST", "/api/v1/p/atlas/tasks/bulk", 200, since);
+        QVERIFY2(!body.is_null(), qPrintable(f.output()));
+        QVERIFY2(body.value("task_ids", sdk::Json::array()) == sdk::Json::array({task}), body.dump().c_str());
+        QVERIFY(f.task(task).value("deleted", false));
+        QVERIFY(probe().wait_gone("task-overlay-panel"));
+        QVERIFY(probe().wait_gone(QString::fromStdString(task)));
+    }
 };
 
 QTEST_MAIN(BoardTaskEndToEnd)

@@ -291,8 +291,8 @@ private Q_SLOTS:
         QCOMPARE(asked.count(), 0);
         QCOMPARE(closing.count(), 0);
 
-        // Backspace on the panel, then Cancel.
-        find("task-panel-focus")->forceActiveFocus();
+        // Backspace on the panel (the keyboard is back there), then Cancel.
+        QTRY_VERIFY(find("task-panel-focus")->hasActiveFocus());
         QTest::keyClick(window.get(), Qt::Key_Backspace);
         QTRY_VERIFY(dialog_open());
         click("task-delete-cancel");
@@ -343,9 +343,16 @@ private Q_SLOTS:
         QCOMPARE(taken.count(), 1);
     }
 
-    // The panel's view goes while zen is open (the host closed the overlay or opened another
-    // task, and drops the panel): the zen layer empties with it instead of staying over the window.
+    // The panel goes while zen is open (the host closed the overlay or opened another task, or
+    // is gone itself): the zen layer empties instead of staying over the window, whether the
+    // panel's view or the panel goes first.
+    void zen_goes_with_the_panel_data() {
+        QTest::addColumn<bool>("view_first");
+        QTest::newRow("view first") << true;
+        QTest::newRow("panel first") << false;
+    }
     void zen_goes_with_the_panel() {
+        QFETCH(bool, view_first);
         panel = std::make_unique<TaskPanel>(service->api, project_with(true), columns(), "t1", std::nullopt,
                                             task::TaskDetailOptions{&hub});
         window = test_support::make_window(
@@ -365,11 +372,17 @@ private Q_SLOTS:
 
         const QPointer<QQuickItem> view(find("task-panel"));
         QVERIFY(view);
-        window->setProperty("shown", false);
-        QTRY_VERIFY(!view);
-        panel.reset();
+        if (view_first) {
+            window->setProperty("shown", false);
+            QTRY_VERIFY(!view);
+            panel.reset();
+        } else {
+            panel.reset();
+        }
         QTRY_VERIFY(!find("task-zen"));
         QVERIFY(!find("zen-layer")->property("active").toBool());
+        window->setProperty("shown", false);
+        QTRY_VERIFY(!view);
     }
 
     void the_dates_popover_takes_presets_and_typed_times() {
