@@ -44,7 +44,7 @@ Item {
             id: view_menu_popover
             anchors.verticalCenter: parent.verticalCenter
             menu_id: "board-view-menu"
-            builder: bar.view_menu.builder
+            builder: bar.view_menu.builder()
             // The trigger: a ghost button with the current mode's icon and name.
             Rectangle {
                 id: trigger

@@ -35,7 +35,7 @@ Rectangle {
         record()
     }
     // The card and whether it has text: a press outside an empty card closes it.
-    function record() { view.record_composer(view.composer_serial, composer, has_text) }
+    function record() { view.record_composer(composer, has_text) }
     onHas_textChanged: record()
     Connections {
         target: composer.view

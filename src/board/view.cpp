@@ -1142,9 +1142,11 @@ void BoardView::submit_composer(const QString& text, bool open) {
     board_->create_task(composer_.composer()->column_id, title.toStdString(), open);
 }
 
-void BoardView::record_composer(quint64 serial, QQuickItem* card, bool has_text) {
+void BoardView::record_composer(QQuickItem* card, bool has_text) {
+    if (!composer_.composer()) return;
     composer_card_ = card;
-    composer_.record(serial, card ? QRectF(card->mapToScene(QPointF(0, 0)), card->size()) : QRectF(), has_text);
+    composer_.record(composer_.composer()->serial,
+                     card ? QRectF(card->mapToScene(QPointF(0, 0)), card->size()) : QRectF(), has_text);
 }
 
 void BoardView::close_composer() {

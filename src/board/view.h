@@ -296,9 +296,9 @@ public:
     Q_INVOKABLE void open_composer(const QString& column_id);
     Q_INVOKABLE void submit_composer(const QString& text, bool open);
     Q_INVOKABLE void close_composer();
-    // The composer's card (of that serial) and whether its title has text: a press outside the
-    // card closes it while it is empty. The card is measured at the press, wherever it moved.
-    Q_INVOKABLE void record_composer(quint64 serial, QQuickItem* card, bool has_text);
+    // The open composer's card and whether its title has text: a press outside the card closes
+    // it while it is empty. The card is measured at the press, wherever it moved.
+    Q_INVOKABLE void record_composer(QQuickItem* card, bool has_text);
     Q_INVOKABLE void open_priority_dial_at(const QString& task_id, double x, double y);
     Q_INVOKABLE void open_priority_dial(const QString& task_id);
     Q_INVOKABLE void dial_press(double x, double y);

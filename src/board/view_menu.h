@@ -45,7 +45,6 @@ class ViewMenu : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(board::BoardView* view READ view WRITE set_view NOTIFY view_changed)
-    Q_PROPERTY(dropdown::MenuBuilder* builder READ builder CONSTANT)
     // The current mode's icon name and label key, for the trigger.
     Q_PROPERTY(QString icon READ icon NOTIFY mode_changed)
     Q_PROPERTY(QString label_key READ label_key NOTIFY mode_changed)
@@ -54,7 +53,8 @@ public:
     explicit ViewMenu(QObject* parent = nullptr);
     BoardView* view() const;
     void set_view(BoardView* view);
-    dropdown::MenuBuilder* builder() { return builder_; }
+    // The builder of the dropdown's entries, made once.
+    Q_INVOKABLE dropdown::MenuBuilder* builder() { return builder_; }
     QString icon() const;
     QString label_key() const;
 

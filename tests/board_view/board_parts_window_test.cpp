@@ -174,6 +174,8 @@ private Q_SLOTS:
 
         // Resting on Ann shows what she does, with her task.
         QQuickItem* ann = find("present-u1");
+        // The strip placed side by side first: before its layout every item lies at its start.
+        QVERIFY(test_support::wait_for_frame(window.get()));
         QTest::mouseMove(window.get(), centre_of(ann));
         QQuickItem* card = nullptr;
         QVERIFY(wait_until([&] {
@@ -186,6 +188,8 @@ private Q_SLOTS:
         QCOMPARE(part("present-card-status")->property("text").toString(), QStringLiteral("Online"));
         QCOMPARE(part("whereabouts-title")->property("text").toString(),
                  QString::fromStdString(column(0).tasks.front()->title));
+        // Only her card opens.
+        QVERIFY(!find("present-card-u2")->property("open").toBool());
         // Boris, away on the board, has no task row.
         QQuickItem* boris = find("present-card-u2");
         QCOMPARE(boris->findChild<QQuickItem*>("present-card-status")->property("text").toString(), QStringLiteral("Away"));
