@@ -282,6 +282,66 @@ private Q_SLOTS:
         QVERIFY(!view->relatives().parent());
     }
 
+    void a_card_held_over_a_done_column_shows_the_done_hint() {
+        QVERIFY(open("atlas", 1900, 760));
+        QVERIFY(loaded());
+        std::size_t done = 0;
+        while (done < view->board().columns()->size() && !column(done).column.is_done) ++done;
+        QVERIFY2(done < view->board().columns()->size() && done > 0, "the seed has a done column");
+        const QString done_id = column_id(done);
+        const std::string task = column(0).tasks.front()->id;
+        QQuickItem* card = nullptr;
+        QVERIFY(wait_until([&] { return (card = find(QString::fromStdString(task))) != nullptr; }, 5000));
+        QQuickItem* list = find("cards-" + done_id);
+        QVERIFY(list);
+        const QPoint from = centre_of(card);
+        const QPoint to = list->mapToScene(QPointF(list->width() / 2, 60)).toPoint();
+        QTest::mousePress(window.get(), Qt::LeftButton, {}, from);
+        for (int step = 1; step <= 16; ++step) QTest::mouseMove(window.get(), from + (to - from) * step / 16, 16);
+        QVERIFY(wait_until([&] { return view->dragging(); }, 2000));
+        QQuickItem* hint = nullptr;
+        QVERIFY(wait_until([&] {
+            hint = visible("done-hint-" + done_id);
+            return hint && hint->opacity() > 0.99;
+        }, 3000));
+        // No other column shows it.
+        QVERIFY(!visible("done-hint-" + column_id(1)));
+        QVERIFY(test_support::wait_for_frame(window.get()));
+        shoot("done-hint");
+        view->drag_release(false);
+        QVERIFY(wait_until([&] { return !view->dragging(); }, 3000));
+        QTest::mouseRelease(window.get(), Qt::LeftButton, {}, to);
+        QVERIFY(!visible("done-hint-" + done_id));
+    }
+
+    void the_filter_people_have_check_boxes_and_avatars_and_the_delete_dialog_names_its_keys() {
+        QVERIFY(open("atlas"));
+        QVERIFY(loaded());
+        QVERIFY(!view->board().members().empty());
+        const QString member = QString::fromStdString(view->board().members().front().id);
+        click(find("board-filters"));
+        QQuickItem* row = nullptr;
+        QVERIFY(wait_until([&] { return (row = visible("filter-person-" + member)) != nullptr; }, 2000));
+        QVERIFY(visible("filter-person-" + member + "-avatar"));
+        QQuickItem* box = visible("filter-person-" + member + "-box");
+        QVERIFY(box);
+        QCOMPARE(box->width(), 16.0);
+        QVERIFY(!visible("filter-person-" + member + "-check"));
+        click(row);
+        QVERIFY(wait_until([&] { return visible("filter-person-" + member + "-check") != nullptr; }, 2000));
+        QCOMPARE(row->opacity(), 1.0);
+        QVERIFY(test_support::wait_for_frame(window.get()));
+        shoot("filter-people");
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+
+        // The task delete confirmation shows Enter and Escape with what they do.
+        view->ask_delete(QString::fromStdString(column(0).tasks.front()->id));
+        QVERIFY(wait_until([&] { return visible("delete-hint-enter") && visible("delete-hint-escape"); }, 2000));
+        QVERIFY(test_support::wait_for_frame(window.get()));
+        shoot("delete-dialog");
+        view->cancel_delete();
+    }
+
     void a_deletion_notice_offers_undo_delete_only_with_the_ability() {
         QVERIFY(open("atlas"));
         QVERIFY(loaded());
