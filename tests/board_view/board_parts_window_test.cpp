@@ -295,7 +295,8 @@ private Q_SLOTS:
         QQuickItem* list = find("cards-" + done_id);
         QVERIFY(list);
         const QPoint from = centre_of(card);
-        const QPoint to = list->mapToScene(QPointF(list->width() / 2, 60)).toPoint();
+        // Held low in the list, so that the ghost leaves the hint near the top in sight.
+        const QPoint to = list->mapToScene(QPointF(list->width() / 2, list->height() * 0.6)).toPoint();
         QTest::mousePress(window.get(), Qt::LeftButton, {}, from);
         for (int step = 1; step <= 16; ++step) QTest::mouseMove(window.get(), from + (to - from) * step / 16, 16);
         QVERIFY(wait_until([&] { return view->dragging(); }, 2000));
