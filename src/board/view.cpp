@@ -835,7 +835,8 @@ bool BoardView::frame() {
     if (had_drag != session_.dragging()) Q_EMIT drag_changed();
     bool fresh_running = false;
     for (const auto& [id, stamp] : board_->recent()) fresh_running |= column::is_fresh(stamp, t);
-    // Arriving cards grow on every frame, and the cards below them move down with them.
+    // Arriving cards grow on every frame, and the cards below them move down with them (the
+    // layout of the frame after the last fresh one draws them whole).
     if (fresh_running && mode_ == 0) dirty_ = true;
     const bool revealing = marks_.active && !relatives_loading_ && !relatives_pending_.empty();
     set_wants_frame(passes.wants_frame || fresh_running || dirty_ || overlay_animating || revealing);

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "board/column.h"
+#include "board/view.h"
+#include "tests/board_model/board_harness.h"
 #include "board/presence_view.h"
 #include "board/task_composer.h"
 #include "board/view_menu.h"
@@ -156,6 +158,43 @@ TEST(Arrival, TheSlotAndTheGapBelowGrowAndATallCardIsCutAtOneHundredEighty) {
     EXPECT_FLOAT_EQ(layout.items[0].height, 250);
     EXPECT_FLOAT_EQ(layout.items[1].y, 4 + 250 + 16);
     EXPECT_FLOAT_EQ(column::arrival_height(500, 1, 1), 180);
+}
+
+TEST(Arrival, TheViewGrowsANewCardOverItsFramesAndDrawsItWholeOnceItIsNoLongerFresh) {
+    auto network = std::make_shared<board_test::FakeNetwork>();
+    auto now = std::make_shared<animation::Instant>(t0);
+    board::Services services;
+    services.network = network;
+    services.now = [now] { return *now; };
+    board::BoardView view(services, "acme");
+    board_test::answer_load(*network, {{"c1", "a", {board_test::task_json("1", "c1", "m")}}});
+    ASSERT_TRUE(view.board().loaded());
+    board::ColumnCards* cards = view.column_cards("c1");
+    view.board().create_task("c1", "New", false);
+    const auto row_of_new = [&]() -> const board::CardRow* {
+        for (const auto& row : cards->model().records())
+            if (row.pending) return &row;
+        return nullptr;
+    };
+    view.frame();
+    ASSERT_TRUE(row_of_new());
+    EXPECT_TRUE(row_of_new()->fresh);
+    EXPECT_FLOAT_EQ(row_of_new()->arrival, 0);
+    EXPECT_TRUE(view.wants_frame());
+
+    *now = t0 + 140ms;
+    view.frame();  // the frame that finds the board changed lays it out on the next one
+    view.frame();
+    EXPECT_NEAR(row_of_new()->arrival, 0.5, 1e-6);
+    *now = t0 + 300ms;
+    view.frame();
+    EXPECT_TRUE(row_of_new()->fresh);
+    EXPECT_FLOAT_EQ(row_of_new()->arrival, 1);
+    // No longer fresh: one more layout draws it without the arrival.
+    *now = t0 + 450ms;
+    view.frame();
+    view.frame();
+    EXPECT_FALSE(row_of_new()->fresh);
 }
 
 // ---- the done hint
