@@ -333,7 +333,9 @@ private Q_SLOTS:
         QCOMPARE(row->opacity(), 1.0);
         QVERIFY(test_support::wait_for_frame(window.get()));
         shoot("filter-people");
-        QTest::keyClick(window.get(), Qt::Key_Escape);
+        // A press outside closes the popover.
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre_of(find("board-title")));
+        QVERIFY(wait_until([&] { return !visible("filter-person-" + member); }, 2000));
 
         // The task delete confirmation shows Enter and Escape with what they do.
         view->ask_delete(QString::fromStdString(column(0).tasks.front()->id));
