@@ -54,6 +54,12 @@ QString KeyHints::text(const QString& binding) const {
     return QString::fromStdString(key_hint_text(binding.toStdString()));
 }
 
+bool KeyHints::matches(const QString& binding, int key, int modifiers, quint32 scan_code, const QString& text) const {
+    const auto keystroke = Keystroke::parse(binding.toStdString());
+    if (!keystroke) return false;
+    return kit::matches(*keystroke, KeyPress{key, Qt::KeyboardModifiers(modifiers), scan_code, text});
+}
+
 QStringList KeyHints::keys_for_action(const QString& action) const {
     const auto bindings = Keymap::instance().bindings_for(action.toStdString());
     if (bindings.empty()) return {};

@@ -45,6 +45,10 @@ public:
     // The keys of the first binding of an action in the application's keymap; none when the
     // action has no binding.
     Q_INVOKABLE QStringList keys_for_action(const QString& action) const;
+    // Whether a key press of QML (its key, modifiers, native scan code and text) is the
+    // keystroke of a binding, as the keymap matches it: the secondary modifier is Control here.
+    Q_INVOKABLE bool matches(const QString& binding, int key, int modifiers, quint32 scan_code,
+                             const QString& text) const;
 
 private:
     KeyHints() = default;

@@ -15,19 +15,20 @@ Toasts* Toasts::create(QQmlEngine*, QJSEngine*) {
 }
 
 namespace {
-// The roles of a toast: "toast_id", "kind", "text", "action_label".
+// The roles of a toast: "toast_id", "kind", "text", "action_label", "action_id".
 RecordRoles<Toast> toast_roles() {
     return {role("toast_id", &Toast::id),
             role<Toast>("kind", [](const Toast& toast) { return Toasts::Kind(toast.kind); }),
-            role("text", &Toast::text), role("action_label", &Toast::action_label)};
+            role("text", &Toast::text), role("action_label", &Toast::action_label),
+            role("action_id", &Toast::action_id)};
 }
 }  // namespace
 
 Toasts::Toasts() : RecordListModel<Toast>(toast_roles()) {}
 
-int Toasts::show(Kind kind, QString text, QString action_label, std::function<void()> action) {
+int Toasts::show(Kind kind, QString text, QString action_label, std::function<void()> action, QString action_id) {
     const int id = next_id_++;
-    append(Toast{id, int(kind), std::move(text), std::move(action_label), std::move(action)});
+    append(Toast{id, int(kind), std::move(text), std::move(action_label), std::move(action), std::move(action_id)});
     return id;
 }
 

@@ -22,6 +22,7 @@ struct Toast {
     QString text;
     QString action_label;
     std::function<void()> action;
+    QString action_id;  // the element id of the action button; empty: "toast-action-" and the id
 };
 
 class Toasts final : public RecordListModel<Toast> {
@@ -38,7 +39,8 @@ public:
     static Toasts* create(QQmlEngine*, QJSEngine*);
 
     // Shows a toast; the action (empty label: none) runs once and dismisses it. Returns its id.
-    int show(Kind kind, QString text, QString action_label = {}, std::function<void()> action = {});
+    int show(Kind kind, QString text, QString action_label = {}, std::function<void()> action = {},
+             QString action_id = {});
     Q_INVOKABLE void dismiss(int id);
     Q_INVOKABLE void run_action(int id);
 

@@ -34,6 +34,7 @@ Rectangle {
                 required property int toast_id
                 required property string text
                 required property string action_label
+                required property string action_id
                 objectName: "toast-" + toast_id
                 width: toast_row.implicitWidth + Theme.text_size * 1.5
                 height: toast_row.implicitHeight + Theme.text_size
@@ -46,7 +47,7 @@ Rectangle {
                     spacing: Theme.text_size * 0.75
                     Label { text: toast.text; style: Theme.fonts.small; wrapMode: Text.NoWrap; anchors.verticalCenter: parent.verticalCenter }
                     Button {
-                        objectName: "toast-action-" + toast.toast_id
+                        objectName: toast.action_id.length > 0 ? toast.action_id : "toast-action-" + toast.toast_id
                         visible: toast.action_label.length > 0
                         text: toast.action_label
                         onClicked: Toasts.run_action(toast.toast_id)

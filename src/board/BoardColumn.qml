@@ -182,16 +182,20 @@ Rectangle {
                 required property bool is_done
                 required property bool pending
                 required property bool fresh
+                required property real arrival
                 required property bool dragged
                 required property real slot_y
-                property real arrival: fresh ? 0 : 1
 
                 objectName: task_id
                 visible: !dragged
                 y: slot_y
                 width: list.width
-                height: card.implicitHeight + 8 * column.s
-                opacity: (pending ? 0.6 : 1) * arrival
+                // A card that has just arrived grows open from nothing, cut at 180 × scale,
+                // and fades in; the view moves the cards below with it.
+                height: fresh ? Math.min(card.implicitHeight, 180 * column.s * arrival) + 8 * column.s * arrival
+                              : card.implicitHeight + 8 * column.s
+                clip: fresh
+                opacity: (pending ? 0.6 : 1) * (fresh ? arrival : 1)
                 enabled: !pending
                 // Only the height is measured here; the view places the card from its slot, so
                 // a slot that moves reports nothing.
@@ -200,17 +204,7 @@ Rectangle {
                     const p = slot.mapToItem(null, 0, 0)
                     column.view.record_card(task_id, p.x, p.y, width, card.implicitHeight)
                 }
-                Component.onCompleted: {
-                    record()
-                    if (fresh) arrival_animation.start()
-                }
-                NumberAnimation on arrival {
-                    id: arrival_animation
-                    running: false
-                    from: 0
-                    to: 1
-                    duration: 280
-                }
+                Component.onCompleted: record()
 
                 TaskCardItem {
                     id: card
@@ -259,14 +253,63 @@ Rectangle {
         }
     }
 
-    Kit.Button {
+    // The add-task button; an empty strip 8 × scale high while the composer is open here.
+    Item {
         id: add_button
-        objectName: "add-" + column.column_id
         anchors.bottom: parent.bottom
-        anchors.bottomMargin: 8 * column.s
-        x: 8 * column.s
-        width: column.width - 16 * column.s
-        text: I18n.texts["common.add_task"]
-        onClicked: column.view.open_composer(column.column_id)
+        width: column.width
+        height: column.composing ? 8 * column.s : add_task.height + 16 * column.s
+        Kit.Button {
+            id: add_task
+            objectName: "add-" + column.column_id
+            visible: !column.composing
+            x: 8 * column.s
+            y: 8 * column.s
+            width: column.width - 16 * column.s
+            text: I18n.texts["common.add_task"]
+            onClicked: column.view.open_composer(column.column_id)
+        }
+    }
+
+    // "The task will be marked done": over a done column while a card from another one is
+    // held above it, fading with the drop highlight.
+    Item {
+        objectName: "done-hint-" + column.column_id
+        visible: column.cards.done_hint > 0
+        y: 52 * column.s
+        width: column.width
+        height: hint_pill.height
+        opacity: column.cards.done_hint
+        Rectangle {
+            id: hint_pill
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: hint_row.implicitWidth + 1.5 * Kit.Theme.text_size
+            height: hint_row.implicitHeight + 0.5 * Kit.Theme.text_size
+            radius: height / 2
+            color: Appearance.green
+            // White on the green of the palette, in both themes.
+            readonly property color ink: Qt.hsla(0, 0, 1, 1)
+            Row {
+                id: hint_row
+                anchors.centerIn: parent
+                spacing: 0.5 * Kit.Theme.text_size
+                Kit.Icon {
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: "circle-check"
+                    width: 14 * column.s
+                    height: width
+                    color: hint_pill.ink
+                }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    textFormat: Text.PlainText
+                    text: I18n.texts["board.done_hint"]
+                    color: hint_pill.ink
+                    font.family: Kit.Theme.font_family
+                    font.pixelSize: 0.875 * Kit.Theme.text_size
+                    font.weight: Font.DemiBold
+                }
+            }
+        }
     }
 }

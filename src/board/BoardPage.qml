@@ -4,6 +4,7 @@ import Vuro.Kit as Kit
 import Vuro.App
 import Vuro.Board
 import Vuro.Card
+import Vuro.Task
 
 // The board page: the filter bar with the view menu, then by load state the loading blocks,
 // the failure with its retry, or the board in its mode (kanban columns, list or table); above
@@ -49,101 +50,10 @@ FocusScope {
         onTriggered: page.view.frame()
     }
 
-    Row {
+    FilterBar {
         id: bar
-        objectName: "filter-bar"
-        x: 16 * page.s
-        height: 52 * page.s
-        spacing: 8 * page.s
-        Kit.TextInput {
-            id: search_box
-            objectName: "board-search"
-            visible: !page.focus_on
-            anchors.verticalCenter: parent.verticalCenter
-            width: 260 * page.s
-            placeholder: I18n.texts["board.search"]
-            onTextChanged: page.view.filters.search = text
-            // The filters' reset empties the box too.
-            Connections {
-                target: page.view.filters
-                function onChanged() { if ((page.view.filters as FiltersModel).search === "") search_box.text = "" }
-            }
-        }
-        FilterPopover {
-            visible: !page.focus_on
-            anchors.verticalCenter: parent.verticalCenter
-            filters: page.view.filters as FiltersModel
-        }
-        FilterChips {
-            visible: !page.focus_on && (page.view.filters as FiltersModel).activeCount > 0
-            anchors.verticalCenter: parent.verticalCenter
-            filters: page.view.filters as FiltersModel
-        }
-        // The relatives focus names itself in place of the search.
-        Row {
-            objectName: "relatives-header"
-            visible: page.focus_on
-            anchors.verticalCenter: parent.verticalCenter
-            spacing: 0.75 * Kit.Theme.text_size
-            Rectangle {
-                anchors.verticalCenter: parent.verticalCenter
-                width: header_row.implicitWidth + Kit.Theme.text_size
-                height: 34 * page.s
-                radius: height / 2
-                color: Kit.Theme.with_opacity(Kit.Theme.colors["primary.background"], 0.16)
-                Row {
-                    id: header_row
-                    x: 0.75 * Kit.Theme.text_size
-                    anchors.verticalCenter: parent.verticalCenter
-                    spacing: 0.5 * Kit.Theme.text_size
-                    Kit.Icon {
-                        anchors.verticalCenter: parent.verticalCenter
-                        width: 16 * page.s
-                        height: width
-                        name: page.relatives.parent ? "corner-left-up" : "list-tree"
-                        color: Kit.Theme.colors["primary.background"]
-                    }
-                    Text {
-                        objectName: "relatives-title"
-                        textFormat: Text.PlainText
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: page.relatives.active ? page.view.relatives_header_text : ""
-                        font.pixelSize: 13 * page.s
-                        font.weight: 600
-                        color: Kit.Theme.colors["primary.background"]
-                    }
-                    Kit.Button {
-                        objectName: "relatives-close"
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: I18n.texts["board.relatives_close"]
-                        onClicked: page.relatives.clear()
-                    }
-                }
-            }
-            Row {
-                anchors.verticalCenter: parent.verticalCenter
-                spacing: 0.375 * Kit.Theme.text_size
-                Kit.KeyHint { anchors.verticalCenter: parent.verticalCenter; keys: ["Esc"] }
-                Kit.Label {
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: I18n.texts["board.relatives_esc"]
-                    muted: true
-                    font.pixelSize: 12 * page.s
-                }
-            }
-        }
-        Repeater {
-            model: [["kanban", "board.views.kanban"], ["list", "board.views.list"], ["table", "board.views.table"]]
-            delegate: Kit.Button {
-                required property int index
-                required property var modelData
-                anchors.verticalCenter: parent.verticalCenter
-                objectName: "view-" + modelData[0]
-                text: I18n.texts[modelData[1]]
-                emphasised: page.view.mode === index
-                onClicked: page.view.mode = index
-            }
-        }
+        view: page.view
+        width: page.width
     }
 
     Component {
@@ -356,11 +266,15 @@ FocusScope {
                         Row {
                             anchors.verticalCenter: parent.verticalCenter
                             spacing: 4 * page.s
-                            Kit.Label { text: I18n.texts[modelData[1]]; muted: true }
-                            Kit.Label {
+                            Kit.Label { anchors.verticalCenter: parent.verticalCenter; text: I18n.texts[modelData[1]]; muted: true }
+                            Kit.Icon {
+                                objectName: parent.parent.objectName + "-arrow"
+                                anchors.verticalCenter: parent.verticalCenter
                                 visible: modelData[0] > 0 && page.view.sort_key === modelData[0]
-                                text: page.view.sort_descending ? "↓" : "↑"
-                                muted: true
+                                name: page.view.sort_descending ? "arrow-down" : "arrow-up"
+                                width: 12 * page.s
+                                height: width
+                                color: Kit.Theme.colors["muted.foreground"]
                             }
                         }
                         TapHandler {
@@ -462,6 +376,8 @@ FocusScope {
             wrapMode: Text.Wrap
             text: delete_dialog.state_.body ?? ""
         }
+        // Enter deletes, Escape cancels.
+        DeleteConfirmContent {}
         Row {
             anchors.right: parent ? parent.right : undefined
             spacing: 8 * page.s

@@ -93,50 +93,55 @@ Kit.Popover {
                                     id: person
                                     required property string user_id
                                     required property string label
-                                    required property string avatar_color
+                                    required property person_avatar avatar
                                     required property bool selected
+                                    readonly property color primary: Kit.Theme.colors["primary.background"]
                                     objectName: "filter-person-" + user_id
                                     width: people.width
-                                    height: 34 * popover.s
-                                    radius: Kit.Theme.radius * 0.6
+                                    height: person_row.implicitHeight + 10 * popover.s
+                                    radius: 8 * popover.s
                                     color: person_hover.hovered ? Kit.Theme.colors["accent.background"] : "transparent"
                                     Row {
-                                        x: 8 * popover.s
+                                        id: person_row
+                                        x: 0.25 * popover.rem
                                         anchors.verticalCenter: parent.verticalCenter
-                                        spacing: 8 * popover.s
+                                        spacing: 0.5 * popover.rem
+                                        // The check box: filled with the check while selected,
+                                        // only outlined otherwise.
                                         Rectangle {
-                                            width: 22 * popover.s
-                                            height: width
-                                            radius: width / 2
+                                            objectName: person.objectName + "-box"
                                             anchors.verticalCenter: parent.verticalCenter
-                                            color: Swatches.parse(person.avatar_color) ?? Kit.Theme.colors["primary.background"]
-                                            Text {
-                                                textFormat: Text.PlainText
+                                            width: 16 * popover.s
+                                            height: width
+                                            radius: 4 * popover.s
+                                            color: person.selected ? person.primary : "transparent"
+                                            border.width: 1
+                                            border.color: person.selected ? person.primary : Kit.Theme.colors["input.border"]
+                                            Kit.Icon {
+                                                objectName: person.objectName + "-check"
+                                                visible: person.selected
                                                 anchors.centerIn: parent
-                                                text: person.label.substring(0, 1).toUpperCase()
-                                                color: "white"
-                                                font.family: Kit.Theme.font_family
-                                                font.pixelSize: 11 * popover.s
-                                                font.weight: Font.DemiBold
+                                                name: "check"
+                                                width: 11 * popover.s
+                                                height: width
+                                                color: Kit.Theme.colors["primary.foreground"]
                                             }
                                         }
-                                        Kit.Label {
+                                        PersonAvatar {
+                                            objectName: person.objectName + "-avatar"
                                             anchors.verticalCenter: parent.verticalCenter
-                                            style: Kit.Theme.fonts.small
-                                            wrapMode: Text.NoWrap
-                                            text: person.label
+                                            width: 22 * popover.s
+                                            height: width
+                                            avatar: person.avatar
                                         }
-                                    }
-                                    Kit.Icon {
-                                        objectName: person.objectName + "-check"
-                                        visible: person.selected
-                                        anchors.right: parent.right
-                                        anchors.rightMargin: 8 * popover.s
-                                        anchors.verticalCenter: parent.verticalCenter
-                                        name: "check"
-                                        width: 16 * popover.s
-                                        height: width
-                                        color: Kit.Theme.colors["primary.background"]
+                                        Text {
+                                            anchors.verticalCenter: parent.verticalCenter
+                                            textFormat: Text.PlainText
+                                            text: person.label
+                                            color: Kit.Theme.colors.foreground
+                                            font.family: Kit.Theme.font_family
+                                            font.pixelSize: 13 * popover.s
+                                        }
                                     }
                                     HoverHandler {
                                         id: person_hover
@@ -167,22 +172,33 @@ Kit.Popover {
                                 readonly property var fill: Swatches.parse(type_color)
                                 readonly property var ink: Swatches.parse(text_color)
                                 objectName: "filter-attribute-" + type_id
-                                implicitWidth: name_text.implicitWidth + 14 * popover.s
-                                implicitHeight: 26 * popover.s
-                                radius: 6 * popover.s
-                                color: fill ?? Kit.Theme.colors["secondary.background"]
-                                border.width: selected ? 2 : 0
-                                border.color: Kit.Theme.colors["primary.background"]
-                                opacity: selected || attribute_hover.hovered ? 1 : 0.75
-                                Text {
-                                    id: name_text
-                                    textFormat: Text.PlainText
-                                    anchors.centerIn: parent
-                                    text: attribute.name
-                                    color: attribute.ink ?? Kit.Theme.colors["secondary.foreground"]
-                                    font.family: Kit.Theme.font_family
-                                    font.pixelSize: 12 * popover.s
-                                    font.weight: Font.DemiBold
+                                // The frame keeps its place and size unselected: its border
+                                // is only transparent then.
+                                implicitWidth: chip.width + 8
+                                implicitHeight: chip.height + 8
+                                radius: 8 * popover.s
+                                color: "transparent"
+                                border.width: 2
+                                border.color: selected ? Kit.Theme.colors["primary.background"] : "transparent"
+                                Rectangle {
+                                    id: chip
+                                    objectName: attribute.objectName + "-chip"
+                                    x: 4
+                                    y: 4
+                                    width: name_text.implicitWidth + 14 * popover.s
+                                    height: 22 * popover.s
+                                    radius: 6 * popover.s
+                                    color: attribute.fill ?? Kit.Theme.colors["secondary.background"]
+                                    Text {
+                                        id: name_text
+                                        textFormat: Text.PlainText
+                                        anchors.centerIn: parent
+                                        text: attribute.name
+                                        color: attribute.ink ?? Kit.Theme.colors["secondary.foreground"]
+                                        font.family: Kit.Theme.font_family
+                                        font.pixelSize: 12 * popover.s
+                                        font.weight: Font.DemiBold
+                                    }
                                 }
                                 HoverHandler {
                                     id: attribute_hover

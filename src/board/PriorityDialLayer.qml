@@ -13,6 +13,8 @@ Item {
     readonly property bool open: dial.task_id !== undefined
     readonly property real s: Kit.Theme.scale
     visible: open
+    // Each opening fades the dial in ("priority-dial-in"); at once in low-vision mode.
+    onOpenChanged: if (open) entrance.restart()
 
     MouseArea {
         objectName: "priority-dial-outside"
@@ -27,6 +29,17 @@ Item {
         y: centre.y - 74 * layer.s
         width: 148 * layer.s
         height: width
+        NumberAnimation {
+            id: entrance
+            objectName: "priority-dial-in"
+            target: holder
+            property: "opacity"
+            from: 0
+            to: 1
+            duration: Kit.Theme.animation_ms === 0 ? 1 : 220
+            easing.type: Easing.BezierSpline
+            easing.bezierCurve: [0.05, 0.7, 0.1, 1.0, 1, 1]
+        }
         DialRing {
             center: Qt.point(74 * layer.s, 74 * layer.s)
             value: layer.dial.value || 0

@@ -30,7 +30,13 @@ Rectangle {
     Behavior on opacity {
         NumberAnimation { duration: 160; easing.type: Easing.OutQuint }
     }
-    Component.onCompleted: input.forceActiveFocus()
+    Component.onCompleted: {
+        input.forceActiveFocus()
+        record()
+    }
+    // The card and whether it has text: a press outside an empty card closes it.
+    function record() { view.record_composer(composer, has_text) }
+    onHas_textChanged: record()
     Connections {
         target: composer.view
         function onComposer_text_wanted(title) {
@@ -56,8 +62,13 @@ Rectangle {
             placeholder: I18n.texts["board.new_task"]
             font.pixelSize: 14.5 * composer.s
             Keys.onPressed: (event) => {
-                if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
-                    composer.submit((event.modifiers & Qt.ControlModifier) !== 0)
+                // The keymap's bindings: the secondary Enter creates and opens, Enter creates.
+                const keys = [event.key, event.modifiers, event.nativeScanCode, event.text]
+                if (Kit.KeyHints.matches("secondary-enter", ...keys)) {
+                    composer.submit(true)
+                    event.accepted = true
+                } else if (Kit.KeyHints.matches("enter", ...keys)) {
+                    composer.submit(false)
                     event.accepted = true
                 } else if (event.key === Qt.Key_Escape) {
                     composer.view.close_composer()
@@ -85,11 +96,41 @@ Rectangle {
                 onClicked: composer.view.close_composer()
             }
             Kit.Button {
+                id: add_button
                 objectName: "composer-add"
-                text: I18n.texts["common.create"]
+                // The label is drawn below, with the Enter sign after it.
+                text: ""
                 emphasised: true
                 enabled: composer.has_text
+                // Room for the Enter sign after the label.
+                implicitWidth: add_row.implicitWidth + Kit.Theme.text_size * 2
                 onClicked: composer.submit(false)
+                Row {
+                    id: add_row
+                    anchors.centerIn: parent
+                    spacing: 6 * composer.s
+                    // Stands in for the kit's label, which the Enter sign follows.
+                    Kit.Label {
+                        objectName: "composer-add-label"
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: I18n.texts["common.create"]
+                        style: Kit.Theme.fonts.label
+                        wrapMode: Text.NoWrap
+                        color: Kit.Theme.colors["primary.foreground"]
+                    }
+                    Kit.KeyHint {
+                        objectName: "composer-add-enter"
+                        anchors.verticalCenter: parent.verticalCenter
+                        binding: "enter"
+                        readonly property color ink: composer.has_text
+                            ? Kit.Theme.with_opacity(Kit.Theme.colors["primary.foreground"], 0.8)
+                            : Kit.Theme.with_opacity(Kit.Theme.colors["muted.foreground"], 0.5)
+                        text_color: ink
+                        fill: "transparent"
+                        border_color: Kit.Theme.with_opacity(ink, 0.5)
+                        text_size: 11 * composer.s
+                    }
+                }
             }
         }
     }

@@ -26,7 +26,7 @@ Item {
         MouseArea {
             anchors.fill: parent
             onClicked: {
-                if (!host.closing && !(host.overlay.resizing || false)) host.view.close_overlay()
+                if (!host.closing) host.view.scrim_clicked()
             }
         }
     }

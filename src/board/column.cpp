@@ -33,13 +33,18 @@ Layout layout(const LayoutInput& input) {
         if (i == count) break;
         const SlotTask& task = input.shown[i];
         if (task.hidden) continue;
-        const float h = task.height.value_or(96 * scale);
+        float h = task.height.value_or(96 * scale);
+        float gap_below = 8 * scale;
+        if (task.arrival) {
+            h = arrival_height(h, *task.arrival, scale);
+            gap_below *= *task.arrival;
+        }
         if (y + h < top || y > bottom) {
             ++out.culled;
         } else {
             out.items.push_back({Slot::Kind::Card, i, y, h});
         }
-        y += h + 8 * scale;
+        y += h + gap_below;
     }
     out.content_height = y;
     return out;
@@ -54,6 +59,22 @@ bool is_fresh(std::optional<animation::Instant> arrived, animation::Instant now)
     if (!arrived) return false;
     if (*arrived > now) return true;
     return now - *arrived < std::chrono::milliseconds(400);
+}
+
+std::optional<float> arrival_progress(std::optional<animation::Instant> arrived, animation::Instant now) {
+    if (!is_fresh(arrived, now)) return std::nullopt;
+    if (*arrived > now) return 0.0f;
+    const float t = std::chrono::duration<float>(now - *arrived) / std::chrono::duration<float>(arrival_duration);
+    return std::clamp(t, 0.0f, 1.0f);
+}
+
+float arrival_height(float card_height, float t, float scale) {
+    return std::min(card_height, arrival_max_height * std::clamp(t, 0.0f, 1.0f) * scale);
+}
+
+float done_hint_strength(bool is_done, bool card_dragging, bool from_elsewhere, bool targets_here, float highlight) {
+    if (!is_done || !card_dragging || !from_elsewhere || !targets_here || !(highlight > 0)) return 0.0f;
+    return std::min(highlight, 1.0f);
 }
 
 float empty_text_strength(bool card_dragging, float first_gap, float drag_card_height, float scale) {

@@ -22,6 +22,9 @@ struct SlotTask {
     std::string id;
     bool hidden = false;               // filtered out: takes no space, keeps its index
     std::optional<float> height;       // recorded card height
+    // A task that has just arrived: the progress 0..1 of its arrival, over which the slot grows
+    // to its height (cut at 180 × scale) and the gap below it to 8 × scale.
+    std::optional<float> arrival;
 };
 
 struct LayoutInput {
@@ -62,6 +65,18 @@ bool wants_more(float content_y, float content_height, float view_height, float 
 
 // A task arrived less than 400 ms ago (or its stamp lies ahead of now).
 bool is_fresh(std::optional<animation::Instant> arrived, animation::Instant now);
+
+// The progress 0..1 of a fresh task's arrival: linear over 280 ms, then 1 while it stays fresh;
+// none once it is not fresh (or never arrived). A stamp ahead of now is at 0.
+inline constexpr auto arrival_duration = std::chrono::milliseconds(280);
+inline constexpr float arrival_max_height = 180;
+std::optional<float> arrival_progress(std::optional<animation::Instant> arrived, animation::Instant now);
+// The drawn height of a slot arriving at progress t: its card's height, at most 180 × t × scale.
+float arrival_height(float card_height, float t, float scale);
+
+// The strength 0..1 of the done hint over a column: the drop highlight's, while a card taken
+// from another column targets this done column; 0 otherwise.
+float done_hint_strength(bool is_done, bool card_dragging, bool from_elsewhere, bool targets_here, float highlight);
 
 // The strength 0..1 of the empty-column text while a card drag may be opening the first gap.
 float empty_text_strength(bool card_dragging, float first_gap, float drag_card_height, float scale);

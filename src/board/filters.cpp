@@ -225,7 +225,7 @@ std::vector<PersonOption> person_options(const BoardFilters& filters, const std:
     options.reserve(members.size());
     for (const auto& member : members) {
         options.push_back({member.id, member.display_label(), member.avatar_url.value_or(""), member.color.value_or(""),
-                           filters.people.contains(member.id)});
+                           filters.people.contains(member.id), avatar::user_avatar(member, 22)});
     }
     return options;
 }
@@ -277,6 +277,7 @@ const kit::RecordRoles<PersonOption> person_roles = {
     kit::role("avatar_url", &PersonOption::avatar_url),
     kit::role("avatar_color", &PersonOption::color),
     kit::role("selected", &PersonOption::selected),
+    kit::role<PersonOption>("avatar", [](const PersonOption& p) { return QVariant::fromValue(p.avatar); }),
 };
 const kit::RecordRoles<AttributeOption> attribute_roles = {
     kit::role("type_id", &AttributeOption::id),

@@ -20,6 +20,7 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include "avatar.h"
 #include "board/state.h"
 #include "kit/record_list_model.h"
 #include "sdk/models/people.h"
@@ -106,6 +107,7 @@ struct PersonOption {
     std::string avatar_url;
     std::string color;
     bool selected = false;
+    avatar::PersonAvatar avatar;  // the picture, or the initials on the person's colour
     bool operator==(const PersonOption&) const = default;
 };
 // A task type of the project, keyed by its id.

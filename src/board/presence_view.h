@@ -9,7 +9,14 @@
 #include <string>
 #include <vector>
 
+#include <QObject>
+#include <QPointer>
+#include <QtQml/qqmlregistration.h>
+
+#include "animation.h"
+#include "avatar.h"
 #include "board/model.h"
+#include "kit/record_list_model.h"
 #include "sdk/models/people.h"
 
 namespace presence {
@@ -39,4 +46,83 @@ std::string row_id(const std::vector<PresentPerson>& people);
 // The row's tooltip: every display label, joined with ", ".
 std::string labels(const std::vector<PresentPerson>& people);
 
+// The away rule: the window is not the active one, or the last input lies 180 s or more back
+// (a last input in the future counts as none missed).
+inline constexpr auto away_after = std::chrono::seconds(180);
+bool is_away(bool window_active, animation::Instant now, animation::Instant last_input);
+
+// The filter bar shows at most this many present people, then "+" and the number of the others.
+inline constexpr std::size_t strip_limit = 6;
+
+// One presence item of the filter bar, with what its hover card says.
+struct StripItem {
+    std::string id;
+    std::string label;  // UserBrief::display_label
+    avatar::PersonAvatar avatar;
+    std::string ring_color;  // the person's colour, "#rrggbb"
+    bool is_agent = false;
+    int state = 0;            // State
+    std::string task_id;      // "" when in no task
+    bool task_loaded = false; // the task is among the loaded tasks of the board
+    std::string task_title;
+    std::string task_excerpt;
+    std::string column_name;  // "" when the task is not loaded
+    std::string status_key;   // the card's status text key
+    bool operator==(const StripItem&) const = default;
+};
+
+// The status text of the card: "presence.working" for an agent, "presence.away", else
+// "presence.active" in a task and "presence.on_board" without one.
+const char* status_key(State state, bool has_task);
+
+struct Strip {
+    std::vector<StripItem> items;  // the first strip_limit people
+    std::size_t others = 0;        // how many more are present
+};
+
+// The items of the people present, the task of each looked up on the loaded board (the first
+// task with that id, column by column) with its column's name.
+Strip strip(const std::vector<PresentPerson>& people, const board::ColumnsSnapshot& columns, float avatar_size);
+
 }  // namespace presence
+
+namespace board {
+
+class BoardView;
+
+// The people present on the board as the filter bar draws them, made again on every change of
+// the board.
+class PresenceStrip : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(board::BoardView* view READ view WRITE set_view NOTIFY view_changed)
+    Q_PROPERTY(QObject* items READ items CONSTANT)
+    Q_PROPERTY(int others READ others NOTIFY changed)
+    // The board's title: the project's name, empty while the board has none.
+    Q_PROPERTY(QString title READ title NOTIFY changed)
+
+public:
+    explicit PresenceStrip(QObject* parent = nullptr);
+    BoardView* view() const;
+    void set_view(BoardView* view);
+    QObject* items() { return &items_; }
+    const kit::RecordListModel<presence::StripItem>& item_model() const { return items_; }
+    int others() const { return int(others_); }
+    QString title() const { return title_; }
+    // Opens the task over the board (nothing when the view is gone or there is no task).
+    Q_INVOKABLE void open(const QString& task_id);
+    void refresh();
+
+Q_SIGNALS:
+    void view_changed();
+    void changed();
+
+private:
+    QPointer<BoardView> view_;
+    QMetaObject::Connection connection_;
+    kit::RecordListModel<presence::StripItem> items_;
+    std::size_t others_ = 0;
+    QString title_;
+};
+
+}  // namespace board

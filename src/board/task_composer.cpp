@@ -27,4 +27,15 @@ bool ComposerState::finish(std::uint64_t serial) {
     return true;
 }
 
+void ComposerState::record(std::uint64_t serial, QRectF bounds, bool has_text) {
+    if (!composer_ || composer_->serial != serial) return;
+    composer_->bounds = bounds;
+    composer_->has_text = has_text;
+}
+
+bool ComposerState::closes_on_press(QPointF point) const {
+    if (!composer_ || composer_->closing || composer_->has_text || !composer_->bounds) return false;
+    return !composer_->bounds->contains(point);
+}
+
 }  // namespace task_composer

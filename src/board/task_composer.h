@@ -10,6 +10,9 @@
 #include <string>
 #include <string_view>
 
+#include <QPointF>
+#include <QRectF>
+
 namespace task_composer {
 
 inline constexpr auto close_delay = std::chrono::milliseconds(160);
@@ -21,6 +24,9 @@ struct Composer {
     std::string column_id;
     std::uint64_t serial = 0;
     bool closing = false;
+    // What the card reports after layout: its window rectangle and whether its title has text.
+    std::optional<QRectF> bounds;
+    bool has_text = false;
 };
 
 class ComposerState {
@@ -39,6 +45,11 @@ public:
     void drop() { composer_.reset(); }
     // Enter and Create act only on an open composer that is not closing.
     bool accepts_submit() const { return composer_ && !composer_->closing; }
+    // The card of the composer with that serial was laid out or its text changed.
+    void record(std::uint64_t serial, QRectF bounds, bool has_text);
+    // A press of the left button at a window point: true when it lies outside the laid-out card
+    // of an open composer whose title is empty, which then closes. A composer with text stays.
+    bool closes_on_press(QPointF point) const;
 
 private:
     std::optional<Composer> composer_;

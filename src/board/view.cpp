@@ -2,6 +2,8 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMouseEvent>
+#include <QQuickWindow>
 #include <QTimer>
 
 #include <algorithm>
@@ -19,9 +21,11 @@
 #include "kit/layers.h"
 #include "kit/theme.h"
 #include "prefs.h"
+#include "profile.h"
 #include "shell/rail.h"
 #include "task/panel.h"
 #include "task/panel_host.h"
+#include "task/schedule_text.h"
 
 namespace board {
 
@@ -56,6 +60,7 @@ const kit::RecordRoles<CardRow> card_roles = {
     kit::role("is_done", &CardRow::is_done),
     kit::role("pending", &CardRow::pending),
     kit::role("fresh", &CardRow::fresh),
+    kit::role("arrival", &CardRow::arrival),
     kit::role("header", &CardRow::header),
     kit::role("dragged", &CardRow::dragged),
     kit::role("slot_y", &CardRow::y),
@@ -90,13 +95,6 @@ int mode_from_prefs(const std::string& key) {
     if (found->second == "list") return 1;
     if (found->second == "table") return 2;
     return 0;
-}
-
-std::string date_range(const sdk::Task& task) {
-    if (task.start_date && task.end_date) return *task.start_date + " – " + *task.end_date;
-    if (task.end_date) return *task.end_date;
-    if (task.start_date) return *task.start_date;
-    return {};
 }
 
 // The shell's rail as the task overlay drives it.
@@ -140,6 +138,12 @@ void ColumnCards::set_layout(std::vector<CardRow> cards, double content_height, 
     }
 }
 
+void ColumnCards::set_done_hint(double strength) {
+    if (strength == done_hint_) return;
+    done_hint_ = strength;
+    Q_EMIT done_hint_changed();
+}
+
 void ColumnCards::request_scroll(double content_y) {
     scroll_y_ = content_y;
     Q_EMIT scroll_requested();
@@ -180,8 +184,22 @@ BoardView::BoardView(Services services, std::string project_key, QObject* parent
 
 bool BoardView::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        // A press anywhere in a window outside an empty composer closes it; seen once, at the
+        // window, before any item takes it.
+        const auto* press = static_cast<QMouseEvent*>(event);
+        if (watched->isWindowType() && press->button() == Qt::LeftButton && composer_.composer()) {
+            const auto& open = *composer_.composer();
+            if (composer_card_ && composer_card_->window() == watched) {
+                const QQuickItem& card = *composer_card_;
+                composer_.record(open.serial, QRectF(card.mapToScene(QPointF(0, 0)), card.size()), open.has_text);
+            }
+            if (composer_.closes_on_press(press->scenePosition())) close_composer();
+        }
+        last_input_ = now();
+        break;
+    }
     case QEvent::KeyPress:
-    case QEvent::MouseButtonPress:
     case QEvent::MouseMove:
     case QEvent::Wheel:
     case QEvent::TouchBegin:
@@ -195,10 +213,9 @@ bool BoardView::eventFilter(QObject* watched, QEvent* event) {
 
 void BoardView::report_presence() {
     const bool active = QGuiApplication::applicationState() == Qt::ApplicationActive;
-    const bool idle = now() - last_input_ >= std::chrono::seconds(180);
     std::optional<std::string> task;
     if (overlay_ && !overlay_->closing_at) task = overlay_task_;
-    board_->set_presence(std::move(task), !active || idle);
+    board_->set_presence(std::move(task), presence::is_away(active, now(), last_input_));
 }
 
 BoardView::~BoardView() {
@@ -477,7 +494,7 @@ CardRow BoardView::card_row(const sdk::Task& task, bool is_done, const CardConte
     TaskCard card = TaskCard::from_task(task, is_done, context.with_excerpt);
     card.priority_clickable = context.clickable;
     row.card = CardView(card, context.today);
-    row.dates = date_range(task);
+    row.dates = schedule::range_label(task.start_date, task.start_time, task.end_date, task.end_time).value_or("");
     row.priority = task.priority;
     row.comments = task.comments_count.value_or(0);
     row.children = task.children_count.value_or(0);
@@ -552,11 +569,16 @@ void BoardView::layout_column(const BoardColumn& column, ColumnCards& cards) {
     std::vector<const TaskPtr*> tasks;
     shown.reserve(column.tasks.size());
     tasks.reserve(column.tasks.size());
+    const auto& recent = board_->recent();
     for (const auto& task : column.tasks) {
         if (drag && task->id == drag->task_id) continue;
         const drag::Bounds* bounds = geometry_.card(task->id);
         shown.push_back({task->id, filters_->hides(task->id),
                          bounds ? std::optional<float>(bounds->height) : std::nullopt});
+        if (!recent.empty()) {
+            const auto arrived = recent.find(task->id);
+            if (arrived != recent.end()) shown.back().arrival = column::arrival_progress(arrived->second, t);
+        }
         tasks.push_back(&task);
     }
     column::LayoutInput input;
@@ -617,6 +639,7 @@ void BoardView::layout_column(const BoardColumn& column, ColumnCards& cards) {
         const auto arrived = board_->recent().find(row.id);
         row.fresh = column::is_fresh(
             arrived == board_->recent().end() ? std::nullopt : std::optional<animation::Instant>(arrived->second), t);
+        row.arrival = shown[item.index].arrival.value_or(1.0f);
         row.y = item.y;
         row.height = item.height;
         rows.push_back(std::move(row));
@@ -635,6 +658,9 @@ void BoardView::layout_column(const BoardColumn& column, ColumnCards& cards) {
     const float strength =
         column::empty_text_strength(card_dragging, first_gap, drag ? drag->size.height : 0.0f, s);
     const float highlight = session_.highlight().progress(id, card_dragging, t);
+    cards.set_done_hint(column::done_hint_strength(column.column.is_done, card_dragging,
+                                                   drag && drag->source.column_id != id,
+                                                   drag && drag->target.column_id == id, highlight));
     cards.mark_model().replace(card_marks(column, rows));
     cards.set_layout(std::move(rows), layout.content_height + 8 * s, strength, highlight);
     count_hidden_relatives(column, cards);
@@ -761,6 +787,8 @@ std::optional<std::vector<std::string>> BoardView::column_task_ids(std::string_v
 // ---- frame
 
 bool BoardView::frame() {
+    // Timed as the board's render (VURO_PROFILE=1): the span ends when the pass returns.
+    profile::ScopedSpan span("board");
     const auto started = std::chrono::steady_clock::now();
     const animation::Instant t = now();
     const float s = scale();
@@ -781,7 +809,9 @@ bool BoardView::frame() {
             if (auto found = column_cards_.find(id); found != column_cards_.end()) found->second->request_scroll(-offset);
         }
     }
-    // Eager paging: the flat modes show every task, so every column loads its next page.
+    // The relatives reveal asks for the pages it needs first; then the flat modes, which show
+    // every task, ask for the next page of every column without one in flight.
+    reveal_relatives();
     if (mode_ != 0 && board_->loaded()) {
         std::vector<std::string> wanted;
         for (const auto& column : *board_->columns()) {
@@ -789,7 +819,6 @@ bool BoardView::frame() {
         }
         for (const auto& id : wanted) board_->load_more(id);
     }
-    reveal_relatives();
     if (passes.finished) apply_drop(*passes.finished);
     bool overlay_animating = false;
     if (overlay_) {
@@ -809,6 +838,9 @@ bool BoardView::frame() {
     if (had_drag != session_.dragging()) Q_EMIT drag_changed();
     bool fresh_running = false;
     for (const auto& [id, stamp] : board_->recent()) fresh_running |= column::is_fresh(stamp, t);
+    // Arriving cards grow on every frame, and the cards below them move down with them (the
+    // layout of the frame after the last fresh one draws them whole).
+    if (fresh_running && mode_ == 0) dirty_ = true;
     const bool revealing = marks_.active && !relatives_loading_ && !relatives_pending_.empty();
     set_wants_frame(passes.wants_frame || fresh_running || dirty_ || overlay_animating || revealing);
     last_frame_pass_ = std::chrono::steady_clock::now() - started;
@@ -1000,6 +1032,10 @@ void BoardView::connect_panel(task_panel::TaskPanel* panel, const std::string& t
         if (was_shown) close_overlay();
     });
     connect(panel, &TaskPanel::open_task_requested, this, [this](const QString& id) { open_task(id); });
+    connect(panel, &TaskPanel::show_relatives_requested, this, [this, panel, task_id](bool parent) {
+        relatives().load(QString::fromStdString(task_id), panel->title(), parent);
+        if (panel_ == panel) close_overlay();
+    });
 }
 
 void BoardView::sync_panel() {
@@ -1013,8 +1049,14 @@ float BoardView::reference_width() const {
     return float(window_width_);
 }
 
-void BoardView::close_overlay() {
+void BoardView::scrim_clicked() {
+    // A press that ends a resize over the scrim does not close the panel.
     if (!overlay_ || overlay_->resizing) return;
+    close_overlay();
+}
+
+void BoardView::close_overlay() {
+    if (!overlay_) return;
     ShellRail rail(now());
     overlay_->begin_close(rail, now());
     Q_EMIT overlay_changed();
@@ -1115,6 +1157,13 @@ void BoardView::submit_composer(const QString& text, bool open) {
     const QString title = text.trimmed();
     if (title.isEmpty()) return;
     board_->create_task(composer_.composer()->column_id, title.toStdString(), open);
+}
+
+void BoardView::record_composer(QQuickItem* card, bool has_text) {
+    if (!composer_.composer()) return;
+    composer_card_ = card;
+    composer_.record(composer_.composer()->serial,
+                     card ? QRectF(card->mapToScene(QPointF(0, 0)), card->size()) : QRectF(), has_text);
 }
 
 void BoardView::close_composer() {
@@ -1364,7 +1413,8 @@ void BoardView::on_board_event(const BoardEvent& event) {
         toasts.show(kit::Toasts::Kind::Info, text, QString::fromStdString(i18n::translate("board.undo")),
                     [self, batch = event.batch_id] {
                         if (self) self->board_->restore_deleted(batch);
-                    });
+                    },
+                    QStringLiteral("undo-delete"));
         return;
     }
     case Kind::RestoredPartly:

@@ -9,6 +9,7 @@
 // are positive; they are turned into the board's offsets (≤ 0) here and nowhere else.
 
 #include <QObject>
+#include <QQuickItem>
 #include <QTimer>
 #include <QPointer>
 #include <QString>
@@ -79,6 +80,7 @@ struct CardRow {
     bool is_done = false;
     bool pending = false;
     bool fresh = false;
+    double arrival = 1;    // the arrival's progress while fresh (the slot grows open)
     bool header = false;   // a list header row
     bool dragged = false;  // the card held by a drag: kept (hidden) so its pointer grab survives
     double y = 0;
@@ -107,6 +109,8 @@ class ColumnCards final : public QObject {
     Q_PROPERTY(double content_height READ content_height NOTIFY changed)
     Q_PROPERTY(double empty_strength READ empty_strength NOTIFY changed)
     Q_PROPERTY(double highlight READ highlight NOTIFY changed)
+    // The done hint's strength while a card from another column is over this done column.
+    Q_PROPERTY(double done_hint READ done_hint NOTIFY done_hint_changed)
     Q_PROPERTY(double scroll_y READ scroll_y NOTIFY scroll_requested)
     Q_PROPERTY(QObject* marks READ marks CONSTANT)
     Q_PROPERTY(int mark_count READ mark_count NOTIFY mark_count_changed)
@@ -129,6 +133,8 @@ public:
     double content_height() const { return content_height_; }
     double empty_strength() const { return empty_strength_; }
     double highlight() const { return highlight_; }
+    double done_hint() const { return done_hint_; }
+    void set_done_hint(double strength);
     double scroll_y() const { return scroll_y_; }
 
     void set_layout(std::vector<CardRow> cards, double content_height, double empty_strength, double highlight);
@@ -140,6 +146,7 @@ Q_SIGNALS:
     void scroll_requested();
     void relatives_changed();
     void mark_count_changed();
+    void done_hint_changed();
 
 private:
     std::string column_id_;
@@ -149,6 +156,7 @@ private:
     double content_height_ = 0;
     double empty_strength_ = 1;
     double highlight_ = 0;
+    double done_hint_ = 0;
     double scroll_y_ = 0;
 };
 
@@ -204,6 +212,7 @@ public:
     ~BoardView() override;
 
     Board& board() { return *board_; }
+    const Services& services() const { return services_; }
     const drag::DragGeometry& geometry() const { return geometry_; }
     const settle::DragSession& session() const { return session_; }
     // How long the last frame pass took (its own work, not the QML it causes).
@@ -274,7 +283,10 @@ public:
     Q_INVOKABLE void retry();
     // Opens the task over the board (nothing while the board is not loaded).
     Q_INVOKABLE void open_task(const QString& task_id);
+    // Closes the overlay (the panel's Close, its deletion, its relatives on the board).
     Q_INVOKABLE void close_overlay();
+    // A press on the scrim: closes the overlay unless its edge is being dragged.
+    Q_INVOKABLE void scrim_clicked();
     // The overlay's left edge dragged: press, pointer moves (window x), release.
     Q_INVOKABLE void edge_press();
     Q_INVOKABLE void edge_move(double window_x);
@@ -286,6 +298,9 @@ public:
     Q_INVOKABLE void open_composer(const QString& column_id);
     Q_INVOKABLE void submit_composer(const QString& text, bool open);
     Q_INVOKABLE void close_composer();
+    // The open composer's card and whether its title has text: a press outside the card closes
+    // it while it is empty. The card is measured at the press, wherever it moved.
+    Q_INVOKABLE void record_composer(QQuickItem* card, bool has_text);
     Q_INVOKABLE void open_priority_dial_at(const QString& task_id, double x, double y);
     Q_INVOKABLE void open_priority_dial(const QString& task_id);
     Q_INVOKABLE void dial_press(double x, double y);
@@ -459,6 +474,7 @@ private:
         std::string body;
     };
     std::optional<DeleteConfirm> delete_confirm_;
+    QPointer<QQuickItem> composer_card_;
 };
 
 }  // namespace board

@@ -275,6 +275,8 @@ Q_SIGNALS:
     // The user confirmed the delete dialog: the host deletes the task.
     void delete_requested();
     void open_task_requested(const QString& id);
+    // Show the task's children (parent false) or its parent on the board.
+    void show_relatives_requested(bool parent);
     // Files handed to the attachments (also when no handler is set), in order.
     void files_taken(const QStringList& names);
 

@@ -361,7 +361,8 @@ TEST(FilterOptions, RowsMarkWhatTheFiltersHold) {
     members[2].id = "u3";
     const auto people = filters::person_options(f, members);
     ASSERT_EQ(people.size(), 3u);  // the board's order; a selected id no member has adds no row
-    EXPECT_EQ(people[1], (filters::PersonOption{"u2", "Bo", "", "#3e63dd", true}));
+    EXPECT_EQ(people[1], (filters::PersonOption{"u2", "Bo", "", "#3e63dd", true, avatar::user_avatar(members[1], 22)}));
+    EXPECT_EQ(people[1].avatar.name, QStringLiteral("Bo"));
     EXPECT_FALSE(people[0].selected);
     EXPECT_FALSE(people[2].selected);
 

@@ -166,8 +166,7 @@ private Q_SLOTS:
         // Undo, from the toast.
         QJsonObject undo;
         QVERIFY(wait_until([&] {
-            const QJsonArray actions = probe().items("toast-action-");
-            if (!actions.isEmpty()) undo = actions.first().toObject();
+            undo = probe().item("undo-delete");
             return !undo.isEmpty();
         }, 5000));
         QTest::qWait(300);  // the dialog's fade
@@ -184,7 +183,8 @@ private Q_SLOTS:
     }
 
     void list_and_table_of_the_large_seed_show_rows() {
-        QVERIFY(test_support::click(probe().wait_for("view-list")));
+        QVERIFY(test_support::click(probe().wait_for("board-view-menu")));
+        QVERIFY(test_support::click(probe().wait_for("menu-row-1")));
         QVERIFY(!probe().wait_for("board-list").isEmpty());
         QVERIFY(probe().wait_gone("board-columns"));
         QJsonArray rows;
@@ -193,7 +193,8 @@ private Q_SLOTS:
         QVERIFY2(rows.size() < 200, qPrintable(QString::number(rows.size())));
         QVERIFY(test_support::save_screen("e2e-board-list"));
 
-        QVERIFY(test_support::click(probe().wait_for("view-table")));
+        QVERIFY(test_support::click(probe().wait_for("board-view-menu")));
+        QVERIFY(test_support::click(probe().wait_for("menu-row-2")));
         QVERIFY(!probe().wait_for("board-table").isEmpty());
         QVERIFY(wait_until([&] { return (rows = probe().items("table-row-")).size() >= 10; }, 15000));
         QVERIFY2(rows.size() < 200, qPrintable(QString::number(rows.size())));
@@ -201,7 +202,8 @@ private Q_SLOTS:
         const std::string first = rows.first().toObject().value("name").toString().mid(10).toStdString();
         QVERIFY2(f.task(first).contains("task"), first.c_str());
         QVERIFY(test_support::save_screen("e2e-board-table"));
-        QVERIFY(test_support::click(probe().wait_for("view-kanban")));
+        QVERIFY(test_support::click(probe().wait_for("board-view-menu")));
+        QVERIFY(test_support::click(probe().wait_for("menu-row-0")));
         QVERIFY(!probe().wait_for("board-columns").isEmpty());
     }
 };

@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+#include "kit/key_hint.h"
 #include "kit/keymap.h"
 
 using kit::Dispatch;
@@ -143,4 +144,18 @@ TEST(Keymap, DispatchEventAcceptsOnlyHandledKeys) {
     EXPECT_FALSE(keymap.dispatch_event(&other, &item));
     EXPECT_FALSE(other.isAccepted());
     EXPECT_EQ(bold, 1);
+}
+
+// What a QML key handler asks of the keymap (the composer's Enter and secondary Enter).
+TEST(KeyHints, MatchesAPressOfQmlAgainstABinding) {
+    const auto& hints = kit::KeyHints::instance();
+    const int ctrl = int(Qt::ControlModifier);
+    for (const int key : {int(Qt::Key_Return), int(Qt::Key_Enter)}) {
+        EXPECT_TRUE(hints.matches("secondary-enter", key, ctrl, 36, "\r")) << key;
+        EXPECT_FALSE(hints.matches("enter", key, ctrl, 36, "\r")) << key;
+        EXPECT_TRUE(hints.matches("enter", key, 0, 36, "\r")) << key;
+        EXPECT_FALSE(hints.matches("secondary-enter", key, 0, 36, "\r")) << key;
+    }
+    EXPECT_FALSE(hints.matches("enter", int(Qt::Key_Escape), 0, 9, "\x1b"));
+    EXPECT_FALSE(hints.matches("not a binding--", int(Qt::Key_Return), 0, 36, "\r"));
 }

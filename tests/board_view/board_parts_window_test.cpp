@@ -1,0 +1,366 @@
+// The board page's head and smaller parts in a window against the local service: the filter
+// bar's title and order, the view menu, the people present with their card, the composer's
+// press outside and its keys, the dial's face, the table's sort arrow, the list's date ranges,
+// the Undo of a deletion, and the panel's requests to the overlay; screenshots.
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+#include <string>
+
+#include "abilities.h"
+#include "board/board_page.h"
+#include "board/relatives.h"
+#include "board/view.h"
+#include "kit/layers.h"
+#include "prefs.h"
+#include "realtime/hub.h"
+#include "task/panel.h"
+#include "task/schedule_text.h"
+#include "tests/board_view/board_window.h"
+
+using test_support::wait_until;
+
+class BoardPartsWindowTest : public board_window::Fixture {
+    Q_OBJECT
+    realtime::Realtime hub;
+
+public:
+    BoardPartsWindowTest() : Fixture("board-parts-") {}
+
+private:
+    QQuickWindow* open(const std::string& project, int width = 1280, int height = 760) {
+        view = make_view(project);
+        view->set_panel_factory(board::panel_factory(client, &hub));
+        return show_page(width, height);
+    }
+    bool loaded() {
+        if (!wait_until([&] { return view->load_state() == "loaded"; }, 15000)) return false;
+        const QString second = "column-box-" + column_id(1);
+        return wait_until([&] {
+                   QQuickItem* column = find(second);
+                   return column && column->x() > 0;
+               }, 5000) &&
+               test_support::wait_for_frame(window.get());
+    }
+    double scene_x(QQuickItem* item) const { return item->mapToScene(QPointF(0, 0)).x(); }
+    // The first item of that name that is shown (the hover cards of every present person name
+    // their parts alike).
+    static QQuickItem* visible_in(QQuickItem* item, const QString& name) {
+        if (!item || !item->isVisible()) return nullptr;
+        if (item->objectName() == name) return item;
+        for (QQuickItem* child : item->childItems())
+            if (QQuickItem* found = visible_in(child, name)) return found;
+        return nullptr;
+    }
+    QQuickItem* visible(const QString& name) const { return visible_in(window->contentItem(), name); }
+    // The board's presence channel hears a member list (the people, by id and name).
+    void members(const std::vector<std::pair<std::string, std::string>>& people) {
+        realtime::MemberMap map;
+        for (const auto& [id, name] : people) map[id] = sdk::Json{{"name", name}};
+        view->board().handle_event(realtime::RealtimeEvent{realtime::RealtimeEvent::Members{*view->board().channel(), map}});
+    }
+    void presence_of(const std::string& id, const std::optional<std::string>& task, const char* status) {
+        sdk::Json data{{"id", id}, {"status", status}};
+        data["task_id"] = task ? sdk::Json(*task) : sdk::Json(nullptr);
+        view->board().handle_event(
+            realtime::RealtimeEvent{realtime::RealtimeEvent::Message{*view->board().channel(), "client-presence", data}});
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(start()); }
+    // Every case opens the board in kanban mode, whatever a failed one stored.
+    void cleanup() {
+        close();
+        prefs::set_board_view("atlas", prefs::BoardViewMode::Kanban);
+    }
+    void cleanupTestCase() { stop(); }
+
+    void the_bar_names_the_board_before_the_view_menu_and_the_menu_switches_and_stores_the_mode() {
+        QVERIFY(open("atlas"));
+        QVERIFY(loaded());
+        QQuickItem* title = find("board-title");
+        QVERIFY(title);
+        QCOMPARE(title->property("text").toString(), QString::fromStdString(view->board().project()->name));
+        QQuickItem* trigger = visible("board-view-menu");
+        QQuickItem* search = visible("board-search");
+        QQuickItem* filters = visible("board-filters");
+        QVERIFY(trigger && search && filters);
+        // Title, view menu, then the search and the Filters button.
+        QVERIFY(scene_x(title) < scene_x(trigger));
+        QVERIFY(scene_x(trigger) + trigger->width() <= scene_x(search));
+        QVERIFY(scene_x(search) < scene_x(filters));
+        QCOMPARE(find("board-view-menu-label")->property("text").toString(), QStringLiteral("Kanban"));
+
+        click(trigger);
+        QQuickItem* table_row = nullptr;
+        QVERIFY(wait_until([&] { return (table_row = visible("menu-row-2")) != nullptr; }, 2000));
+        QVERIFY(visible("menu-row-check-0"));  // the current mode
+        QVERIFY(!visible("menu-row-check-2"));
+        QVERIFY(test_support::wait_for_frame(window.get()));
+        shoot("view-menu");
+        click(table_row);
+        QVERIFY(wait_until([&] { return view->mode() == 2; }, 2000));
+        QCOMPARE(prefs::current().board_views.at("atlas"), std::string("table"));
+        QVERIFY(wait_until([&] { return visible("board-table") != nullptr; }, 2000));
+        QCOMPARE(find("board-view-menu-label")->property("text").toString(), QStringLiteral("Table"));
+        QCOMPARE(find("board-view-menu-icon")->property("name").toString(), QStringLiteral("table"));
+
+        // The sort arrow is an icon after the label of the sorted column only; priority starts
+        // descending.
+        view->click_sort(3);
+        QVERIFY(view->sort_descending());
+        QVERIFY(wait_until([&] { return visible("sort-board.table.priority-arrow") != nullptr; }, 2000));
+        QCOMPARE(find("sort-board.table.priority-arrow")->property("name").toString(), QStringLiteral("arrow-down"));
+        QVERIFY(!visible("sort-board.table.title-arrow"));
+        QVERIFY(test_support::wait_for_frame(window.get()));
+        shoot("table-sorted");
+        view->click_sort(3);
+        QVERIFY(wait_until([&] {
+            QQuickItem* arrow = visible("sort-board.table.priority-arrow");
+            return arrow && arrow->property("name").toString() == QStringLiteral("arrow-up");
+        }, 2000));
+    }
+
+    void list_rows_show_the_date_range_of_the_task() {
+        QVERIFY(open("atlas"));
+        QVERIFY(loaded());
+        view->set_mode(1);
+        auto* rows = qobject_cast<QAbstractItemModel*>(view->list_rows());
+        QVERIFY(rows);
+        QVERIFY(wait_until([&] { return rows->rowCount() > 1; }, 5000));
+        const int dates_role = rows->roleNames().key("dates");
+        const int id_role = rows->roleNames().key("task_id");
+        int dated = 0;
+        for (int row = 0; row < rows->rowCount(); ++row) {
+            const QModelIndex index = rows->index(row, 0);
+            const std::string id = index.data(id_role).toString().toStdString();
+            const auto place = board::find_task(*view->board().columns(), id);
+            const sdk::Task* task = board::task_at(*view->board().columns(), place);
+            if (!task) continue;  // a column's header row
+            const auto label = schedule::range_label(task->start_date, task->start_time, task->end_date, task->end_time);
+            QCOMPARE(index.data(dates_role).toString().toStdString(), label.value_or(""));
+            dated += label ? 1 : 0;
+        }
+        QVERIFY2(dated > 0, "the seed has dated tasks");
+        QVERIFY(test_support::wait_for_frame(window.get()));
+        shoot("list");
+        view->set_mode(0);
+    }
+
+    void six_present_people_and_the_rest_counted_each_with_a_card_of_where_they_are() {
+        QVERIFY(open("atlas"));
+        QVERIFY(loaded());
+        QVERIFY(view->board().channel().has_value());
+        const std::string task = column(0).tasks.front()->id;
+        members({{"u1", "Ann Lee"}, {"u2", "Boris"}, {"u3", "Carla"}, {"u4", "Dan"}, {"u5", "Eve"}, {"u6", "Fay"},
+                 {"u7", "Gus"}});
+        presence_of("u1", task, "active");
+        presence_of("u2", std::nullopt, "away");
+        QVERIFY(wait_until([&] { return visible("present-u6") != nullptr; }, 2000));
+        QVERIFY(!find("present-u7"));
+        QQuickItem* more = visible("presence-more");
+        QVERIFY(more);
+        // The seven viewers and the agents the service has at work.
+        const auto everyone = presence::people_on_board(view->board().viewers(), view->board().peers(),
+                                                        view->board().agents(), std::nullopt);
+        QVERIFY(everyone.size() >= 7);
+        QCOMPARE(more->property("text").toString(), "+" + QString::number(everyone.size() - 6));
+        QVERIFY(std::abs(find("present-u2")->opacity() - 0.55) < 1e-6);  // away
+        QCOMPARE(find("present-u1")->opacity(), 1.0);
+
+        // Resting on Ann shows what she does, with her task.
+        QQuickItem* ann = find("present-u1");
+        // The strip placed side by side first: before its layout every item lies at its start.
+        QVERIFY(test_support::wait_for_frame(window.get()));
+        QTest::mouseMove(window.get(), centre_of(ann));
+        QQuickItem* card = nullptr;
+        QVERIFY(wait_until([&] {
+            card = find("present-card-u1");
+            return card && card->property("open").toBool();
+        }, 3000));
+        // Her card's parts, found under her card.
+        const auto part = [&](const char* name) { return card->findChild<QQuickItem*>(name); };
+        QVERIFY(wait_until([&] { return part("whereabouts-task") && part("whereabouts-task")->isVisible(); }, 2000));
+        QCOMPARE(part("present-card-status")->property("text").toString(), QStringLiteral("Online"));
+        QCOMPARE(part("whereabouts-title")->property("text").toString(),
+                 QString::fromStdString(column(0).tasks.front()->title));
+        // Only her card opens.
+        QVERIFY(!find("present-card-u2")->property("open").toBool());
+        // Boris, away on the board, has no task row.
+        QQuickItem* boris = find("present-card-u2");
+        QCOMPARE(boris->findChild<QQuickItem*>("present-card-status")->property("text").toString(), QStringLiteral("Away"));
+        QVERIFY(!boris->findChild<QQuickItem*>("whereabouts-task")->isVisible());
+        QVERIFY(test_support::wait_for_frame(window.get()));
+        shoot("presence-card");
+        // A press on her avatar opens her task.
+        click(ann);
+        QVERIFY(wait_until([&] { return view->overlay().value("task_id").toString() == QString::fromStdString(task); }, 2000));
+        view->close_overlay();
+
+        // Boris is on the board in no task: his avatar opens nothing.
+        QVERIFY(wait_until([&] { return !view->overlay().contains("task_id"); }, 2000));
+        click(find("present-u2"));
+        QTest::qWait(50);
+        QVERIFY(!view->overlay().contains("task_id"));
+    }
+
+    void the_composer_closes_on_a_press_outside_while_empty_and_takes_the_keymaps_enters() {
+        QVERIFY(open("atlas"));
+        QVERIFY(loaded());
+        const QString column_id = QString::fromStdString(column(0).column.id);
+        click(find("add-" + column_id));
+        QQuickItem* card = nullptr;
+        QVERIFY(wait_until([&] { return (card = find("task-composer")) && card->opacity() > 0.99; }, 2000));
+        QVERIFY(visible("composer-add-enter"));
+        QVERIFY(!visible("add-" + column_id));  // an empty strip in place of the button
+        // A press outside an empty composer closes it.
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre_of(find("board-title")));
+        QVERIFY(view->composer_closing());
+        QVERIFY(wait_until([&] { return view->composer_column().isEmpty(); }, 2000));
+
+        click(find("add-" + column_id));
+        QVERIFY(wait_until([&] { return (card = find("task-composer")) && card->opacity() > 0.99; }, 2000));
+        type("Plan the launch");
+        QVERIFY(test_support::wait_for_frame(window.get()));
+        shoot("composer-keys");
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre_of(find("board-title")));
+        QVERIFY(!view->composer_closing());  // with text it stays
+        QCOMPARE(view->composer_column(), column_id);
+
+        // The secondary Enter creates the task and, once it exists, asks for it to be opened.
+        QSignalSpy opened(view.get(), &board::BoardView::task_opened);
+        find("composer-input")->forceActiveFocus();
+        const int since = int(service->requests().size());
+        QTest::keyClick(window.get(), Qt::Key_Return, Qt::ControlModifier);
+        QVERIFY(service->wait_for_request("POST", "/api/v1/p/atlas/tasks", 201, since, 10000) ||
+                service->wait_for_request("POST", "/api/v1/p/atlas/tasks", 200, since, 1000));
+        QVERIFY(wait_until([&] { return opened.count() > 0; }, 5000));
+    }
+
+    void the_dial_draws_its_bucket_and_the_panel_asks_for_relatives_and_closes_while_resizing() {
+        QVERIFY(open("atlas"));
+        QVERIFY(loaded());
+        const std::string task = column(0).tasks.front()->id;
+        QVERIFY(wait_until([&] { return find(QString::fromStdString(task)) != nullptr; }, 5000));
+        view->open_priority_dial(QString::fromStdString(task));
+        QVERIFY(test_support::wait_for_frame(window.get()));
+        QQuickItem* holder = find("priority-dial");
+        QVERIFY(holder);
+        QVERIFY(wait_until([&] { return holder->opacity() > 0.99; }, 2000));  // "priority-dial-in"
+        QQuickItem* dial = find("priority-dial-area")->parentItem();
+        const QPoint top = dial->mapToScene(QPointF(dial->width() / 2, 14)).toPoint();
+        QTest::mousePress(window.get(), Qt::LeftButton, {}, top);
+        QCOMPARE(view->dial().value("value").toLongLong(), 5);
+        QVERIFY(test_support::wait_for_frame(window.get()));
+        QCOMPARE(find("priority-dial-bucket")->property("text").toString(), QStringLiteral("Medium"));
+        shoot("dial-face");
+        QTest::mouseRelease(window.get(), Qt::LeftButton, {}, top);
+        view->close_dial();
+
+        // Close from the panel while its edge is held: it closes all the same.
+        view->open_task(QString::fromStdString(task));
+        QVERIFY(view->panel());
+        view->edge_press();
+        QVERIFY(view->overlay().value("resizing").toBool());
+        view->scrim_clicked();
+        QVERIFY(!view->overlay().value("closing").toBool());  // the scrim waits for the resize
+        Q_EMIT view->panel()->close_requested();
+        QVERIFY(view->overlay().value("closing").toBool());
+        QVERIFY(wait_until([&] { return !view->overlay().contains("task_id"); }, 2000));
+
+        // The panel's "on the board": the relatives focus on the task's children, and it closes.
+        view->open_task(QString::fromStdString(task));
+        QVERIFY(view->panel());
+        Q_EMIT view->panel()->show_relatives_requested(false);
+        QVERIFY(view->overlay().value("closing").toBool());
+        QVERIFY(view->relatives().active());
+        QCOMPARE(view->relatives().task_id(), QString::fromStdString(task));
+        QVERIFY(!view->relatives().parent());
+    }
+
+    void a_card_held_over_a_done_column_shows_the_done_hint() {
+        QVERIFY(open("atlas", 1900, 760));
+        QVERIFY(loaded());
+        std::size_t done = 0;
+        while (done < view->board().columns()->size() && !column(done).column.is_done) ++done;
+        QVERIFY2(done < view->board().columns()->size() && done > 0, "the seed has a done column");
+        const QString done_id = column_id(done);
+        const std::string task = column(0).tasks.front()->id;
+        QQuickItem* card = nullptr;
+        QVERIFY(wait_until([&] { return (card = find(QString::fromStdString(task))) != nullptr; }, 5000));
+        QQuickItem* list = find("cards-" + done_id);
+        QVERIFY(list);
+        const QPoint from = centre_of(card);
+        // Held low in the list, so that the ghost leaves the hint near the top in sight.
+        const QPoint to = list->mapToScene(QPointF(list->width() / 2, list->height() * 0.6)).toPoint();
+        QTest::mousePress(window.get(), Qt::LeftButton, {}, from);
+        for (int step = 1; step <= 16; ++step) QTest::mouseMove(window.get(), from + (to - from) * step / 16, 16);
+        QVERIFY(wait_until([&] { return view->dragging(); }, 2000));
+        QQuickItem* hint = nullptr;
+        QVERIFY(wait_until([&] {
+            hint = visible("done-hint-" + done_id);
+            return hint && hint->opacity() > 0.99;
+        }, 3000));
+        // No other column shows it.
+        QVERIFY(!visible("done-hint-" + column_id(1)));
+        QVERIFY(test_support::wait_for_frame(window.get()));
+        shoot("done-hint");
+        view->drag_release(false);
+        QVERIFY(wait_until([&] { return !view->dragging(); }, 3000));
+        QTest::mouseRelease(window.get(), Qt::LeftButton, {}, to);
+        QVERIFY(!visible("done-hint-" + done_id));
+    }
+
+    void the_filter_people_have_check_boxes_and_avatars_and_the_delete_dialog_names_its_keys() {
+        QVERIFY(open("atlas"));
+        QVERIFY(loaded());
+        QVERIFY(!view->board().members().empty());
+        const QString member = QString::fromStdString(view->board().members().front().id);
+        click(find("board-filters"));
+        QQuickItem* row = nullptr;
+        QVERIFY(wait_until([&] { return (row = visible("filter-person-" + member)) != nullptr; }, 2000));
+        QVERIFY(visible("filter-person-" + member + "-avatar"));
+        QQuickItem* box = visible("filter-person-" + member + "-box");
+        QVERIFY(box);
+        QCOMPARE(box->width(), 16.0);
+        QVERIFY(!visible("filter-person-" + member + "-check"));
+        click(row);
+        QVERIFY(wait_until([&] { return visible("filter-person-" + member + "-check") != nullptr; }, 2000));
+        QCOMPARE(row->opacity(), 1.0);
+        QVERIFY(test_support::wait_for_frame(window.get()));
+        shoot("filter-people");
+        // A press outside closes the popover.
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre_of(find("board-title")));
+        QVERIFY(wait_until([&] { return !visible("filter-person-" + member); }, 2000));
+
+        // The task delete confirmation shows Enter and Escape with what they do.
+        view->ask_delete(QString::fromStdString(column(0).tasks.front()->id));
+        QVERIFY(wait_until([&] { return visible("delete-hint-enter") && visible("delete-hint-escape"); }, 2000));
+        QVERIFY(test_support::wait_for_frame(window.get()));
+        shoot("delete-dialog");
+        view->cancel_delete();
+    }
+
+    void a_deletion_notice_offers_undo_delete_only_with_the_ability() {
+        QVERIFY(open("atlas"));
+        QVERIFY(loaded());
+        auto& toasts = kit::Toasts::instance();
+        const int before = toasts.rowCount();
+        Q_EMIT view->board().event(board::BoardEvent{.kind = board::BoardEvent::Kind::TasksDeleted, .batch_id = "b1",
+                                                     .count = 1});
+        QCOMPARE(toasts.rowCount(), before + 1);
+        const QModelIndex last = toasts.index(toasts.rowCount() - 1, 0);
+        const bool may_undo = abilities::has(view->board().project()->abilities, "history_revert");
+        QCOMPARE(last.data(toasts.roleNames().key("action_id")).toString(),
+                 may_undo ? QStringLiteral("undo-delete") : QString());
+        QCOMPARE(last.data(toasts.roleNames().key("text")).toString(), QStringLiteral("1 task deleted"));
+        toasts.dismiss(last.data(toasts.roleNames().key("toast_id")).toInt());
+    }
+};
+
+QTEST_MAIN(BoardPartsWindowTest)
+#include "board_parts_window_test.moc"

@@ -1,0 +1,257 @@
+// The presence strip and the away rule, the arrival of a card, the done hint, the composer's
+// press outside and the view menu.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "board/column.h"
+#include "board/view.h"
+#include "tests/board_model/board_harness.h"
+#include "board/presence_view.h"
+#include "board/task_composer.h"
+#include "board/view_menu.h"
+#include "kit/popup_menu.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const animation::Instant t0{std::chrono::seconds(1000)};
+
+// ---- the away rule
+
+TEST(AwayRule, IdleFromOneHundredEightySecondsAndAlwaysWithTheWindowInTheBackground) {
+    struct Case {
+        bool active;
+        animation::Duration idle;
+        bool away;
+    };
+    for (const Case c : {Case{true, 0s, false}, Case{true, 179s, false}, Case{true, 179999ms, false},
+                         Case{true, 180s, true}, Case{true, 600s, true}, Case{false, 0s, true},
+                         Case{false, 179s, true}}) {
+        EXPECT_EQ(presence::is_away(c.active, t0 + c.idle, t0), c.away)
+            << c.active << " " << std::chrono::duration_cast<std::chrono::milliseconds>(c.idle).count();
+    }
+    // An input stamped after now has missed nothing.
+    EXPECT_FALSE(presence::is_away(true, t0, t0 + 500s));
+}
+
+// ---- the presence strip
+
+sdk::UserBrief person(std::string id, std::string name, bool agent = false) {
+    sdk::UserBrief user;
+    user.id = std::move(id);
+    user.email = user.id + "@example.com";
+    user.display_name = std::move(name);
+    user.is_agent = agent;
+    return user;
+}
+
+board::ColumnsSnapshot board_with(std::vector<std::pair<std::string, std::vector<sdk::Task>>> columns) {
+    auto out = std::make_shared<board::Columns>();
+    for (auto& [name, tasks] : columns) {
+        auto column = std::make_shared<board::BoardColumn>();
+        column->column.id = "c-" + name;
+        column->column.name = name;
+        for (auto& task : tasks) {
+            task.column_id = column->column.id;
+            column->tasks.push_back(std::make_shared<const sdk::Task>(task));
+        }
+        out->push_back(std::move(column));
+    }
+    return out;
+}
+
+sdk::Task task(std::string id, std::string title, std::string excerpt = {}) {
+    sdk::Task t;
+    t.id = std::move(id);
+    t.title = std::move(title);
+    t.excerpt = std::move(excerpt);
+    return t;
+}
+
+TEST(PresenceStrip, SixItemsThenTheNumberOfTheOthers) {
+    std::vector<presence::PresentPerson> people;
+    for (int i = 0; i < 7; ++i) people.push_back({person("u" + std::to_string(i), "P" + std::to_string(i)), {}, {}});
+    const auto seven = presence::strip(people, nullptr, 24);
+    ASSERT_EQ(seven.items.size(), 6u);
+    EXPECT_EQ(seven.others, 1u);
+    EXPECT_EQ(seven.items.front().id, "u0");
+    EXPECT_EQ(seven.items.back().id, "u5");
+
+    people.pop_back();
+    const auto six = presence::strip(people, nullptr, 24);
+    EXPECT_EQ(six.items.size(), 6u);
+    EXPECT_EQ(six.others, 0u);
+    EXPECT_TRUE(presence::strip({}, nullptr, 24).items.empty());
+}
+
+TEST(PresenceStrip, StatusAndWhereaboutsOfEachPerson) {
+    const auto columns = board_with({{"Todo", {task("t1", "Write it", "the excerpt")}}, {"Done", {task("t2", "Ship")}}});
+    const std::vector<presence::PresentPerson> people{
+        {person("a", "On board"), std::nullopt, presence::State::Active},
+        {person("b", "In task"), std::string("t2"), presence::State::Active},
+        {person("c", "Away"), std::string("t1"), presence::State::Away},
+        {person("d", "Bot", true), std::string("gone"), presence::State::Agent},
+    };
+    const auto strip = presence::strip(people, columns, 24);
+    ASSERT_EQ(strip.items.size(), 4u);
+    const auto& on_board = strip.items[0];
+    EXPECT_EQ(on_board.status_key, "presence.on_board");
+    EXPECT_TRUE(on_board.task_id.empty());
+    EXPECT_FALSE(on_board.task_loaded);
+
+    const auto& in_task = strip.items[1];
+    EXPECT_EQ(in_task.status_key, "presence.active");
+    EXPECT_TRUE(in_task.task_loaded);
+    EXPECT_EQ(in_task.task_title, "Ship");
+    EXPECT_EQ(in_task.column_name, "Done");
+
+    const auto& away = strip.items[2];
+    EXPECT_EQ(away.status_key, "presence.away");
+    EXPECT_EQ(away.state, int(presence::State::Away));
+    EXPECT_EQ(away.task_excerpt, "the excerpt");
+    EXPECT_EQ(away.column_name, "Todo");
+
+    // A task that is not on the loaded board: the card says so; the item still opens it by id.
+    const auto& agent = strip.items[3];
+    EXPECT_EQ(agent.status_key, "presence.working");
+    EXPECT_TRUE(agent.is_agent);
+    EXPECT_EQ(agent.task_id, "gone");
+    EXPECT_FALSE(agent.task_loaded);
+    EXPECT_TRUE(agent.column_name.empty());
+    EXPECT_EQ(agent.label, "Bot");
+}
+
+// ---- the arrival of a card
+
+TEST(Arrival, GrowsFromNothingOverTwoHundredEightyMillisecondsAndHoldsWhileFresh) {
+    EXPECT_FALSE(column::arrival_progress(std::nullopt, t0).has_value());
+    EXPECT_FLOAT_EQ(*column::arrival_progress(t0, t0), 0);
+    EXPECT_FLOAT_EQ(*column::arrival_progress(t0 + 5s, t0), 0);  // stamped ahead of now
+    EXPECT_FLOAT_EQ(*column::arrival_progress(t0, t0 + 140ms), 0.5f);
+    EXPECT_FLOAT_EQ(*column::arrival_progress(t0, t0 + 300ms), 1);
+    EXPECT_FALSE(column::arrival_progress(t0, t0 + 400ms).has_value());
+}
+
+TEST(Arrival, TheSlotAndTheGapBelowGrowAndATallCardIsCutAtOneHundredEighty) {
+    std::vector<column::SlotTask> tasks{{"new", false, 250.f, 0.0f}, {"old", false, 50.f, std::nullopt}};
+    column::LayoutInput in;
+    in.shown = tasks;
+    in.list_height = 600;
+    in.scale = 2;
+    auto layout = column::layout(in);
+    ASSERT_EQ(layout.items.size(), 2u);
+    EXPECT_FLOAT_EQ(layout.items[0].height, 0);
+    EXPECT_FLOAT_EQ(layout.items[1].y, 4);  // nothing above it yet
+
+    tasks[0].arrival = 0.5f;  // 180 × 0.5 × 2 = 180 < 250
+    layout = column::layout(in);
+    EXPECT_FLOAT_EQ(layout.items[0].height, 180);
+    EXPECT_FLOAT_EQ(layout.items[1].y, 4 + 180 + 8);
+
+    tasks[0].arrival = 1;  // cut at 360, the card is 250
+    layout = column::layout(in);
+    EXPECT_FLOAT_EQ(layout.items[0].height, 250);
+    EXPECT_FLOAT_EQ(layout.items[1].y, 4 + 250 + 16);
+    EXPECT_FLOAT_EQ(column::arrival_height(500, 1, 1), 180);
+}
+
+TEST(Arrival, TheViewGrowsANewCardOverItsFramesAndDrawsItWholeOnceItIsNoLongerFresh) {
+    auto network = std::make_shared<board_test::FakeNetwork>();
+    auto now = std::make_shared<animation::Instant>(t0);
+    board::Services services;
+    services.network = network;
+    services.now = [now] { return *now; };
+    board::BoardView view(services, "acme");
+    board_test::answer_load(*network, {{"c1", "a", {board_test::task_json("1", "c1", "m")}}});
+    ASSERT_TRUE(view.board().loaded());
+    board::ColumnCards* cards = view.column_cards("c1");
+    view.board().create_task("c1", "New", false);
+    const auto row_of_new = [&]() -> const board::CardRow* {
+        for (const auto& row : cards->model().records())
+            if (row.pending) return &row;
+        return nullptr;
+    };
+    view.frame();
+    ASSERT_TRUE(row_of_new());
+    EXPECT_TRUE(row_of_new()->fresh);
+    EXPECT_FLOAT_EQ(row_of_new()->arrival, 0);
+    EXPECT_TRUE(view.wants_frame());
+
+    *now = t0 + 140ms;
+    view.frame();  // the frame that finds the board changed lays it out on the next one
+    view.frame();
+    EXPECT_NEAR(row_of_new()->arrival, 0.5, 1e-6);
+    *now = t0 + 300ms;
+    view.frame();
+    EXPECT_TRUE(row_of_new()->fresh);
+    EXPECT_FLOAT_EQ(row_of_new()->arrival, 1);
+    // No longer fresh: one more layout draws it without the arrival.
+    *now = t0 + 450ms;
+    view.frame();
+    view.frame();
+    EXPECT_FALSE(row_of_new()->fresh);
+}
+
+// ---- the done hint
+
+TEST(DoneHint, OnlyForACardFromElsewhereOverADoneColumn) {
+    EXPECT_FLOAT_EQ(column::done_hint_strength(true, true, true, true, 0.4f), 0.4f);
+    EXPECT_FLOAT_EQ(column::done_hint_strength(true, true, true, true, 1.5f), 1);
+    EXPECT_FLOAT_EQ(column::done_hint_strength(false, true, true, true, 1), 0);  // not a done column
+    EXPECT_FLOAT_EQ(column::done_hint_strength(true, false, true, true, 1), 0);  // no card held
+    EXPECT_FLOAT_EQ(column::done_hint_strength(true, true, false, true, 1), 0);  // within the done column
+    EXPECT_FLOAT_EQ(column::done_hint_strength(true, true, true, false, 1), 0);  // aimed elsewhere
+    EXPECT_FLOAT_EQ(column::done_hint_strength(true, true, true, true, 0), 0);   // highlight gone
+}
+
+// ---- the composer
+
+TEST(Composer, APressOutsideClosesItOnlyWhileItIsEmpty) {
+    task_composer::ComposerState state;
+    ASSERT_TRUE(state.open("c1"));
+    const auto serial = state.composer()->serial;
+    // Not laid out yet: nothing to be outside of.
+    EXPECT_FALSE(state.closes_on_press({5, 5}));
+    state.record(serial, QRectF(100, 100, 280, 120), false);
+    EXPECT_FALSE(state.closes_on_press({150, 150}));
+    EXPECT_TRUE(state.closes_on_press({50, 150}));
+    EXPECT_TRUE(state.closes_on_press({150, 221}));
+    state.record(serial, QRectF(100, 100, 280, 120), true);
+    EXPECT_FALSE(state.closes_on_press({50, 150}));
+    // A report of an earlier composer changes nothing of this one.
+    state.record(serial + 1000, QRectF(100, 100, 280, 120), false);
+    EXPECT_FALSE(state.closes_on_press({50, 150}));
+    // Closing already: a second press does nothing.
+    state.record(serial, QRectF(100, 100, 280, 120), false);
+    ASSERT_TRUE(state.close().has_value());
+    EXPECT_FALSE(state.closes_on_press({50, 150}));
+}
+
+// ---- the view menu
+
+TEST(ViewMenu, ThreeModesTheCurrentOneCheckedAndAChoiceHandsOnItsMode) {
+    for (int current = 0; current < 3; ++current) {
+        kit::PopupMenu menu;
+        std::vector<int> chosen;
+        view_menu::items(menu, current, [&](int mode) { chosen.push_back(mode); });
+        EXPECT_GE(menu.min_width(), 220);
+        ASSERT_EQ(menu.rowCount(), 3);
+        for (int row = 0; row < 3; ++row) {
+            const QModelIndex index = menu.index(row);
+            EXPECT_EQ(menu.data(index, kit::PopupMenu::CheckedRole).toBool(), row == current) << current << row;
+            EXPECT_EQ(menu.data(index, kit::PopupMenu::IconRole).toString(),
+                      QString::fromLatin1(view_menu::modes[std::size_t(row)].icon));
+        }
+        menu.activate(2);
+        EXPECT_EQ(chosen, std::vector<int>{2});
+    }
+    EXPECT_STREQ(view_menu::mode_of(1).label_key, "board.views.list");
+    EXPECT_STREQ(view_menu::mode_of(7).name, "kanban");
+}
+
+}  // namespace
