@@ -574,6 +574,7 @@ private Q_SLOTS:
         QVERIFY(find("task-status-option-done-c2")->isVisible());
         QVERIFY(find("menu-row-check-0")->isVisible());
         QVERIFY(!find("menu-row-check-1")->isVisible());
+        QTest::qWait(300);  // past the menu's entrance
         shoot("task-panel-status-menu");
         click("menu-row-1");
         QTRY_COMPARE(moved.count(), 1);
