@@ -441,7 +441,7 @@ FocusScope {
     // qmllint disable unqualified
     Component {
         id: description_skeleton
-        Kit.Skeleton { objectName: "task-description-skeleton"; height: 80 * root.s }
+        Kit.Skeleton { objectName: "task-description-skeleton"; height: 64 * root.s; radius: 10 * root.s }
     }
     Component {
         id: plain_description
