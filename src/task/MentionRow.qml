@@ -1,6 +1,7 @@
 import QtQuick
 import Vuro.Kit as Kit
 import Vuro.App
+import Vuro.Task
 
 // One candidate of the mention list: avatar and name, filled with the list highlight while it
 // is the highlighted one or under the pointer; a left press picks it.

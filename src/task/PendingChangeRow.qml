@@ -1,6 +1,7 @@
 import QtQuick
 import Vuro.Kit as Kit
 import Vuro.Card
+import Vuro.Task
 
 // A pending account change: its notice on a light accent fill, and the compact cancel button,
 // which hands the change's type to the owner.

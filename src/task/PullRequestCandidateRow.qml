@@ -1,5 +1,6 @@
 import QtQuick
 import Vuro.Kit as Kit
+import Vuro.Task
 
 // An open pull request of the repository in the link dialog: a check box (ticked when picked),
 // then the title with its number over the head branch. Clicking the box hands the number over.

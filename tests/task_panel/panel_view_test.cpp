@@ -21,6 +21,7 @@
 #include "prefs.h"
 #include "qml_plugins.h"
 #include "realtime/hub.h"
+#include "task/list_rows.h"
 #include "task/panel.h"
 #include "task_detail/fixture.h"
 #include "task_panel/panel_window.h"
@@ -778,6 +779,44 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(find("task-ready")->isVisible(), 10000);
         click("task-id");
         QTRY_COMPARE(board->text(), QStringLiteral("t1"));
+    }
+
+    // The list rows as their owners draw them: ids, the highlight, the tick, and what a click hands over.
+    void the_list_rows_draw_their_builders() {
+        sdk::UserBrief ada;
+        ada.id = "u1";
+        ada.email = "ada@example.org";
+        ada.display_name = "Ada";
+        const auto mentions = QVariantList{QVariant::fromValue(list_rows::mention_row(ada, 0, std::size_t(1), 1.0)),
+                                           QVariant::fromValue(list_rows::mention_row(ada, 1, std::size_t(1), 1.0))};
+        window = test_support::make_window(
+            engine, "import Vuro.App\nimport Vuro.Task", 480, 320,
+            "id: w; required property var mentions; required property var change; required property var candidate\n"
+            "property int picked: -1; property string cancelled; property real toggled: -1\n"
+            "Column { width: parent.width\n"
+            "  Repeater { model: w.mentions; MentionRow { required property var modelData; mention: modelData;"
+            "    onPicked: (position) => w.picked = position } }\n"
+            "  PendingChangeRow { width: parent.width; change: w.change; onCancelled: (type) => w.cancelled = type }\n"
+            "  PullRequestCandidateRow { candidate: w.candidate; onToggled: (number) => w.toggled = number } }",
+            {{"mentions", mentions},
+             {"change", QVariant::fromValue(list_rows::pending_change_row("email", "new@example.org"))},
+             {"candidate", QVariant::fromValue(list_rows::candidate_row("Fix the login", "fix/login", 42, {42}))}});
+        QVERIFY(window);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QVERIFY(test_support::wait_for_frame(window.get()));
+        const auto fill = [&](const char* name) { return find(name)->property("color").value<QColor>().alpha(); };
+        QCOMPARE(fill("mention-0"), 0);
+        QVERIFY(fill("mention-1") > 0);
+        QTest::mousePress(window.get(), Qt::LeftButton, {}, centre_of(find("mention-0")));
+        QTest::mouseRelease(window.get(), Qt::LeftButton, {}, centre_of(find("mention-0")));
+        QTRY_COMPARE(window->property("picked").toInt(), 0);
+        click("cancel-email");
+        QTRY_COMPARE(window->property("cancelled").toString(), QStringLiteral("email"));
+        QVERIFY(find("pull-request-pick-42")->property("checked").toBool());
+        click("pull-request-pick-42");
+        QTRY_COMPARE(window->property("toggled").toDouble(), 42.0);
+        shoot("task-list-rows");
     }
 
     void without_abilities_nothing_is_offered() {
