@@ -588,6 +588,41 @@ private Q_SLOTS:
         QCOMPARE(moved.back().front().toString(), QStringLiteral("c1"));
     }
 
+    // The zen properties sum the pull requests up: the open one first, else the merged one, in
+    // its state's colours.
+    void the_zen_properties_show_the_pull_request_summary() {
+        const auto pull_request = [](const char* id, const char* state) {
+            return Json{{"id", id},          {"task_id", "t1"}, {"provider", "github"}, {"number", 1},
+                        {"label", std::string("repo#") + id}, {"state", state}, {"is_synced", false}};
+        };
+        auto task = full_task();
+        task["pull_requests"] = Json::array({pull_request("1", "closed"), pull_request("2", "merged")});
+        service->answer_load(task);
+        open();
+        QTRY_VERIFY_WITH_TIMEOUT(find("task-ready")->isVisible(), 10000);
+        QTRY_VERIFY(panel->pull_request_summary().value("label").toString() == QStringLiteral("repo#2"));
+        QVERIFY(!shown("pull-request-summary"));  // not in the panel's own properties
+        panel->enter_zen(false);
+        QTRY_VERIFY(find("task-zen"));
+        QTest::keyClick(window.get(), Qt::Key_Period, Qt::ControlModifier | Qt::ShiftModifier);
+        QTRY_VERIFY(panel->zen()->properties_open());
+        QTRY_VERIFY(shown("pull-request-summary"));
+        auto* chip = shown("pull-request-summary");
+        QCOMPARE(chip->property("label").toString(), QStringLiteral("repo#2"));
+        QCOMPARE(chip->property("others").toInt(), 1);
+        QCOMPARE(chip->property("icon").toString(), QStringLiteral("git-merge"));
+        // Merged: the icon in the green accent, the same colour at 16 % of its alpha behind, the
+        // label in the text colour.
+        const auto icon = chip->property("icon_color").value<QColor>();
+        const auto fill = chip->property("color").value<QColor>();
+        QCOMPARE(fill.rgb(), icon.rgb());
+        QVERIFY(qAbs(fill.alphaF() - icon.alphaF() * 0.16f) < 0.01f);
+        QVERIFY(chip->property("text_color").value<QColor>() != icon);
+        shoot("task-zen-pull-requests");
+        panel->leave_zen();
+        QTRY_VERIFY(!find("task-zen"));
+    }
+
     void the_status_menu_is_closed_to_those_who_may_not_move() {
         open(720, 640, false);
         QTRY_VERIFY_WITH_TIMEOUT(find("task-ready")->isVisible(), 10000);
