@@ -55,4 +55,16 @@ PersonAvatar user_avatar(const sdk::UserBrief& user, double size) {
     return avatar;
 }
 
+PersonAvatar stack_item(const sdk::UserBrief& user, double size) {
+    auto avatar = user_avatar(user, size);
+    avatar.ring = true;
+    return avatar;
+}
+
+QVariantList stack_items(const std::vector<sdk::UserBrief>& users, std::size_t count, double size) {
+    QVariantList items;
+    for (std::size_t i = 0; i < users.size() && i < count; ++i) items.append(QVariant::fromValue(stack_item(users[i], size)));
+    return items;
+}
+
 }  // namespace avatar

@@ -11,10 +11,12 @@
 #include <QColor>
 #include <QObject>
 #include <QString>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "sdk/models/people.h"
 
@@ -58,5 +60,12 @@ QColor user_color(const sdk::UserBrief& user);
 
 // The avatar of a user at `size` logical pixels; no ring.
 PersonAvatar user_avatar(const sdk::UserBrief& user, double size);
+
+// One avatar of an overlapping stack (AvatarStack.qml draws them): the user's avatar with its
+// ring flag set; the stack puts it in a 2 px ring of the user's colour, round for a person and
+// a rounded square for an agent, each after the first overlapping its predecessor by 30 %.
+PersonAvatar stack_item(const sdk::UserBrief& user, double size);
+// The first `count` users of a list as stack items.
+QVariantList stack_items(const std::vector<sdk::UserBrief>& users, std::size_t count, double size);
 
 }  // namespace avatar

@@ -1,6 +1,5 @@
 #include "board/view.h"
 
-#include <QClipboard>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QQuickWindow>
@@ -15,6 +14,7 @@
 #include "appearance.h"
 #include "avatar.h"
 #include "board/relatives.h"
+#include "clipboard.h"
 #include "board/task_actions.h"
 #include "i18n.h"
 #include "i18n_signal.h"
@@ -1469,9 +1469,7 @@ void BoardView::open_card_menu(const QString& task_id, double x, double y) {
                     switch (action) {
                     case task_actions::MenuAction::Open: self->open_task(task_id); break;
                     case task_actions::MenuAction::CopyLink:
-                        if (auto* clipboard = QGuiApplication::clipboard()) clipboard->setText(link);
-                        kit::Toasts::instance().show(kit::Toasts::Kind::Info,
-                                                     QString::fromStdString(i18n::translate("task.copied")));
+                        clipboard::copy_with_toast(link.toStdString());
                         break;
                     case task_actions::MenuAction::Priority: self->open_priority_dial(task_id); break;
                     case task_actions::MenuAction::ShowChildren: self->show_relatives(task_id, false); break;

@@ -1,9 +1,9 @@
 #include "project_pages/invite_people.h"
 
 #include "bridge.h"
+#include "clipboard.h"
 #include "report.h"
 #include "sdk/api/project_invites.h"
-#include "task/panel.h"
 
 namespace project_pages {
 
@@ -40,7 +40,7 @@ void InvitePeople::create() {
 }
 
 void InvitePeople::copy_link() const {
-    if (!link_.isEmpty()) task_panel::copy_with_toast(link_);
+    if (!link_.isEmpty()) clipboard::copy_with_toast(link_.toStdString());
 }
 
 }  // namespace project_pages

@@ -4,11 +4,11 @@ import Vuro.App
 import Vuro.Card
 import Vuro.Task
 
-// One assignee as a pill: avatar (ringed in green while the agent works), name, and the remove
-// button for those who may assign.
+// One assignee as a pill: avatar (ringed in green while the agent works), name, what an agent
+// is doing, and the remove button for those who may assign.
 Rectangle {
     id: pill
-    required property var person    // {id, name, avatar, working, is_agent}
+    required property var person    // {id, name, avatar, working, is_agent, status, tone}
     required property TaskPanel panel
     readonly property real s: Kit.Theme.scale
     objectName: "assignee-" + person.id
@@ -21,13 +21,10 @@ Rectangle {
         x: 1 * pill.s
         anchors.verticalCenter: parent.verticalCenter
         spacing: 0.375 * Kit.Theme.text_size
-        Rectangle {
-            width: 26 * pill.s
-            height: width
-            radius: pill.person.is_agent ? width * 0.3 : width / 2
-            color: pill.person.working ? Appearance.green : "transparent"
+        AvatarRing {
             anchors.verticalCenter: parent.verticalCenter
-            PersonAvatar { anchors.centerIn: parent; avatar: pill.person.avatar }
+            person: pill.person
+            size: 22
         }
         Text {
             textFormat: Text.PlainText
@@ -39,6 +36,11 @@ Rectangle {
             font.pixelSize: 12.5 * pill.s
             font.weight: Font.DemiBold
             anchors.verticalCenter: parent.verticalCenter
+        }
+        AssigneeStatus {
+            objectName: "assignee-status-" + pill.person.id
+            anchors.verticalCenter: parent.verticalCenter
+            person: pill.person
         }
         SmallButton {
             objectName: "unassign-" + pill.person.id

@@ -65,7 +65,16 @@ Flow {
                         }
                     }
                 }
+                // Between the attributes and the new one, when there are both.
+                Rectangle {
+                    objectName: "add-attribute-separator"
+                    visible: row.panel.can_manage_attributes && row.panel.attribute_candidates.count > 0
+                    width: new_attribute.width
+                    height: 1
+                    color: Kit.Theme.colors.border
+                }
                 SmallButton {
+                    id: new_attribute
                     objectName: "new-attribute"
                     visible: row.panel.can_manage_attributes
                     small: true

@@ -5,7 +5,7 @@ import Vuro.Card
 import Vuro.Task
 
 // The task's dates: a button opening the schedule field for those who may change them, else
-// plain text (red when overdue).
+// plain text (red when overdue). The panel works the overdue mark out again at local midnight.
 Item {
     id: dates
     required property TaskPanel panel
@@ -21,9 +21,12 @@ Item {
         popover_id: "task-schedule-popover"
         // The popover's content is made by the kit's popover, outside this file: it reads this file's ids.
         content: Component { ScheduleView { field: dates.panel.schedule } } // qmllint disable unqualified
+        // 24 px high; the whole cell wide in the stretched form.
         SmallButton {
             objectName: "task-schedule"
             small: true
+            height: 24 * dates.s
+            width: dates.stretched ? popover.width : implicitWidth
             icon: "calendar"
             text: dates.panel.dates_text
             text_color: dates.panel.overdue ? Kit.Theme.colors["danger.background"]

@@ -15,7 +15,7 @@ Row {
     AvatarStack {
         anchors.verticalCenter: parent.verticalCenter
         size: 22 * folded.s
-        avatars: folded.people.slice(0, 3).map(person => person.avatar)
+        avatars: folded.people.slice(0, 3).map(person => person.stack_avatar)
     }
     Kit.Popover {
         id: popover

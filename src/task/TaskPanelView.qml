@@ -67,7 +67,10 @@ FocusScope {
     // A panel that goes before its view (its host dropped it) takes the zen layer with it.
     onPanelChanged: if (!root.panel) ZenLayer.hide(zen_view)
     onWidthChanged: panel.measured_width = width
-    Component.onCompleted: panel.measured_width = width
+    Component.onCompleted: {
+        panel.measured_width = width
+        panel.attach_keys(root)
+    }
 
     Rectangle { anchors.fill: parent; color: Kit.Theme.colors.background }
 
@@ -164,75 +167,249 @@ FocusScope {
                 visible: root.panel.load_state === 2
                 anchors.fill: parent
 
-                Flickable {
-                    id: scroll
-                    objectName: "task-scroll"
-                    width: parent.width - (root.wide ? side.width : 0)
+                // The body: the scrolling blocks, and below them (not over them) the composer.
+                Column {
+                    id: body_column
+                    width: parent.width - (side.visible ? side.width : 0)
                     height: parent.height
-                    contentHeight: body.implicitHeight
-                    clip: true
-                    boundsBehavior: Flickable.StopAtBounds
 
+                    Flickable {
+                        id: scroll
+                        objectName: "task-scroll"
+                        width: parent.width
+                        height: parent.height - (composer.visible ? composer.height : 0)
+                        contentHeight: body.implicitHeight
+                        clip: true
+                        boundsBehavior: Flickable.StopAtBounds
+
+                        Column {
+                            id: body
+                            width: scroll.width
+                            topPadding: 1.25 * root.rem
+                            bottomPadding: root.rem
+                            leftPadding: 1.5 * root.rem
+                            rightPadding: 1.5 * root.rem
+                            spacing: 1.25 * root.rem
+                            readonly property real inner: width - 3 * root.rem
+
+                            // The title and, below it, who made the task, when, and its parent.
+                            Column {
+                                width: body.inner
+                                spacing: 0.25 * root.rem
+                                Kit.TextInput {
+                                    id: title_input
+                                    objectName: "task-title"
+                                    width: body.inner
+                                    text: root.panel.title
+                                    readOnly: !root.panel.can_edit_title
+                                    placeholder: I18n.texts["task.title_placeholder"]
+                                    font: Kit.Theme.fonts.heading
+                                    // Enter commits, then hands the focus back to the panel: the
+                                    // focus leaving on that account is not a second commit.
+                                    property bool leaving_on_enter: false
+                                    onAccepted: {
+                                        root.panel.commit_title(text)
+                                        leaving_on_enter = true
+                                        own_focus.forceActiveFocus()
+                                        leaving_on_enter = false
+                                    }
+                                    onActiveFocusChanged: {
+                                        if (activeFocus) return
+                                        if (!leaving_on_enter) root.panel.commit_title(text)
+                                        show_start()
+                                    }
+                                    // A text set from outside puts the cursor at its end, which scrolls a
+                                    // long title to its tail: unless the user is typing, show its start.
+                                    onTextChanged: if (!activeFocus) show_start()
+                                    Component.onCompleted: show_start()
+                                    function show_start() {
+                                        cursorPosition = 0
+                                        ensureVisible(0)
+                                    }
+                                }
+                                Flow {
+                                    objectName: "task-author"
+                                    visible: root.panel.has_task
+                                    width: body.inner
+                                    spacing: 0.375 * root.rem
+                                    component Meta: Text {
+                                        textFormat: Text.PlainText
+                                        height: 16 * Kit.Theme.scale
+                                        verticalAlignment: Text.AlignVCenter
+                                        color: Kit.Theme.colors["muted.foreground"]
+                                        font.family: Kit.Theme.font_family
+                                        font.pixelSize: 12 * Kit.Theme.scale
+                                    }
+                                    Meta {
+                                        visible: root.panel.author_name.length > 0
+                                        text: I18n.texts["task.author_meta"]
+                                    }
+                                    PersonAvatar {
+                                        objectName: "task-author-avatar"
+                                        visible: root.panel.author_name.length > 0
+                                        width: 16 * root.s
+                                        height: 16 * root.s
+                                        avatar: root.panel.author_avatar
+                                    }
+                                    Meta {
+                                        objectName: "task-author-name"
+                                        visible: root.panel.author_name.length > 0
+                                        text: root.panel.author_name
+                                        color: Kit.Theme.colors.foreground
+                                    }
+                                    Meta {
+                                        objectName: "task-created"
+                                        visible: root.panel.created_text.length > 0
+                                        text: "· " + root.panel.created_text
+                                    }
+                                    Meta {
+                                        visible: root.panel.has_parent
+                                        text: "· " + I18n.texts["task.parent"] + ":"
+                                    }
+                                    Meta {
+                                        objectName: "task-parent-title"
+                                        visible: root.panel.has_parent
+                                        text: root.panel.parent_title
+                                        color: Kit.Theme.colors["accent.foreground"]
+                                    }
+                                }
+                            }
+                            PropertiesView {
+                                visible: !root.wide && root.panel.zen === null
+                                width: body.inner
+                                panel: root.panel
+                                onNew_attribute_requested: root.open_attribute_dialog()
+                            }
+                            // The description: a skeleton until the task is loaded in full; a note
+                            // while zen edits it; left out when empty for those who may not edit it;
+                            // else the heading row and the editor (meanwhile its text, read-only).
+                            Column {
+                                id: description_block
+                                objectName: "task-description-block"
+                                readonly property bool away: root.panel.zen !== null && !root.panel.zen.is_comment
+                                visible: !root.panel.description_loaded || away || root.panel.can_edit_description
+                                    || !root.panel.description_empty
+                                width: body.inner
+                                spacing: 0.25 * root.rem
+                                Text {
+                                    objectName: "task-description-away"
+                                    textFormat: Text.PlainText
+                                    visible: description_block.away
+                                    width: body.inner
+                                    padding: 6 * root.s
+                                    wrapMode: Text.Wrap
+                                    text: I18n.texts["task.zen_description_away"]
+                                    color: Kit.Theme.colors["muted.foreground"]
+                                    font.family: Kit.Theme.font_family
+                                    font.pixelSize: 13 * root.s
+                                }
+                                Row {
+                                    objectName: "task-description-heading"
+                                    visible: root.panel.description_loaded && !description_block.away
+                                    spacing: 0.25 * root.rem
+                                    Text {
+                                        textFormat: Text.PlainText
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        text: I18n.texts["task.description_title"]
+                                        color: Kit.Theme.colors.foreground
+                                        font.family: Kit.Theme.font_family
+                                        font.pixelSize: 14 * root.s
+                                        font.weight: Font.DemiBold
+                                    }
+                                    SmallButton {
+                                        objectName: "task-description-edit"
+                                        visible: root.panel.can_edit_description
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        icon: "pencil"
+                                        tooltip: I18n.texts["task.description_edit"]
+                                        onClicked: (description_slot.item as Item)?.forceActiveFocus()
+                                    }
+                                    SmallButton {
+                                        objectName: "task-description-zen"
+                                        visible: root.panel.can_edit_description
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        icon: "maximize-2"
+                                        tooltip: I18n.texts["task.zen_enter"]
+                                        onClicked: root.panel.enter_zen(false)
+                                    }
+                                }
+                                Loader {
+                                    id: description_slot
+                                    objectName: "task-description"
+                                    visible: !description_block.away
+                                    width: body.inner
+                                    sourceComponent: root.panel.description_loaded ? plain_description : description_skeleton
+                                }
+                            }
+                            Loader { id: pull_requests_slot; objectName: "task-pull-requests"; width: body.inner }
+                            Loader { id: attachments_slot; objectName: "task-attachments"; width: body.inner }
+                            Loader { id: relations_slot; objectName: "task-relations"; width: body.inner }
+                            Loader { id: activity_slot; objectName: "task-activity"; width: body.inner }
+                        }
+                    }
+                    // The composer, below the scroll: while zen writes the comment, only a note; otherwise the
+                    // reply or edit bar and the comment editor when it comes.
                     Column {
-                        id: body
-                        width: scroll.width
-                        topPadding: 1.25 * root.rem
-                        bottomPadding: root.rem
-                        leftPadding: 1.5 * root.rem
-                        rightPadding: 1.5 * root.rem
-                        spacing: 1.25 * root.rem
-                        readonly property real inner: width - 3 * root.rem
-
-                        Kit.TextInput {
-                            id: title_input
-                            objectName: "task-title"
-                            width: body.inner
-                            text: root.panel.title
-                            readOnly: !root.panel.can_edit_title
-                            placeholder: I18n.texts["task.title_placeholder"]
-                            font: Kit.Theme.fonts.heading
-                            onAccepted: {
-                                root.panel.commit_title(text)
-                                own_focus.forceActiveFocus()
+                        id: composer
+                        objectName: "task-composer"
+                        readonly property bool away: root.panel.zen !== null && root.panel.zen.is_comment
+                        visible: root.panel.can_comment
+                        width: parent.width
+                        topPadding: away ? 0 : 0.5 * root.rem
+                        bottomPadding: away ? 0 : 0.75 * root.rem
+                        spacing: 0.25 * root.rem
+                        Text {
+                            objectName: "task-comment-away"
+                            textFormat: Text.PlainText
+                            visible: composer.away
+                            width: composer.width
+                            topPadding: 0.75 * root.rem
+                            bottomPadding: 0.75 * root.rem
+                            leftPadding: 1.5 * root.rem
+                            rightPadding: 1.5 * root.rem
+                            text: I18n.texts["task.zen_comment_away"]
+                            color: Kit.Theme.colors["muted.foreground"]
+                            font.family: Kit.Theme.font_family
+                            font.pixelSize: 13 * root.s
+                            wrapMode: Text.Wrap
+                        }
+                        Row {
+                            objectName: "task-composer-mode"
+                            visible: !composer.away && root.panel.composer_mode > 0
+                            x: 1.5 * root.rem
+                            spacing: 0.25 * root.rem
+                            Text {
+                                objectName: "task-composer-mode-text"
+                                textFormat: Text.PlainText
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: root.panel.composer_mode === 2 ? I18n.texts["task.editing_comment"]
+                                    : I18n.fill(I18n.texts["task.replying_to"], {"name": root.panel.reply_name})
+                                color: Kit.Theme.colors["muted.foreground"]
+                                font.family: Kit.Theme.font_family
+                                font.pixelSize: 12 * root.s
                             }
-                            onActiveFocusChanged: {
-                                if (activeFocus) return
-                                root.panel.commit_title(text)
-                                show_start()
-                            }
-                            // A text set from outside puts the cursor at its end, which scrolls a
-                            // long title to its tail: unless the user is typing, show its start.
-                            onTextChanged: if (!activeFocus) show_start()
-                            Component.onCompleted: show_start()
-                            function show_start() {
-                                cursorPosition = 0
-                                ensureVisible(0)
+                            SmallButton {
+                                objectName: "cancel-reply"
+                                anchors.verticalCenter: parent.verticalCenter
+                                small: true
+                                icon: "x"
+                                tooltip: I18n.texts["task.cancel_reply"]
+                                onClicked: root.panel.cancel_reply()
                             }
                         }
-                        PropertiesView {
-                            visible: !root.wide
-                            width: body.inner
-                            panel: root.panel
-                            onNew_attribute_requested: root.open_attribute_dialog()
-                        }
-                        // The description: the editor when it comes; meanwhile its text, read-only,
-                        // and a skeleton until the task is loaded in full.
                         Loader {
-                            id: description_slot
-                            objectName: "task-description"
-                            width: body.inner
-                            sourceComponent: root.panel.description_loaded ? plain_description : description_skeleton
+                            id: comment_slot
+                            objectName: "comment-field"
+                            visible: !composer.away
+                            x: 1.5 * root.rem
+                            width: composer.width - 3 * root.rem
                         }
-                        Loader { id: pull_requests_slot; objectName: "task-pull-requests"; width: body.inner }
-                        Loader { id: attachments_slot; objectName: "task-attachments"; width: body.inner }
-                        Loader { id: relations_slot; objectName: "task-relations"; width: body.inner }
-                        Loader { id: activity_slot; objectName: "task-activity"; width: body.inner }
                     }
                 }
                 Rectangle {
                     id: side
                     objectName: "task-side"
-                    visible: root.wide
+                    visible: root.wide && root.panel.zen === null
                     width: visible ? 320 * root.s : 0
                     height: parent.height
                     color: Kit.Theme.colors["muted.background"]
@@ -247,62 +424,6 @@ FocusScope {
                     }
                 }
             }
-        }
-    }
-    // The composer: while zen writes the comment, only a note; otherwise the reply or edit bar
-    // and the comment editor when it comes.
-    Column {
-        id: composer
-        objectName: "task-composer"
-        readonly property bool away: root.panel.zen !== null && root.panel.zen.is_comment
-        visible: root.panel.load_state === 2 && root.panel.can_comment
-        anchors.bottom: parent.bottom
-        width: parent.width - (root.wide ? side.width : 0)
-        Text {
-            objectName: "task-comment-away"
-            textFormat: Text.PlainText
-            visible: composer.away
-            width: composer.width
-            topPadding: 0.75 * root.rem
-            bottomPadding: 0.75 * root.rem
-            leftPadding: 1.5 * root.rem
-            rightPadding: 1.5 * root.rem
-            text: I18n.texts["task.zen_comment_away"]
-            color: Kit.Theme.colors["muted.foreground"]
-            font.family: Kit.Theme.font_family
-            font.pixelSize: 13 * root.s
-            wrapMode: Text.Wrap
-        }
-        Row {
-            objectName: "task-composer-mode"
-            visible: !composer.away && root.panel.composer_mode > 0
-            x: 1.5 * root.rem
-            topPadding: 0.5 * root.rem
-            spacing: 0.25 * root.rem
-            Text {
-                objectName: "task-composer-mode-text"
-                textFormat: Text.PlainText
-                anchors.verticalCenter: parent.verticalCenter
-                text: root.panel.composer_mode === 2 ? I18n.texts["task.editing_comment"]
-                      : I18n.fill(I18n.texts["task.replying_to"], {"name": root.panel.reply_name})
-                color: Kit.Theme.colors["muted.foreground"]
-                font.family: Kit.Theme.font_family
-                font.pixelSize: 12 * root.s
-            }
-            SmallButton {
-                objectName: "cancel-reply"
-                anchors.verticalCenter: parent.verticalCenter
-                small: true
-                icon: "x"
-                tooltip: I18n.texts["task.cancel_reply"]
-                onClicked: root.panel.cancel_reply()
-            }
-        }
-        Loader {
-            id: comment_slot
-            objectName: "comment-field"
-            visible: !composer.away
-            width: composer.width
         }
     }
 
@@ -322,7 +443,7 @@ FocusScope {
     // qmllint disable unqualified
     Component {
         id: description_skeleton
-        Kit.Skeleton { objectName: "task-description-skeleton"; height: 80 * root.s }
+        Kit.Skeleton { objectName: "task-description-skeleton"; height: 64 * root.s; radius: 10 * root.s }
     }
     Component {
         id: plain_description

@@ -297,7 +297,7 @@ FocusScope {
                     }
                     StatusPicker { objectName: "zen-status"; panel: view.panel }
                 }
-                PropertiesView { width: parent.width; panel: view.panel; wide: true }
+                PropertiesView { width: parent.width; panel: view.panel; wide: true; shows_pull_requests: true }
             }
         }
     }

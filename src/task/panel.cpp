@@ -2,20 +2,24 @@
 
 #include <algorithm>
 
-#include <QClipboard>
 #include <QDateTime>
 #include <QGuiApplication>
+#include <QTimeZone>
 #include <QVariantMap>
 
 #include "abilities.h"
 #include "appearance.h"
 #include "avatar.h"
+#include "clipboard.h"
 #include "board/card/card.h"
 #include "i18n.h"
 #include "i18n_signal.h"
 #include "kit/layers.h"
 #include "prefs.h"
 #include "profile.h"
+#include "qml_prepare.h"
+#include "rich_text/model.h"
+#include "rich_text/unicode.h"
 #include "session.h"
 #include "task/assignees.h"
 #include "task/attribute_dialog.h"
@@ -33,22 +37,26 @@ sdk::Instant now_instant() {
     return sdk::Instant::from_unix(now.toSecsSinceEpoch(), (now.toMSecsSinceEpoch() % 1000) * 1000000);
 }
 
-// {id, name, is_agent, working, avatar, status, tone}: status is "" for people.
+// {id, name, is_agent, working, avatar, status, tone}: status is "" for people. The avatar at
+// `size` logical pixels (before the interface scale).
 QVariantMap person_row(const sdk::UserBrief& user, const assignees::AgentActivity& activity,
-                       const sdk::Instant& now) {
+                       const sdk::Instant& now, double size) {
     QVariantMap row;
     row.insert("id", text(user.id));
     row.insert("name", text(user.display_label()));
     row.insert("is_agent", user.is_agent);
     row.insert("working", activity.tag == assignees::ActivityTag::Working);
-    row.insert("avatar", QVariant::fromValue(avatar::user_avatar(user, 22.0 * ui::scale())));
+    row.insert("avatar", QVariant::fromValue(avatar::user_avatar(user, size * ui::scale())));
     const auto status = assignees::run_status(activity, now);
     row.insert("status", status ? text(status->text) : QString());
     row.insert("tone", status ? int(status->tone) : int(assignees::StatusTone::Muted));
     return row;
 }
 
-QVariantMap person_row(const sdk::UserBrief& user) { return person_row(user, {}, {}); }
+// The avatar rows of the menus (add and folded) are 20 px; the pills 22, the wide cards 28.
+constexpr double menu_avatar = 20, pill_avatar = 22, card_avatar = 28;
+
+QVariantMap person_row(const sdk::UserBrief& user) { return person_row(user, {}, {}, menu_avatar); }
 
 const kit::RecordRoles<AttributeRow>& attribute_roles() {
     static const kit::RecordRoles<AttributeRow> roles = {
@@ -60,11 +68,34 @@ const kit::RecordRoles<AttributeRow>& attribute_roles() {
 
 AttributeRow attribute_row(const sdk::TaskType& type) { return {type.id, board::AttributeChip::from(type)}; }
 
+// A description counts as empty when its document holds only paragraphs outside lists and
+// quotes, each blank after trimming white space; without a document, when the text is blank.
+bool description_is_empty(const sdk::Task& task) {
+    if (!task.body_doc) return rich_text::unicode::trim(task.body).empty();
+    sdk::Json document = sdk::Json::object();
+    for (const auto& [key, value] : *task.body_doc) document[key] = value;
+    const auto blocks = rich_text::RichDocument::from_json(document);
+    return std::all_of(blocks.begin(), blocks.end(), [](const rich_text::Block& block) {
+        return block.kind == rich_text::BlockKind::Paragraph && block.list.empty() &&
+               rich_text::unicode::trim(block.text).empty();
+    });
+}
+
+// The column chip of a status menu entry, with the entries' id prefix.
+kit::MenuRowItem status_option(const sdk::Column& column) {
+    return {qml_plugins::view_url("ColorChip", "Task"),
+            {{"column_id", text(column.id)},
+             {"name", text(column.name)},
+             {"color_text", text(column.color.value_or(""))},
+             {"is_done", column.is_done},
+             {"id_prefix", QStringLiteral("task-status-option")}}};
+}
+
 }  // namespace
 
-void copy_with_toast(const QString& value) {
-    if (auto* clipboard = QGuiApplication::clipboard()) clipboard->setText(value);
-    kit::Toasts::instance().show(kit::Toasts::Kind::Success, text(i18n::translate("task.copied")));
+qint64 until_next_day(const QDateTime& now) {
+    const QDateTime midnight(now.date().addDays(1), QTime(0, 0), now.timeZone());
+    return std::max<qint64>(1, now.msecsTo(midnight));
 }
 
 TaskPanel::TaskPanel(std::shared_ptr<sdk::ApiClient> api, sdk::Project project, std::vector<sdk::Column> columns,
@@ -100,6 +131,12 @@ TaskPanel::TaskPanel(std::shared_ptr<sdk::ApiClient> api, sdk::Project project, 
         refresh_assignees();
         refresh_parts();
     });
+    midnight_timer_.setSingleShot(true);
+    connect(&midnight_timer_, &QTimer::timeout, this, [this] {
+        refresh_parts();
+        arm_midnight_timer();
+    });
+    arm_midnight_timer();
     columns_list_ = make_columns();
     parts_ = make_parts();
     attribute_rows_.reset(parts_.attributes);
@@ -108,7 +145,43 @@ TaskPanel::TaskPanel(std::shared_ptr<sdk::ApiClient> api, sdk::Project project, 
     refresh_assignees();
 }
 
-TaskPanel::~TaskPanel() = default;
+TaskPanel::~TaskPanel() {
+    if (keys_root_) kit::Keymap::instance().detach(keys_root_);
+}
+
+void TaskPanel::set_clock(std::function<QDateTime()> clock) {
+    clock_ = std::move(clock);
+    arm_midnight_timer();
+    refresh_parts();
+}
+
+void TaskPanel::arm_midnight_timer() {
+    const auto now = clock_ ? clock_() : QDateTime::currentDateTime();
+    // A moment past midnight, so that the new day has begun when the timer fires.
+    midnight_timer_.start(int(std::min<qint64>(until_next_day(now) + 50, 24 * 3600 * 1000 + 50)));
+}
+
+void TaskPanel::attach_keys(QObject* root) {
+    if (!root) return;
+    if (keys_root_) kit::Keymap::instance().detach(keys_root_);
+    keys_root_ = root;
+    kit::Keymap::instance().attach(root, &key_context_);
+}
+
+void TaskPanel::fill_status_menu(kit::PopupMenu* menu) {
+    if (!menu) return;
+    const auto& task = detail_->task();
+    const std::string current = task ? task->column_id : std::string();
+    QPointer<TaskPanel> self(this);
+    for (const auto& column : columns_) {
+        menu->add_action({.checked = !current.empty() && column.id == current,
+                          .on_activate = [self, id = column.id] {
+                              if (self) self->move_to_column(text(id));
+                          },
+                          .key = text(column.id),
+                          .custom = status_option(column)});
+    }
+}
 
 void TaskPanel::set_measured_width(double width) {
     if (width == measured_width_) return;
@@ -146,13 +219,37 @@ TaskPanel::RecordParts TaskPanel::make_parts() const {
     }
     parts.title = text(task->title);
     parts.description = text(task->body);
+    parts.description_empty = description_is_empty(*task);
     parts.priority = int(std::max<std::int64_t>(0, std::min<std::int64_t>(task->priority, 10)));
     bool done = false;
     for (const auto& column : columns_) {
-        if (column.id != task->column_id) continue;
+        if (task->column_id.empty() || column.id != task->column_id) continue;
         parts.status = text(column.name);
+        parts.status_id = text(column.id);
+        parts.status_color = text(column.color.value_or(""));
+        parts.status_done = column.is_done;
         done = column.is_done;
         break;
+    }
+    if (task->creator) {
+        parts.author_name = text(task->creator->display_label());
+        parts.author_avatar = avatar::user_avatar(*task->creator, 16.0 * ui::scale());
+    }
+    if (task->created_at) {
+        const auto local = QDateTime::fromMSecsSinceEpoch(task->created_at->unix_milliseconds(), Qt::UTC).toLocalTime();
+        parts.created_text = local.toString(QStringLiteral("dd.MM.yyyy, HH:mm"));
+    }
+    if (task->pull_requests) {
+        if (const auto summary = board::pull_request_summary(*task->pull_requests)) {
+            parts.pull_request_summary = {{"icon", board::pull_request_icon(summary->state)},
+                                          {"state", int(summary->state.value())},
+                                          {"label", text(summary->label)},
+                                          {"others", int(summary->others)}};
+        }
+    }
+    if (task->parent) {
+        parts.has_parent = true;
+        parts.parent_title = text(task->parent->title);
     }
     if (task->attributes)
         for (const auto& type : *task->attributes) parts.attributes.push_back(attribute_row(type));
@@ -164,7 +261,7 @@ TaskPanel::RecordParts TaskPanel::make_parts() const {
         }
     }
     const auto value = schedule::from_task(task->start_date, task->start_time, task->end_date, task->end_time);
-    const auto today = QDate::currentDate();
+    const auto today = (clock_ ? clock_() : QDateTime::currentDateTime()).date();
     parts.has_dates = value.start_date || value.end_date;
     parts.overdue = schedule::overdue(value, done, today);
     const auto label = schedule::dates_label(value, today);
@@ -178,9 +275,13 @@ TaskPanel::RecordParts TaskPanel::make_parts() const {
 void TaskPanel::refresh_parts() {
     auto next = make_parts();
     const bool title = next.title != parts_.title;
-    const bool description = next.description != parts_.description;
+    const bool description = next.description != parts_.description || next.description_empty != parts_.description_empty;
     const bool priority = next.priority != parts_.priority;
-    const bool status = next.status != parts_.status;
+    const bool status = next.status != parts_.status || next.status_id != parts_.status_id ||
+                        next.status_color != parts_.status_color || next.status_done != parts_.status_done;
+    const bool author = next.author_name != parts_.author_name || next.author_avatar != parts_.author_avatar ||
+                        next.created_text != parts_.created_text || next.has_parent != parts_.has_parent ||
+                        next.parent_title != parts_.parent_title;
     const bool attributes = next.attributes != parts_.attributes || next.attribute_candidates != parts_.attribute_candidates;
     const bool dates = next.dates_text != parts_.dates_text || next.has_dates != parts_.has_dates ||
                        next.overdue != parts_.overdue;
@@ -193,6 +294,7 @@ void TaskPanel::refresh_parts() {
     if (description) Q_EMIT description_changed();
     if (priority) Q_EMIT priority_changed();
     if (status) Q_EMIT status_changed();
+    if (author) Q_EMIT author_changed();
     if (attributes) Q_EMIT attributes_changed();
     if (dates) Q_EMIT dates_changed();
     Q_EMIT record_changed();
@@ -213,7 +315,7 @@ QVariantList TaskPanel::make_columns() const {
 
 QVariantList TaskPanel::ability_flags() const {
     return {can_edit_title(), can_edit_description(), can_comment(),         can_delete(), can_priority(),
-            can_dates(),      can_attributes(),       can_manage_attributes(), can_assign()};
+            can_dates(),      can_attributes(),       can_manage_attributes(), can_assign(), can_move()};
 }
 
 bool TaskPanel::can(std::string_view ability) const { return abilities::has(project_.abilities, ability); }
@@ -336,8 +438,9 @@ void TaskPanel::commit_priority(int value) {
 }
 
 void TaskPanel::clear_priority() {
+    // Sent whatever the held priority is, and the dial is left as it stands.
     if (!can_priority()) return;
-    commit_priority(0);
+    detail_->clear_priority();
 }
 
 void TaskPanel::escape() {
@@ -389,9 +492,9 @@ void TaskPanel::toggle_assignee(const QString& id) {
 
 void TaskPanel::move_to_column(const QString& column_id) { Q_EMIT move_requested(column_id); }
 
-void TaskPanel::copy_id() { copy_with_toast(task_id()); }
+void TaskPanel::copy_id() { clipboard::copy_with_toast(task_id_); }
 
-void TaskPanel::copy_link() { copy_with_toast(link()); }
+void TaskPanel::copy_link() { clipboard::copy_with_toast(link().toStdString()); }
 
 // The form lives with the panel: its dialog still reads it while it closes.
 attribute_dialog::AttributeForm* TaskPanel::new_attribute_form() {
@@ -434,8 +537,14 @@ void TaskPanel::refresh_assignees() {
         entries, layout() == PanelLayout::Wide ? entries.size() : std::size_t(assignee_limit(layout())));
     const auto now = now_instant();
     QVariantList shown_rows, folded_rows;
-    for (const auto& entry : shown) shown_rows.append(person_row(entry.user, entry.activity, now));
-    for (const auto& entry : folded) folded_rows.append(person_row(entry.user, entry.activity, now));
+    const double shown_size = layout() == PanelLayout::Wide ? card_avatar : pill_avatar;
+    for (const auto& entry : shown) shown_rows.append(person_row(entry.user, entry.activity, now, shown_size));
+    for (std::size_t i = 0; i < folded.size(); ++i) {
+        auto row = person_row(folded[i].user, folded[i].activity, now, menu_avatar);
+        // The first three stand in the folded group's stack, at the pills' size.
+        if (i < 3) row.insert("stack_avatar", QVariant::fromValue(avatar::stack_item(folded[i].user, pill_avatar * ui::scale())));
+        folded_rows.append(row);
+    }
     const auto candidates = assignees::unassigned_members(detail_->member_users(),
                                                           task ? task->assignees : std::nullopt);
     QVariantList agents, people;
@@ -448,7 +557,7 @@ void TaskPanel::refresh_assignees() {
     QVariantList strip;
     for (std::size_t i = 0; i < task_agents.size() && i < std::size_t(header_agent_limit); ++i) {
         const auto& agent = task_agents[i];
-        auto row = person_row(agent.user, assignees::activity_of(agent.user, agent.runs), now);
+        auto row = person_row(agent.user, assignees::activity_of(agent.user, agent.runs), now, pill_avatar);
         row.insert("active", agent.active);
         row.insert("run_id", agent.runs.empty() ? QString() : text(agent.runs.front().id));
         strip.append(row);

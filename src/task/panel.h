@@ -11,7 +11,9 @@
 // Parts notify on their own signals (record, dial, layout, abilities) so that an edit of the
 // priority redraws the chip and not the activity.
 
+#include <QDateTime>
 #include <QObject>
+#include <QTimer>
 #include <QPointF>
 #include <QPointer>
 #include <QSizeF>
@@ -19,6 +21,7 @@
 #include <QStringList>
 #include <QUrl>
 #include <QVariantList>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -27,7 +30,10 @@
 #include <string>
 #include <vector>
 
+#include "avatar.h"
 #include "board/card/card.h"
+#include "kit/keymap.h"
+#include "kit/popup_menu.h"
 #include "kit/record_list_model.h"
 #include "sdk/models/columns.h"
 #include "sdk/models/project.h"
@@ -70,8 +76,23 @@ class TaskPanel : public QObject {
     Q_PROPERTY(QString short_id READ short_id CONSTANT)
     Q_PROPERTY(QString link READ link CONSTANT)
     Q_PROPERTY(QString description_text READ description_text NOTIFY description_changed)
+    // Only blank paragraphs, outside lists and quotes (or no text at all).
+    Q_PROPERTY(bool description_empty READ description_empty NOTIFY description_changed)
     Q_PROPERTY(int priority READ priority NOTIFY priority_changed)
+    // The task's column (empty id: none among the panel's columns), as the status chip shows it.
     Q_PROPERTY(QString status_name READ status_name NOTIFY status_changed)
+    Q_PROPERTY(QString status_id READ status_id NOTIFY status_changed)
+    Q_PROPERTY(QString status_color READ status_color NOTIFY status_changed)
+    Q_PROPERTY(bool status_done READ status_done NOTIFY status_changed)
+    // The pull-request summary (the zen properties show it): {icon, state, label, others};
+    // empty without pull requests.
+    Q_PROPERTY(QVariantMap pull_request_summary READ pull_request_summary NOTIFY record_changed)
+    // The author line: the creator (empty name: none), when, and the parent task's title.
+    Q_PROPERTY(QString author_name READ author_name NOTIFY author_changed)
+    Q_PROPERTY(QVariant author_avatar READ author_avatar NOTIFY author_changed)
+    Q_PROPERTY(QString created_text READ created_text NOTIFY author_changed)
+    Q_PROPERTY(bool has_parent READ has_parent NOTIFY author_changed)
+    Q_PROPERTY(QString parent_title READ parent_title NOTIFY author_changed)
     Q_PROPERTY(QVariantList columns READ columns NOTIFY project_changed)
     // The task's attributes and the project's others, one row each (role "attribute", an
     // attribute_chip): an edit inserts or removes the one row, the other chips stay.
@@ -104,6 +125,7 @@ class TaskPanel : public QObject {
     Q_PROPERTY(bool can_attributes READ can_attributes NOTIFY project_changed)
     Q_PROPERTY(bool can_manage_attributes READ can_manage_attributes NOTIFY project_changed)
     Q_PROPERTY(bool can_assign READ can_assign NOTIFY project_changed)
+    Q_PROPERTY(bool can_move READ can_move NOTIFY project_changed)
     // The priority dial.
     Q_PROPERTY(bool dial_open READ dial_open NOTIFY dial_changed)
     Q_PROPERTY(bool dial_dragging READ dial_dragging NOTIFY dial_changed)
@@ -135,8 +157,18 @@ public:
     QString short_id() const;
     QString link() const;
     QString description_text() const { return parts_.description; }
+    bool description_empty() const { return parts_.description_empty; }
     int priority() const { return parts_.priority; }
     QString status_name() const { return parts_.status; }
+    QString status_id() const { return parts_.status_id; }
+    QString status_color() const { return parts_.status_color; }
+    bool status_done() const { return parts_.status_done; }
+    QVariantMap pull_request_summary() const { return parts_.pull_request_summary; }
+    QString author_name() const { return parts_.author_name; }
+    QVariant author_avatar() const { return QVariant::fromValue(parts_.author_avatar); }
+    QString created_text() const { return parts_.created_text; }
+    bool has_parent() const { return parts_.has_parent; }
+    QString parent_title() const { return parts_.parent_title; }
     QVariantList columns() const { return columns_list_; }
     kit::RecordListModelBase* attribute_rows() { return &attribute_rows_; }
     kit::RecordListModelBase* candidate_rows() { return &candidate_rows_; }
@@ -184,6 +216,7 @@ public:
     bool can_attributes() const { return can("tasks_attributes"); }
     bool can_manage_attributes() const { return can("attributes_manage"); }
     bool can_assign() const { return can("tasks_assign"); }
+    bool can_move() const { return can("tasks_move"); }
 
     const std::optional<priority_dial::DialState>& dial() const { return dial_; }
     bool dial_open() const { return dial_.has_value(); }
@@ -208,8 +241,10 @@ public:
     Q_INVOKABLE void move_dial(QPointF pointer);
     Q_INVOKABLE void release_dial();
     Q_INVOKABLE void close_dial();
-    // Sets the priority when the user may; 0 closes the dial.
+    // Sets the priority when the user may (nothing is sent for the held one); 0 closes the dial.
     Q_INVOKABLE void commit_priority(int value);
+    // The clear button beside the chip: priority 0 is sent even when the task has none; the
+    // dial is not touched.
     Q_INVOKABLE void clear_priority();
 
     // Keys that reach the panel itself (not an editor inside it).
@@ -227,6 +262,17 @@ public:
     Q_INVOKABLE void toggle_attribute(const QString& id);
     Q_INVOKABLE void toggle_assignee(const QString& id);
     Q_INVOKABLE void move_to_column(const QString& column_id);
+    // The status menu, built at each opening: every column of the panel's list in order, its
+    // chip, the check mark on the task's column; choosing one (the current one too) asks the
+    // host to move the task there. A panel gone by then does nothing.
+    Q_INVOKABLE void fill_status_menu(kit::PopupMenu* menu);
+    // The panel's root item carries the key context "TaskPanel" (kept until the panel goes).
+    Q_INVOKABLE void attach_keys(QObject* root);
+    const kit::KeyContext& key_context() const { return key_context_; }
+    // Where "today" comes from: the local clock unless a test sets another. The overdue mark is
+    // worked out again at every local midnight.
+    void set_clock(std::function<QDateTime()> clock);
+    int midnight_timer_interval() const { return midnight_timer_.isActive() ? midnight_timer_.interval() : -1; }
     Q_INVOKABLE void toggle_full_width() { Q_EMIT full_width_toggled(); }
     Q_INVOKABLE void close() { Q_EMIT close_requested(); }
     Q_INVOKABLE void copy_id();
@@ -258,6 +304,7 @@ Q_SIGNALS:
     void priority_changed();
     void status_changed();
     void attributes_changed();
+    void author_changed();
     void dates_changed();
     void assignees_changed();
     void project_changed();
@@ -283,10 +330,14 @@ Q_SIGNALS:
 private:
     // What the view shows of the record, kept so that each part notifies only when it changed.
     struct RecordParts {
-        QString title, description, status, dates_text;
+        QString title, description, status, status_id, status_color, dates_text;
+        QString author_name, created_text, parent_title;
+        avatar::PersonAvatar author_avatar;
+        QVariantMap pull_request_summary;
         int priority = 0;
         std::vector<AttributeRow> attributes, attribute_candidates;
-        bool has_dates = false, overdue = false;
+        bool has_dates = false, overdue = false, status_done = false, has_parent = false;
+        bool description_empty = true;
     };
     RecordParts make_parts() const;
     void refresh_parts();
@@ -297,6 +348,7 @@ private:
     void sync_schedule();
     void refresh_assignees();
     void set_dial(std::optional<priority_dial::DialState> dial);
+    void arm_midnight_timer();
 
     std::shared_ptr<sdk::ApiClient> api_;
     sdk::Project project_;
@@ -319,9 +371,13 @@ private:
     task_zen::TaskZen* zen_ = nullptr;
     std::function<void(std::vector<uploads::FileSource>)> attach_handler_;
     std::function<void()> comment_sender_;
+    kit::KeyContext key_context_{"TaskPanel"};
+    QPointer<QObject> keys_root_;
+    std::function<QDateTime()> clock_;
+    QTimer midnight_timer_;
 };
 
-// The copy actions: the text on the clipboard and the "copied" toast.
-void copy_with_toast(const QString& text);
+// How long from `now` until the next local midnight, in milliseconds (at least 1).
+qint64 until_next_day(const QDateTime& now);
 
 }  // namespace task_panel

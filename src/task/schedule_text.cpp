@@ -80,11 +80,12 @@ std::optional<QDate> leading_date(const std::optional<std::string>& text) {
 
 Schedule from_task(const std::optional<std::string>& start_date, const std::optional<std::string>& start_time,
                    const std::optional<std::string>& end_date, const std::optional<std::string>& end_time) {
+    // A time is cut to "HH:MM" where the cut falls between characters, else kept whole; it is
+    // carried as text and not checked here.
     auto time = [](const std::optional<std::string>& text) -> std::optional<std::string> {
         if (!text) return std::nullopt;
         const auto head = leading(*text, 5);
-        if (!head) return std::nullopt;
-        return std::string(*head);
+        return std::string(head ? *head : std::string_view(*text));
     };
     return {leading_date(start_date), time(start_time), leading_date(end_date), time(end_time)};
 }

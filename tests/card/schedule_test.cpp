@@ -133,7 +133,8 @@ TEST(FromTask, CutsOnlyOnCharacterBoundaries) {
     EXPECT_EQ(value.start_date, QDate(2026, 3, 5));
     EXPECT_EQ(value.start_time, text("18:00"));
     EXPECT_FALSE(value.end_date);
-    EXPECT_FALSE(value.end_time);  // byte 5 falls inside "Ж"
+    // Byte 5 falls inside "Ж": the time is not cut but kept whole, as stored (it is not checked).
+    EXPECT_EQ(value.end_time, text("12:3\xd0\x96"));
     const auto short_time = schedule::from_task(std::nullopt, text("9:30"), std::nullopt, std::nullopt);
     EXPECT_EQ(short_time.start_time, text("9:30"));
 }

@@ -1,20 +1,28 @@
 // The task panel in a window under Xvfb, against a scripted service.
 
+#include <QClipboard>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QMimeData>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 #include "appearance.h"
+#include "clipboard.h"
+#include "i18n.h"
+#include "kit/layers.h"
+#include "kit/keymap.h"
 #include "kit/theme.h"
 #include "prefs.h"
 #include "qml_plugins.h"
 #include "realtime/hub.h"
+#include "task/list_rows.h"
 #include "task/panel.h"
 #include "task_detail/fixture.h"
 #include "task_panel/panel_window.h"
@@ -36,7 +44,7 @@ sdk::Project project_with(bool allowed) {
     project.name = "Acme";
     sdk::MapOrList<sdk::Json> abilities;
     for (const char* name : {"tasks_title", "tasks_description", "comments_create", "tasks_delete", "tasks_priority",
-                             "tasks_dates", "tasks_attributes", "attributes_manage", "tasks_assign"})
+                             "tasks_dates", "tasks_attributes", "attributes_manage", "tasks_assign", "tasks_move"})
         abilities.emplace(name, sdk::Json(allowed));
     project.abilities = abilities;
     project.task_types = std::vector<sdk::TaskType>{{"ty1", "Bug", std::nullopt, "#F9DEDC", "#410E0B"},
@@ -87,16 +95,28 @@ class PanelViewTest : public QObject {
         window->requestActivate();
     }
     QQuickItem* find(const QString& name) { return test_support::find_item(window->contentItem(), name); }
+    // The first item of that name that is shown (the layouts keep hidden twins of some).
+    static QQuickItem* find_shown_in(QQuickItem* item, const QString& name) {
+        if (!item || !item->isVisible()) return nullptr;
+        if (item->objectName() == name) return item;
+        for (QQuickItem* child : item->childItems())
+            if (QQuickItem* found = find_shown_in(child, name)) return found;
+        return nullptr;
+    }
+    QQuickItem* shown(const QString& name) {
+        // Popups live in the window's overlay, outside the content item's visible tree.
+        if (auto* found = find_shown_in(window->contentItem(), name)) return found;
+        auto* any = find(name);
+        return any && any->isVisible() ? any : nullptr;
+    }
     QPoint centre_of(QQuickItem* item) {
         return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
     }
     void click(const QString& name) {
         // Positions are settled by the frame (rows and flows lay out in their polish).
         QVERIFY(test_support::wait_for_frame(window.get()));
-        auto* item = find(name);
-        QVERIFY2(item, qPrintable(name));
-        QTRY_VERIFY2(item->isVisible(), qPrintable(name));
-        QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre_of(item));
+        QTRY_VERIFY2(shown(name), qPrintable(name));
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre_of(shown(name)));
     }
     void shoot(const QString& name) { QVERIFY(test_support::shoot_themes(window.get(), name)); }
     std::string last_patch() {
@@ -263,6 +283,30 @@ private Q_SLOTS:
         QVERIFY2(shows_start(), qPrintable(QString::number(start_x())));
     }
 
+    // Enter commits and hands the focus back to the panel: that focus change is no second commit.
+    void enter_in_the_title_sends_one_save() {
+        open();
+        QTRY_VERIFY_WITH_TIMEOUT(find("task-ready")->isVisible(), 10000);
+        click("task-title");
+        QTRY_VERIFY(find("task-title")->hasActiveFocus());
+        QTest::keyClick(window.get(), Qt::Key_End);
+        for (const char key : {' ', 'n', 'o', 'w'}) QTest::keyClick(window.get(), key);
+        QTest::keyClick(window.get(), Qt::Key_Return);
+        QVERIFY(service->wait_for("PATCH", "/p/acme/tasks/t1", 1));
+        QTRY_VERIFY(find("task-panel-focus")->hasActiveFocus());
+        QTest::qWait(300);
+        QCOMPARE(service->count("PATCH", "/p/acme/tasks/t1"), 1u);
+        QCOMPARE(last_patch(), std::string("{\"title\":\"Fix the login now\"}"));
+        // Leaving the field after typing still commits.
+        click("task-title");
+        QTRY_VERIFY(find("task-title")->hasActiveFocus());
+        QTest::keyClick(window.get(), Qt::Key_End);
+        QTest::keyClick(window.get(), '!');
+        find("task-panel-focus")->forceActiveFocus();
+        QVERIFY(service->wait_for("PATCH", "/p/acme/tasks/t1", 2));
+        QCOMPARE(last_patch(), std::string("{\"title\":\"Fix the login now!\"}"));
+    }
+
     // Delete and Backspace on the panel itself, and the trash button, only ask: the host hears of
     // the deletion once the user confirms. In the title field the keys edit the text.
     void every_delete_asks_first_and_keys_in_a_field_edit_it() {
@@ -412,7 +456,7 @@ private Q_SLOTS:
     void add_menus_assign_and_add_attributes() {
         open();
         QTRY_VERIFY_WITH_TIMEOUT(find("task-ready")->isVisible(), 10000);
-        QTRY_VERIFY(find("add-assignee") && find("add-assignee")->isVisible());
+        QTRY_VERIFY(shown("add-assignee"));
         click("add-assignee");
         QTRY_VERIFY(find("assign-u3"));
         click("assign-u3");
@@ -609,6 +653,299 @@ private Q_SLOTS:
         QVERIFY(!panel->zen()->saving());
         QVERIFY(panel->zen()->peers().isEmpty());
         panel->set_description_status({});  // the functions read this test's locals
+    }
+
+    void the_status_menu_checks_the_task_column_and_moves_it() {
+        open();
+        QTRY_VERIFY_WITH_TIMEOUT(find("task-ready")->isVisible(), 10000);
+        QSignalSpy moved(panel.get(), &TaskPanel::move_requested);
+        // The button carries the column's chip and a chevron.
+        QTRY_VERIFY(find("task-status-dot-c1") && find("task-status-dot-c1")->isVisible());
+        QVERIFY(find("task-status-chevron")->isVisible());
+        click("task-status");
+        QTRY_VERIFY(find("menu-row-1"));
+        // Every column in order, each its chip; the check mark on the task's column only.
+        QVERIFY(find("task-status-option-dot-c1"));
+        QVERIFY(find("task-status-option-done-c2")->isVisible());
+        QVERIFY(find("menu-row-check-0")->isVisible());
+        QVERIFY(!find("menu-row-check-1")->isVisible());
+        QTest::qWait(300);  // past the menu's entrance
+        shoot("task-panel-status-menu");
+        click("menu-row-1");
+        QTRY_COMPARE(moved.count(), 1);
+        QCOMPARE(moved.front().front().toString(), QStringLiteral("c2"));
+        // The current column too asks for the move.
+        click("task-status");
+        QTRY_VERIFY(find("menu-row-0") && find("menu-row-0")->isVisible());
+        click("menu-row-0");
+        QTRY_COMPARE(moved.count(), 2);
+        QCOMPARE(moved.back().front().toString(), QStringLiteral("c1"));
+    }
+
+    // The zen properties sum the pull requests up: the open one first, else the merged one, in
+    // its state's colours.
+    void the_zen_properties_show_the_pull_request_summary() {
+        const auto pull_request = [](const char* id, const char* state) {
+            return Json{{"id", id},          {"task_id", "t1"}, {"provider", "github"}, {"number", 1},
+                        {"label", std::string("repo#") + id}, {"state", state}, {"is_synced", false}};
+        };
+        auto task = full_task();
+        task["pull_requests"] = Json::array({pull_request("1", "closed"), pull_request("2", "merged")});
+        service->answer_load(task);
+        open();
+        QTRY_VERIFY_WITH_TIMEOUT(find("task-ready")->isVisible(), 10000);
+        QTRY_VERIFY(panel->pull_request_summary().value("label").toString() == QStringLiteral("repo#2"));
+        QVERIFY(!shown("pull-request-summary"));  // not in the panel's own properties
+        panel->enter_zen(false);
+        QTRY_VERIFY(find("task-zen"));
+        QTest::keyClick(window.get(), Qt::Key_Period, Qt::ControlModifier | Qt::ShiftModifier);
+        QTRY_VERIFY(panel->zen()->properties_open());
+        QTRY_VERIFY(shown("pull-request-summary"));
+        auto* chip = shown("pull-request-summary");
+        QCOMPARE(chip->property("label").toString(), QStringLiteral("repo#2"));
+        QCOMPARE(chip->property("others").toInt(), 1);
+        QCOMPARE(chip->property("icon").toString(), QStringLiteral("git-merge"));
+        // Merged: the icon in the green accent, the same colour at 16 % of its alpha behind, the
+        // label in the text colour.
+        const auto icon = chip->property("icon_color").value<QColor>();
+        const auto fill = chip->property("color").value<QColor>();
+        QCOMPARE(fill.rgb(), icon.rgb());
+        QVERIFY(qAbs(fill.alphaF() - icon.alphaF() * 0.16f) < 0.01f);
+        QVERIFY(chip->property("text_color").value<QColor>() != icon);
+        shoot("task-zen-pull-requests");
+        panel->leave_zen();
+        QTRY_VERIFY(!find("task-zen"));
+    }
+
+    void the_status_menu_is_closed_to_those_who_may_not_move() {
+        open(720, 640, false);
+        QTRY_VERIFY_WITH_TIMEOUT(find("task-ready")->isVisible(), 10000);
+        QTRY_VERIFY(find("task-status-dot-c1") && find("task-status-dot-c1")->isVisible());
+        click("task-status");
+        QTest::qWait(200);
+        QVERIFY(!find("menu-row-0"));
+    }
+
+    void the_dial_opens_at_the_click_and_clear_always_sends() {
+        auto task = full_task();
+        task["priority"] = 0;
+        service->answer_load(task);
+        open(1000);
+        QTRY_VERIFY_WITH_TIMEOUT(find("task-ready")->isVisible(), 10000);
+        QVERIFY(test_support::wait_for_frame(window.get()));
+        QTRY_VERIFY(shown("task-priority-chip"));
+        auto* chip = shown("task-priority-chip");
+        // Pressed off its centre: the dial is centred on that point, not on the chip's corner.
+        const QPoint at = chip->mapToScene(QPointF(chip->width() - 3, 4)).toPoint();
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, at);
+        QTRY_VERIFY(panel->dial_open());
+        const double margin = 82 * ui::scale();
+        QCOMPARE(panel->dial_center(), QPointF(std::clamp<double>(at.x(), margin, 1000 - margin),
+                                               std::clamp<double>(at.y(), margin, 640 - margin)));
+        // The clear beside the chip sends 0 though the task has no priority, and leaves the dial.
+        panel->clear_priority();
+        QVERIFY(service->wait_for("PATCH", "/p/acme/tasks/t1", 1));
+        QCOMPARE(last_patch(), std::string("{\"priority\":0}"));
+        QVERIFY(panel->dial_open());
+    }
+
+    void the_panel_is_a_key_context_and_zen_takes_the_properties() {
+        open(1000);
+        QTRY_VERIFY_WITH_TIMEOUT(find("task-ready")->isVisible(), 10000);
+        const auto chain = kit::Keymap::instance().chain_for(find("task-panel-focus"));
+        QVERIFY(std::any_of(chain.begin(), chain.end(), [](const kit::KeyContext* c) { return c->name() == "TaskPanel"; }));
+        QVERIFY(find("task-side")->isVisible());
+        panel->enter_zen(false);
+        QTRY_VERIFY(!find("task-side")->isVisible());
+        QVERIFY(!find("task-properties")->isVisible());
+        QVERIFY(find("task-description-away")->isVisible());
+        panel->leave_zen();
+        QTRY_VERIFY(find("task-side")->isVisible());
+        // A panel released before its root: the root no longer names a context that is gone.
+        window.reset();
+        QObject root;
+        panel->attach_keys(&root);
+        QCOMPARE(kit::Keymap::instance().chain_for(&root).size(), std::size_t(1));
+        panel.reset();
+        QVERIFY(kit::Keymap::instance().chain_for(&root).empty());
+    }
+
+    void the_composer_sits_below_the_scroll() {
+        open(720, 480);
+        QTRY_VERIFY_WITH_TIMEOUT(find("task-ready")->isVisible(), 10000);
+        QVERIFY(test_support::wait_for_frame(window.get()));
+        auto* scroll = find("task-scroll");
+        auto* composer = find("task-composer");
+        QVERIFY(composer->isVisible());
+        panel->reply_to("missing");  // nothing: the composer keeps its height
+        const double scroll_bottom = scroll->mapToScene(QPointF(0, scroll->height())).y();
+        const double composer_top = composer->mapToScene(QPointF(0, 0)).y();
+        QVERIFY2(scroll_bottom <= composer_top + 0.5, qPrintable(QString("%1 %2").arg(scroll_bottom).arg(composer_top)));
+        QVERIFY(composer->height() > 0);
+    }
+
+    void the_title_has_its_author_line_and_the_description_its_heading() {
+        auto task = full_task();
+        task["creator"] = Service::user_json("u3");
+        task["creator"]["display_name"] = "Ada <b>Lovelace</b>";
+        task["created_at"] = "2020-01-05T09:30:00Z";
+        task["parent"] = {{"id", "t0"}, {"title", "Epic"}, {"column_id", "c1"}};
+        service->answer_load(task);
+        open();
+        QTRY_VERIFY_WITH_TIMEOUT(find("task-ready")->isVisible(), 10000);
+        QTRY_VERIFY(find("task-author")->isVisible());
+        QCOMPARE(find("task-author-name")->property("text").toString(), QStringLiteral("Ada <b>Lovelace</b>"));
+        const auto local = QDateTime(QDate(2020, 1, 5), QTime(9, 30), Qt::UTC).toLocalTime();
+        QCOMPARE(find("task-created")->property("text").toString(),
+                 QStringLiteral("· ") + local.toString(QStringLiteral("dd.MM.yyyy, HH:mm")));
+        QCOMPARE(find("task-parent-title")->property("text").toString(), QStringLiteral("Epic"));
+        QTRY_VERIFY(find("task-description-heading")->isVisible());
+        shoot("task-panel-author");
+        click("task-description-zen");
+        QTRY_VERIFY(panel->zen());
+        QVERIFY(!panel->zen()->is_comment());
+        panel->leave_zen();
+    }
+
+    void an_empty_description_is_left_out_for_readers() {
+        auto task = full_task();
+        task["body"] = " \n ";
+        service->answer_load(task);
+        open(720, 640, false);
+        QTRY_VERIFY_WITH_TIMEOUT(find("task-ready")->isVisible(), 10000);
+        QTRY_VERIFY(panel->description_loaded());
+        QVERIFY(panel->description_empty());
+        QVERIFY(!find("task-description-block")->isVisible());
+        // A list item without text is not empty.
+        auto listed = task;
+        listed["body_doc"] = Json::parse(R"({"type":"doc","content":[{"type":"bulletList","content":[{"type":"listItem","content":[{"type":"paragraph"}]}]}]})");
+        service->answer_load(listed);
+        panel->retry();
+        QTRY_VERIFY(!panel->description_empty());
+        QTRY_VERIFY(find("task-description-block")->isVisible());
+        QVERIFY(!find("task-description-edit")->isVisible());
+    }
+
+    void the_wide_summary_shows_cards_and_the_assign_button() {
+        auto task = full_task();
+        task["assignees"] = Json::array();
+        service->answer_load(task, Json::array(), Service::default_read(), Json::array(), Json::array(), Json::array(),
+                             Json::array({Service::member_json("u2"), Service::member_json("u3")}));
+        open(1000);
+        QTRY_VERIFY_WITH_TIMEOUT(find("task-ready")->isVisible(), 10000);
+        // No assignee yet: the summary's button still reads "Assign".
+        QTRY_VERIFY(find("task-properties-wide")->isVisible());
+        QTRY_VERIFY(shown("add-assignee"));
+        QCOMPARE(shown("add-assignee")->property("text").toString(), QStringLiteral("Assign"));
+        click("add-assignee");
+        QTRY_VERIFY(find("assign-u2"));
+        // Menu rows carry 20 px avatars.
+        for (const auto& row : panel->people_candidates())
+            QCOMPARE(row.toMap().value("avatar").value<avatar::PersonAvatar>().size, 20 * ui::scale());
+        click("assign-u2");
+        QTRY_VERIFY(shown("assignee-card-u2"));
+        QCOMPARE(shown("assignee-status-u2")->property("text").toString(), QStringLiteral("member"));
+        shoot("task-panel-wide-summary");
+    }
+
+    void the_attribute_menu_separates_the_new_one() {
+        open();
+        QTRY_VERIFY_WITH_TIMEOUT(find("task-ready")->isVisible(), 10000);
+        click("add-attribute");
+        QTRY_VERIFY(find("add-attribute-ty2"));
+        QVERIFY(find("add-attribute-separator")->isVisible());
+        QVERIFY(find("new-attribute")->isVisible());
+    }
+
+    void overdue_is_worked_out_again_at_midnight() {
+        auto task = full_task();
+        task["end_date"] = "2030-01-05";
+        service->answer_load(task);
+        open();
+        QTRY_VERIFY_WITH_TIMEOUT(find("task-ready")->isVisible(), 10000);
+        QDateTime now(QDate(2030, 1, 5), QTime(23, 59, 59, 800));
+        panel->set_clock([&] { return now; });
+        QVERIFY(!panel->overdue());
+        QVERIFY(panel->midnight_timer_interval() > 0 && panel->midnight_timer_interval() < 1000);
+        QSignalSpy dates(panel.get(), &TaskPanel::dates_changed);
+        now = QDateTime(QDate(2030, 1, 6), QTime(0, 0, 1));
+        QVERIFY(dates.wait(3000));
+        QVERIFY(panel->overdue());
+        // Armed again for the next night.
+        QVERIFY(panel->midnight_timer_interval() > 23 * 3600 * 1000);
+        QCOMPARE(shown("task-schedule")->height(), 24 * ui::scale());
+        panel->set_clock({});
+    }
+
+    // The one copy path: plain text on the clipboard and a success toast in the user's language.
+    void copying_writes_plain_text_and_a_success_toast() {
+        const struct {
+            const char* locale;
+            std::string text;
+            QString toast;
+        } cases[] = {
+            {"en", "https://vuro.test/p/acme/tasks/t1", "Copied"},
+            {"ru", "<b>not markup</b>", QString::fromUtf8("Скопировано")},
+            {"en", "", "Copied"},  // an empty text is still copied, and said so
+        };
+        auto* board = QGuiApplication::clipboard();
+        QVERIFY(board);
+        auto& toasts = kit::Toasts::instance();
+        for (const auto& c : cases) {
+            i18n::set_current_locale(c.locale);
+            board->setText("before");
+            const auto shown = toasts.count();
+            clipboard::copy_with_toast(c.text);
+            QCOMPARE(board->text(), QString::fromStdString(c.text));
+            QVERIFY(!board->mimeData()->hasHtml());
+            QCOMPARE(toasts.count(), shown + 1);
+            QCOMPARE(toasts.records().back().kind, int(kit::Toasts::Kind::Success));
+            QCOMPARE(toasts.records().back().text, c.toast);
+        }
+        i18n::set_current_locale("en");
+        // The header's id button copies through it.
+        open();
+        QTRY_VERIFY_WITH_TIMEOUT(find("task-ready")->isVisible(), 10000);
+        click("task-id");
+        QTRY_COMPARE(board->text(), QStringLiteral("t1"));
+    }
+
+    // The list rows as their owners draw them: ids, the highlight, the tick, and what a click hands over.
+    void the_list_rows_draw_their_builders() {
+        sdk::UserBrief ada;
+        ada.id = "u1";
+        ada.email = "ada@example.org";
+        ada.display_name = "Ada";
+        const auto mentions = QVariantList{QVariant::fromValue(list_rows::mention_row(ada, 0, std::size_t(1), 1.0)),
+                                           QVariant::fromValue(list_rows::mention_row(ada, 1, std::size_t(1), 1.0))};
+        window = test_support::make_window(
+            engine, "import Vuro.App\nimport Vuro.Task", 480, 320,
+            "id: w; required property var mentions; required property var change; required property var candidate\n"
+            "property int picked: -1; property string cancelled; property real toggled: -1\n"
+            "Column { width: parent.width\n"
+            "  Repeater { model: w.mentions; MentionRow { required property var modelData; mention: modelData;"
+            "    onPicked: (position) => w.picked = position } }\n"
+            "  PendingChangeRow { width: parent.width; change: w.change; onCancelled: (type) => w.cancelled = type }\n"
+            "  PullRequestCandidateRow { candidate: w.candidate; onToggled: (number) => w.toggled = number } }",
+            {{"mentions", mentions},
+             {"change", QVariant::fromValue(list_rows::pending_change_row("email", "new@example.org"))},
+             {"candidate", QVariant::fromValue(list_rows::candidate_row("Fix the login", "fix/login", 42, {42}))}});
+        QVERIFY(window);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QVERIFY(test_support::wait_for_frame(window.get()));
+        const auto fill = [&](const char* name) { return find(name)->property("color").value<QColor>().alpha(); };
+        QCOMPARE(fill("mention-0"), 0);
+        QVERIFY(fill("mention-1") > 0);
+        QTest::mousePress(window.get(), Qt::LeftButton, {}, centre_of(find("mention-0")));
+        QTest::mouseRelease(window.get(), Qt::LeftButton, {}, centre_of(find("mention-0")));
+        QTRY_COMPARE(window->property("picked").toInt(), 0);
+        click("cancel-email");
+        QTRY_COMPARE(window->property("cancelled").toString(), QStringLiteral("email"));
+        QVERIFY(find("pull-request-pick-42")->property("checked").toBool());
+        click("pull-request-pick-42");
+        QTRY_COMPARE(window->property("toggled").toDouble(), 42.0);
+        shoot("task-list-rows");
     }
 
     void without_abilities_nothing_is_offered() {

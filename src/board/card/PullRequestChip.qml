@@ -1,30 +1,39 @@
 import QtQuick
 import Vuro.Kit as Kit
+import Vuro.App
 
-// The pull-request summary: the state icon in the state's colour, the label in the monospace
-// font and "+N" for the others.
+// The pull-request summary in one line: the state icon, the label in the monospace font and
+// "+N" for the others, coloured by the shown one's state. Merged: the green accent (16 % of its
+// alpha behind); closed: muted; open or unknown: one theme colour for text and icon, at 14 %
+// behind.
 Rectangle {
     id: chip
     property string icon: "git-pull-request"
-    property int state_value: 0   // 0 open, 1 merged, 2 closed
+    property int state_value: 0   // 0 open, 1 merged, 2 closed; anything else counts as open
     property string label
     property int others: 0
     readonly property real s: Kit.Theme.scale
-    readonly property color state_color: state_value === 1 ? Kit.Theme.colors["base.magenta"]
-                                        : state_value === 2 ? Kit.Theme.colors["danger.background"]
-                                        : Kit.Theme.colors["success.background"]
+    readonly property color open_color: Kit.Theme.colors["base.blue"]
+    readonly property color icon_color: state_value === 1 ? Appearance.green
+                                        : state_value === 2 ? Kit.Theme.colors["muted.foreground"]
+                                        : open_color
+    readonly property color text_color: state_value === 1 ? Kit.Theme.colors.foreground
+                                        : state_value === 2 ? Kit.Theme.colors["muted.foreground"]
+                                        : open_color
     objectName: "pull-request-summary"
-    implicitWidth: row.implicitWidth + 10 * s
-    implicitHeight: row.implicitHeight + 4 * s
+    implicitWidth: row.implicitWidth + 12 * s
+    implicitHeight: row.implicitHeight + 2 * s
     radius: 6 * s
-    color: Kit.Theme.colors["secondary.background"]
+    color: state_value === 1 ? Kit.Theme.with_opacity(Appearance.green, 0.16)
+           : state_value === 2 ? Kit.Theme.colors["muted.background"]
+           : Kit.Theme.with_opacity(open_color, 0.14)
     Row {
         id: row
         anchors.centerIn: parent
-        spacing: 4 * chip.s
+        spacing: 3 * chip.s
         Kit.Icon {
             name: chip.icon
-            color: chip.state_color
+            color: chip.icon_color
             width: 12 * chip.s
             height: 12 * chip.s
             anchors.verticalCenter: parent.verticalCenter
@@ -32,7 +41,7 @@ Rectangle {
         Text {
             textFormat: Text.PlainText
             text: chip.label
-            color: Kit.Theme.colors.foreground
+            color: chip.text_color
             font.family: Kit.Theme.mono_family
             font.pixelSize: 11 * chip.s
             font.weight: Font.DemiBold
@@ -43,9 +52,10 @@ Rectangle {
             visible: chip.others > 0
             text: "+" + chip.others
             opacity: 0.8
-            color: Kit.Theme.colors.foreground
+            color: chip.text_color
             font.family: Kit.Theme.mono_family
             font.pixelSize: 11 * chip.s
+            font.weight: Font.DemiBold
             anchors.verticalCenter: parent.verticalCenter
         }
     }

@@ -14,6 +14,8 @@ Rectangle {
     property color base_color: "transparent"
     property string tooltip
     default property alias content: row.data
+    // Where the last click landed, in window coordinates (read in a clicked() handler).
+    property point click_point
     signal clicked()
 
     readonly property real s: Kit.Theme.scale
@@ -52,7 +54,10 @@ Rectangle {
         anchors.fill: parent
         hoverEnabled: true
         cursorShape: Qt.PointingHandCursor
-        onClicked: button.clicked()
+        onClicked: (mouse) => {
+            button.click_point = mapToItem(null, mouse.x, mouse.y)
+            button.clicked()
+        }
     }
     Kit.Tooltip { text: button.tooltip }
 }

@@ -1,0 +1,64 @@
+import QtQuick
+import Vuro.Kit as Kit
+import Vuro.App
+import Vuro.Card
+import Vuro.Task
+
+// One assignee as a card of the wide summary: the ringed avatar, the name over what it is doing
+// ("member" for people), and the remove button for those who may assign.
+Rectangle {
+    id: card
+    required property var person    // {id, name, avatar, working, is_agent, status, tone}
+    required property TaskPanel panel
+    readonly property real s: Kit.Theme.scale
+    readonly property real rem: Kit.Theme.text_size
+    objectName: "assignee-card-" + person.id
+    implicitHeight: row.implicitHeight + 12 * s
+    radius: 12 * s
+    border.width: 1
+    border.color: Kit.Theme.colors.border
+    color: Appearance.surface
+    Row {
+        id: row
+        x: 6 * card.s
+        y: 6 * card.s
+        width: card.width - 12 * card.s
+        spacing: 0.625 * card.rem
+        AvatarRing {
+            anchors.verticalCenter: parent.verticalCenter
+            person: card.person
+            size: 28
+        }
+        Column {
+            anchors.verticalCenter: parent.verticalCenter
+            width: row.width - 2 * row.spacing - 32 * card.s - controls.width
+            Text {
+                textFormat: Text.PlainText
+                width: parent.width
+                elide: Text.ElideRight
+                text: card.person.name
+                color: Kit.Theme.colors.foreground
+                font.family: Kit.Theme.font_family
+                font.pixelSize: 13 * card.s
+                font.weight: Font.DemiBold
+            }
+            AssigneeStatus {
+                objectName: "assignee-status-" + card.person.id
+                width: parent.width
+                person: card.person
+                fallback: I18n.texts["task.member"]
+            }
+        }
+        Row {
+            id: controls
+            anchors.verticalCenter: parent.verticalCenter
+            SmallButton {
+                objectName: "unassign-" + card.person.id
+                visible: card.panel.can_assign
+                icon: "x"
+                tooltip: I18n.texts["task.remove_assignee"]
+                onClicked: card.panel.toggle_assignee(card.person.id)
+            }
+        }
+    }
+}
