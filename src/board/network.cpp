@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <tuple>
 #include <utility>
 
@@ -114,6 +116,11 @@ public:
         std::size_t plain_from = 0;
         unsigned char seen = 0;  // the bits of every byte: the top one tells of non-ASCII text
         for (std::size_t i = 0; i < text.size(); ++i) {
+            // Eight plain ASCII bytes at a time are passed over whole.
+            if (i % 8 == 0) {
+                while (i + 8 <= text.size() && plain_word(text.data() + i)) i += 8;
+                if (i == text.size()) break;
+            }
             const auto byte = static_cast<unsigned char>(text[i]);
             seen |= byte;
             if (byte >= 0x20 && byte != '"' && byte != '\\') continue;
@@ -142,6 +149,17 @@ public:
     }
 
 private:
+    // Whether none of eight bytes is a control character, a quote, a backslash or non-ASCII.
+    static bool plain_word(const char* bytes) {
+        constexpr std::uint64_t ones = 0x0101010101010101u;
+        constexpr std::uint64_t highs = 0x8080808080808080u;
+        std::uint64_t word;
+        std::memcpy(&word, bytes, sizeof word);
+        const auto has_zero = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
+        const std::uint64_t below_space = (word - 0x20 * ones) & ~word & highs;
+        return ((word & highs) | below_space | has_zero(word ^ ('"' * ones)) | has_zero(word ^ ('\\' * ones))) == 0;
+    }
+
     template <class Number>
     void number(Number n) {
         char buffer[24];

@@ -279,7 +279,10 @@ TEST(Cards, ReadWithoutTheHeavyMembersAndFailAsTasksDo) {
 TEST(Cards, AnEventRecordReadsBackAsTheRecordItself) {
     const std::vector<std::string> titles = {
         "plain", "", "quote \" and backslash \\ inside", "lines\nand\ttabs\r", std::string("nul \0 and \x01\x1f", 14),
-        "del \x7f", "Задача ✓ 🙂", "broken \xff\xfe utf-8", "cut \xd0", "\xe2\x9c over"};
+        "del \x7f", "Задача ✓ 🙂", "broken \xff\xfe utf-8", "cut \xd0", "\xe2\x9c over",
+        // Text read eight bytes at a time: what needs escaping at either end of a group of eight.
+        "eight ok", "sixteen plain ok", "1234567\"89abcdef\\0123456\n", "12345678\x01" "abcdefg\xff",
+        "a plain title long enough to be read eight bytes at a time, twice over"};
     const sdk::Json waiting = {{"whole", 1.0}, {"fraction", 0.1}, {"huge", 1e300}, {"tiny", -2.5e-300},
                                {"not a number", std::nan("")}, {"largest", std::numeric_limits<std::uint64_t>::max()},
                                {"smallest", std::numeric_limits<std::int64_t>::min()}, {"list", {1, "two", nullptr, false}},
