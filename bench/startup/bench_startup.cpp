@@ -72,7 +72,7 @@ int main(int argc, char* argv[]) {
     for (const auto& [label, backend] : modes) {
         const auto times = measure(runs, backend);
         if (times.empty()) return 1;
-        std::printf("start to first frame, %s, %d runs: median %.1f ms, min %.1f ms, max %.1f ms (goal < 300 ms)\n",
+        std::printf("start to first frame, %s, %d runs: median %.1f ms, min %.1f ms, max %.1f ms (goal < 100 ms)\n",
                     label, runs, times[times.size() / 2], times.front(), times.back());
     }
     return 0;

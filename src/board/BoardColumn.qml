@@ -32,14 +32,42 @@ Rectangle {
     objectName: "column-box-" + column_id
     width: 300 * s
     radius: 16 * s
-    color: Appearance.background
+    // The fill is drawn by the pieces below; the column itself draws only the drop highlight.
+    color: "transparent"
     // Drawn only while it shows (a transparent border still costs a software frame). The
     // highlight lies over the column's own background, mixed here into one opaque colour: a
     // translucent border this tall would be blended line by line through the raster thread pool
     // on every frame of a scroll.
     border.width: cards.highlight > 0 ? 2 : 0
-    border.color: Qt.tint(color, Kit.Theme.with_opacity(Kit.Theme.colors["drop_target.background"],
-                                                        Math.max(0, Math.min(1, cards.highlight))))
+    border.color: Qt.tint(Appearance.background, Kit.Theme.with_opacity(Kit.Theme.colors["drop_target.background"],
+                                                                        Math.max(0, Math.min(1, cards.highlight))))
+
+    // The column's fill, under the highlight (z below zero): two rounded caps and an opaque
+    // middle over their inner halves. The software renderer leaves out what an opaque item
+    // covers, so neither the page behind a column nor the caps' inner halves are filled on every
+    // frame of a scroll, as they are under one rounded (and so not opaque) rectangle.
+    Rectangle {
+        z: -1
+        width: column.width
+        height: 2 * column.radius
+        radius: column.radius
+        color: Appearance.background
+    }
+    Rectangle {
+        z: -1
+        y: column.height - height
+        width: column.width
+        height: 2 * column.radius
+        radius: column.radius
+        color: Appearance.background
+    }
+    Rectangle {
+        z: -1
+        y: column.radius
+        width: column.width
+        height: Math.max(0, column.height - 2 * column.radius)
+        color: Appearance.background
+    }
     // The others stand apart around the gap where a held column would land.
     transform: Translate {
         x: {

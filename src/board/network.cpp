@@ -1,6 +1,10 @@
 #include "board/network.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <tuple>
 #include <utility>
 
@@ -56,13 +60,128 @@ struct CardPageRecord {
         sdk::required("has_more", &CardPageRecord::has_more));
 };
 
-// Whether a key is written as it is between quotes (printable ASCII without quote or backslash).
-bool plain_key(std::string_view key) {
-    return std::all_of(key.begin(), key.end(), [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return byte >= 0x20 && byte < 0x7f && c != '"' && c != '\\';
-    });
-}
+// JSON text of held values, written for the record reader to read back. Strings of valid UTF-8
+// (checked only when they hold more than ASCII) are escaped here, numbers written by std::to_chars (the shortest text that reads back as the
+// same value; a whole double keeps its ".0", so it still reads as a double), and anything else
+// (invalid UTF-8, binary values) goes through nlohmann's serializer, which replaces what it
+// cannot write. Far quicker than that serializer, which checks every byte of every string.
+class JsonWriter {
+public:
+    explicit JsonWriter(std::string& out)
+        : out_(out), fallback_(nlohmann::detail::output_adapter<char>(out), ' ', sdk::Json::error_handler_t::replace) {}
+
+    void value(const sdk::Json& value) {
+        switch (value.type()) {
+        case sdk::Json::value_t::null: out_ += "null"; return;
+        case sdk::Json::value_t::boolean: out_ += value.get<bool>() ? "true" : "false"; return;
+        case sdk::Json::value_t::number_integer: number(value.get<std::int64_t>()); return;
+        case sdk::Json::value_t::number_unsigned: number(value.get<std::uint64_t>()); return;
+        case sdk::Json::value_t::number_float: real(value.get<double>()); return;
+        case sdk::Json::value_t::string: string(value.get_ref<const std::string&>()); return;
+        case sdk::Json::value_t::array: {
+            out_ += '[';
+            bool first = true;
+            for (const auto& item : value) {
+                if (!first) out_ += ',';
+                first = false;
+                this->value(item);
+            }
+            out_ += ']';
+            return;
+        }
+        case sdk::Json::value_t::object: {
+            out_ += '{';
+            bool first = true;
+            for (auto it = value.begin(); it != value.end(); ++it) {
+                if (!first) out_ += ',';
+                first = false;
+                member(it.key(), it.value());
+            }
+            out_ += '}';
+            return;
+        }
+        default: fallback_.dump(value, false, false, 0); return;
+        }
+    }
+
+    void member(const std::string& key, const sdk::Json& item) {
+        string(key);
+        out_ += ':';
+        value(item);
+    }
+
+    void string(const std::string& text) {
+        const std::size_t start = out_.size();
+        out_ += '"';
+        std::size_t plain_from = 0;
+        unsigned char seen = 0;  // the bits of every byte: the top one tells of non-ASCII text
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            // Eight plain ASCII bytes at a time are passed over whole.
+            if (i % 8 == 0) {
+                while (i + 8 <= text.size() && plain_word(text.data() + i)) i += 8;
+                if (i == text.size()) break;
+            }
+            const auto byte = static_cast<unsigned char>(text[i]);
+            seen |= byte;
+            if (byte >= 0x20 && byte != '"' && byte != '\\') continue;
+            out_.append(text, plain_from, i - plain_from);
+            plain_from = i + 1;
+            switch (byte) {
+            case '"': out_ += "\\\""; break;
+            case '\\': out_ += "\\\\"; break;
+            case '\n': out_ += "\\n"; break;
+            case '\t': out_ += "\\t"; break;
+            case '\r': out_ += "\\r"; break;
+            default: {
+                static constexpr char hex[] = "0123456789abcdef";
+                out_ += "\\u00";
+                out_ += hex[byte >> 4];
+                out_ += hex[byte & 0xf];
+            }
+            }
+        }
+        out_.append(text, plain_from, text.size() - plain_from);
+        out_ += '"';
+        if ((seen & 0x80) && !simdjson::validate_utf8(text.data(), text.size())) {
+            out_.resize(start);
+            fallback_.dump(sdk::Json(text), false, false, 0);
+        }
+    }
+
+private:
+    // Whether none of eight bytes is a control character, a quote, a backslash or non-ASCII.
+    static bool plain_word(const char* bytes) {
+        constexpr std::uint64_t ones = 0x0101010101010101u;
+        constexpr std::uint64_t highs = 0x8080808080808080u;
+        std::uint64_t word;
+        std::memcpy(&word, bytes, sizeof word);
+        const auto has_zero = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
+        const std::uint64_t below_space = (word - 0x20 * ones) & ~word & highs;
+        return ((word & highs) | below_space | has_zero(word ^ ('"' * ones)) | has_zero(word ^ ('\\' * ones))) == 0;
+    }
+
+    template <class Number>
+    void number(Number n) {
+        char buffer[24];
+        const auto end = std::to_chars(buffer, buffer + sizeof buffer, n).ptr;
+        out_.append(buffer, end);
+    }
+
+    void real(double n) {
+        if (!std::isfinite(n)) {
+            out_ += "null";  // as nlohmann writes it
+            return;
+        }
+        char buffer[32];
+        const auto end = std::to_chars(buffer, buffer + sizeof buffer, n).ptr;
+        const std::string_view text(buffer, std::size_t(end - buffer));
+        out_ += text;
+        if (text.find_first_of(".e") == std::string_view::npos) out_ += ".0";
+    }
+
+    std::string& out_;
+    nlohmann::detail::serializer<sdk::Json> fallback_;
+};
 
 }  // namespace
 }  // namespace board
@@ -90,11 +209,10 @@ sdk::Result<CardPtr> read_card(simdjson::dom::element value) {
 
 sdk::Result<CardPtr> read_card(const sdk::Json& value) {
     if (!value.is_object()) return read_card(sdk::JsonDocument::from_json(value).root());
-    // The kept members written out with one serializer, then read as a page element is.
+    // The kept members written out, then read as a page element is.
     std::string text;
     text.reserve(1024);
-    nlohmann::detail::serializer<sdk::Json> serializer(nlohmann::detail::output_adapter<char>(text), ' ',
-                                                       sdk::Json::error_handler_t::replace);
+    JsonWriter writer(text);
     text += '{';
     for (auto it = value.begin(); it != value.end(); ++it) {
         if (!kept(it.key())) continue;
@@ -103,15 +221,7 @@ sdk::Result<CardPtr> read_card(const sdk::Json& value) {
             text += R"("body":"")";  // a card keeps no description text; escaping it is costly
             continue;
         }
-        if (plain_key(it.key())) {
-            text += '"';
-            text += it.key();
-            text += '"';
-        } else {
-            serializer.dump(sdk::Json(it.key()), false, false, 0);
-        }
-        text += ':';
-        serializer.dump(it.value(), false, false, 0);
+        writer.member(it.key(), it.value());
     }
     text += '}';
     const auto document = sdk::JsonDocument::parse(std::string_view(text));

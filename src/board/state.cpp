@@ -200,16 +200,37 @@ void move_column(Columns& columns, std::string_view column_id, std::size_t index
     columns.insert(columns.begin() + std::ptrdiff_t(to), std::move(column));
 }
 
-std::optional<TaskPtr> remove_task(Columns& columns, std::string_view task_id, RowLog* log) {
-    const auto place = board::find_task(columns, task_id);
+namespace {
+
+std::optional<TaskPtr> remove_at(Columns& columns, board::TaskPlace place, RowLog* log) {
     if (!place.found()) return std::nullopt;
     auto& column = board::own_column(columns, std::size_t(place.column));
     add_to_count(column, -1, log);
     return take_task(column, std::size_t(place.row), log);
 }
 
+// The place of a task, looked for first in the column it most likely is in: a task is on a
+// board once, and an event's task has mostly stayed in its column.
+board::TaskPlace find_task_from(const Columns& columns, std::string_view task_id, std::string_view likely_column) {
+    const int first = board::column_index(columns, likely_column);
+    if (first >= 0) {
+        if (const int row = columns[std::size_t(first)]->row_of(task_id); row >= 0) return {first, row};
+    }
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        if (int(c) == first) continue;
+        if (const int row = columns[c]->row_of(task_id); row >= 0) return {int(c), row};
+    }
+    return {};
+}
+
+}  // namespace
+
+std::optional<TaskPtr> remove_task(Columns& columns, std::string_view task_id, RowLog* log) {
+    return remove_at(columns, board::find_task(columns, task_id), log);
+}
+
 void upsert_task(Columns& columns, TaskPtr task, bool is_new, RowLog* log) {
-    const auto former = remove_task(columns, task->id, log);
+    const auto former = remove_at(columns, find_task_from(columns, task->id, task->column_id), log);
     const int index = board::column_index(columns, task->column_id);
     if (index < 0) return;
     auto& column = board::own_column(columns, std::size_t(index));

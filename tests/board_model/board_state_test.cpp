@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 
 #include "board/events.h"
 #include "board/network.h"
@@ -252,6 +254,9 @@ TEST(Cards, ReadWithoutTheHeavyMembersAndFailAsTasksDo) {
              [](sdk::Json& r) { r["body"] = nullptr; },
              [](sdk::Json& r) { r["pull_requests"] = "none"; },
              [](sdk::Json& r) { r = "t1"; },
+             [](sdk::Json& r) { r["priority"] = 2.0; },  // a whole double is still no integer
+             [](sdk::Json& r) { r["priority"] = std::numeric_limits<std::uint64_t>::max(); },
+             [](sdk::Json& r) { r["title"] = std::nan(""); },  // written as null
          }) {
         auto broken = full_record();
         change(broken);
@@ -266,6 +271,38 @@ TEST(Cards, ReadWithoutTheHeavyMembersAndFailAsTasksDo) {
         ASSERT_FALSE(from_tree);
         EXPECT_EQ(from_json.error().to_string(), expected.error().to_string());
         EXPECT_EQ(from_tree.error().to_string(), expected.error().to_string());
+    }
+}
+
+// An event's record is written out and read back: every text and number must come back as the
+// record itself reads.
+TEST(Cards, AnEventRecordReadsBackAsTheRecordItself) {
+    const std::vector<std::string> titles = {
+        "plain", "", "quote \" and backslash \\ inside", "lines\nand\ttabs\r", std::string("nul \0 and \x01\x1f", 14),
+        "del \x7f", "Задача ✓ 🙂", "broken \xff\xfe utf-8", "cut \xd0", "\xe2\x9c over",
+        // Text read eight bytes at a time: what needs escaping at either end of a group of eight.
+        "eight ok", "sixteen plain ok", "1234567\"89abcdef\\0123456\n", "12345678\x01" "abcdefg\xff",
+        "a plain title long enough to be read eight bytes at a time, twice over"};
+    const sdk::Json waiting = {{"whole", 1.0}, {"fraction", 0.1}, {"huge", 1e300}, {"tiny", -2.5e-300},
+                               {"not a number", std::nan("")}, {"largest", std::numeric_limits<std::uint64_t>::max()},
+                               {"smallest", std::numeric_limits<std::int64_t>::min()}, {"list", {1, "two", nullptr, false}},
+                               {"ключ \"с\" escapes\n", true}};
+    for (const auto& title : titles) {
+        auto record = full_record();
+        record["title"] = title;
+        record["excerpt"] = title;
+        record["agent_waiting"] = waiting;
+        auto light = record;
+        for (const char* key : {"body_doc", "comments", "attachments", "reactions"}) light.erase(key);
+        const auto expected = sdk::decode<sdk::Task>(light);
+        const auto card = board::read_card(record);
+        ASSERT_TRUE(expected) << expected.error().to_string();
+        ASSERT_TRUE(card) << card.error().to_string();
+        EXPECT_EQ((*card)->title, expected->title);
+        EXPECT_EQ((*card)->excerpt, expected->excerpt);
+        EXPECT_EQ((*card)->agent_waiting.dump(), expected->agent_waiting.dump());
+        EXPECT_TRUE((*card)->agent_waiting["whole"].is_number_float());
+        EXPECT_TRUE((*card)->agent_waiting["largest"].is_number_unsigned());
     }
 }
 
