@@ -58,13 +58,16 @@ test-asan: deps peers
 	cmake --build $(ASAN_BUILD_DIR) -j $(JOBS)
 	bash scripts/test-env.sh bash scripts/test-sanitized.sh $(ASAN_BUILD_DIR)
 
-# qmllint on every QML module (settings in .qmllint.ini), the co_await check and the check that
-# every QML Text states its textFormat.
+# qmllint on every QML module (settings in .qmllint.ini), the co_await check, the check that
+# every QML Text states its textFormat and the check that every record of sdk/models is compiled
+# once, in its family's .cpp.
 lint: build
 	python3 scripts/check-coawait.py --self-test
 	python3 scripts/check-coawait.py
 	python3 scripts/check-textformat.py --self-test
 	python3 scripts/check-textformat.py
+	python3 scripts/check-record-codecs.py --self-test
+	python3 scripts/check-record-codecs.py
 	cmake --build $(BUILD_DIR) --target all_qmllint
 
 # Builds the libFuzzer targets with clang and runs each for FUZZ_SECONDS from its corpus. Warnings

@@ -27,6 +27,15 @@ function(vuro_uses_kit out libs)
   endforeach()
 endfunction()
 
+# The test programs' own sources are compiled with -O1 in the optimised configurations: the
+# code they test comes from the libraries, built as configured (-O2); the tests' bodies (many
+# lambdas, coroutines and assertion macros) cost much more to optimise than they gain from it.
+function(vuro_test_optimisation target)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" OR CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
+  endif()
+endfunction()
+
 function(vuro_gtest name)
   cmake_parse_arguments(ARG "QT_APP" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   vuro_uses_kit(uses_kit "${ARG_LIBS}")
@@ -41,6 +50,7 @@ function(vuro_gtest name)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main
       vuro_test_support)
   endif()
+  vuro_test_optimisation(${name})
   add_test(NAME ${name} COMMAND ${name})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
@@ -66,6 +76,7 @@ function(vuro_qtest name)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt6::Test vuro_test_support)
+  vuro_test_optimisation(${name})
   add_test(NAME ${name} COMMAND ${name})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)

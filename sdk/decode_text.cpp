@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include <simdjson.h>
+
 namespace sdk {
 
 std::string float_text(double value) {

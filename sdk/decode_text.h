@@ -5,9 +5,13 @@
 #include <string>
 #include <string_view>
 
-#include <simdjson.h>
-
 #include "sdk/error.h"
+
+// The reader's tree types, declared only: units that walk a tree include <simdjson.h>.
+namespace simdjson::dom {
+class element;
+class object;
+}  // namespace simdjson::dom
 
 namespace sdk {
 

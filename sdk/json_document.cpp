@@ -6,6 +6,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include <simdjson.h>
+
 namespace sdk {
 
 struct JsonDocument::Tree {

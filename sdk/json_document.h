@@ -6,9 +6,13 @@
 #include <utility>
 #include <vector>
 
-#include <simdjson.h>
-
 #include "sdk/json.h"
+
+// The reader's tree types, declared only: units that walk a tree include <simdjson.h>.
+namespace simdjson::dom {
+class element;
+class object;
+}  // namespace simdjson::dom
 
 namespace sdk {
 

@@ -30,4 +30,13 @@ std::string enum_object_failure(simdjson::dom::element value) {
     return invalid_value_text("map", "map with a single key");
 }
 
+VURO_SDK_VALUE_CODEC(std::string)
+VURO_SDK_VALUE_CODEC(std::int64_t)
+VURO_SDK_VALUE_CODEC(bool)
+VURO_SDK_VALUE_CODEC(Json)
+VURO_SDK_VALUE_CODEC(std::optional<std::string>)
+VURO_SDK_VALUE_CODEC(std::vector<std::string>)
+VURO_SDK_VALUE_CODEC(MapOrList<std::string>)
+VURO_SDK_VALUE_CODEC(MapOrList<Json>)
+
 }  // namespace sdk

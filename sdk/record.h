@@ -1,63 +1,11 @@
 #pragma once
 
-// Records of the API: plain structs that declare their JSON members once, in a table; the
-// generic reader and writer here do the rest.
+// The reader and writer of records (see sdk/record_table.h for how a record is declared and
+// read): the codec of every member type, and the definitions of decode, from_member and
+// to_json. Include it where records are compiled (the .cpp files of sdk/ that instantiate them,
+// tests of the reader with records of their own); anything else includes sdk/record_table.h.
 //
-// Declaring a record (members in the order of its table; that order is the array form, the
-// order in which missing members are reported and the order a request is written in):
-//
-//     struct UserBrief {
-//         std::string id;                           // required
-//         std::optional<std::string> email;         // optional: absent or null is none
-//         std::optional<std::string> display_name;
-//         bool is_agent = false;                    // defaulted: absent keeps the initializer
-//         std::vector<std::string> tags;
-//         sdk::Json extra;                          // a free JSON value (null when absent)
-//         std::optional<sdk::Instant> last_seen_at; // an RFC 3339 date-time
-//
-//         static constexpr auto json_record = sdk::record("UserBrief",
-//             sdk::required("id", &UserBrief::id),
-//             sdk::optional("email", &UserBrief::email),
-//             sdk::optional("display_name", &UserBrief::display_name),
-//             sdk::defaulted("is_agent", &UserBrief::is_agent),
-//             sdk::required("tags", &UserBrief::tags),
-//             sdk::defaulted("extra", &UserBrief::extra),
-//             sdk::optional("last_seen_at", &UserBrief::last_seen_at));
-//     };
-//
-// "UserBrief" is the name in the error texts ("struct UserBrief", "struct UserBrief with 7
-// elements"). Member types: std::string, std::int64_t, double, bool, sdk::Instant, sdk::Json,
-// std::vector<X>, sdk::MapOrList<X>, a string enumeration (sdk/enums.h), another record, and
-// std::optional<X> of any of them for optional members. Another type can be read and written by
-// specialising sdk::JsonCodec<T> (see below).
-//
-// Request records use the same table. An optional member without a value is left out of the
-// written object; declare it with sdk::optional_or_null(...) where the request sends null instead.
-//
-//     struct RoleSave {
-//         std::string name;
-//         std::optional<std::string> color;
-//         sdk::AbilityScope edit_tasks = sdk::AbilityScope::Own;
-//         static constexpr auto json_record = sdk::record("RoleSave",
-//             sdk::required("name", &RoleSave::name),
-//             sdk::optional("color", &RoleSave::color),
-//             sdk::required("edit_tasks", &RoleSave::edit_tasks));
-//     };
-//     std::optional<sdk::Json> body = sdk::to_json(RoleSave{.name = "Editor"});
-//         // {"name":"Editor","edit_tasks":"own"}
-//
-// Decoding in an endpoint function (the response is the Result<JsonDocument> of
-// ApiClient::send; an Error in it is passed on unchanged):
-//
-//     auto response = co_await client->send("GET", path, std::move(query), std::nullopt);
-//     co_return sdk::from_member<std::vector<Project>>(response, "projects");
-//     co_return sdk::decode<Project>(response);        // the whole body
-//     co_return sdk::discard(response);                 // Result<void>
-//
-// Realtime event data already held as sdk::Json reads the same way: sdk::decode<Task>(data).
-//
-// A failure is Error::Decode holding the reader's text, e.g. "missing field `id`" or
-// "invalid type: null, expected struct UserBrief".
+// Another type can be read and written by specialising sdk::JsonCodec<T> (see below).
 
 #include <array>
 #include <bitset>
@@ -80,82 +28,10 @@
 #include "sdk/json.h"
 #include "sdk/json_document.h"
 #include "sdk/map_or_list.h"
+#include "sdk/record_table.h"
 #include "sdk/result.h"
 
 namespace sdk {
-
-// ---------------------------------------------------------------------------------------------
-// Member tables
-
-enum class Presence : std::uint8_t {
-    Required,        // must be present; null only for a free JSON value
-    Optional,        // absent or null is none; left out when written without a value
-    OptionalOrNull,  // as Optional, but written as null without a value
-    Defaulted,       // absent keeps the member's initializer; a present value must read
-};
-
-template <class R, class M, Presence P>
-struct MemberSpec {
-    using record_type = R;
-    using member_type = M;
-    static constexpr Presence presence = P;
-    std::string_view key;
-    M R::*pointer;
-};
-
-namespace detail {
-template <class T>
-inline constexpr bool is_optional = false;
-template <class T>
-inline constexpr bool is_optional<std::optional<T>> = true;
-}  // namespace detail
-
-template <class R, class M>
-constexpr MemberSpec<R, M, Presence::Required> required(std::string_view key, M R::*pointer) {
-    static_assert(!detail::is_optional<M>, "a std::optional member is declared with sdk::optional");
-    return {key, pointer};
-}
-
-template <class R, class M>
-constexpr MemberSpec<R, M, Presence::Optional> optional(std::string_view key, M R::*pointer) {
-    static_assert(detail::is_optional<M>, "an optional member is a std::optional");
-    return {key, pointer};
-}
-
-template <class R, class M>
-constexpr MemberSpec<R, M, Presence::OptionalOrNull> optional_or_null(std::string_view key, M R::*pointer) {
-    static_assert(detail::is_optional<M>, "an optional member is a std::optional");
-    return {key, pointer};
-}
-
-template <class R, class M>
-constexpr MemberSpec<R, M, Presence::Defaulted> defaulted(std::string_view key, M R::*pointer) {
-    return {key, pointer};
-}
-
-template <class R, class... Members>
-struct RecordSpec {
-    std::string_view name;
-    std::tuple<Members...> members;
-    static constexpr std::size_t size = sizeof...(Members);
-};
-
-template <class First, class... Rest>
-constexpr auto record(std::string_view name, First first, Rest... rest) {
-    using R = typename First::record_type;
-    static_assert((std::is_same_v<R, typename Rest::record_type> && ...),
-                  "every member of a record table belongs to that record");
-    return RecordSpec<R, First, Rest...>{name, {first, rest...}};
-}
-
-// A record without members (a request with an empty body, an answer that is only checked).
-template <class R>
-constexpr auto empty_record(std::string_view name) {
-    return RecordSpec<R>{name, {}};
-}
-
-template <class T>
-concept Record = requires { T::json_record; };
 
 // ---------------------------------------------------------------------------------------------
 // Codecs: how one type is read from a tree element and written as Json. read() fills `out` and
@@ -525,12 +401,20 @@ struct RecordCodecImpl {
 template <Record R>
 struct JsonCodec<R> {
     static bool read(simdjson::dom::element value, R& out, std::string& error) {
-        return detail::RecordCodecImpl<R>::read(value, out, error);
+        return read_record<R>(value, out, error);
     }
-    static Json write(const R& value) {
-        return detail::RecordCodecImpl<R>::write(value, std::make_index_sequence<detail::RecordCodecImpl<R>::size>{});
-    }
+    static Json write(const R& value) { return write_record<R>(value); }
 };
+
+template <class R>
+bool read_record(simdjson::dom::element value, R& out, std::string& error) {
+    return detail::RecordCodecImpl<R>::read(value, out, error);
+}
+
+template <class R>
+Json write_record(const R& value) {
+    return detail::RecordCodecImpl<R>::write(value, std::make_index_sequence<detail::RecordCodecImpl<R>::size>{});
+}
 
 // ---------------------------------------------------------------------------------------------
 // Reading and writing
@@ -575,12 +459,6 @@ template <class T>
 Result<T> from_member(const Result<JsonDocument>& response, std::string_view key) {
     if (!response) return Result<T>(response.error());
     return decode<T>(response->member(key));
-}
-
-// For calls whose answer is not used: any success (an empty body included) is a success.
-inline Result<void> discard(const Result<JsonDocument>& response) {
-    if (!response) return Result<void>(response.error());
-    return Result<void>();
 }
 
 // A value as Json: a request record becomes its body object.

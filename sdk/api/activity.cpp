@@ -1,7 +1,7 @@
 #include "sdk/api/activity.h"
 
 #include "sdk/api/path.h"
-#include "sdk/record.h"
+#include "sdk/record_table.h"
 
 namespace sdk::activity {
 

@@ -2,7 +2,7 @@
 
 #include "sdk/api/path.h"
 #include "sdk/models/project_settings.h"
-#include "sdk/record.h"
+#include "sdk/record_table.h"
 
 namespace sdk::project_images {
 

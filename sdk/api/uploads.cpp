@@ -5,7 +5,7 @@
 
 #include <QString>
 
-#include "sdk/record.h"
+#include "sdk/record_table.h"
 
 namespace sdk::uploads {
 

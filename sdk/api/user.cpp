@@ -1,6 +1,6 @@
 #include "sdk/api/user.h"
 
-#include "sdk/record.h"
+#include "sdk/record_table.h"
 
 namespace sdk::user {
 

@@ -13,7 +13,7 @@
 #include "sdk/enums.h"
 #include "sdk/json_document.h"
 #include "sdk/map_or_list.h"
-#include "sdk/record.h"
+#include "sdk/record_table.h"
 #include "sdk/result.h"
 
 namespace sdk {
@@ -281,5 +281,27 @@ struct UpdateNotificationsRequest {
         sdk::optional("notify_email", &R::notify_email),
         sdk::optional("notification_events", &R::notification_events));
 };
+
+// Read and written by sdk/models/account.cpp.
+VURO_SDK_EXTERN_CODEC(SettingsProfileShowResultProfile)
+VURO_SDK_EXTERN_CODEC(SettingsProfileShowResultPendingChange)
+VURO_SDK_EXTERN_CODEC(SettingsProfileShowResult)
+VURO_SDK_EXTERN_CODEC(UpdateEmailRequest)
+VURO_SDK_EXTERN_CODEC(UpdatePasswordRequest)
+VURO_SDK_EXTERN_CODEC(UpdateAvatarRequest)
+VURO_SDK_EXTERN_CODEC(ProfileUpdateRequest)
+VURO_SDK_EXTERN_CODEC(UsernameChange)
+VURO_SDK_EXTERN_CODEC(SettingsTokensIndexResult)
+VURO_SDK_EXTERN_CODEC(SettingsAccountShowResult)
+VURO_SDK_EXTERN_CODEC(AccountSettingsUpdate)
+VURO_SDK_EXTERN_CODEC(SettingsNotificationsShowResultChannels)
+VURO_SDK_EXTERN_CODEC(SettingsNotificationsShowResult)
+VURO_SDK_EXTERN_CODEC(UpdateNotificationsRequest)
+VURO_SDK_EXTERN_VALUE_CODEC(SettingsEmailUpdateResult)
+VURO_SDK_EXTERN_VALUE_CODEC(SettingsPasswordUpdateResult)
+VURO_SDK_EXTERN_VALUE_CODEC(SettingsUsernameUpdateResult)
+VURO_SDK_EXTERN_VALUE_CODEC(AccountTheme)
+VURO_SDK_EXTERN_VALUE_CODEC(AccountLocale)
+VURO_SDK_EXTERN_VALUE_CODEC(NotificationEvent)
 
 }  // namespace sdk

@@ -12,7 +12,7 @@
 #include "sdk/map_or_list.h"
 #include "sdk/models/people.h"
 #include "sdk/models/tasks.h"
-#include "sdk/record.h"
+#include "sdk/record_table.h"
 
 namespace sdk {
 
@@ -132,5 +132,15 @@ struct ActivityBatchesRevertResult {
         required("tasks", &ActivityBatchesRevertResult::tasks),
         required("deleted_task_ids", &ActivityBatchesRevertResult::deleted_task_ids));
 };
+
+// Read and written by sdk/models/activity.cpp.
+VURO_SDK_EXTERN_CODEC(ActivityEventProject)
+VURO_SDK_EXTERN_CODEC(ActivityEventRevertedBy)
+VURO_SDK_EXTERN_CODEC(ActivityEvent)
+VURO_SDK_EXTERN_CODEC(ActivityListResult)
+VURO_SDK_EXTERN_CODEC(RevertRequest)
+VURO_SDK_EXTERN_CODEC(ActivityBatchesRevertResultSkipped)
+VURO_SDK_EXTERN_CODEC(ActivityBatchesRevertResult)
+VURO_SDK_EXTERN_VALUE_CODEC(ActivityActor)
 
 }  // namespace sdk

@@ -12,7 +12,7 @@
 #include "sdk/instant.h"
 #include "sdk/json.h"
 #include "sdk/json_document.h"
-#include "sdk/record.h"
+#include "sdk/record_table.h"
 #include "sdk/result.h"
 
 namespace sdk {
@@ -168,5 +168,16 @@ struct CreateAiConnectionRequest {
         sdk::required("credential", &R::credential),
         sdk::optional("base_url", &R::base_url));
 };
+
+// Read and written by sdk/models/ai_connections.cpp.
+VURO_SDK_EXTERN_CODEC(AiConnectionAgent)
+VURO_SDK_EXTERN_CODEC(AiConnection)
+VURO_SDK_EXTERN_CODEC(SettingsAiIndexResultProvider)
+VURO_SDK_EXTERN_CODEC(SettingsAiIndexResult)
+VURO_SDK_EXTERN_CODEC(CreateAiConnectionRequest)
+VURO_SDK_EXTERN_VALUE_CODEC(AiProvider)
+VURO_SDK_EXTERN_VALUE_CODEC(AiConnectionProviderLabel)
+VURO_SDK_EXTERN_VALUE_CODEC(AiCredentialKind)
+VURO_SDK_EXTERN_VALUE_CODEC(AiConnectionStatus)
 
 }  // namespace sdk

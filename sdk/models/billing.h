@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "sdk/enums.h"
-#include "sdk/record.h"
+#include "sdk/record_table.h"
 
 namespace sdk {
 
@@ -124,5 +124,14 @@ struct SettingsBillingShowResult {
         sdk::optional("payment", &R::payment));
     bool operator==(const R&) const = default;
 };
+
+// Read and written by sdk/models/billing.cpp.
+VURO_SDK_EXTERN_CODEC(SettingsBillingShowResultPrice)
+VURO_SDK_EXTERN_CODEC(SettingsBillingShowResultSubscription)
+VURO_SDK_EXTERN_CODEC(WalletEntry)
+VURO_SDK_EXTERN_CODEC(Payment)
+VURO_SDK_EXTERN_CODEC(SettingsBillingShowResult)
+VURO_SDK_EXTERN_VALUE_CODEC(WalletEntryKind)
+VURO_SDK_EXTERN_VALUE_CODEC(PaymentStatus)
 
 }  // namespace sdk

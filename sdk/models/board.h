@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "sdk/models/tasks.h"
-#include "sdk/record.h"
+#include "sdk/record_table.h"
 
 namespace sdk {
 
@@ -17,5 +17,8 @@ struct ColumnsTasksResult {
         required("tasks", &ColumnsTasksResult::tasks),
         required("has_more", &ColumnsTasksResult::has_more));
 };
+
+// Read and written by sdk/models/board.cpp.
+VURO_SDK_EXTERN_CODEC(ColumnsTasksResult)
 
 }  // namespace sdk

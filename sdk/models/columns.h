@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "sdk/record.h"
+#include "sdk/record_table.h"
 
 namespace sdk {
 
@@ -112,5 +112,15 @@ struct MoveColumnTasksRequest {
     static constexpr auto json_record = record("MoveColumnTasksRequest",
         required("target_column_id", &MoveColumnTasksRequest::target_column_id));
 };
+
+// Read and written by sdk/models/columns.cpp.
+VURO_SDK_EXTERN_CODEC(ColumnTaskMove)
+VURO_SDK_EXTERN_CODEC(Column)
+VURO_SDK_EXTERN_CODEC(ColumnsTaskMoveDestroyResult)
+VURO_SDK_EXTERN_CODEC(SaveColumnRequest)
+VURO_SDK_EXTERN_CODEC(UpdateColumnRequest)
+VURO_SDK_EXTERN_CODEC(MoveColumnRequest)
+VURO_SDK_EXTERN_CODEC(MoveColumnTasksRequest)
+VURO_SDK_EXTERN_VALUE_CODEC(ColumnTaskMoveStatus)
 
 }  // namespace sdk

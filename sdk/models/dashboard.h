@@ -11,7 +11,7 @@
 #include "sdk/models/activity.h"
 #include "sdk/models/people.h"
 #include "sdk/models/project.h"
-#include "sdk/record.h"
+#include "sdk/record_table.h"
 
 namespace sdk {
 
@@ -120,5 +120,16 @@ struct DashboardGetResult {
         required("agent_runs", &DashboardGetResult::agent_runs),
         required("my_tasks", &DashboardGetResult::my_tasks));
 };
+
+// Read and written by sdk/models/dashboard.cpp.
+VURO_SDK_EXTERN_CODEC(DashboardGetResultMyTasksCounts)
+VURO_SDK_EXTERN_CODEC(DashboardGetResultMyTasksWeek)
+VURO_SDK_EXTERN_CODEC(DashboardGetResultMyTasksProjectsValue)
+VURO_SDK_EXTERN_CODEC(DashboardGetResultMyTasksItemColumn)
+VURO_SDK_EXTERN_CODEC(DashboardGetResultMyTasksItem)
+VURO_SDK_EXTERN_CODEC(DashboardGetResultMyTasks)
+VURO_SDK_EXTERN_CODEC(DashboardGetResultAgentRunTask)
+VURO_SDK_EXTERN_CODEC(DashboardGetResultAgentRun)
+VURO_SDK_EXTERN_CODEC(DashboardGetResult)
 
 }  // namespace sdk

@@ -8,7 +8,7 @@
 
 #include "sdk/map_or_list.h"
 #include "sdk/models/dashboard.h"
-#include "sdk/record.h"
+#include "sdk/record_table.h"
 
 namespace sdk {
 
@@ -93,5 +93,13 @@ struct AgentEnvKeys {
 
     static constexpr auto json_record = sdk::record("AgentEnvKeys", sdk::required("env_keys", &AgentEnvKeys::env_keys));
 };
+
+// Read and written by sdk/models/environment.cpp.
+VURO_SDK_EXTERN_CODEC(ProjectEnvironmentGetResultEnvironment)
+VURO_SDK_EXTERN_CODEC(ProjectEnvironmentGetResultAgent)
+VURO_SDK_EXTERN_CODEC(ProjectEnvironmentGetResultRequest)
+VURO_SDK_EXTERN_CODEC(ProjectEnvironmentGetResult)
+VURO_SDK_EXTERN_CODEC(UpdateEnvironmentRequest)
+VURO_SDK_EXTERN_CODEC(AgentEnvKeys)
 
 }  // namespace sdk

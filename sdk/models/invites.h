@@ -9,7 +9,7 @@
 #include "sdk/enums.h"
 #include "sdk/instant.h"
 #include "sdk/models/people.h"
-#include "sdk/record.h"
+#include "sdk/record_table.h"
 
 namespace sdk {
 
@@ -122,5 +122,15 @@ struct InvitesAcceptResult {
         required("slug", &InvitesAcceptResult::slug),
         required("name", &InvitesAcceptResult::name));
 };
+
+// Read and written by sdk/models/invites.cpp.
+VURO_SDK_EXTERN_CODEC(ProjectInviteRoleData)
+VURO_SDK_EXTERN_CODEC(ProjectInvite)
+VURO_SDK_EXTERN_CODEC(CreateInviteRequest)
+VURO_SDK_EXTERN_CODEC(InvitesGetResultProject)
+VURO_SDK_EXTERN_CODEC(InvitesGetResultInvitedBy)
+VURO_SDK_EXTERN_CODEC(InvitesGetResult)
+VURO_SDK_EXTERN_CODEC(InvitesAcceptResult)
+VURO_SDK_EXTERN_VALUE_CODEC(InvitesGetResultStatus)
 
 }  // namespace sdk

@@ -1,5 +1,7 @@
 #include "sdk/models/people.h"
 
+#include "sdk/record.h"
+
 #include <QString>
 
 namespace sdk {
@@ -29,5 +31,14 @@ const std::string& UserBrief::display_label() const {
     if (username) return *username;
     return email;
 }
+
+}  // namespace sdk
+
+namespace sdk {
+
+VURO_SDK_CODEC(UserBrief)
+// The agents present on each task; compiled here for the units that include only
+// sdk/record_table.h.
+VURO_SDK_VALUE_CODEC(MapOrList<std::vector<UserBrief>>)
 
 }  // namespace sdk

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "sdk/json_document.h"
-#include "sdk/record.h"
+#include "sdk/record_table.h"
 #include "sdk/result.h"
 
 namespace sdk {
@@ -43,5 +43,8 @@ struct UserBrief {
 
     bool operator==(const UserBrief&) const = default;
 };
+
+// Read and written by sdk/models/people.cpp.
+VURO_SDK_EXTERN_CODEC(UserBrief)
 
 }  // namespace sdk

@@ -13,7 +13,7 @@
 #include "sdk/map_or_list.h"
 #include "sdk/models/columns.h"
 #include "sdk/models/tasks.h"
-#include "sdk/record.h"
+#include "sdk/record_table.h"
 
 namespace sdk {
 
@@ -106,5 +106,10 @@ struct ProjectUpdate {
         optional("public_link", &ProjectUpdate::public_link),
         optional("disable_tests", &ProjectUpdate::disable_tests));
 };
+
+// Read and written by sdk/models/project.cpp.
+VURO_SDK_EXTERN_CODEC(Project)
+VURO_SDK_EXTERN_CODEC(CreateProjectRequest)
+VURO_SDK_EXTERN_CODEC(ProjectUpdate)
 
 }  // namespace sdk

@@ -12,7 +12,7 @@
 #include "sdk/json.h"
 #include "sdk/map_or_list.h"
 #include "sdk/models/ai_connections.h"
-#include "sdk/record.h"
+#include "sdk/record_table.h"
 
 namespace sdk {
 
@@ -116,5 +116,14 @@ struct SaveAgentRequest {
         sdk::optional("writable_paths", &R::writable_paths),
         sdk::optional("builtin_tools", &R::builtin_tools));
 };
+
+// Read and written by sdk/models/project_agents.cpp.
+VURO_SDK_EXTERN_CODEC(ProjectAgentsListResult)
+VURO_SDK_EXTERN_CODEC(ProjectAgentsOptionsResultToolchain)
+VURO_SDK_EXTERN_CODEC(ProjectAgentsOptionsResult)
+VURO_SDK_EXTERN_CODEC(AgentToolchain)
+VURO_SDK_EXTERN_CODEC(SaveAgentRequest)
+VURO_SDK_EXTERN_VALUE_CODEC(AgentEffort)
+VURO_SDK_EXTERN_VALUE_CODEC(AgentBuiltinTool)
 
 }  // namespace sdk

@@ -11,7 +11,7 @@
 #include "sdk/models/activity.h"
 #include "sdk/models/people.h"
 #include "sdk/models/tasks.h"
-#include "sdk/record.h"
+#include "sdk/record_table.h"
 
 namespace sdk {
 
@@ -65,5 +65,12 @@ struct ProjectHistoryGetPeriod : StringEnum<ProjectHistoryGetPeriod> {
     static constexpr std::array<std::string_view, 4> wire_names{"day", "week", "month", "null"};
     using StringEnum::StringEnum;
 };
+
+// Read and written by sdk/models/project_history.cpp.
+VURO_SDK_EXTERN_CODEC(ProjectHistoryGetResultCommit)
+VURO_SDK_EXTERN_CODEC(ProjectHistoryGetResultColumn)
+VURO_SDK_EXTERN_CODEC(ProjectHistoryGetResult)
+VURO_SDK_EXTERN_VALUE_CODEC(ProjectHistoryGetType)
+VURO_SDK_EXTERN_VALUE_CODEC(ProjectHistoryGetPeriod)
 
 }  // namespace sdk

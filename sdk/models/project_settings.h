@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "sdk/models/account.h"
-#include "sdk/record.h"
+#include "sdk/record_table.h"
 
 namespace sdk {
 
@@ -66,5 +66,11 @@ struct UpdateProjectImageRequest {
         sdk::required("image", &UpdateProjectImageRequest::image));
 };
 using SetProjectImageRequest = UpdateProjectImageRequest;
+
+// Read and written by sdk/models/project_settings.cpp.
+VURO_SDK_EXTERN_CODEC(ProjectApplicationsListResult)
+VURO_SDK_EXTERN_CODEC(ProjectPreferencesGetResult)
+VURO_SDK_EXTERN_CODEC(UpdateProjectPreferencesRequest)
+VURO_SDK_EXTERN_CODEC(UpdateProjectImageRequest)
 
 }  // namespace sdk

@@ -11,7 +11,7 @@
 #include "sdk/json.h"
 #include "sdk/map_or_list.h"
 #include "sdk/models/people.h"
-#include "sdk/record.h"
+#include "sdk/record_table.h"
 
 namespace sdk {
 
@@ -58,5 +58,10 @@ struct ProjectTeamListResult {
         required("can_manage", &ProjectTeamListResult::can_manage),
         required("can_manage_roles", &ProjectTeamListResult::can_manage_roles));
 };
+
+// Read and written by sdk/models/project_team.cpp.
+VURO_SDK_EXTERN_CODEC(ProjectMember)
+VURO_SDK_EXTERN_CODEC(ProjectTeamListResultRole)
+VURO_SDK_EXTERN_CODEC(ProjectTeamListResult)
 
 }  // namespace sdk

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "sdk/record.h"
+#include "sdk/record_table.h"
 
 namespace sdk {
 
@@ -16,5 +16,8 @@ struct RealtimeGetResult {
                                                     sdk::required("key", &RealtimeGetResult::key),
                                                     sdk::optional("url", &RealtimeGetResult::url));
 };
+
+// Read and written by sdk/models/realtime.cpp.
+VURO_SDK_EXTERN_CODEC(RealtimeGetResult)
 
 }  // namespace sdk

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "sdk/instant.h"
-#include "sdk/record.h"
+#include "sdk/record_table.h"
 
 namespace sdk {
 
@@ -69,5 +69,10 @@ struct UpdateRepositoryRemoteRequest {
         sdk::optional("git_author_name", &R::git_author_name),
         sdk::optional("git_author_email", &R::git_author_email));
 };
+
+// Read and written by sdk/models/repository.cpp.
+VURO_SDK_EXTERN_CODEC(ProjectRepository)
+VURO_SDK_EXTERN_CODEC(ProjectRepositoryGetResult)
+VURO_SDK_EXTERN_CODEC(UpdateRepositoryRemoteRequest)
 
 }  // namespace sdk

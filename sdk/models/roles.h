@@ -10,7 +10,7 @@
 #include "sdk/enums.h"
 #include "sdk/json.h"
 #include "sdk/map_or_list.h"
-#include "sdk/record.h"
+#include "sdk/record_table.h"
 
 namespace sdk {
 
@@ -139,5 +139,13 @@ struct SaveProjectRoleRequest {
         optional("is_default", &SaveProjectRoleRequest::is_default),
         optional("abilities", &SaveProjectRoleRequest::abilities));
 };
+
+// Read and written by sdk/models/roles.cpp.
+VURO_SDK_EXTERN_CODEC(ProjectRole)
+VURO_SDK_EXTERN_CODEC(ProjectRolesListResultPermission)
+VURO_SDK_EXTERN_CODEC(ProjectRolesListResult)
+VURO_SDK_EXTERN_CODEC(SaveProjectRoleRequestAbilities)
+VURO_SDK_EXTERN_CODEC(SaveProjectRoleRequest)
+VURO_SDK_EXTERN_VALUE_CODEC(SaveProjectRoleRequestIcon)
 
 }  // namespace sdk

@@ -8,7 +8,7 @@
 
 #include "sdk/instant.h"
 #include "sdk/json_document.h"
-#include "sdk/record.h"
+#include "sdk/record_table.h"
 #include "sdk/result.h"
 
 namespace sdk {
@@ -71,5 +71,9 @@ struct SaveServerRequest {
         sdk::required("port", &R::port),
         sdk::required("username", &R::username));
 };
+
+// Read and written by sdk/models/servers.cpp.
+VURO_SDK_EXTERN_CODEC(SshServer)
+VURO_SDK_EXTERN_CODEC(SaveServerRequest)
 
 }  // namespace sdk

@@ -14,7 +14,7 @@
 #include "sdk/map_or_list.h"
 #include "sdk/models/columns.h"
 #include "sdk/models/people.h"
-#include "sdk/record.h"
+#include "sdk/record_table.h"
 
 namespace sdk {
 
@@ -869,5 +869,64 @@ struct TasksRescheduleBody {
         required("task_ids", &TasksRescheduleBody::task_ids),
         required("date", &TasksRescheduleBody::date));
 };
+
+// Read and written by sdk/models/tasks.cpp.
+VURO_SDK_EXTERN_CODEC(TaskType)
+VURO_SDK_EXTERN_CODEC(CreateTaskTypeRequest)
+VURO_SDK_EXTERN_CODEC(UpdateTaskTypeRequest)
+VURO_SDK_EXTERN_CODEC(TaskDependency)
+VURO_SDK_EXTERN_CODEC(TaskDependenciesCreateBody)
+VURO_SDK_EXTERN_CODEC(TaskCommentApplicationResult)
+VURO_SDK_EXTERN_CODEC(TaskAttachmentArtifact)
+VURO_SDK_EXTERN_CODEC(TaskAttachment)
+VURO_SDK_EXTERN_CODEC(TaskAttachmentsCreateResult)
+VURO_SDK_EXTERN_CODEC(TaskAttachmentsDeleteResult)
+VURO_SDK_EXTERN_CODEC(TaskAttachmentsCreateBody)
+VURO_SDK_EXTERN_CODEC(UploadCreateRequest)
+VURO_SDK_EXTERN_CODEC(UploadPartRequest)
+VURO_SDK_EXTERN_CODEC(ProjectUploadsCreateResult)
+VURO_SDK_EXTERN_CODEC(TaskPullRequest)
+VURO_SDK_EXTERN_CODEC(TaskPullRequestsStatusResult)
+VURO_SDK_EXTERN_CODEC(ProjectPullRequestsListResult)
+VURO_SDK_EXTERN_CODEC(LinkPullRequestRequest)
+VURO_SDK_EXTERN_CODEC(UpdatePullRequestRequest)
+VURO_SDK_EXTERN_CODEC(MergePullRequestRequest)
+VURO_SDK_EXTERN_CODEC(AgentRunUsage)
+VURO_SDK_EXTERN_CODEC(AgentRun)
+VURO_SDK_EXTERN_CODEC(AgentRunsListResult)
+VURO_SDK_EXTERN_CODEC(TaskCommentReaction)
+VURO_SDK_EXTERN_CODEC(TaskComment)
+VURO_SDK_EXTERN_CODEC(TaskCommentsListResultRead)
+VURO_SDK_EXTERN_CODEC(TaskCommentsListResult)
+VURO_SDK_EXTERN_CODEC(TaskCommentsReadResult)
+VURO_SDK_EXTERN_CODEC(ReadCommentsRequest)
+VURO_SDK_EXTERN_CODEC(AutomationRunStep)
+VURO_SDK_EXTERN_CODEC(AutomationRunTask)
+VURO_SDK_EXTERN_CODEC(AutomationRun)
+VURO_SDK_EXTERN_CODEC(TasksAutomationRunsResult)
+VURO_SDK_EXTERN_CODEC(TaskParent)
+VURO_SDK_EXTERN_CODEC(Task)
+VURO_SDK_EXTERN_CODEC(TasksRelationsResult)
+VURO_SDK_EXTERN_CODEC(BodyDoc)
+VURO_SDK_EXTERN_CODEC(CreateTaskRequest)
+VURO_SDK_EXTERN_CODEC(UpdateTaskRequest)
+VURO_SDK_EXTERN_CODEC(MoveTaskRequest)
+VURO_SDK_EXTERN_CODEC(BulkTasksRequest)
+VURO_SDK_EXTERN_CODEC(WakeAgentRequest)
+VURO_SDK_EXTERN_CODEC(TasksRescheduleBody)
+VURO_SDK_EXTERN_VALUE_CODEC(AttachmentKind)
+VURO_SDK_EXTERN_VALUE_CODEC(UploadKind)
+VURO_SDK_EXTERN_VALUE_CODEC(UploadMethod)
+VURO_SDK_EXTERN_VALUE_CODEC(PullRequestState)
+VURO_SDK_EXTERN_VALUE_CODEC(PullRequestProvider)
+VURO_SDK_EXTERN_VALUE_CODEC(MergeMethod)
+VURO_SDK_EXTERN_VALUE_CODEC(AgentRunStatus)
+VURO_SDK_EXTERN_VALUE_CODEC(TaskCommentIntent)
+VURO_SDK_EXTERN_VALUE_CODEC(AutomationRunStatus)
+VURO_SDK_EXTERN_VALUE_CODEC(AutomationRunTrigger)
+VURO_SDK_EXTERN_VALUE_CODEC(AutomationStepType)
+VURO_SDK_EXTERN_VALUE_CODEC(AutomationStepStatus)
+VURO_SDK_EXTERN_VALUE_CODEC(BulkTaskAction)
+VURO_SDK_EXTERN_VALUE_CODEC(std::optional<TaskPullRequestsStatusResult>)
 
 }  // namespace sdk

@@ -4,7 +4,7 @@
 #include "sdk/models/board.h"
 #include "sdk/models/project_team.h"
 #include "sdk/api/path.h"
-#include "sdk/record.h"
+#include "sdk/record_table.h"
 
 namespace board {
 

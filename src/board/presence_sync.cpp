@@ -4,7 +4,7 @@
 #include "board/model.h"
 #include "report.h"
 #include "sdk/api/path.h"
-#include "sdk/record.h"
+#include "sdk/record_table.h"
 
 namespace board {
 

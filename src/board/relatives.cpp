@@ -2,6 +2,8 @@
 
 #include <QVariantMap>
 
+#include <simdjson.h>
+
 #include "board/model.h"
 #include "report.h"
 #include "sdk/api/path.h"

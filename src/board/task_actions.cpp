@@ -13,7 +13,7 @@
 #include "report.h"
 #include "sdk/api/path.h"
 #include "sdk/models/activity.h"
-#include "sdk/record.h"
+#include "sdk/record_table.h"
 
 namespace task_actions {
 

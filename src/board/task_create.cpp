@@ -7,7 +7,7 @@
 #include "board/task_create.h"
 #include "report.h"
 #include "sdk/api/path.h"
-#include "sdk/record.h"
+#include "sdk/record_table.h"
 
 namespace task_create {
 

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include <simdjson.h>
+
 #include "bridge.h"
 #include "i18n.h"
 #include "inbox/bell.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "sdk/record.h"
+#include "sdk/record_table.h"
 
 namespace inbox {
 

@@ -5,7 +5,7 @@
 #include "realtime/hub.h"
 #include "realtime/values.h"
 #include "report.h"
-#include "sdk/record.h"
+#include "sdk/record_table.h"
 #include "task/model.h"
 
 namespace task {

@@ -8,7 +8,7 @@
 #include "rich_text/model.h"
 #include "sdk/api/path.h"
 #include "sdk/json_equal.h"
-#include "sdk/record.h"
+#include "sdk/record_table.h"
 #include "task/model.h"
 
 namespace description {

@@ -19,7 +19,7 @@
 #include "sdk/api/project_members.h"
 #include "sdk/api/task_comments.h"
 #include "sdk/api/tasks.h"
-#include "sdk/record.h"
+#include "sdk/record_table.h"
 #include "sdk/stop.h"
 #include "view_failure.h"
 

@@ -5,7 +5,7 @@
 
 #include "sdk/api/project_environment.h"
 #include "sdk/json_document.h"
-#include "sdk/record.h"
+#include "sdk/record_table.h"
 #include "support/http_server.h"
 
 using namespace sdk;

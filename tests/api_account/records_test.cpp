@@ -13,7 +13,7 @@
 #include "sdk/models/project_settings.h"
 #include "sdk/models/repository.h"
 #include "sdk/models/servers.h"
-#include "sdk/record.h"
+#include "sdk/record_table.h"
 
 using namespace sdk;
 

@@ -12,7 +12,7 @@
 #include "sdk/models/project_history.h"
 #include "sdk/models/project_team.h"
 #include "sdk/models/roles.h"
-#include "sdk/record.h"
+#include "sdk/record_table.h"
 #include "support/decode_case.h"
 
 using namespace sdk;

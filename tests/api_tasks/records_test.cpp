@@ -8,7 +8,7 @@
 #include "fixtures.h"
 #include "sdk/api/uploads.h"
 #include "sdk/models/tasks.h"
-#include "sdk/record.h"
+#include "sdk/record_table.h"
 #include "support/decode_case.h"
 
 using namespace sdk;

@@ -4,7 +4,7 @@
 
 #include "board/filters.h"
 #include "board_harness.h"
-#include "sdk/record.h"
+#include "sdk/record_table.h"
 
 namespace {
 

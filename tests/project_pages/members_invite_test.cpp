@@ -19,7 +19,7 @@
 #include "project_pages/members_page.h"
 #include "qml_plugins.h"
 #include "sdk/api_client.h"
-#include "sdk/record.h"
+#include "sdk/record_table.h"
 #include "support/http_server.h"
 #include "support/quick.h"
 #include "support/shots.h"

@@ -3,6 +3,8 @@
 #include <iterator>
 #include <string>
 
+#include <simdjson.h>
+
 #include "sdk/json_document.h"
 
 namespace {

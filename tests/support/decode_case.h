@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "sdk/record.h"
+#include "sdk/record_table.h"
 
 namespace test_support {
 

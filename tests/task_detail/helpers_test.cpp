@@ -5,7 +5,7 @@
 
 #include "abilities.h"
 #include "rich_text/model.h"
-#include "sdk/record.h"
+#include "sdk/record_table.h"
 #include "task/duration.h"
 #include "task/model.h"
 #include "task/reading.h"

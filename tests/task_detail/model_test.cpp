@@ -8,7 +8,7 @@
 #include "realtime/hub.h"
 #include "realtime/values.h"
 #include "rich_text/model.h"
-#include "sdk/record.h"
+#include "sdk/record_table.h"
 #include "task/model.h"
 #include "task/reading.h"
 #include "task/revert.h"

@@ -7,7 +7,7 @@
 #include "rich_text/editor.h"
 #include "rich_text/model.h"
 #include "sdk/json_equal.h"
-#include "sdk/record.h"
+#include "sdk/record_table.h"
 #include "task/attachments.h"
 #include "task/description.h"
 #include "task/model.h"

@@ -14,7 +14,7 @@
 #include "kit/theme.h"
 #include "qml_plugins.h"
 #include "realtime/hub.h"
-#include "sdk/record.h"
+#include "sdk/record_table.h"
 #include "task/delete_confirm.h"
 #include "task/model.h"
 #include "task/revert.h"
