@@ -26,26 +26,10 @@ using test_support::wait_until;
 
 class BoardPartsWindowTest : public board_window::Fixture {
     Q_OBJECT
-    realtime::Realtime hub;
-
 public:
     BoardPartsWindowTest() : Fixture("board-parts-") {}
 
 private:
-    QQuickWindow* open(const std::string& project, int width = 1280, int height = 760) {
-        view = make_view(project);
-        view->set_panel_factory(board::panel_factory(client, &hub));
-        return show_page(width, height);
-    }
-    bool loaded() {
-        if (!wait_until([&] { return view->load_state() == "loaded"; }, 15000)) return false;
-        const QString second = "column-box-" + column_id(1);
-        return wait_until([&] {
-                   QQuickItem* column = find(second);
-                   return column && column->x() > 0;
-               }, 5000) &&
-               test_support::wait_for_frame(window.get());
-    }
     double scene_x(QQuickItem* item) const { return item->mapToScene(QPointF(0, 0)).x(); }
     // The first item of that name that is shown (the hover cards of every present person name
     // their parts alike).

@@ -42,29 +42,10 @@ using test_support::wait_until;
 class BoardViewWindowTest : public board_window::Fixture {
     Q_OBJECT
 
-    realtime::Realtime hub;
-
 public:
     BoardViewWindowTest() : Fixture("board-") {}
 
 private:
-    QQuickWindow* open(const std::string& project, int width = 1280, int height = 760) {
-        view = make_view(project);
-        view->set_panel_factory(board::panel_factory(client, &hub));
-        return show_page(width, height);
-    }
-
-    // Loaded, and the columns row has placed its columns side by side.
-    bool loaded() {
-        if (!wait_until([&] { return view->load_state() == "loaded"; }, 15000)) return false;
-        const QString second = "column-box-" + column_id(1);
-        return wait_until([&] {
-                   QQuickItem* column = find(second);
-                   return column && column->x() > 0;
-               }, 5000) &&
-               test_support::wait_for_frame(window.get());
-    }
-
     // Cards are taken near their top, where a tall card's middle may lie out of sight.
     QPoint centre_of(QQuickItem* item) const {
         return item->mapToScene(QPointF(item->width() / 2, std::min(item->height() / 2, 30.0))).toPoint();

@@ -25,9 +25,11 @@
 #include <string>
 
 #include "appearance.h"
+#include "board/board_page.h"
 #include "board/network.h"
 #include "board/view.h"
 #include "qml_plugins.h"
+#include "realtime/hub.h"
 #include "sdk/api_client.h"
 #include "tests/support/quick.h"
 #include "tests/support/service/local_service.h"
@@ -46,6 +48,7 @@ protected:
     std::unique_ptr<QQmlEngine> engine;
     std::unique_ptr<board::BoardView> view;
     std::unique_ptr<QQuickWindow> window;
+    realtime::Realtime hub;
 
     // Private settings, the light theme, the service and a client signed in with its token.
     bool start() {
@@ -100,6 +103,24 @@ protected:
         if (!created) qWarning() << component.errors();
         window.reset(qobject_cast<QQuickWindow*>(created));
         return window.get();
+    }
+
+    // The page of `project` with the task panel, in a window of this size.
+    QQuickWindow* open(const std::string& project, int width = 1280, int height = 760) {
+        view = make_view(project);
+        view->set_panel_factory(board::panel_factory(client, &hub));
+        return show_page(width, height);
+    }
+
+    // Loaded, and the columns row has placed its columns side by side.
+    bool loaded() {
+        if (!test_support::wait_until([&] { return view->load_state() == "loaded"; }, 15000)) return false;
+        const QString second = "column-box-" + column_id(1);
+        return test_support::wait_until([&] {
+                   QQuickItem* column = find(second);
+                   return column && column->x() > 0;
+               }, 5000) &&
+               test_support::wait_for_frame(window.get());
     }
 
     QQuickItem* find(const QString& name) const { return test_support::find_item(window->contentItem(), name); }
