@@ -1,4 +1,4 @@
-// qmllint disable unqualified
+pragma ComponentBehavior: Bound
 import QtQuick
 import Vuro.Kit as Kit
 import Vuro.App
@@ -97,27 +97,30 @@ Kit.Dialog {
                     model: dialog.form.swatches
                     delegate: Rectangle {
                         id: swatch
-                        required property var modelData
-                        objectName: "column-color-" + modelData.index
+                        required property int index
+                        required property color fill
+                        required property bool dark_check
+                        required property bool selected
+                        objectName: "column-color-" + index
                         width: 30 * dialog.s
                         height: width
                         radius: width / 2
-                        color: modelData.fill
-                        border.width: modelData.selected ? 2 : 0
+                        color: fill
+                        border.width: selected ? 2 : 0
                         border.color: Kit.Theme.colors["primary.background"]
                         Kit.Icon {
                             objectName: swatch.objectName + "-check"
-                            visible: swatch.modelData.selected
+                            visible: swatch.selected
                             anchors.centerIn: parent
                             name: "check"
                             width: 16 * dialog.s
                             height: width
-                            color: swatch.modelData.dark_check ? "black" : "white"
+                            color: swatch.dark_check ? "black" : "white"
                         }
                         MouseArea {
                             anchors.fill: parent
                             cursorShape: Qt.PointingHandCursor
-                            onClicked: dialog.form.pick(swatch.modelData.index)
+                            onClicked: dialog.form.pick(swatch.index)
                         }
                     }
                 }

@@ -1,7 +1,5 @@
 #include "board/column_edit.h"
 
-#include <QVariantMap>
-
 #include "board/card/swatches.h"
 #include "board/model.h"
 #include "board/view.h"
@@ -51,7 +49,19 @@ std::optional<sdk::SaveColumnRequest> values(std::string_view name, std::string_
 
 namespace board {
 
-ColumnEdit::ColumnEdit(QObject* parent) : QObject(parent) {}
+namespace {
+
+// Rows {text, fill, dark_check, selected}; the Repeater's index is the swatch's place.
+const kit::RecordRoles<column_edit::Swatch> swatch_roles = {
+    kit::role("text", &column_edit::Swatch::text),
+    kit::role<column_edit::Swatch>("fill", [](const column_edit::Swatch& swatch) { return QVariant(swatch.fill); }),
+    kit::role("dark_check", &column_edit::Swatch::dark_check),
+    kit::role("selected", &column_edit::Swatch::selected),
+};
+
+}  // namespace
+
+ColumnEdit::ColumnEdit(QObject* parent) : QObject(parent), swatches_(swatch_roles, this) { show_swatches(); }
 
 BoardView* ColumnEdit::view() const { return view_; }
 
@@ -72,20 +82,16 @@ QString ColumnEdit::submit_label() const {
     return QString::fromStdString(i18n::translate(is_new() ? "common.create" : "common.save"));
 }
 
-QVariantList ColumnEdit::swatches() const {
-    QVariantList out;
+void ColumnEdit::show_swatches() {
+    std::vector<column_edit::Swatch> rows;
     const auto colors = column_edit::swatch_colors(custom_color_);
     const QColor fallback = kit::Theme::instance().color(QStringLiteral("secondary.background"));
+    rows.reserve(colors.size());
     for (std::size_t i = 0; i < colors.size(); ++i) {
-        const auto parsed = color::parse_hex(colors[i]);
-        const QColor fill = parsed.value_or(fallback);
-        out.append(QVariantMap{{"index", int(i)},
-                               {"text", QString::fromStdString(colors[i])},
-                               {"fill", fill},
-                               {"dark_check", column_edit::dark_check(fill)},
-                               {"selected", column_edit::is_selected(color_, colors[i])}});
+        const QColor fill = color::parse_hex(colors[i]).value_or(fallback);
+        rows.push_back({int(i), colors[i], fill, column_edit::dark_check(fill), column_edit::is_selected(color_, colors[i])});
     }
-    return out;
+    swatches_.replace(std::move(rows));
 }
 
 void ColumnEdit::reset(const sdk::Column* column) {
@@ -98,6 +104,7 @@ void ColumnEdit::reset(const sdk::Column* column) {
     custom_color_ = column_edit::custom_color(color_);
     is_done_ = column && column->is_done;
     open_ = true;
+    show_swatches();
     Q_EMIT opened_changed();
     Q_EMIT changed();
 }
@@ -128,11 +135,13 @@ void ColumnEdit::pick(int index) {
     const auto colors = column_edit::swatch_colors(custom_color_);
     if (index < 0 || std::size_t(index) >= colors.size()) return;
     color_ = colors[std::size_t(index)];
+    show_swatches();
     Q_EMIT changed();
 }
 
 void ColumnEdit::pick_none() {
     color_.reset();
+    show_swatches();
     Q_EMIT changed();
 }
 

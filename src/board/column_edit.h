@@ -13,7 +13,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <array>
@@ -22,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kit/record_list_model.h"
 #include "sdk/models/columns.h"
 
 namespace board {
@@ -43,6 +43,15 @@ std::optional<std::string> custom_color(const std::optional<std::string>& stored
 std::vector<std::string> swatch_colors(const std::optional<std::string>& custom);
 // A swatch is the chosen colour when the texts are equal but for ASCII case.
 bool is_selected(const std::optional<std::string>& color, std::string_view swatch);
+// One swatch of the form: its place in the row, the colour text it stores, the colour it shows.
+struct Swatch {
+    int index = 0;
+    std::string text;
+    QColor fill;
+    bool dark_check = false;
+    bool selected = false;
+};
+
 // The check mark on a chosen swatch is black on a fill whose lightness is above 0.6, else white.
 bool dark_check(const QColor& fill);
 // Text without leading and trailing white space.
@@ -71,7 +80,7 @@ class ColumnEdit : public QObject {
     Q_PROPERTY(bool can_save READ can_save NOTIFY changed)
     Q_PROPERTY(bool no_color READ no_color NOTIFY changed)
     // [{index, text, selected}] of the palette and the custom colour.
-    Q_PROPERTY(QVariantList swatches READ swatches NOTIFY changed)
+    Q_PROPERTY(kit::RecordListModelBase* swatches READ swatches CONSTANT)
     Q_PROPERTY(bool is_done READ is_done WRITE set_is_done NOTIFY changed)
 
 public:
@@ -90,7 +99,7 @@ public:
     QString initial_description() const { return QString::fromStdString(initial_description_); }
     bool can_save() const { return !column_edit::trimmed(name_).empty(); }
     bool no_color() const { return !color_.has_value(); }
-    QVariantList swatches() const;
+    kit::RecordListModel<column_edit::Swatch, &column_edit::Swatch::index>* swatches() { return &swatches_; }
     bool is_done() const { return is_done_; }
     const std::optional<std::string>& color() const { return color_; }
     const std::optional<std::string>& column_id() const { return column_id_; }
@@ -118,6 +127,8 @@ Q_SIGNALS:
 
 private:
     void reset(const sdk::Column* column);
+    // Brings the swatch rows to the custom colour and the choice as they are now.
+    void show_swatches();
 
     QPointer<BoardView> view_;
     QPointer<Board> board_;
@@ -130,6 +141,7 @@ private:
     std::optional<std::string> color_;
     std::optional<std::string> custom_color_;
     bool is_done_ = false;
+    kit::RecordListModel<column_edit::Swatch, &column_edit::Swatch::index> swatches_;
 };
 
 }  // namespace board

@@ -145,14 +145,14 @@ class FiltersModel final : public QObject {
     Q_PROPERTY(int resetCount READ reset_count NOTIFY changed)
     Q_PROPERTY(QString buttonLabel READ button_label NOTIFY changed)
     // Rows {key, label} of the active filters, in bar order.
-    Q_PROPERTY(QAbstractListModel* chips READ chips CONSTANT)
+    Q_PROPERTY(kit::RecordListModelBase* chips READ chips CONSTANT)
     // Rows {code, name, label, selected} of the quick and due chips of the popover.
-    Q_PROPERTY(QAbstractListModel* quick_options READ quick_options CONSTANT)
-    Q_PROPERTY(QAbstractListModel* due_options READ due_options CONSTANT)
+    Q_PROPERTY(kit::RecordListModelBase* quick_options READ quick_options CONSTANT)
+    Q_PROPERTY(kit::RecordListModelBase* due_options READ due_options CONSTANT)
     // Rows {user_id, label, avatar_url, avatar_color, selected} of the board's members.
-    Q_PROPERTY(QAbstractListModel* people READ people CONSTANT)
+    Q_PROPERTY(kit::RecordListModelBase* people READ people CONSTANT)
     // Rows {type_id, name, type_color, text_color, selected} of the project's task types.
-    Q_PROPERTY(QAbstractListModel* attributes READ attributes CONSTANT)
+    Q_PROPERTY(kit::RecordListModelBase* attributes READ attributes CONSTANT)
 
 public:
     // `context` is asked for "me" and "today" at every recomputation.
@@ -167,11 +167,11 @@ public:
     int active_count() const { return filters_.active_count(); }
     int reset_count() const { return filters_.reset_count(); }
     QString button_label() const;
-    QAbstractListModel* chips() { return &chips_; }
-    QAbstractListModel* quick_options() { return &quick_options_; }
-    QAbstractListModel* due_options() { return &due_options_; }
-    QAbstractListModel* people() { return &people_; }
-    QAbstractListModel* attributes() { return &attributes_; }
+    kit::RecordListModelBase* chips() { return &chips_; }
+    kit::RecordListModelBase* quick_options() { return &quick_options_; }
+    kit::RecordListModelBase* due_options() { return &due_options_; }
+    kit::RecordListModelBase* people() { return &people_; }
+    kit::RecordListModelBase* attributes() { return &attributes_; }
 
     Q_INVOKABLE void toggle_quick(int code);
     Q_INVOKABLE void set_due(int code);

@@ -140,15 +140,31 @@ TEST_F(ColumnPieces, EditFormKeepsTheStoredColourTextUnlessAnotherIsChosen) {
     EXPECT_EQ(form.initial_name(), "Doing");
     EXPECT_EQ(form.initial_description(), "Work");
     EXPECT_TRUE(form.is_done());
-    const auto swatches = form.swatches();
-    ASSERT_EQ(swatches.size(), 12);  // a palette colour in other case is no custom colour
-    EXPECT_TRUE(swatches[1].toMap()["selected"].toBool());
+    auto* swatches = form.swatches();
+    ASSERT_EQ(swatches->rowCount(), 12);  // a palette colour in other case is no custom colour
+    EXPECT_TRUE(swatches->at(1).selected);
     form.set_name("Doing");
     form.set_description("Work");
     ASSERT_TRUE(form.save());
     auto& first = network->get("PATCH", "/p/acme/columns/c1");
     EXPECT_EQ(first.body, R"({"name":"Doing","description":"Work","color":"#6750a4","is_done":true})");
     FakeNetwork::fail(first, 500);  // the column's values come back
+    {
+        // Picking another colour changes the two swatches' rows in place, keeping the delegates.
+        QSignalSpy resets(swatches, &QAbstractItemModel::modelReset);
+        QSignalSpy removals(swatches, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy changes(swatches, &QAbstractItemModel::dataChanged);
+        form.pick(3);
+        EXPECT_EQ(resets.count(), 0);
+        EXPECT_EQ(removals.count(), 0);
+        std::vector<int> changed_rows;
+        for (const auto& change : changes) changed_rows.push_back(change[0].toModelIndex().row());
+        EXPECT_EQ(changed_rows, (std::vector<int>{1, 3}));
+        EXPECT_FALSE(swatches->at(1).selected);
+        EXPECT_TRUE(swatches->at(3).selected);
+        const QVariant selected = swatches->data(swatches->index(3), swatches->role_of("selected"));
+        EXPECT_TRUE(selected.toBool());
+    }
 
     ASSERT_TRUE(form.open_edit("c1"));
     form.set_name("Doing");
