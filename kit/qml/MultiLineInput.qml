@@ -64,9 +64,7 @@ FocusScope {
         flickableDirection: Flickable.VerticalFlick
         interactive: contentHeight > height
 
-        // qmllint disable import type
-        T.ScrollBar.vertical: ScrollArea.Bar {}  // an inline component of another file, unseen by the linter
-        // qmllint enable import type
+        T.ScrollBar.vertical: ScrollBar {}
 
         T.TextArea.flickable: T.TextArea {
             id: area

@@ -11,9 +11,7 @@ import Vuro.Kit
 //
 // Owners that scroll themselves read and write `content_y` / `content_x`, or call scroll_to()
 // and ensure_visible(); `flickable` is the Flickable underneath. A view that scrolls on its own
-// (a ListView) takes the kit's scroll bar as
-//
-//   ListView { T.ScrollBar.vertical: Kit.ScrollArea.Bar {} }
+// (a ListView) takes the kit's scroll bar, Kit.ScrollBar.
 Item {
     id: area
     default property alias content: flick.flickableData
@@ -62,25 +60,6 @@ Item {
             scroll_to(top)
     }
 
-    // The kit's scroll bar, also used by the multi-line input and by lists.
-    component Bar: T.ScrollBar {
-        id: bar
-        padding: 2
-        minimumSize: 0.1
-        visible: size < 1
-        implicitWidth: vertical ? Theme.text_size * 0.625 : 0
-        implicitHeight: vertical ? 0 : Theme.text_size * 0.625
-        contentItem: Rectangle {
-            implicitWidth: Theme.text_size * 0.375
-            implicitHeight: Theme.text_size * 0.375
-            radius: Math.min(width, height) / 2
-            color: bar.hovered || bar.pressed ? Theme.colors["scrollbar.thumb.hover.background"] : Theme.colors["scrollbar.thumb.background"]
-        }
-        background: Rectangle {
-            color: Theme.colors["scrollbar.background"]
-        }
-    }
-
     clip: true
     implicitWidth: body ? body.implicitWidth : 0
     implicitHeight: body ? body.implicitHeight : 0
@@ -113,10 +92,10 @@ Item {
         // A Flickable that is not interactive ignores the wheel too: the handler below scrolls.
         interactive: area.drag_to_scroll
 
-        T.ScrollBar.vertical: Bar {
+        T.ScrollBar.vertical: ScrollBar {
             objectName: area.objectName.length > 0 ? area.objectName + "-vbar" : ""
         }
-        T.ScrollBar.horizontal: Bar {
+        T.ScrollBar.horizontal: ScrollBar {
             objectName: area.objectName.length > 0 ? area.objectName + "-hbar" : ""
             visible: area.horizontal && size < 1
         }

@@ -1,4 +1,4 @@
-// qmllint disable unqualified
+pragma ComponentBehavior: Bound
 import QtQuick
 import Vuro.Kit as Kit
 import Vuro.App

@@ -18,43 +18,7 @@ Item {
     Kit.Popover {
         id: popover
         popover_id: "add-assignee-menu"
-        // The popover's content is made by the kit's popover, outside this file: it reads this file's ids.
-        // qmllint disable unqualified
-        content: Component {
-            Column {
-                padding: 6 * adder.s
-                spacing: 2 * adder.s
-                Text {
-                    textFormat: Text.PlainText
-                    visible: adder.panel.agent_candidates.length > 0
-                    text: I18n.texts["task.agents"] + " · " + I18n.texts["task.agents_hint"]
-                    color: Kit.Theme.colors["muted.foreground"]
-                    font.pixelSize: 11.5 * adder.s
-                }
-                Repeater {
-                    model: adder.panel.agent_candidates
-                    AssigneeMenuRow {
-                        panel: adder.panel
-                        onPicked: adder.dismiss()
-                    }
-                }
-                Text {
-                    textFormat: Text.PlainText
-                    visible: adder.panel.people_candidates.length > 0
-                    text: I18n.texts["task.people"]
-                    color: Kit.Theme.colors["muted.foreground"]
-                    font.pixelSize: 11.5 * adder.s
-                }
-                Repeater {
-                    model: adder.panel.people_candidates
-                    AssigneeMenuRow {
-                        panel: adder.panel
-                        onPicked: adder.dismiss()
-                    }
-                }
-            }
-        }
-        // qmllint enable unqualified
+        content: Component { AddAssigneeMenu {} }
         SmallButton {
             objectName: "add-assignee"
             small: true
@@ -62,5 +26,18 @@ Item {
             text: adder.label
             tooltip: adder.label.length > 0 ? "" : I18n.texts["task.assign"]
         }
+    }
+    // The popover makes the menu in its own file, so the menu gets the panel and the popover from here.
+    Binding {
+        when: popover.panel !== null
+        target: popover.panel
+        property: "panel"
+        value: adder.panel
+    }
+    Binding {
+        when: popover.panel !== null
+        target: popover.panel
+        property: "popover"
+        value: popover
     }
 }

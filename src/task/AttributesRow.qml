@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Vuro.Kit as Kit
 import Vuro.App
@@ -14,9 +15,6 @@ Flow {
     objectName: "task-attributes"
     spacing: 0.375 * Kit.Theme.text_size
 
-    // The chips' delegates read this file's ids too: the file cannot bind its components, since
-    // the popover below makes its content elsewhere.
-    // qmllint disable unqualified
     Repeater {
         model: row.panel.attributes
         AttributeChipItem {
@@ -33,61 +31,13 @@ Flow {
             }
         }
     }
-    // qmllint enable unqualified
     Kit.Popover {
         id: adder
         visible: row.panel.can_attributes
                  && (row.panel.can_manage_attributes || row.panel.attribute_candidates.count > 0)
         popover_id: "add-attribute-menu"
-        // The popover's content is made by the kit's popover, outside this file: it reads this file's ids.
-        // qmllint disable unqualified
-        content: Component {
-            Column {
-                padding: 6 * row.s
-                spacing: 4 * row.s
-                Repeater {
-                    model: row.panel.attribute_candidates
-                    AttributeChipItem {
-                        id: entry
-                        font_size: 12
-                        objectName: "add-attribute-" + entry.attribute.attribute_id
-                        MouseArea {
-                            parent: entry
-                            anchors.fill: parent
-                            cursorShape: Qt.PointingHandCursor
-                            // The menu goes first: the toggle rebuilds the entries, this one too.
-                            onClicked: {
-                                const id = entry.attribute.attribute_id
-                                const panel = row.panel
-                                adder.dismiss()
-                                panel.toggle_attribute(id)
-                            }
-                        }
-                    }
-                }
-                // Between the attributes and the new one, when there are both.
-                Rectangle {
-                    objectName: "add-attribute-separator"
-                    visible: row.panel.can_manage_attributes && row.panel.attribute_candidates.count > 0
-                    width: new_attribute.width
-                    height: 1
-                    color: Kit.Theme.colors.border
-                }
-                SmallButton {
-                    id: new_attribute
-                    objectName: "new-attribute"
-                    visible: row.panel.can_manage_attributes
-                    small: true
-                    icon: "plus"
-                    text: I18n.texts["task.new_attribute_item"]
-                    onClicked: {
-                        adder.dismiss()
-                        row.new_attribute_requested()
-                    }
-                }
-            }
-        }
-        // qmllint enable unqualified
+        // A component of its own file: this file binds its components, which only it may make.
+        content: Qt.createComponent(Qt.resolvedUrl("AddAttributeMenu.qml"))
         SmallButton {
             objectName: "add-attribute"
             small: true
@@ -101,5 +51,25 @@ Flow {
         text: "—"
         color: Kit.Theme.colors["muted.foreground"]
         font.pixelSize: 13 * row.s
+    }
+    // The popover makes the menu in its own file, so the menu gets the panel and the popover from here.
+    Binding {
+        when: adder.panel !== null
+        target: adder.panel
+        property: "panel"
+        value: row.panel
+    }
+    Binding {
+        when: adder.panel !== null
+        target: adder.panel
+        property: "popover"
+        value: adder
+    }
+    Connections {
+        target: adder.panel as AddAttributeMenu
+        function onNew_attribute_requested() {
+            adder.dismiss()
+            row.new_attribute_requested()
+        }
     }
 }
