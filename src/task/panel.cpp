@@ -295,7 +295,6 @@ void TaskPanel::refresh_parts() {
     if (priority) Q_EMIT priority_changed();
     if (status) Q_EMIT status_changed();
     if (author) Q_EMIT author_changed();
-    if (attributes) Q_EMIT attributes_changed();
     if (dates) Q_EMIT dates_changed();
     Q_EMIT record_changed();
 }

@@ -303,7 +303,6 @@ Q_SIGNALS:
     void description_changed();
     void priority_changed();
     void status_changed();
-    void attributes_changed();
     void author_changed();
     void dates_changed();
     void assignees_changed();
