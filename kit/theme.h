@@ -104,7 +104,6 @@ public:
     double radius_large() const { return 16 * scale_; }
     QString font_family() const { return font_family_; }
     QString mono_family() const { return mono_family_; }
-    QString display_family() const { return display_family_; }
     int animation_ms() const { return low_vision_ ? 0 : 250; }
 
     // The colour of a key in the current theme, high-contrast in low-vision mode for text and

@@ -174,7 +174,6 @@ public:
 
     // Opens a menu at a window position, filled by `fill`, then by the view's build(menu).
     void open(const MenuBuilder::Function& fill, QPointF position);
-    Q_INVOKABLE void open_at(const QPointF& position) { open({}, position); }
     // Dismisses the menu it holds, if any.
     Q_INVOKABLE void close();
 

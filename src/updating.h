@@ -62,7 +62,6 @@ public:
 
     // The waits of the automatic re-check: first, and the cap it doubles up to.
     void set_retry_waits(std::chrono::milliseconds first, std::chrono::milliseconds cap);
-    std::chrono::milliseconds next_wait() const { return wait_; }
 
 Q_SIGNALS:
     void changed();

@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "board/card/priority_dial.h"
 #include "board/drag.h"
-#include "task/priority_dial.h"
 
 namespace board_dial {
 

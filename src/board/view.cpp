@@ -13,6 +13,7 @@
 #include "abilities.h"
 #include "appearance.h"
 #include "avatar.h"
+#include "board/card/schedule_text.h"
 #include "board/relatives.h"
 #include "clipboard.h"
 #include "board/task_actions.h"
@@ -25,7 +26,6 @@
 #include "shell/rail.h"
 #include "task/panel.h"
 #include "task/panel_host.h"
-#include "task/schedule_text.h"
 
 namespace board {
 

@@ -81,7 +81,7 @@ class Shell : public QObject {
     Q_PROPERTY(QUrl bell_view READ bell_view NOTIFY inbox_changed)
     Q_PROPERTY(dropdown::MenuBuilder* switcher_builder READ switcher_builder CONSTANT)
     Q_PROPERTY(QString user_label READ user_label CONSTANT)
-    Q_PROPERTY(avatar::PersonAvatar account_avatar READ account_avatar NOTIFY user_changed)
+    Q_PROPERTY(avatar::PersonAvatar account_avatar READ account_avatar CONSTANT)
 
 public:
     struct Services {
@@ -179,7 +179,6 @@ Q_SIGNALS:
     void nav_changed();
     void dashboard_changed();
     void inbox_changed();
-    void user_changed();  // the interface scale changed
 
 private:
     PageContext context_for(const ShellRoute& route);

@@ -10,6 +10,7 @@
 #include "abilities.h"
 #include "appearance.h"
 #include "avatar.h"
+#include "board/card/schedule_text.h"
 #include "clipboard.h"
 #include "board/card/card.h"
 #include "i18n.h"
@@ -24,7 +25,6 @@
 #include "task/assignees.h"
 #include "task/attribute_dialog.h"
 #include "task/delete_confirm.h"
-#include "task/schedule_text.h"
 
 namespace task_panel {
 
@@ -295,7 +295,6 @@ void TaskPanel::refresh_parts() {
     if (priority) Q_EMIT priority_changed();
     if (status) Q_EMIT status_changed();
     if (author) Q_EMIT author_changed();
-    if (attributes) Q_EMIT attributes_changed();
     if (dates) Q_EMIT dates_changed();
     Q_EMIT record_changed();
 }

@@ -32,6 +32,7 @@
 
 #include "avatar.h"
 #include "board/card/card.h"
+#include "board/card/priority_dial.h"
 #include "kit/keymap.h"
 #include "kit/popup_menu.h"
 #include "kit/record_list_model.h"
@@ -41,7 +42,6 @@
 #include "task/model.h"
 #include "task/attribute_dialog.h"
 #include "task/panel_layout.h"
-#include "task/priority_dial.h"
 #include "task/schedule_field.h"
 #include "task/zen.h"
 #include "uploads.h"
@@ -303,7 +303,6 @@ Q_SIGNALS:
     void description_changed();
     void priority_changed();
     void status_changed();
-    void attributes_changed();
     void author_changed();
     void dates_changed();
     void assignees_changed();

@@ -1,22 +1,12 @@
 #pragma once
 
-// A task's dates: the value of the schedule field, the payload of its change event and what
-// TaskDetail::set_schedule saves.
+// A task's dates as the task model names them; the value itself lives with the date texts the
+// board's cards share.
 
-#include <optional>
-#include <string>
-
-#include <QDate>
+#include "board/card/schedule_text.h"
 
 namespace task {
 
-struct Schedule {
-    std::optional<QDate> start_date;
-    std::optional<std::string> start_time;  // "%H:%M" as the field writes it
-    std::optional<QDate> end_date;
-    std::optional<std::string> end_time;
-
-    bool operator==(const Schedule&) const = default;
-};
+using Schedule = schedule::Schedule;
 
 }  // namespace task

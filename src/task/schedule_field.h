@@ -16,8 +16,8 @@
 
 #include <functional>
 
+#include "board/card/schedule_text.h"
 #include "kit/date_picker.h"
-#include "task/schedule_text.h"
 
 namespace schedule {
 

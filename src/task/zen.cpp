@@ -3,12 +3,12 @@
 #include <QTimer>
 #include <QVariantMap>
 
+#include "board/card/schedule_text.h"
 #include "color.h"
 #include "i18n.h"
 #include "prefs.h"
 #include "session.h"
 #include "task/panel.h"
-#include "task/schedule_text.h"
 #include "task/zen_parts.h"
 
 namespace task_zen {

@@ -13,13 +13,13 @@
 
 #include "abilities.h"
 #include "board/board_page.h"
+#include "board/card/schedule_text.h"
 #include "board/relatives.h"
 #include "board/view.h"
 #include "kit/layers.h"
 #include "prefs.h"
 #include "realtime/hub.h"
 #include "task/panel.h"
-#include "task/schedule_text.h"
 #include "tests/board_view/board_window.h"
 
 using test_support::wait_until;

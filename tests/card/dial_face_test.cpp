@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "board/card/dial_tools.h"
-#include "task/priority_dial.h"
+#include "board/card/priority_dial.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "task/priority_dial.h"
+#include "board/card/priority_dial.h"
 
 using priority_dial::DialState;
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "board/card/schedule_text.h"
 #include "i18n.h"
-#include "task/schedule_text.h"
 
 using schedule::Schedule;
 using schedule::ScheduleSide;

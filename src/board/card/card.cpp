@@ -5,8 +5,8 @@
 
 #include "appearance.h"
 #include "avatar.h"
+#include "board/card/schedule_text.h"
 #include "color.h"
-#include "task/schedule_text.h"
 
 namespace board {
 

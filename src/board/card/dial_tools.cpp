@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "board/card/priority_dial.h"
 #include "i18n.h"
-#include "task/priority_dial.h"
 
 namespace board {
 

@@ -3,7 +3,7 @@
 // The priority dial's arithmetic and badge colours for QML, as the singleton PriorityDial:
 //
 //   color: PriorityDial.foreground(root.value, Theme.dark)
-//   onPressed: (p) => owner.press_dial(p)      owners keep the state (task/priority_dial.h)
+//   onPressed: (p) => owner.press_dial(p)      owners keep the state (board/card/priority_dial.h)
 
 #include <QColor>
 #include <QObject>

@@ -3,7 +3,7 @@
 #include <QPainter>
 
 #include "board/card/painted_item.h"
-#include "task/priority_dial.h"
+#include "board/card/priority_dial.h"
 
 namespace board {
 

@@ -1,4 +1,4 @@
-#include "task/settings_relays.h"
+#include "settings/settings_relays.h"
 
 namespace settings_relays {
 

@@ -14,14 +14,21 @@
 #include <string>
 #include <string_view>
 
-#include "task/schedule.h"
-
 namespace schedule {
 
 enum class ScheduleSide { Start = 0, End = 1 };
 
-// The schedule field's value (calendar dates without a zone, times as "%H:%M" text).
-using Schedule = task::Schedule;
+// A task's dates: the schedule field's value (calendar dates without a zone, times as "%H:%M"
+// text), the payload of its change event and what the task model saves.
+struct Schedule {
+    std::optional<QDate> start_date;
+    std::optional<std::string> start_time;
+    std::optional<QDate> end_date;
+    std::optional<std::string> end_time;
+
+    bool operator==(const Schedule&) const = default;
+};
+
 inline bool is_empty(const Schedule& value) {
     return !value.start_date && !value.start_time && !value.end_date && !value.end_time;
 }

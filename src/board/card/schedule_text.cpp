@@ -1,4 +1,4 @@
-#include "task/schedule_text.h"
+#include "board/card/schedule_text.h"
 
 #include <QString>
 

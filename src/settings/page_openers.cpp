@@ -1,4 +1,4 @@
-#include "task/page_openers.h"
+#include "settings/page_openers.h"
 
 namespace page_openers {
 

@@ -8,8 +8,8 @@
 #include <memory>
 #include <optional>
 
-#include "task/page_openers.h"
-#include "task/settings_relays.h"
+#include "settings/page_openers.h"
+#include "settings/settings_relays.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "task/priority_dial.h"
+#include "board/card/priority_dial.h"
 
 #include <algorithm>
 #include <cmath>
