@@ -175,7 +175,7 @@ BoardView::BoardView(Services services, std::string project_key, QObject* parent
     // The relatives header follows the interface language (the filters follow it themselves).
     i18n::on_language_changed(this, [this] { Q_EMIT relatives_header_changed(); });
     last_input_ = now();
-    if (qApp) qApp->installEventFilter(this);
+    if (auto* app = QCoreApplication::instance()) app->installEventFilter(this);
     presence_timer_ = new QTimer(this);
     presence_timer_->setInterval(std::chrono::seconds(2));
     connect(presence_timer_, &QTimer::timeout, this, &BoardView::report_presence);

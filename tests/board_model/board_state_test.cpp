@@ -278,7 +278,7 @@ TEST(Cards, ReadWithoutTheHeavyMembersAndFailAsTasksDo) {
 // record itself reads.
 TEST(Cards, AnEventRecordReadsBackAsTheRecordItself) {
     const std::vector<std::string> titles = {
-        "plain", "", "quote \" and backslash \\ inside", "lines\nand\ttabs\r", std::string("nul \0 and \x01\x1f", 14),
+        "plain", "", "quote \" and backslash \\ inside", "lines\nand\ttabs\r", std::string("nul \0 and \x01\x1f", 12),
         "del \x7f", "Задача ✓ 🙂", "broken \xff\xfe utf-8", "cut \xd0", "\xe2\x9c over",
         // Text read eight bytes at a time: what needs escaping at either end of a group of eight.
         "eight ok", "sixteen plain ok", "1234567\"89abcdef\\0123456\n", "12345678\x01" "abcdefg\xff",
