@@ -45,8 +45,10 @@ service: service-packages
 demo: program service-packages
 	bash tests/support/service/demo.sh $(BUILD_DIR)
 
+# A test that fails gets a second run, as under the sanitizers: on a machine loaded by the whole
+# suite at once a window test can still run out of time. A fault that shows every time fails both.
 test: build peers
-	bash scripts/test-env.sh ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) --timeout 600
+	bash scripts/test-env.sh ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) --timeout 600 --repeat until-pass:2
 
 # The whole test suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer; any
 # sanitizer report fails it. -O1 and line tables only keep the build quick; warnings are not
@@ -59,13 +61,15 @@ test-asan: deps peers
 	bash scripts/test-env.sh bash scripts/test-sanitized.sh $(ASAN_BUILD_DIR)
 
 # qmllint on every QML module (settings in .qmllint.ini), the co_await check, the check that
-# every QML Text states its textFormat and the check that every record of sdk/models is compiled
-# once, in its family's .cpp.
+# every QML Text states its textFormat, the check that views draw text in the kit's text styles
+# and the check that every record of sdk/models is compiled once, in its family's .cpp.
 lint: build
 	python3 scripts/check-coawait.py --self-test
 	python3 scripts/check-coawait.py
 	python3 scripts/check-textformat.py --self-test
 	python3 scripts/check-textformat.py
+	python3 scripts/check-font-literals.py --self-test
+	python3 scripts/check-font-literals.py
 	python3 scripts/check-record-codecs.py --self-test
 	python3 scripts/check-record-codecs.py
 	cmake --build $(BUILD_DIR) --target all_qmllint

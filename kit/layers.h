@@ -23,6 +23,7 @@ struct Toast {
     QString action_label;
     std::function<void()> action;
     QString action_id;  // the element id of the action button; empty: "toast-action-" and the id
+    bool stays = true;  // waits for the user, who closes it with its close button; else it hides itself
 };
 
 class Toasts final : public RecordListModel<Toast> {
@@ -38,9 +39,16 @@ public:
     static Toasts& instance();
     static Toasts* create(QQmlEngine*, QJSEngine*);
 
+    // How long a toast that hides itself stays.
+    static constexpr int hide_delay_ms = 5000;
+
     // Shows a toast; the action (empty label: none) runs once and dismisses it. Returns its id.
+    // The toast stays until it is used or closed (its close button "toast-close-<id>").
     int show(Kind kind, QString text, QString action_label = {}, std::function<void()> action = {},
              QString action_id = {});
+    // The same, dismissed by itself after `hide_after_ms` when still shown.
+    int show_for(int hide_after_ms, Kind kind, QString text, QString action_label = {},
+                 std::function<void()> action = {}, QString action_id = {});
     Q_INVOKABLE void dismiss(int id);
     Q_INVOKABLE void run_action(int id);
 
@@ -53,6 +61,7 @@ Q_SIGNALS:
 
 private:
     Toasts();
+    int add(Toast toast);
     int next_id_ = 1;
     int dialog_count_ = 0;
 };

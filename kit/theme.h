@@ -62,7 +62,11 @@ struct ThemeColors {
 
 // The text styles every view uses, by name: display and title (the display family, bold), heading
 // and subheading (semibold), body (1 rem), small (0.875 rem), label (0.875 rem, medium), caption
-// (0.8125 rem), tiny (0.75 rem, medium) and mono (the monospace family, 13 px).
+// (0.8125 rem), tiny (0.75 rem, medium) and mono (the monospace family, 13 px); then the roles of
+// the shell's pages, rows and badges (page_title in the display family, figure, section_title,
+// row_title, meta, overline, badge, weekday, mono_small, chip, lead, panel_title, …) and of the
+// board, its cards and the task panel (board_title in the display family, card_title, detail, hint,
+// mono_figure, …), each with its own size and weight.
 const std::vector<TextStyle>& text_styles();
 
 class Theme final : public QObject {

@@ -42,6 +42,47 @@ class TextStyles : public QObject {
     Q_PROPERTY(QFont caption READ caption NOTIFY changed)
     Q_PROPERTY(QFont tiny READ tiny NOTIFY changed)
     Q_PROPERTY(QFont mono READ mono NOTIFY changed)
+    Q_PROPERTY(QFont headline READ headline NOTIFY changed)
+    Q_PROPERTY(QFont page_title READ page_title NOTIFY changed)
+    Q_PROPERTY(QFont figure READ figure NOTIFY changed)
+    Q_PROPERTY(QFont section_title READ section_title NOTIFY changed)
+    Q_PROPERTY(QFont block_title READ block_title NOTIFY changed)
+    Q_PROPERTY(QFont row_title READ row_title NOTIFY changed)
+    Q_PROPERTY(QFont caption_strong READ caption_strong NOTIFY changed)
+    Q_PROPERTY(QFont button READ button NOTIFY changed)
+    Q_PROPERTY(QFont meta READ meta NOTIFY changed)
+    Q_PROPERTY(QFont meta_strong READ meta_strong NOTIFY changed)
+    Q_PROPERTY(QFont note READ note NOTIFY changed)
+    Q_PROPERTY(QFont overline READ overline NOTIFY changed)
+    Q_PROPERTY(QFont badge READ badge NOTIFY changed)
+    Q_PROPERTY(QFont initial READ initial NOTIFY changed)
+    Q_PROPERTY(QFont weekday READ weekday NOTIFY changed)
+    Q_PROPERTY(QFont icon_badge READ icon_badge NOTIFY changed)
+    Q_PROPERTY(QFont mono_small READ mono_small NOTIFY changed)
+    Q_PROPERTY(QFont mono_badge READ mono_badge NOTIFY changed)
+    Q_PROPERTY(QFont mono_badge_strong READ mono_badge_strong NOTIFY changed)
+    Q_PROPERTY(QFont mono_meta READ mono_meta NOTIFY changed)
+    Q_PROPERTY(QFont chip READ chip NOTIFY changed)
+    Q_PROPERTY(QFont lead READ lead NOTIFY changed)
+    Q_PROPERTY(QFont panel_title READ panel_title NOTIFY changed)
+    Q_PROPERTY(QFont mono_tiny READ mono_tiny NOTIFY changed)
+    Q_PROPERTY(QFont mono_lead READ mono_lead NOTIFY changed)
+    Q_PROPERTY(QFont composer_title READ composer_title NOTIFY changed)
+    Q_PROPERTY(QFont card_title READ card_title NOTIFY changed)
+    Q_PROPERTY(QFont row_title_medium READ row_title_medium NOTIFY changed)
+    Q_PROPERTY(QFont row_title_strong READ row_title_strong NOTIFY changed)
+    Q_PROPERTY(QFont detail READ detail NOTIFY changed)
+    Q_PROPERTY(QFont detail_medium READ detail_medium NOTIFY changed)
+    Q_PROPERTY(QFont detail_strong READ detail_strong NOTIFY changed)
+    Q_PROPERTY(QFont meta_bold READ meta_bold NOTIFY changed)
+    Q_PROPERTY(QFont hint READ hint NOTIFY changed)
+    Q_PROPERTY(QFont avatar_initial READ avatar_initial NOTIFY changed)
+    Q_PROPERTY(QFont board_title READ board_title NOTIFY changed)
+    Q_PROPERTY(QFont document_title READ document_title NOTIFY changed)
+    Q_PROPERTY(QFont mono_small_strong READ mono_small_strong NOTIFY changed)
+    Q_PROPERTY(QFont mono_small_bold READ mono_small_bold NOTIFY changed)
+    Q_PROPERTY(QFont mono_figure READ mono_figure NOTIFY changed)
+    Q_PROPERTY(QFont stage_title READ stage_title NOTIFY changed)
     // Line heights of the display styles in logical pixels (Text.FixedHeight).
     Q_PROPERTY(double display_line_height READ display_line_height NOTIFY changed)
     Q_PROPERTY(double title_line_height READ title_line_height NOTIFY changed)
@@ -59,6 +100,47 @@ public:
     QFont caption() const;
     QFont tiny() const;
     QFont mono() const;
+    QFont headline() const;
+    QFont page_title() const;
+    QFont figure() const;
+    QFont section_title() const;
+    QFont block_title() const;
+    QFont row_title() const;
+    QFont caption_strong() const;
+    QFont button() const;
+    QFont meta() const;
+    QFont meta_strong() const;
+    QFont note() const;
+    QFont overline() const;
+    QFont badge() const;
+    QFont initial() const;
+    QFont weekday() const;
+    QFont icon_badge() const;
+    QFont mono_small() const;
+    QFont mono_badge() const;
+    QFont mono_badge_strong() const;
+    QFont mono_meta() const;
+    QFont chip() const;
+    QFont lead() const;
+    QFont panel_title() const;
+    QFont mono_tiny() const;
+    QFont mono_lead() const;
+    QFont composer_title() const;
+    QFont card_title() const;
+    QFont row_title_medium() const;
+    QFont row_title_strong() const;
+    QFont detail() const;
+    QFont detail_medium() const;
+    QFont detail_strong() const;
+    QFont meta_bold() const;
+    QFont hint() const;
+    QFont avatar_initial() const;
+    QFont board_title() const;
+    QFont document_title() const;
+    QFont mono_small_strong() const;
+    QFont mono_small_bold() const;
+    QFont mono_figure() const;
+    QFont stage_title() const;
     double display_line_height() const;
     double title_line_height() const;
 

@@ -1,5 +1,7 @@
 #!/usr/bin/env python3
-"""Checks that every record of sdk/models/<family>.h is compiled once, in sdk/models/<family>.cpp.
+"""Checks that every record of sdk/models/<family>.h is compiled once, in sdk/models/<family>.cpp
+or a part of it: a file <family>_<part>.cpp beside it that is no family of its own (no
+<family>_<part>.h), for a header whose records are too many for one unit to compile quickly.
 
 A record's reader and writer are declared `extern` in its header (VURO_SDK_EXTERN_CODEC) and
 compiled in the family's .cpp (VURO_SDK_CODEC). A record missing from the header is compiled
@@ -70,7 +72,9 @@ def main():
     found = []
     for header in sorted((root / "sdk" / "models").glob("*.h")):
         source = header.with_suffix(".cpp")
-        source_text = source.read_text() if source.exists() else None
+        parts = [part for part in sorted(header.parent.glob(header.stem + "_*.cpp")) if not part.with_suffix(".h").exists()]
+        sources = ([source] if source.exists() else []) + parts
+        source_text = "\n".join(s.read_text() for s in sources) if sources else None
         found += faults(str(header.relative_to(root))[:-2], header.read_text(), source_text)
     for line in found:
         print(line)

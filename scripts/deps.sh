@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # toolchain
-  build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev python3
+  build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev lld python3
   # Qt 6 and QCoro
   qt6-base-dev qt6-base-dev-tools qt6-base-private-dev qt6-declarative-dev qt6-declarative-dev-tools
   qt6-declarative-private-dev qt6-websockets-dev qt6-svg-dev qt6-image-formats-plugins
@@ -13,12 +13,15 @@ packages=(
   qml6-module-qtqml qml6-module-qtqml-models qml6-module-qtqml-workerscript qml6-module-qtquick
   qml6-module-qtquick-controls qml6-module-qtquick-templates qml6-module-qtquick-layouts
   qml6-module-qtquick-window qml6-module-qtquick-shapes qml6-module-qttest qml6-module-qtcore
+  qml6-module-qtquick-dialogs qml6-module-qt-labs-folderlistmodel
   # libraries
   libsimdjson-dev nlohmann-json3-dev libcmark-gfm-dev libcmark-gfm-extensions-dev
   libsecret-1-dev libglib2.0-dev libicu-dev libgtest-dev libgmock-dev libbenchmark-dev
   # running and testing for real
   xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools desktop-file-utils
   libgl1-mesa-dri mesa-vulkan-drivers libxkbcommon-x11-0 fonts-dejavu-core xdotool
+  # a real input method for the editor's input-method test
+  ibus ibus-libpinyin
   nodejs
 )
 

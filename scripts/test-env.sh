@@ -16,18 +16,24 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A display of our own: the first free number from 90 up.
-display=90
-while [ -e "/tmp/.X${display}-lock" ] || [ -e "/tmp/.X11-unix/X${display}" ]; do
-  display=$((display + 1))
-done
-Xvfb ":${display}" -screen 0 1920x1200x24 -nolisten tcp >"$scratch/xvfb.log" 2>&1 &
+# A display of our own. Xvfb picks the free number itself and writes it once it accepts
+# connections: two scripts started at once that chose the number here could both pick the same
+# one, share the first one's server, and lose the display in the middle of a test when that
+# script ends and stops it.
+Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp 3>"$scratch/display" >"$scratch/xvfb.log" 2>&1 &
 xvfb_pid=$!
-export DISPLAY=":${display}"
-for _ in $(seq 1 50); do
-  [ -e "/tmp/.X11-unix/X${display}" ] && break
+for _ in $(seq 1 100); do
+  [ -s "$scratch/display" ] && break
+  kill -0 "$xvfb_pid" 2>/dev/null || break
   sleep 0.1
 done
+display=$(tr -dc '0-9' <"$scratch/display")
+if [ -z "$display" ]; then
+  echo "test-env: Xvfb did not start:" >&2
+  cat "$scratch/xvfb.log" >&2
+  exit 1
+fi
+export DISPLAY=":${display}"
 
 # The keyring lives in a private home so the tests never touch the user's own keyring.
 export XDG_RUNTIME_DIR="$scratch/runtime"

@@ -1,4 +1,5 @@
 #include "sdk/error.h"
+#include "sdk/field_error.h"
 
 #include <cstdio>
 
@@ -213,6 +214,15 @@ std::optional<std::string_view> Error::user_message() const {
         if (!texts.empty()) return std::string_view(texts.front());
     }
     return std::string_view(api->message);
+}
+
+std::optional<std::string> first_field_error(const Error& error) {
+    const auto* api = error.as_api();
+    if (!api) return std::nullopt;
+    for (const auto& [name, texts] : api->errors) {
+        if (!texts.empty()) return texts.front();
+    }
+    return std::nullopt;
 }
 
 }  // namespace sdk

@@ -10,6 +10,9 @@ Column {
     property string kind: "empty_done"
     property string title
     property bool compact: false
+    // The mascot's base size and the title's style, where a page sets its own.
+    property real base: compact ? 112 : 180
+    property font title_style: compact ? Kit.Theme.fonts.subheading : Kit.Theme.fonts.heading
     default property alias body: body_slot.data
     readonly property real s: Kit.Theme.scale
     spacing: (compact ? 6 : 12) * s
@@ -20,13 +23,13 @@ Column {
         objectName: "empty-state-mascot"
         anchors.horizontalCenter: parent.horizontalCenter
         kind: root.kind
-        base: root.compact ? 112 : 180
+        base: root.base
     }
     Kit.Label {
         objectName: "empty-state-title"
         anchors.horizontalCenter: parent.horizontalCenter
         text: root.title
-        style: root.compact ? Kit.Theme.fonts.subheading : Kit.Theme.fonts.heading
+        style: root.title_style
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.NoWrap
     }

@@ -23,11 +23,13 @@ Window {
             anchors.fill: parent
             root_model: window.root_model
         }
-    }
-    Loader {
-        objectName: "zen-layer"
-        anchors.fill: parent
-        active: ZenLayer.view !== null
-        sourceComponent: ZenLayer.view
+        // Over every page but under the title bar and the toasts, so that what a view in the
+        // layer reports (a saved file, a failure) is seen.
+        Loader {
+            objectName: "zen-layer"
+            anchors.fill: parent
+            active: ZenLayer.view !== null
+            sourceComponent: ZenLayer.view
+        }
     }
 }

@@ -2,10 +2,6 @@ import QtQuick
 import Vuro.Kit as Kit
 import Vuro.App
 
-// Loaders here make inline components in a context of their own, which Qt 6.4 refuses for bound
-// components (ComponentBehavior: Bound); the few lines inside them that read this file's ids are
-// marked for the linter.
-
 // A trigger (the child) that opens a popup menu. The menu is built at every opening, by the
 // builder from a view-model and then by the build(menu) handler, and dropped when it is
 // dismissed; while it stays open it is kept, whatever re-renders. The open panel is
@@ -23,13 +19,13 @@ Kit.Popover {
 
     popover_id: "popover:" + menu_id
     framed: false
-    content: Component {
-        DropIn {
-            element_id: "menu-drop-in"
-            Kit.PopupMenu {
-                menu: opened.render_menu() // qmllint disable unqualified
-            }
-        }
+    content: Component { MenuPopoverContent {} }
+    // The popover makes the panel in a file of its own, which gets the menu state from here.
+    Binding {
+        when: root.panel !== null
+        target: root.panel
+        property: "opened"
+        value: opened
     }
     // A press outside or Escape closed the popover: the menu is dismissed with it.
     onClosed: opened.dismiss()

@@ -4,7 +4,6 @@ import Vuro.App
 
 // A person (a circle) or an AI agent (a rounded square): the picture when it loads, otherwise
 // the initials in white on the person's colour.
-// The lines inside the Loaders that read this file's ids are marked for the linter.
 Item {
     id: root
     required property person_avatar avatar
@@ -29,7 +28,7 @@ Item {
             textFormat: Text.PlainText
             anchors.centerIn: parent
             text: root.avatar.initials
-            color: "white"
+            color: Kit.Theme.colors["avatar.foreground"]
             font.family: Kit.Theme.fonts.body.family
             font.pixelSize: Math.max(1, root.drawn_size * 0.4)
             font.weight: Font.DemiBold
@@ -38,16 +37,13 @@ Item {
     Loader {
         id: picture
         anchors.fill: parent
-        active: String(root.avatar.picture_source) !== ""
-        sourceComponent: Image {
-            objectName: "avatar-picture"
-            source: root.avatar.picture_source // qmllint disable unqualified
-            sourceSize.width: root.drawn_size * Screen.devicePixelRatio // qmllint disable unqualified
-            sourceSize.height: root.drawn_size * Screen.devicePixelRatio // qmllint disable unqualified
-            asynchronous: true
-            cache: true
-            visible: root.picture_shown // qmllint disable unqualified
+        readonly property string wanted: String(root.avatar.picture_source)
+        function load() {
+            if (wanted === "") source = ""
+            else setSource(Qt.resolvedUrl("AvatarPicture.qml"), { picture: wanted })
         }
+        onWantedChanged: load()
+        Component.onCompleted: load()
     }
     Rectangle {
         objectName: "avatar-ring"

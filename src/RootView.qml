@@ -1,9 +1,6 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Vuro.App
-
-// Loaders here make inline components in a context of their own, which Qt 6.4 refuses for bound
-// components (ComponentBehavior: Bound); the few lines inside them that read this file's ids are
-// marked for the linter.
 
 // The page the root chooses: sign-in, updating or the shell. The shell's view comes from the
 // shell's own module, named by the root, so this module does not import it.
@@ -14,16 +11,18 @@ Item {
     Loader {
         anchors.fill: parent
         objectName: "page-loader"
-        sourceComponent: view.root_model.page === AppRoot.SignIn ? sign_in_page
-                       : view.root_model.page === AppRoot.Updating ? updating_page : null
-    }
-    Component {
-        id: sign_in_page
-        SignInView { model: view.root_model.sign_in } // qmllint disable unqualified
-    }
-    Component {
-        id: updating_page
-        UpdatingView { model: view.root_model.updating_page } // qmllint disable unqualified
+        // Each page file takes its model as it is made.
+        readonly property int page: view.root_model.page
+        readonly property QtObject updating: view.root_model.updating_page
+        function reload() {
+            if (page === AppRoot.SignIn) setSource(Qt.resolvedUrl("SignInView.qml"), { model: view.root_model.sign_in })
+            else if (page === AppRoot.Updating)
+                setSource(Qt.resolvedUrl("UpdatingView.qml"), { model: view.root_model.updating_page })
+            else source = ""
+        }
+        onPageChanged: reload()
+        onUpdatingChanged: if (page === AppRoot.Updating) reload()
+        Component.onCompleted: reload()
     }
     Loader {
         id: shell_loader

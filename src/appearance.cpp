@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 
 #include "assets.h"
 #include "images.h"
@@ -54,8 +55,14 @@ std::uint32_t step_down(std::uint32_t percent) {
 }
 
 void init() {
-    for (const QString& file : assets::font_files())
-        if (QFontDatabase::addApplicationFont(file) < 0) stop("the bundled fonts");
+    // Registering a bundled font costs milliseconds each; the fonts are registered on a thread of
+    // their own (the font database may be used from any thread) while the theme, the desktop's
+    // preference and the keys are set up here, and are all there when this returns.
+    auto fonts = std::async(std::launch::async, [] {
+        for (const QString& file : assets::font_files())
+            if (QFontDatabase::addApplicationFont(file) < 0) return false;
+        return true;
+    });
 
     QFile themes(QStringLiteral(":/vuro/kit/themes/vuro.json"));
     if (!themes.open(QIODevice::ReadOnly)) stop("the Vuro theme");
@@ -76,6 +83,8 @@ void init() {
     keymap.on_global("vuro::ScaleUp", [] { scale_up(); return kit::Dispatch::Handled; });
     keymap.on_global("vuro::ScaleDown", [] { scale_down(); return kit::Dispatch::Handled; });
     keymap.on_global("vuro::ScaleReset", [] { scale_reset(); return kit::Dispatch::Handled; });
+
+    if (!fonts.get()) stop("the bundled fonts");
 }
 
 void apply_prefs(const std::string& theme_name) {

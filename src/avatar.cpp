@@ -37,12 +37,23 @@ std::string initials(std::string_view name) {
     return unicode::to_upper(joined);
 }
 
+namespace {
+QRgb palette_color(const sdk::UserBrief& user) {
+    std::uint32_t h = 0;
+    for (const QChar unit : QString::fromStdString(user.id)) h = h * 31 + unit.unicode();
+    return palette[h % palette.size()];
+}
+}  // namespace
+
 QColor user_color(const sdk::UserBrief& user) {
     if (user.color)
         if (auto parsed = color::parse_hex(*user.color)) return *parsed;
-    std::uint32_t h = 0;
-    for (const QChar unit : QString::fromStdString(user.id)) h = h * 31 + unit.unicode();
-    return QColor::fromRgb(palette[h % palette.size()]).toHsl();
+    return QColor::fromRgb(palette_color(user)).toHsl();
+}
+
+std::string user_color_hex(const sdk::UserBrief& user) {
+    if (user.color && color::parse_hex(*user.color)) return *user.color;
+    return QStringLiteral("#%1").arg(palette_color(user) & 0xFFFFFF, 6, 16, QLatin1Char('0')).toLower().toStdString();
 }
 
 PersonAvatar user_avatar(const sdk::UserBrief& user, double size) {

@@ -57,6 +57,9 @@ std::string initials(std::string_view name);
 
 // The user's own colour when it is "#" and six hex digits, else one of eight by a hash of the id.
 QColor user_color(const sdk::UserBrief& user);
+// The same rule as text: the user's own colour text unchanged, else "#" and six lower-case hex
+// digits of the palette colour (a shared cursor's colour).
+std::string user_color_hex(const sdk::UserBrief& user);
 
 // The avatar of a user at `size` logical pixels; no ring.
 PersonAvatar user_avatar(const sdk::UserBrief& user, double size);

@@ -230,11 +230,16 @@ struct Channel : std::enable_shared_from_this<Channel<T>> {
             context = waiter_context;
         }
         if (!to_wake || context.isNull()) return;
-        // The resume runs on the awaiting thread, which is also where the receiver can be
-        // dropped: re-checked there, so a receiver released meanwhile is never resumed.
+        post_resume(to_wake, context.data());
+    }
+
+    // Resumes the awaiting coroutine from its thread's event loop. The resume runs on the
+    // awaiting thread, which is also where the receiver can be dropped: re-checked there, so a
+    // receiver released meanwhile is never resumed.
+    void post_resume(std::coroutine_handle<> to_wake, QObject* context) {
         auto self = this->shared_from_this();
         QMetaObject::invokeMethod(
-            context.data(),
+            context,
             [self, to_wake] {
                 {
                     std::lock_guard lock(self->mutex);
@@ -373,16 +378,23 @@ public:
 
     // Awaited once. GCC 12 moves the awaitable into its own temporary when it is awaited, so a
     // named one is awaited as `co_await std::move(pending)`.
-    bool await_ready() {
-        if (!channel_) return true;
-        std::lock_guard lock(channel_->mutex);
-        return channel_->completed;
-    }
+    // Never ready on the spot: the awaiting coroutine always goes on from its thread's event
+    // loop, even when the value came before the co_await. A caller that starts a call and then
+    // notes what it waits for (a flag, a pending id) sees the answer only after that, however
+    // quick the network thread was.
+    bool await_ready() { return !channel_; }
 
     bool await_suspend(std::coroutine_handle<> awaiting) {
         QObject* context = detail::thread_context();
         std::lock_guard lock(channel_->mutex);
-        if (channel_->completed) return false;
+        if (channel_->completed) {
+            if (!context) return false;
+            channel_->waiter = awaiting;
+            channel_->waiter_context = context;
+            channel_->waiter_on_application_thread = detail::on_application_thread();
+            channel_->post_resume(awaiting, context);
+            return true;
+        }
         channel_->waiter = awaiting;
         channel_->waiter_context = context;
         channel_->waiter_on_application_thread = detail::on_application_thread();

@@ -4,8 +4,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
-#include "i18n.h"
-#include "kit/layers.h"
+#include "view_notice.h"
 
 namespace clipboard {
 
@@ -16,7 +15,7 @@ void copy_with_toast(std::string text) {
         data->setText(QString::fromStdString(text));
         board->setMimeData(data);
     }
-    kit::Toasts::instance().show(kit::Toasts::Kind::Success, QString::fromStdString(i18n::translate("task.copied")));
+    view_notice::show(view_notice::Kind::Success, "task.copied");
 }
 
 }  // namespace clipboard

@@ -23,11 +23,14 @@
 #include "graphics.h"
 #include "images.h"
 #include "kit/globals.h"
+#include "project_pages/history.h"
 #include "qml_plugins.h"
 #include "realtime/hub.h"
+#include "rich_text/keys.h"
 #include "root.h"
 #include "session.h"
 #include "shell/signed_in.h"
+#include "task/pull_request_rows.h"
 #include "updating.h"
 #include "deep_link.h"
 #include "desktop_entry.h"
@@ -112,9 +115,11 @@ int main(int argc, char* argv[]) {
     // The launch step: appearance (fonts, themes, scale keys), the session and its restore, the
     // server status, then the main window whose root takes the start-up link and the channel.
     appearance::init();
+    key_bindings::register_rich_text();
     session::Session* session = session::Session::init();
     images::install_http_client(session->api());
     board::register_board_page();
+    project_pages::register_pages();
     updating::ServerStatus* server_status = updating::ServerStatus::install(session->api());
     // Self-update, only when the installation kind is known (an AppImage or a system package).
     app_update::AppUpdate::launch();
@@ -129,8 +134,10 @@ int main(int argc, char* argv[]) {
             realtime::Realtime::global().set_session(nullptr);
     });
 
+    auto shell_services = shell::root_services();
+    pull_requests::set_time_ago(shell_services.time_ago);
     root::AppRoot app_root(session, server_status, std::move(startup_link), std::move(link_receiver),
-                           shell::root_services());
+                           std::move(shell_services));
     QQmlApplicationEngine engine;
     qml_plugins::prepare(engine);
     app_update::set_window_engine(&engine);

@@ -1,5 +1,7 @@
 #include "uploads.h"
 
+#include <filesystem>
+
 #include <QCoroNetworkReply>
 #include <QFile>
 #include <QFileInfo>
@@ -8,8 +10,11 @@
 #include <QNetworkRequest>
 #include <QUrl>
 
+#include <stop_token>
+
 #include "sdk/api/task_attachments.h"
 #include "sdk/api/uploads.h"
+#include "sdk/stop.h"
 
 namespace uploads {
 
@@ -21,9 +26,6 @@ QNetworkAccessManager& plain_client() {
     thread_local QNetworkAccessManager manager;
     return manager;
 }
-
-// The inactivity limit of the PUT: a large file may take long, a stalled one may not.
-constexpr int transfer_timeout_ms = 60'000;
 
 struct Signed {
     std::string id;
@@ -49,7 +51,8 @@ QCoro::Task<Result<sdk::Unit>> put_bytes(std::string url, std::string file_name,
     QNetworkRequest request(QUrl(QString::fromStdString(url)));
     const auto type = sdk::uploads::content_type(file_name);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray(type.data(), qsizetype(type.size())));
-    request.setTransferTimeout(transfer_timeout_ms);
+    // The storage may take long to answer a large file: the PUT waits as long as it takes.
+    request.setTransferTimeout(0);
     QNetworkReply* reply = device ? plain_client().put(request, device) : plain_client().put(request, bytes);
     co_await reply;
     reply->deleteLater();
@@ -110,4 +113,95 @@ QCoro::Task<Result<sdk::TaskAttachmentsCreateResult>> attach(std::shared_ptr<sdk
     co_return std::move(*created);
 }
 
+namespace {
+
+struct Origin {
+    QString scheme;
+    QString host;
+    int port = -1;
+    bool operator==(const Origin&) const = default;
+};
+
+std::optional<Origin> origin_of(std::string_view address) {
+    const QUrl url(QString::fromUtf8(address.data(), qsizetype(address.size())), QUrl::StrictMode);
+    if (!url.isValid()) return std::nullopt;
+    const QString scheme = url.scheme().toLower();
+    int fallback = -1;
+    if (scheme == QLatin1String("http")) fallback = 80;
+    if (scheme == QLatin1String("https")) fallback = 443;
+    if (fallback < 0 || url.host().isEmpty()) return std::nullopt;
+    return Origin{scheme, url.host().toLower(), url.port(fallback)};
+}
+
+// A Location value: visible ASCII and tabs only.
+bool is_visible_ascii(const QByteArray& value) {
+    for (char c : value) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte != '\t' && (byte < 0x20 || byte > 0x7e)) return false;
+    }
+    return true;
+}
+
+bool is_web_address(const QUrl& url) {
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+           !url.host().isEmpty();
+}
+
+}  // namespace
+
+bool same_origin(std::string_view a, std::string_view b) {
+    const auto first = origin_of(a);
+    const auto second = origin_of(b);
+    return first && second && *first == *second;
+}
+
+QCoro::Task<Result<std::string>> attachment_redirect(std::string url, std::optional<std::string> token,
+                                                     std::string api_base) {
+    // Taken before the first suspension: the stop of the network task this runs in.
+    const std::stop_token stop = sdk::current_stop_token();
+    if (!same_origin(url, api_base)) co_return Failure("the attachment is not on the server");
+    const QUrl address(QString::fromStdString(url), QUrl::StrictMode);
+    if (!is_web_address(address)) co_return Failure("the attachment is not on the server");
+    if (stop.stop_requested()) co_return Failure("the lookup was stopped");
+
+    QNetworkRequest request(address);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setRawHeader("Authorization", QByteArray("Bearer ") + QByteArray::fromStdString(token.value_or("")));
+    request.setRawHeader("Accept", "application/json");
+    QNetworkReply* reply = plain_client().get(request);
+    {
+        std::stop_callback abort_on_stop(stop, [reply] {
+            QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+        });
+        co_await reply;
+    }
+    reply->deleteLater();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status == 0) co_return Failure(reply->errorString().toStdString());
+    if (status >= 400 && status <= 599)
+        co_return Failure("the server answered " + sdk::status_text(static_cast<std::uint16_t>(status)) + " for " + url);
+    if (!reply->hasRawHeader("Location")) co_return Failure("no redirect for the attachment");
+    const QByteArray location = reply->rawHeader("Location");
+    if (!is_visible_ascii(location)) co_return Failure("the redirect of the attachment is not visible ASCII");
+    const QUrl target = address.resolved(QUrl(QString::fromLatin1(location), QUrl::StrictMode));
+    if (!is_web_address(target)) co_return Failure("the attachment redirects to an address that is not http or https");
+    co_return target.toString(QUrl::FullyEncoded).toStdString();
+}
+
 }  // namespace uploads
+
+namespace attachments {
+
+std::vector<std::string> existing_files(const std::vector<std::string>& paths) {
+    std::vector<std::string> out;
+    for (const auto& path : paths) {
+        std::error_code error;
+        // status() follows symbolic links; an error (a missing file, no permission) drops the path.
+        const auto status = std::filesystem::status(path, error);
+        if (!error && std::filesystem::is_regular_file(status)) out.push_back(path);
+    }
+    return out;
+}
+
+}  // namespace attachments

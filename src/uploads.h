@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -57,4 +58,26 @@ QCoro::Task<Result<sdk::TaskAttachmentsCreateResult>> attach(std::shared_ptr<sdk
                                                              std::string project, std::string task,
                                                              FileSource file);
 
+// The storage address behind an attachment's API address: a GET that follows no redirect, with
+// the bearer token (nothing after "Bearer " without one) and `Accept: application/json`, whose
+// Location header is the answer. The attachment's address must have the origin of `api_base`
+// (the service's address, as session::api_base_url() gives it), else nothing is sent; only http
+// and https addresses are asked or given back, a relative Location is resolved against the
+// request, and a status from 400 to 599 fails even with a Location. The request stops when the
+// network task it runs in is abandoned.
+QCoro::Task<Result<std::string>> attachment_redirect(std::string url, std::optional<std::string> token,
+                                                     std::string api_base);
+
+// Whether two addresses share scheme, host and port (a missing port counting as the scheme's
+// default); only http and https addresses have an origin here.
+bool same_origin(std::string_view a, std::string_view b);
+
 }  // namespace uploads
+
+namespace attachments {
+
+// Of the paths picked or dropped to attach, those that name regular files (symbolic links
+// followed), in order; unreadable paths, directories, devices and sockets are dropped silently.
+std::vector<std::string> existing_files(const std::vector<std::string>& paths);
+
+}  // namespace attachments

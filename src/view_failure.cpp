@@ -5,9 +5,10 @@
 #include <QThread>
 
 #include "i18n.h"
-#include "kit/layers.h"
 #include "report.h"
 #include "sdk/error.h"
+#include "sdk/field_error.h"
+#include "view_notice.h"
 
 namespace view_failure {
 namespace {
@@ -16,7 +17,7 @@ namespace {
 void recover(Options options, std::string text) {
     auto run = [rollback = std::move(options.rollback), text = std::move(text)] {
         if (rollback) rollback();
-        if (!text.empty()) kit::Toasts::instance().show(kit::Toasts::Kind::Error, QString::fromStdString(text));
+        view_notice::show_text(view_notice::Kind::Error, QString::fromStdString(text));
     };
     auto* app = QCoreApplication::instance();
     if (app == nullptr || QThread::currentThread() == app->thread()) {
@@ -25,6 +26,9 @@ void recover(Options options, std::string text) {
     }
     QMetaObject::invokeMethod(app, std::move(run), Qt::QueuedConnection);
 }
+
+// The first message of the first field with messages (fields in name order); empty if none.
+std::string field_message(const sdk::Error& error) { return sdk::first_field_error(error).value_or(std::string()); }
 
 }  // namespace
 
@@ -36,14 +40,29 @@ std::string toast_text(const sdk::Error* error, const Toast& toast) {
         if (error != nullptr) {
             if (const auto message = error->user_message(); message && !message->empty()) return std::string(*message);
         }
-        [[fallthrough]];
+        return i18n::translate(toast.key);
+    case Toast::Kind::FieldMessage:
+        if (error != nullptr) {
+            if (auto message = field_message(*error); !message.empty()) return message;
+        }
+        return i18n::translate(toast.key);
     case Toast::Kind::Text:
         return i18n::translate(toast.key);
     }
     return {};
 }
 
+kit::LoadState::Failure failure_kind(const sdk::Error& error) {
+    using Failure = kit::LoadState::Failure;
+    if (error.is_connection()) return Failure::Offline;
+    const auto status = error.status();
+    if (status == 404) return Failure::Lost;
+    if (status == 403) return Failure::Forbidden;
+    return Failure::Server;
+}
+
 void handle(const sdk::Error& error, Options options) {
+    if (options.stop.stop_requested()) return;
     switch (options.report.kind) {
     case Report::Kind::None:
         break;
@@ -58,7 +77,12 @@ void handle(const sdk::Error& error, Options options) {
     recover(std::move(options), std::move(text));
 }
 
+void show(const Toast& toast) {
+    view_notice::show_text(view_notice::Kind::Error, QString::fromStdString(toast_text(nullptr, toast)));
+}
+
 void handle_text(std::string_view error, Options options) {
+    if (options.stop.stop_requested()) return;
     if (options.report.kind != Report::Kind::None) report::report_failure(options.report.action, error);
     std::string text = toast_text(nullptr, options.toast);
     recover(std::move(options), std::move(text));

@@ -11,11 +11,19 @@
 //
 // Order: the report (any thread, at once), then the rollback, then the toast (both on the UI
 // thread: from another thread they are handed to it). A view that is gone before its answer
-// arrives does not call this at all: no report, no toast.
+// arrives does not call this at all: no report, no toast. A request stopped by its owner (the
+// view closed, the program quits) failed only because of the stop: that is no failure, so a
+// view passes the request's stop token and a stopped one is left alone.
+//
+// A view whose load failed keeps the kind of the failure for its picture:
+//   load_ = kit::LoadState::failed_with(view_failure::failure_kind(result.error()));
 
 #include <functional>
+#include <stop_token>
 #include <string>
 #include <string_view>
+
+#include "kit/load_state.h"
 
 namespace sdk {
 class Error;
@@ -42,8 +50,10 @@ struct Report {
 struct Toast {
     enum class Kind {
         None,
-        Text,         // the translation of `key`
-        UserMessage,  // the error's own user message (sdk::Error::user_message), else `key`'s text
+        Text,          // the translation of `key`
+        UserMessage,   // the error's own user message (sdk::Error::user_message), else `key`'s text
+        FieldMessage,  // the first message of the error's fields (never its general message), else
+                       // `key`'s text
     };
     Kind kind = Kind::None;
     std::string key;
@@ -51,6 +61,7 @@ struct Toast {
     static Toast none() { return {}; }
     static Toast text(std::string key) { return {Kind::Text, std::move(key)}; }
     static Toast user_message(std::string fallback_key) { return {Kind::UserMessage, std::move(fallback_key)}; }
+    static Toast field_message(std::string fallback_key) { return {Kind::FieldMessage, std::move(fallback_key)}; }
 };
 
 struct Options {
@@ -58,13 +69,23 @@ struct Options {
     Toast toast{};
     // Puts back what an optimistic change altered (or reloads); empty: nothing to undo.
     std::function<void()> rollback{};
+    // The stop token of the request that failed: when it was stopped, nothing is done.
+    std::stop_token stop{};
 };
+
+// The kind of failure a failed load shows: Offline for a connection failure, Lost for 404,
+// Forbidden for 403, Server for anything else.
+kit::LoadState::Failure failure_kind(const sdk::Error& error);
 
 // Carries out the view's choice for an API error.
 void handle(const sdk::Error& error, Options options);
 // The same for a failure known only by its text (a file, an installer): reported with
 // report::report_failure whatever the Report kind; a UserMessage toast shows the key's text.
 void handle_text(std::string_view error, Options options);
+
+// The toast of a failure already reported, shown later by the view its model told (a model
+// emits a notice of the failure, its view shows it here).
+void show(const Toast& toast);
 
 // The toast's text for the error under this choice; empty for Toast::none().
 std::string toast_text(const sdk::Error* error, const Toast& toast);

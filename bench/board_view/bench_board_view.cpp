@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
         return false;
     };
     QObject::connect(&view, &board::BoardView::changed, [&] {
-        if (loaded_at < 0 && view.load_state() == QStringLiteral("loaded")) loaded_seen = loaded_at = clock.nsecsElapsed();
+        if (loaded_at < 0 && view.load_state().ready()) loaded_seen = loaded_at = clock.nsecsElapsed();
     });
     // Frames may be swapped on the render thread.
     std::mutex swaps_lock;
@@ -262,7 +262,7 @@ int main(int argc, char** argv) {
                 std::size_t(std::count_if(work_ms.begin(), work_ms.end(), [](double ms) { return ms > 8; })), work_ms.size());
     std::printf("  CPU time of sync + render (no waits): p50 %.2f ms, p99 %.2f ms\n", percentile(cpu_ms, 0.5),
                 percentile(cpu_ms, 0.99));
-    std::printf("columns row scrolled to x %.0f of %zu columns\n", view.columns_scroll_x(), view.board().columns()->size());
+    std::printf("columns row scrolled to x %.0f of %zu columns\n", view.layout().columns_scroll_x(), view.board().columns()->size());
     std::printf("resident memory with the board open: %.1f MB\n", double(rss) / 1024.0);
     std::printf("card delegates: %zu of %zu loaded tasks\n", delegates, [&] {
         std::size_t n = 0;

@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
         const auto start = Clock::now();
         detail.apply_loaded(std::move(copy));
         apply_times.push_back(ms_since(start));
-        if (detail.load_state() != task::TaskLoadState::Ready) return 1;
+        if (!detail.load_state().ready()) return 1;
     }
 
     std::printf("task with %zu comments, %zu events, %zu runs, %zu members (%d rounds)\n", loaded.comments.size(),

@@ -22,7 +22,7 @@ Item {
             radius: Theme.radius + spread
             color: "transparent"
             border.width: spread
-            border.color: Qt.rgba(0, 0, 0, (Theme.dark ? 0.16 : 0.05) / (index + 1))
+            border.color: Theme.with_opacity(Theme.colors.shadow, 1 / (index + 1))
         }
     }
     Rectangle {

@@ -1,10 +1,6 @@
 import QtQuick
 import Vuro.Kit
 
-// Loaders here make inline components in a context of their own, which Qt 6.4 refuses for bound
-// components (ComponentBehavior: Bound); the few lines inside them that read this file's ids are
-// marked for the linter.
-
 // One entry of a popup menu: an action (icon or custom item, label, hint, check mark), a section
 // label or a separator. Sizes come from the model; the pointer highlights and activates actions.
 Item {
@@ -79,22 +75,15 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
         }
         Loader {
-            active: row.is_action && row.hint.length > 0
-            visible: active
+            readonly property bool wanted: row.is_action && row.hint.length > 0
+            visible: item !== null
             anchors.verticalCenter: parent.verticalCenter
-            sourceComponent: Item {
-                implicitWidth: row.menu.hint_margin + hint_text.implicitWidth // qmllint disable unqualified
-                implicitHeight: hint_text.implicitHeight
-                Label {
-                    id: hint_text
-                    objectName: "menu-row-hint-" + row.index // qmllint disable unqualified
-                    x: row.menu.hint_margin // qmllint disable unqualified
-                    text: row.hint // qmllint disable unqualified
-                    wrapMode: Text.NoWrap
-                    font.pixelSize: row.menu.hint_size // qmllint disable unqualified
-                    color: Theme.colors["muted.foreground"]
-                }
+            function load() {
+                if (wanted) setSource(Qt.resolvedUrl("PopupMenuHint.qml"), { row: row })
+                else source = ""
             }
+            onWantedChanged: load()
+            Component.onCompleted: load()
         }
     }
 

@@ -29,7 +29,7 @@ Item {
     RotationAnimator on rotation {
         running: spinner.visible
         from: 0; to: 360
-        duration: 900
+        duration: 800
         loops: Animation.Infinite
     }
 }

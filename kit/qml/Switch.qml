@@ -50,7 +50,7 @@ Item {
             radius: width / 2
             y: inset
             x: toggle.checked ? track.width - width - inset : inset
-            color: "white"
+            color: Theme.colors["switch.thumb.background"]
             Behavior on x { NumberAnimation { duration: Theme.animation_ms; easing.type: Easing.OutCubic } }
         }
     }

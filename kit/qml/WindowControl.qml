@@ -9,7 +9,7 @@ Rectangle {
     property string kind: "close"
     signal clicked()
     readonly property real edge: Math.round(Theme.text_size * 1.25)
-    readonly property color ink: area.containsMouse && kind === "close" ? "white"
+    readonly property color ink: area.containsMouse && kind === "close" ? Theme.colors["window_control.close.hover.foreground"]
                                                                          : Theme.colors["muted.foreground"]
     width: edge
     height: edge

@@ -35,6 +35,7 @@ Rectangle {
                 required property string text
                 required property string action_label
                 required property string action_id
+                required property bool stays
                 objectName: "toast-" + toast_id
                 width: toast_row.implicitWidth + Theme.text_size * 1.5
                 height: toast_row.implicitHeight + Theme.text_size
@@ -49,8 +50,21 @@ Rectangle {
                     Button {
                         objectName: toast.action_id.length > 0 ? toast.action_id : "toast-action-" + toast.toast_id
                         visible: toast.action_label.length > 0
+                        // A pill: the toast's follow-up, not a form's button.
+                        height: 32 * Theme.scale
+                        radius: height / 2
+                        side_padding: 14 * Theme.scale
+                        style: Theme.fonts.button
                         text: toast.action_label
                         onClicked: Toasts.run_action(toast.toast_id)
+                    }
+                    // A toast that does not hide itself is closed by the user.
+                    Button {
+                        objectName: "toast-close-" + toast.toast_id
+                        visible: toast.stays
+                        icon: "x"
+                        side_padding: Theme.text_size * 0.5
+                        onClicked: Toasts.dismiss(toast.toast_id)
                     }
                 }
             }

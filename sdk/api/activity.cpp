@@ -16,10 +16,14 @@ QCoro::Task<Result<ActivityListResult>> list(Client client, ListQuery query) {
     co_return decode<ActivityListResult>(std::move(answer));
 }
 
+api::Call revert_batch_call(std::string_view project, std::string_view batch, const RevertRequest& request) {
+    return {"POST", api::path("/p/{}/activity/batches/{}/revert", project, batch), {}, to_json(request)};
+}
+
 QCoro::Task<Result<ActivityBatchesRevertResult>> revert_batch(Client client, std::string project, std::string batch,
                                                               RevertRequest request) {
-    auto answer = co_await client->send("POST", api::path("/p/{}/activity/batches/{}/revert", project, batch), QueryList(),
-                                        to_json(request));
+    auto sent = api::send(client, revert_batch_call(project, batch, request));
+    auto answer = co_await std::move(sent);
     co_return decode<ActivityBatchesRevertResult>(std::move(answer));
 }
 

@@ -4,10 +4,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <QCoro/QCoroTask>
 
+#include "sdk/api/call.h"
 #include "sdk/api_client.h"
 #include "sdk/models/activity.h"
 #include "sdk/result.h"
@@ -28,6 +30,8 @@ struct ListQuery {
 QCoro::Task<Result<ActivityListResult>> list(Client client, ListQuery query = {});
 QCoro::Task<Result<ActivityBatchesRevertResult>> revert_batch(Client client, std::string project, std::string batch,
                                                               RevertRequest request);
+// The call of revert_batch (call.h).
+api::Call revert_batch_call(std::string_view project, std::string_view batch, const RevertRequest& request);
 QCoro::Task<Result<ActivityBatchesRevertResult>> revert_event(Client client, std::string project, std::string event,
                                                               RevertRequest request);
 // Rolls the subject back to the state of that change.

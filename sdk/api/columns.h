@@ -4,10 +4,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <QCoro/QCoroTask>
 
+#include "sdk/api/call.h"
 #include "sdk/api_client.h"
 #include "sdk/models/board.h"
 #include "sdk/models/columns.h"
@@ -32,5 +34,18 @@ QCoro::Task<Result<ColumnsTaskMoveDestroyResult>> cancel_task_move(Client client
 QCoro::Task<Result<ColumnsTasksResult>> tasks(Client client, std::string project, std::string column,
                                               std::optional<std::string> after_rank = std::nullopt,
                                               std::optional<std::string> after_id = std::nullopt);
+
+// The calls of the functions above (call.h).
+api::Call list_call(std::string_view project);
+api::Call create_call(std::string_view project, const SaveColumnRequest& request);
+api::Call update_call(std::string_view project, std::string_view column, const UpdateColumnRequest& request);
+api::Call delete_call(std::string_view project, std::string_view column);
+api::Call move_call(std::string_view project, std::string_view column, const MoveColumnRequest& request);
+api::Call move_tasks_call(std::string_view project, std::string_view column, const MoveColumnTasksRequest& request);
+api::Call cancel_task_move_call(std::string_view project, std::string_view column);
+// after_rank, then after_id, each only when given.
+api::Call tasks_call(std::string_view project, std::string_view column,
+                     const std::optional<std::string>& after_rank = std::nullopt,
+                     const std::optional<std::string>& after_id = std::nullopt);
 
 }  // namespace sdk::columns

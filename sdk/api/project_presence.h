@@ -4,10 +4,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <QCoro/QCoroTask>
 
+#include "sdk/api/call.h"
 #include "sdk/api_client.h"
 #include "sdk/models/people.h"
 #include "sdk/map_or_list.h"
@@ -19,5 +21,7 @@ namespace sdk::project_presence {
 using Presence = MapOrList<std::vector<UserBrief>>;
 
 QCoro::Task<Result<Presence>> list(std::shared_ptr<ApiClient> client, std::string project);
+// The call of list (call.h).
+api::Call list_call(std::string_view project);
 
 }  // namespace sdk::project_presence

@@ -5,6 +5,8 @@
 
 namespace sdk::projects {
 
+api::Call get_call(std::string_view project) { return {"GET", api::path("/p/{}", project), {}, std::nullopt}; }
+
 QCoro::Task<Result<std::vector<Project>>> list(std::shared_ptr<ApiClient> client) {
     auto answer = co_await client->send("GET", "/projects");
     co_return from_member<std::vector<Project>>(std::move(answer), "projects");
@@ -16,7 +18,8 @@ QCoro::Task<Result<Project>> create(std::shared_ptr<ApiClient> client, CreatePro
 }
 
 QCoro::Task<Result<Project>> get(std::shared_ptr<ApiClient> client, std::string project) {
-    auto answer = co_await client->send("GET", api::path("/p/{}", project));
+    auto sent = api::send(client, get_call(project));
+    auto answer = co_await std::move(sent);
     co_return from_member<Project>(std::move(answer), "project");
 }
 

@@ -5,8 +5,29 @@
 
 namespace sdk::tasks {
 
+api::Call create_call(std::string_view project, const CreateTaskRequest& request) {
+    return {"POST", api::path("/p/{}/tasks", project), {}, to_json(request)};
+}
+
+api::Call update_call(std::string_view project, std::string_view task, const UpdateTaskRequest& request) {
+    return {"PATCH", api::path("/p/{}/tasks/{}", project, task), {}, to_json(request)};
+}
+
+api::Call move_call(std::string_view project, std::string_view task, const MoveTaskRequest& request) {
+    return {"POST", api::path("/p/{}/tasks/{}/move", project, task), {}, to_json(request)};
+}
+
+api::Call bulk_call(std::string_view project, const BulkTasksRequest& request) {
+    return {"POST", api::path("/p/{}/tasks/bulk", project), {}, to_json(request)};
+}
+
+api::Call relations_call(std::string_view project, std::string_view task) {
+    return {"GET", api::path("/p/{}/tasks/{}/relations", project, task), {}, std::nullopt};
+}
+
 QCoro::Task<Result<Task>> create(Client client, std::string project, CreateTaskRequest request) {
-    auto answer = co_await client->send("POST", api::path("/p/{}/tasks", project), QueryList(), to_json(request));
+    auto sent = api::send(client, create_call(project, request));
+    auto answer = co_await std::move(sent);
     co_return from_member<Task>(std::move(answer), "task");
 }
 
@@ -16,18 +37,20 @@ QCoro::Task<Result<Task>> get(Client client, std::string project, std::string ta
 }
 
 QCoro::Task<Result<Task>> update(Client client, std::string project, std::string task, UpdateTaskRequest request) {
-    auto answer = co_await client->send("PATCH", api::path("/p/{}/tasks/{}", project, task), QueryList(), to_json(request));
+    auto sent = api::send(client, update_call(project, task, request));
+    auto answer = co_await std::move(sent);
     co_return from_member<Task>(std::move(answer), "task");
 }
 
 QCoro::Task<Result<Task>> move(Client client, std::string project, std::string task, MoveTaskRequest request) {
-    auto answer =
-        co_await client->send("POST", api::path("/p/{}/tasks/{}/move", project, task), QueryList(), to_json(request));
+    auto sent = api::send(client, move_call(project, task, request));
+    auto answer = co_await std::move(sent);
     co_return from_member<Task>(std::move(answer), "task");
 }
 
 QCoro::Task<Result<std::vector<Task>>> bulk(Client client, std::string project, BulkTasksRequest request) {
-    auto answer = co_await client->send("POST", api::path("/p/{}/tasks/bulk", project), QueryList(), to_json(request));
+    auto sent = api::send(client, bulk_call(project, request));
+    auto answer = co_await std::move(sent);
     co_return from_member<std::vector<Task>>(std::move(answer), "tasks");
 }
 
@@ -64,7 +87,8 @@ QCoro::Task<Result<std::vector<Task>>> list(Client client, std::string project, 
 }
 
 QCoro::Task<Result<TasksRelationsResult>> relations(Client client, std::string project, std::string task) {
-    auto answer = co_await client->send("GET", api::path("/p/{}/tasks/{}/relations", project, task));
+    auto sent = api::send(client, relations_call(project, task));
+    auto answer = co_await std::move(sent);
     co_return decode<TasksRelationsResult>(std::move(answer));
 }
 

@@ -6,10 +6,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <QCoro/QCoroTask>
 
+#include "sdk/api/call.h"
 #include "sdk/api_client.h"
 #include "sdk/models/activity.h"
 #include "sdk/models/tasks.h"
@@ -41,6 +43,13 @@ QCoro::Task<Result<std::string>> wake_agent(Client client, std::string project, 
                                             WakeAgentRequest request);
 QCoro::Task<Result<std::vector<Task>>> list(Client client, std::string project, ListQuery query = {});
 QCoro::Task<Result<TasksRelationsResult>> relations(Client client, std::string project, std::string task);
+
+// The calls of create, update, move, bulk and relations (call.h).
+api::Call create_call(std::string_view project, const CreateTaskRequest& request);
+api::Call update_call(std::string_view project, std::string_view task, const UpdateTaskRequest& request);
+api::Call move_call(std::string_view project, std::string_view task, const MoveTaskRequest& request);
+api::Call bulk_call(std::string_view project, const BulkTasksRequest& request);
+api::Call relations_call(std::string_view project, std::string_view task);
 QCoro::Task<Result<std::vector<ActivityEvent>>> activity(Client client, std::string project, std::string task);
 QCoro::Task<Result<std::vector<TasksAutomationRunsResult>>> automation_runs(Client client, std::string project,
                                                                            std::string task);

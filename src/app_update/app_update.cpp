@@ -5,7 +5,6 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <charconv>
 #include <cstdlib>
 #include <memory>
 #include <system_error>
@@ -18,6 +17,7 @@
 #include "realtime/hub.h"
 #include "realtime/values.h"
 #include "session.h"
+#include "version.h"
 
 namespace app_update {
 
@@ -29,22 +29,6 @@ struct GlobalAppUpdate {
 };
 
 constexpr std::chrono::hours check_interval{6};
-
-std::vector<std::uint64_t> version_parts(std::string_view version) {
-    std::vector<std::uint64_t> parts;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t end = version.find_first_of(".+", start);
-        const std::string_view part = version.substr(start, end == std::string_view::npos ? end : end - start);
-        std::uint64_t number = 0;
-        const auto [rest, error] = std::from_chars(part.data(), part.data() + part.size(), number);
-        if (part.empty() || error != std::errc() || rest != part.data() + part.size()) number = 0;
-        parts.push_back(number);
-        if (end == std::string_view::npos) break;
-        start = end + 1;
-    }
-    return parts;
-}
 
 }  // namespace
 
@@ -74,8 +58,8 @@ std::string_view extension_for(std::string_view kind) {
 }
 
 bool is_newer(std::string_view candidate, std::string_view running) {
-    const auto ours = version_parts(running);
-    const auto theirs = version_parts(candidate);
+    const auto ours = version::numbers(running);
+    const auto theirs = version::numbers(candidate);
     const std::size_t length = std::max(ours.size(), theirs.size());
     for (std::size_t i = 0; i < length; ++i) {
         const std::uint64_t a = i < theirs.size() ? theirs[i] : 0;

@@ -1,4 +1,4 @@
-// qmllint disable unqualified
+pragma ComponentBehavior: Bound
 import QtQuick
 import Vuro.Kit as Kit
 import Vuro.App
@@ -17,6 +17,7 @@ Rectangle {
     required property string name
     required property string dot_color
     required property string description
+    required property string menu_tooltip
     required property bool is_done
     required property int count
     required property bool loading_more
@@ -24,7 +25,7 @@ Rectangle {
     required property bool all_filtered
     readonly property ColumnCards cards: view.column_cards(column_id)
     readonly property real s: Kit.Theme.scale
-    readonly property bool composing: view.composer_column === column_id
+    readonly property bool composing: view.composer.column === column_id
     // The page's column menu (its form and delete dialog) and the look of a column drag.
     readonly property ColumnMenu menu: (page as BoardPage).column_menu
     readonly property ColumnDragView drag_look: (page as BoardPage).column_drag_look
@@ -93,7 +94,7 @@ Rectangle {
 
     function record() {
         const p = list.mapToItem(null, 0, 0)
-        view.record_list_area(column_id, p.x, p.y, list.width, list.height, list.contentY, list.contentHeight)
+        view.layout.record_list_area(column_id, p.x, p.y, list.width, list.height, list.contentY, list.contentHeight)
     }
     Connections {
         target: column.page
@@ -129,7 +130,7 @@ Rectangle {
                     small: true
                     icon: "ellipsis"
                     text_color: Kit.Theme.colors["muted.foreground"]
-                    tooltip: column.menu ? column.menu.tooltip(column.name) : ""
+                    tooltip: column.menu_tooltip
                 }
             }
         }
@@ -148,7 +149,7 @@ Rectangle {
                 onActiveChanged: {
                     if (!active) return
                     const grab = header.mapToItem(column, centroid.pressPosition.x, centroid.pressPosition.y)
-                    column.view.start_column_drag(column.column_id, grab.x, grab.y)
+                    column.view.drag.start_column_drag(column.column_id, grab.x, grab.y)
                 }
             }
             HoverHandler {
@@ -165,10 +166,8 @@ Rectangle {
         width: column.width - 16 * column.s
         active: column.composing
         height: active ? implicitHeight + 8 * column.s : 0
-        sourceComponent: TaskComposer {
-            view: column.view
-            column_id: column.column_id
-        }
+        // A file of its own: this file binds its components, which a Loader may not make.
+        Component.onCompleted: setSource(Qt.resolvedUrl("TaskComposer.qml"), { view: column.view, column_id: column.column_id })
     }
 
     Flickable {
@@ -230,7 +229,7 @@ Rectangle {
                 function record() {
                     if (dragged) return
                     const p = slot.mapToItem(null, 0, 0)
-                    column.view.record_card(task_id, p.x, p.y, width, card.implicitHeight)
+                    column.view.layout.record_card(task_id, p.x, p.y, width, card.implicitHeight)
                 }
                 Component.onCompleted: record()
 
@@ -239,7 +238,7 @@ Rectangle {
                     width: parent.width
                     card_data: slot.card_data
                     onImplicitHeightChanged: slot.record()
-                    onPriority_clicked: (p) => column.view.open_priority_dial_at(slot.task_id, p.x, p.y)
+                    onPriority_clicked: (p) => column.view.dial.open_at(slot.task_id, p.x, p.y)
                 }
                 TapHandler {
                     onTapped: column.view.open_task(slot.task_id)
@@ -256,13 +255,13 @@ Rectangle {
                     target: null
                     onActiveChanged: {
                         if (active) {
-                            column.view.start_card_drag(slot.task_id, centroid.pressPosition.x, centroid.pressPosition.y)
+                            column.view.drag.start_card_drag(slot.task_id, centroid.pressPosition.x, centroid.pressPosition.y)
                         } else {
-                            column.view.drag_release(column.page.holds(centroid.scenePosition))
+                            column.view.drag.release((column.page as BoardPage).holds(centroid.scenePosition))
                         }
                     }
                     onCentroidChanged: {
-                        if (active) column.view.drag_move(centroid.scenePosition.x, centroid.scenePosition.y)
+                        if (active) column.view.drag.move(centroid.scenePosition.x, centroid.scenePosition.y)
                     }
                 }
                 HoverHandler {
@@ -271,13 +270,29 @@ Rectangle {
             }
         }
 
+        // While a page loads: "…" at 0.75 rem with 0.5 rem above and below.
         Kit.Label {
+            objectName: "loading-" + column.column_id
             visible: column.loading_more
             y: column.cards.content_height - 8 * column.s
             width: list.width
+            topPadding: 8 * column.s
+            bottomPadding: 8 * column.s
             horizontalAlignment: Text.AlignHCenter
+            style: Kit.Theme.fonts.meta
             text: "…"
             muted: true
+        }
+    }
+    // A wheel over the list asks for the next page when the list's end is near, and goes on to
+    // the list, which scrolls; nothing else asks for pages.
+    MouseArea {
+        objectName: "cards-wheel-" + column.column_id
+        anchors.fill: list
+        acceptedButtons: Qt.NoButton
+        onWheel: (wheel) => {
+            wheel.accepted = false
+            column.view.list_wheel(column.column_id)
         }
     }
 
@@ -287,15 +302,18 @@ Rectangle {
         anchors.bottom: parent.bottom
         width: column.width
         height: column.composing ? 8 * column.s : add_task.height + 16 * column.s
-        Kit.Button {
+        SmallButton {
             id: add_task
             objectName: "add-" + column.column_id
             visible: !column.composing
             x: 8 * column.s
             y: 8 * column.s
             width: column.width - 16 * column.s
+            small: true
+            icon: "plus"
             text: I18n.texts["common.add_task"]
-            onClicked: column.view.open_composer(column.column_id)
+            text_color: Kit.Theme.colors["muted.foreground"]
+            onClicked: column.view.composer.open(column.column_id)
         }
     }
 
@@ -315,8 +333,8 @@ Rectangle {
             height: hint_row.implicitHeight + 0.5 * Kit.Theme.text_size
             radius: height / 2
             color: Appearance.green
-            // White on the green of the palette, in both themes.
-            readonly property color ink: Qt.hsla(0, 0, 1, 1)
+            // Light on the green of the palette, in both themes.
+            readonly property color ink: Kit.Theme.colors["board.done_hint.foreground"]
             Row {
                 id: hint_row
                 anchors.centerIn: parent
@@ -333,9 +351,7 @@ Rectangle {
                     textFormat: Text.PlainText
                     text: I18n.texts["board.done_hint"]
                     color: hint_pill.ink
-                    font.family: Kit.Theme.font_family
-                    font.pixelSize: 0.875 * Kit.Theme.text_size
-                    font.weight: Font.DemiBold
+                    font: Kit.Theme.fonts.subheading
                 }
             }
         }

@@ -1,4 +1,4 @@
-// qmllint disable unqualified
+pragma ComponentBehavior: Bound
 import QtQuick
 import Vuro.Kit as Kit
 import Vuro.App
@@ -18,6 +18,8 @@ FocusScope {
     // The columns' menu with its form and delete dialog, and the look of a column drag.
     readonly property ColumnMenu column_menu: ColumnMenu { view: page.view }
     readonly property ColumnDragView column_drag_look: ColumnDragView { view: page.view; page: page }
+    // The board's notices (a deletion with its Undo) as toasts.
+    readonly property BoardNotices notices: BoardNotices { view: page.view }
 
     objectName: "board-page"
     focus: true
@@ -35,8 +37,8 @@ FocusScope {
         const p = content.mapToItem(null, 0, 0)
         // The page begins at the rail's right edge: positions the overlay takes are measured
         // from the window's left edge, where the rail begins.
-        view.record_viewport(p.x, p.y, content.width, content.height, page.mapToItem(null, 0, 0).x)
-        if (page.Window.window) view.record_window(page.Window.window.width, page.Window.window.height)
+        view.layout.record_viewport(p.x, p.y, content.width, content.height, page.mapToItem(null, 0, 0).x)
+        if (page.Window.window) view.layout.record_window(page.Window.window.width, page.Window.window.height)
         page.relayout()
     }
     onWidthChanged: record_viewport()
@@ -56,14 +58,12 @@ FocusScope {
         width: page.width
     }
 
-    Component {
-        id: column_marks
-        ColumnMarks {}
-    }
+    // A component of its own file: this file binds its components, which only it may make.
+    readonly property Component column_marks: Qt.createComponent(Qt.resolvedUrl("ColumnMarks.qml"))
     // The relatives marks and the avatars of who is in a task, over a column; each column asks
     // for them the first time it has something to mark.
     function make_marks(column_item) {
-        column_marks.createObject(column_item, { view: page.view, column_id: column_item.column_id })
+        page.column_marks.createObject(column_item, { view: page.view, column_id: column_item.column_id })
     }
 
     Item {
@@ -77,17 +77,16 @@ FocusScope {
         // with the data): the first use of each of its parts costs far more than the next ones,
         // and the frame that shows the board should not pay for it.
         Loader {
-            active: page.view.load_state === "loading"
+            active: page.view.load_state.loading
             visible: false
             width: 284 * page.s
-            sourceComponent: TaskCardItem {
-                card_data: page.view.sample_card
-            }
+            // A file of its own: this file binds its components, which a Loader may not make.
+            Component.onCompleted: setSource(Qt.resolvedUrl("SampleCard.qml"), { view: page.view })
         }
 
         Row {
             objectName: "board-loading"
-            visible: page.view.load_state === "loading"
+            visible: page.view.load_state.loading
             x: 16 * page.s
             spacing: 12 * page.s
             Repeater {
@@ -102,9 +101,9 @@ FocusScope {
 
         EmptyState {
             objectName: "board-failed"
-            visible: page.view.load_state === "failed"
+            visible: page.view.load_state.failed
             anchors.centerIn: parent
-            kind: page.view.failure_picture
+            kind: page.view.load_state.picture
             title: I18n.texts["common.error"]
             Kit.Button {
                 objectName: "retry"
@@ -116,7 +115,7 @@ FocusScope {
         Flickable {
             id: row
             objectName: "board-columns"
-            visible: page.view.load_state === "loaded" && page.view.mode === 0
+            visible: page.view.load_state.ready && page.view.mode === 0
             anchors.fill: parent
             anchors.leftMargin: 16 * page.s
             contentWidth: columns_row.width + 16 * page.s
@@ -124,16 +123,16 @@ FocusScope {
             flickableDirection: Flickable.HorizontalFlick
             boundsBehavior: Flickable.StopAtBounds
             clip: true
-            interactive: !page.view.dragging
+            interactive: !page.view.drag.dragging
             function record() {
                 for (let i = 0; i < column_repeater.count; ++i) {
                     const item = column_repeater.itemAt(i)
                     if (!item) continue
                     const p = item.mapToItem(null, 0, 0)
-                    page.view.record_column(i, item.column_id, p.x, p.y, item.width, item.height)
+                    page.view.layout.record_column(i, item.column_id, p.x, p.y, item.width, item.height)
                 }
                 const first = columns_row.mapToItem(null, 0, 0)
-                page.view.record_columns_row(column_repeater.count, first.x, contentX, Math.max(0, contentWidth - width))
+                page.view.layout.record_columns_row(column_repeater.count, first.x, contentX, Math.max(0, contentWidth - width))
             }
             // The view shifts what it recorded inside the row; nothing records itself again (a
             // held column's neighbours move apart on their own, so they are measured again then).
@@ -142,17 +141,17 @@ FocusScope {
                     record()
                     return
                 }
-                page.view.record_columns_scroll(columns_row.mapToItem(null, 0, 0).x, contentX)
+                page.view.layout.record_columns_scroll(columns_row.mapToItem(null, 0, 0).x, contentX)
             }
             onWidthChanged: record()
             onContentWidthChanged: record()
             Connections {
-                target: page.view
-                function onColumns_scroll_requested() { row.contentX = page.view.columns_scroll_x }
+                target: page.view.layout
+                function onColumns_scroll_requested() { row.contentX = page.view.layout.columns_scroll_x }
             }
             WheelHandler {
                 acceptedModifiers: Qt.ShiftModifier
-                onWheel: (event) => page.view.shift_wheel(event.angleDelta.y / 120 * 48 + event.pixelDelta.y)
+                onWheel: (event) => page.view.layout.shift_wheel(event.angleDelta.y / 120 * 48 + event.pixelDelta.y)
             }
 
             Row {
@@ -188,7 +187,7 @@ FocusScope {
             objectName: "board-minimap"
             // Announced only when the blocks or the size change, not on every step of a scroll
             // (which moves the frame alone).
-            readonly property var info: page.view.minimap
+            readonly property var info: page.view.layout.minimap
             visible: info.width !== undefined
             width: info.width || 0
             height: info.height || 0
@@ -203,15 +202,15 @@ FocusScope {
             MinimapBlocks {
                 objectName: "board-minimap-blocks"
                 anchors.fill: parent
-                blocks: minimap.info.blocks || []
+                blocks: page.view.layout.minimap_blocks
                 scale: page.s
                 stripe_color: Kit.Theme.colors.foreground
                 fallback_color: Kit.Theme.colors["muted.foreground"]
             }
             Rectangle {
-                x: page.view.minimap_frame_left
+                x: page.view.layout.minimap_frame_left
                 y: 2 * page.s
-                width: page.view.minimap_frame_width
+                width: page.view.layout.minimap_frame_width
                 height: parent.height - 4 * page.s
                 radius: 8 * page.s
                 color: Kit.Theme.with_opacity(Kit.Theme.colors["primary.background"], 0.08)
@@ -220,16 +219,16 @@ FocusScope {
             }
             MouseArea {
                 anchors.fill: parent
-                onPressed: (mouse) => page.view.minimap_press(mapToItem(null, mouse.x, 0).x)
-                onPositionChanged: (mouse) => page.view.minimap_move(mapToItem(null, mouse.x, 0).x, pressed)
-                onReleased: page.view.minimap_release()
+                onPressed: (mouse) => page.view.layout.minimap_press(mapToItem(null, mouse.x, 0).x)
+                onPositionChanged: (mouse) => page.view.layout.minimap_move(mapToItem(null, mouse.x, 0).x, pressed)
+                onReleased: page.view.layout.minimap_release()
             }
         }
 
         ListView {
             id: list
             objectName: "board-list"
-            visible: page.view.load_state === "loaded" && page.view.mode === 1
+            visible: page.view.load_state.ready && page.view.mode === 1
             anchors.fill: parent
             anchors.margins: 16 * page.s
             clip: true
@@ -243,7 +242,7 @@ FocusScope {
 
         Item {
             objectName: "board-table-box"
-            visible: page.view.load_state === "loaded" && page.view.mode === 2
+            visible: page.view.load_state.ready && page.view.mode === 2
             anchors.fill: parent
             anchors.margins: 16 * page.s
             // The same inner space and gaps as the rows (BoardRow), so the cells line up.
@@ -255,32 +254,11 @@ FocusScope {
                 spacing: 12 * page.s
                 Kit.Label { width: 84 * page.s; anchors.verticalCenter: parent.verticalCenter; text: "ID"; muted: true }
                 Repeater {
-                    model: [[1, "board.table.title", 0], [2, "board.table.status", 160], [0, "board.table.people", 110],
-                            [3, "board.table.priority", 90], [4, "board.table.due", 170]]
-                    delegate: Item {
-                        required property var modelData
-                        width: modelData[2] > 0 ? modelData[2] * page.s
-                                                : table_header.width - (84 + 160 + 110 + 90 + 170) * page.s - 5 * table_header.spacing
+                    model: page.view.table_columns
+                    delegate: TableHeaderCell {
+                        view: page.view
+                        fill_width: table_header.width - (84 + 160 + 110 + 90 + 170) * page.s - 5 * table_header.spacing
                         height: table_header.height
-                        objectName: modelData[0] > 0 ? "sort-" + modelData[1] : ""
-                        Row {
-                            anchors.verticalCenter: parent.verticalCenter
-                            spacing: 4 * page.s
-                            Kit.Label { anchors.verticalCenter: parent.verticalCenter; text: I18n.texts[modelData[1]]; muted: true }
-                            Kit.Icon {
-                                objectName: parent.parent.objectName + "-arrow"
-                                anchors.verticalCenter: parent.verticalCenter
-                                visible: modelData[0] > 0 && page.view.sort_key === modelData[0]
-                                name: page.view.sort_descending ? "arrow-down" : "arrow-up"
-                                width: 12 * page.s
-                                height: width
-                                color: Kit.Theme.colors["muted.foreground"]
-                            }
-                        }
-                        TapHandler {
-                            enabled: modelData[0] > 0
-                            onTapped: page.view.click_sort(modelData[0])
-                        }
                     }
                 }
             }
@@ -311,19 +289,19 @@ FocusScope {
         // repaints joins the scrolled row's area into one rectangle, which the software
         // renderer fills on its fast path.
         clip: true
-        readonly property var ghost: page.view.ghost
+        readonly property var ghost: page.view.drag.ghost
         CardGhostItem {
             visible: ghost_layer.ghost.kind === "card"
-            x: page.view.ghost_x
-            y: page.view.ghost_y
+            x: page.view.drag.ghost_x
+            y: page.view.drag.ghost_y
             card_width: ghost_layer.ghost.width || 0
             card_data: ghost_layer.ghost.card
         }
         Item {
             objectName: "column-ghost"
             visible: ghost_layer.ghost.kind === "column"
-            x: page.view.ghost_x
-            y: page.view.ghost_y
+            x: page.view.drag.ghost_x
+            y: page.view.drag.ghost_y
             width: ghost_layer.ghost.width || 0
             height: ghost_layer.ghost.height || 0
             HeldColumn {
@@ -333,14 +311,32 @@ FocusScope {
         }
     }
 
+    // Over the whole page right of the rail, the filter bar too.
     TaskOverlayHost {
         view: page.view
-        anchors.fill: content
+        anchors.fill: parent
     }
 
-    PriorityDialLayer {
-        view: page.view
+    // The priority dial, on the window's content item, where its window coordinates are its own:
+    // a press on it turns it and the release commits (wherever it comes), the clear area removes
+    // the priority, a press outside closes it.
+    PriorityDialOverlay {
+        readonly property var dial: page.view.dial.info
+        parent: page.Window.contentItem
         anchors.fill: parent
+        z: 1000
+        name: "priority-dial"
+        open: dial.task_id !== undefined
+        centre: Qt.point(dial.x || 0, dial.y || 0)
+        value: dial.value || 0
+        dragging: dial.dragging || false
+        clear_shown: (dial.committed || 0) > 0
+        fades_in: true
+        onPressed: (p) => page.view.dial.press(p.x, p.y)
+        onMoved: (p) => page.view.dial.move(p.x, p.y)
+        onReleased: page.view.dial.release()
+        onOutside_pressed: page.view.dial.close()
+        onClear_clicked: page.view.dial.commit(0)
     }
 
     // The card menu (a right press on a card), drawn by the program's context menu view.
@@ -356,42 +352,13 @@ FocusScope {
     }
 
     // The task delete confirmation: Enter confirms, Escape cancels.
-    Kit.Dialog {
-        id: delete_dialog
-        objectName: "task-delete-dialog"
+    TaskDeleteDialog {
         readonly property var state_: page.view.delete_confirm
-        title: I18n.texts["board.task_delete_title"]
         // Only its buttons and keys close it: the press that chose the menu entry must not.
         modal_only: true
         visible: state_.open === true
-
-        Kit.Label {
-            objectName: "task-delete-body"
-            // Holds the dialog's focus for its keys.
-            focus: true
-            Keys.onReturnPressed: page.view.confirm_delete()
-            Keys.onEnterPressed: page.view.confirm_delete()
-            Keys.onEscapePressed: page.view.cancel_delete()
-            width: parent ? parent.width : 0
-            wrapMode: Text.Wrap
-            text: delete_dialog.state_.body ?? ""
-        }
-        // Enter deletes, Escape cancels.
-        DeleteConfirmContent {}
-        Row {
-            anchors.right: parent ? parent.right : undefined
-            spacing: 8 * page.s
-            Kit.Button {
-                objectName: "task-delete-cancel"
-                text: I18n.texts["common.cancel"]
-                onClicked: page.view.cancel_delete()
-            }
-            Kit.Button {
-                objectName: "task-delete-confirm"
-                danger: true
-                text: I18n.texts["common.delete"]
-                onClicked: page.view.confirm_delete()
-            }
-        }
+        message: state_.body ?? ""
+        onConfirmed: page.view.confirm_delete()
+        onCancelled: page.view.cancel_delete()
     }
 }

@@ -34,7 +34,9 @@ Item {
                                         : Kit.Theme.colors["muted.foreground"]
 
     objectName: list_mode ? "list-row-" + index : "table-row-" + task_id
-    height: 40 * s
+    // A list's column header row keeps 4 × scale free above its 40 × scale.
+    readonly property real top_margin: list_mode && header ? 4 * s : 0
+    height: 40 * s + top_margin
 
     Rectangle {
         anchors.fill: parent
@@ -55,13 +57,14 @@ Item {
     }
 
     Row {
+        objectName: "list-header-" + row.index
         visible: row.header
         x: 12 * row.s
-        anchors.verticalCenter: parent.verticalCenter
+        y: row.top_margin + (40 * row.s - height) / 2
         spacing: 12 * row.s
         Rectangle { width: 8 * row.s; height: width; radius: width / 2; color: row.dot_color; anchors.verticalCenter: parent.verticalCenter }
-        Kit.Label { text: row.title; font.pixelSize: 13 * row.s; font.weight: 600 }
-        Kit.Label { text: row.children; font.family: "JetBrains Mono"; font.pixelSize: 11 * row.s; muted: true }
+        Kit.Label { text: row.title; style: Kit.Theme.fonts.row_title_strong }
+        Kit.Label { text: row.children; style: Kit.Theme.fonts.mono_badge; muted: true }
     }
 
     // Task cells, lined up with the table header: the short id, the title taking what is left,
@@ -77,8 +80,7 @@ Item {
             width: (row.list_mode ? 72 : 84) * row.s
             anchors.verticalCenter: parent.verticalCenter
             text: row.short_id
-            font.family: "JetBrains Mono"
-            font.pixelSize: 11 * row.s
+            style: Kit.Theme.fonts.mono_badge
             muted: true
         }
         Kit.Label {
@@ -89,7 +91,7 @@ Item {
             elide: Text.ElideRight
             wrapMode: Text.NoWrap
             maximumLineCount: 1
-            font.pixelSize: 13.5 * row.s
+            style: Kit.Theme.fonts.small
             font.strikeout: row.is_done
             muted: row.is_done
         }
@@ -104,7 +106,7 @@ Item {
                 text: row.column_name
                 elide: Text.ElideRight
                 wrapMode: Text.NoWrap
-                font.pixelSize: 12.5 * row.s
+                style: Kit.Theme.fonts.caption
             }
         }
         Item {
@@ -137,8 +139,7 @@ Item {
             width: row.list_mode ? implicitWidth : 170 * row.s
             anchors.verticalCenter: parent.verticalCenter
             text: row.dates
-            font.family: "JetBrains Mono"
-            font.pixelSize: 11.5 * row.s
+            style: Kit.Theme.fonts.mono_meta
             muted: true
         }
         AvatarStack {

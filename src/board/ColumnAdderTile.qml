@@ -20,9 +20,7 @@ Item {
 
     TextMetrics {
         id: measure
-        font.family: Kit.Theme.font_family
-        font.weight: Font.Medium
-        font.pixelSize: 13 * tile.s
+        font: Kit.Theme.fonts.button
         text: I18n.texts["board.column_new"]
     }
 

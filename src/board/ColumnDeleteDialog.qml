@@ -27,7 +27,7 @@ Kit.Dialog {
         objectName: "column-delete-text"
         visible: dialog.remover.state !== "move"
         width: parent ? parent.width : 0
-        font.pixelSize: 13.5 * dialog.s
+        style: Kit.Theme.fonts.small
         text: dialog.remover.state === "gone" ? I18n.texts["board.column_gone"]
             : dialog.remover.state === "last" ? I18n.texts["board.column_last"]
             : I18n.texts["board.column_empty"]
@@ -41,19 +41,14 @@ Kit.Dialog {
         Kit.Label {
             objectName: "column-move-hint"
             width: parent.width
-            font.pixelSize: 13.5 * dialog.s
+            style: Kit.Theme.fonts.small
             text: dialog.remover.hint
         }
         Row {
             spacing: 0.5 * dialog.rem
             MenuPopover {
                 menu_id: "column-move-target"
-                onBuild: (menu) => {
-                    const others = dialog.remover.others
-                    for (let i = 0; i < others.length; ++i)
-                        menu.action({ label: others[i].name, key: others[i].id })
-                    menu.activated.connect((row, key) => dialog.remover.choose_target(key))
-                }
+                builder: dialog.remover.target_menu()
                 Pill {
                     objectName: "column-move-target"
                     text: dialog.remover.target_label
@@ -83,7 +78,7 @@ Kit.Dialog {
         Kit.Label {
             objectName: "column-move-progress-text"
             visible: dialog.remover.running
-            font.pixelSize: 12 * dialog.s
+            style: Kit.Theme.fonts.meta
             muted: true
             text: dialog.remover.progress_text
         }

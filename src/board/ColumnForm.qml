@@ -25,8 +25,7 @@ Kit.Dialog {
     onClosed: form.close()
 
     component FieldLabel: Kit.Label {
-        font.pixelSize: 12.5 * dialog.s
-        font.weight: Font.Medium
+        style: Kit.Theme.fonts.button
         muted: true
     }
 
@@ -115,7 +114,7 @@ Kit.Dialog {
                             name: "check"
                             width: 16 * dialog.s
                             height: width
-                            color: swatch.dark_check ? "black" : "white"
+                            color: swatch.dark_check ? Kit.Theme.colors["swatch.check.on_light"] : Kit.Theme.colors["swatch.check.on_dark"]
                         }
                         MouseArea {
                             anchors.fill: parent
@@ -136,12 +135,12 @@ Kit.Dialog {
                 anchors.verticalCenter: parent.verticalCenter
                 Kit.Label {
                     width: parent.width
-                    font.pixelSize: 14 * dialog.s
+                    style: Kit.Theme.fonts.small
                     text: I18n.texts["board.column_is_done"]
                 }
                 Kit.Label {
                     width: parent.width
-                    font.pixelSize: 12.5 * dialog.s
+                    style: Kit.Theme.fonts.caption
                     muted: true
                     text: I18n.texts["board.column_is_done_hint"]
                 }

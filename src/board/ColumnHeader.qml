@@ -6,7 +6,6 @@ import Vuro.Card
 // A column's header: the colour dot, the name, the done mark, the count badge and, last, the
 // menu element the owner puts in (the live menu trigger, or an inert copy in a held column);
 // below them the description, when it holds more than white space, in at most two lines.
-// The lines inside the Loaders that read this file's ids are marked for the linter.
 Item {
     id: header
     property string column_id
@@ -44,8 +43,7 @@ Item {
             anchors.right: tail.left
             anchors.rightMargin: 0.5 * header.rem
             anchors.verticalCenter: parent.verticalCenter
-            font.pixelSize: 14.5 * header.s
-            font.weight: Font.DemiBold
+            style: Kit.Theme.fonts.block_title
             wrapMode: Text.NoWrap
             elide: Text.ElideRight
             text: header.name
@@ -57,16 +55,16 @@ Item {
             spacing: 0.5 * header.rem
             // Only a done column has the mark (and its tooltip, which watches the pointer).
             Loader {
+                id: done_mark
                 active: header.is_done
                 visible: active
                 anchors.verticalCenter: parent.verticalCenter
-                sourceComponent: Kit.Icon {
-                    objectName: "done-" + header.column_id // qmllint disable unqualified
-                    name: "circle-check"
-                    width: 16 * header.s // qmllint disable unqualified
-                    height: width
-                    color: Appearance.green
-                    Kit.Tooltip { text: I18n.texts["board.done_mark"] }
+                source: "ColumnDoneMark.qml"
+                Binding {
+                    target: done_mark.item
+                    property: "column_id"
+                    value: header.column_id
+                    when: done_mark.status === Loader.Ready
                 }
             }
             Rectangle {
@@ -81,8 +79,7 @@ Item {
                     textFormat: Text.PlainText
                     anchors.centerIn: parent
                     text: String(header.count)
-                    font.family: Kit.Theme.mono_family
-                    font.pixelSize: 11.5 * header.s
+                    font: Kit.Theme.fonts.mono_badge
                     color: Kit.Theme.colors["muted.foreground"]
                 }
             }
@@ -102,7 +99,6 @@ Item {
         x: first_row.x
         y: first_row.y + first_row.height + 0.25 * header.rem
         width: first_row.width
-        height: visible ? implicitHeight : 0
         text: header.description
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
@@ -110,8 +106,7 @@ Item {
         clip: true
         lineHeightMode: Text.ProportionalHeight
         lineHeight: 1.35
-        font.family: Kit.Theme.font_family
-        font.pixelSize: 12.5 * header.s
+        font: Kit.Theme.fonts.detail
         color: Kit.Theme.colors["muted.foreground"]
     }
 }

@@ -1,4 +1,4 @@
-// qmllint disable unqualified
+pragma ComponentBehavior: Bound
 import QtQuick
 import Vuro.Kit as Kit
 import Vuro.App
@@ -81,8 +81,7 @@ Item {
                         anchors.centerIn: parent
                         text: mark.mark === 2 ? I18n.texts["board.relatives_source_parent"]
                                               : I18n.texts["board.relatives_source_child"]
-                        font.pixelSize: 11 * marks.s
-                        font.weight: 600
+                        font: Kit.Theme.fonts.overline
                         color: Kit.Theme.colors["primary.foreground"]
                     }
                 }
@@ -127,58 +126,34 @@ Item {
         }
     }
 
-    // The rows of relatives out of sight, over the column's cards.
-    Repeater {
-        model: [true, false]
-        delegate: Item {
-            id: row
-            required property bool modelData
-            readonly property int count: modelData ? marks.cards.relatives_above : marks.cards.relatives_below
-            objectName: "relatives-" + marks.column_id + "-" + (modelData ? "true" : "false")
-            visible: count > 0
-            width: marks.width
-            height: 28 * marks.s
-            y: modelData ? 52 * marks.s : marks.height - 56 * marks.s - height
-            // Made only while there are relatives to count: a board has many columns, and
-            // these rows show only in the relatives focus.
-            Loader {
-                anchors.fill: parent
-                active: row.count > 0
-                sourceComponent: Item {
-                    Rectangle {
-                        anchors.centerIn: parent
-                        width: row_content.implicitWidth + 1.5 * Kit.Theme.text_size
-                        height: parent.height
-                        radius: height / 2
-                        color: Kit.Theme.with_opacity(marks.tint, 0.18)
-                        border.width: 1
-                        border.color: Kit.Theme.with_opacity(marks.tint, 0.4)
-                        Row {
-                            id: row_content
-                            anchors.centerIn: parent
-                            spacing: 0.25 * Kit.Theme.text_size
-                            Kit.Icon {
-                                anchors.verticalCenter: parent.verticalCenter
-                                width: 13 * marks.s
-                                height: width
-                                name: row.modelData ? "arrow-up" : "arrow-down"
-                                color: marks.tint
-                            }
-                            Text {
-                                textFormat: Text.PlainText
-                                anchors.verticalCenter: parent.verticalCenter
-                                text: row.modelData ? I18n.plural(I18n.plurals["board.relatives_above"], row.count)
-                                                    : I18n.plural(I18n.plurals["board.relatives_below"], row.count)
-                                font.pixelSize: 12 * marks.s
-                                font.weight: 600
-                                color: marks.tint
-                            }
-                        }
-                        HoverHandler { cursorShape: Qt.PointingHandCursor }
-                        TapHandler { onTapped: marks.view.scroll_to_relative(marks.column_id, row.modelData) }
-                    }
-                }
-            }
+    // The rows of relatives out of sight, over the column's cards: above the list and below it.
+    // Their pills are made only while there are relatives to count: a board has many columns,
+    // and these rows show only in the relatives focus.
+    Item {
+        id: upper_row
+        objectName: "relatives-" + marks.column_id + "-true"
+        visible: marks.cards.relatives_above > 0
+        width: marks.width
+        height: 28 * marks.s
+        y: 52 * marks.s
+        Loader {
+            anchors.fill: parent
+            active: upper_row.visible
+            // A file of its own: this file binds its components, which a Loader may not make.
+            Component.onCompleted: setSource(Qt.resolvedUrl("RelativesPill.qml"), { marks: marks, upper: true })
+        }
+    }
+    Item {
+        id: lower_row
+        objectName: "relatives-" + marks.column_id + "-false"
+        visible: marks.cards.relatives_below > 0
+        width: marks.width
+        height: 28 * marks.s
+        y: marks.height - 56 * marks.s - height
+        Loader {
+            anchors.fill: parent
+            active: lower_row.visible
+            Component.onCompleted: setSource(Qt.resolvedUrl("RelativesPill.qml"), { marks: marks, upper: false })
         }
     }
 }

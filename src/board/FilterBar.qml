@@ -34,9 +34,7 @@ Item {
             textFormat: Text.PlainText
             text: bar.strip.title
             color: Kit.Theme.colors.foreground
-            font.family: Kit.Theme.fonts.title.family
-            font.pixelSize: 20 * bar.s
-            font.weight: Font.DemiBold
+            font: Kit.Theme.fonts.board_title
             elide: Text.ElideRight
         }
 
@@ -72,9 +70,7 @@ Item {
                         textFormat: Text.PlainText
                         text: I18n.texts[bar.view_menu.label_key] ?? ""
                         color: Kit.Theme.colors.foreground
-                        font.family: Kit.Theme.font_family
-                        font.pixelSize: 13 * bar.s
-                        font.weight: Font.Medium
+                        font: Kit.Theme.fonts.button
                     }
                 }
                 MouseArea {
@@ -106,6 +102,10 @@ Item {
                     objectName: "board-search"
                     anchors.verticalCenter: parent.verticalCenter
                     width: 240 * bar.s
+                    height: 32 * bar.s
+                    font: Kit.Theme.fonts.caption
+                    prefix_icon: "search"
+                    prefix_size: 15 * bar.s
                     placeholder: I18n.texts["board.search"]
                     onTextChanged: (bar.view.filters as FiltersModel).search = text
                     // The filters' reset empties the box too.
@@ -161,14 +161,13 @@ Item {
                             anchors.verticalCenter: parent.verticalCenter
                             // Read again whenever the focus changes.
                             text: bar.relatives.active ? bar.view.relatives_header_text : ""
-                            font.family: Kit.Theme.font_family
-                            font.pixelSize: 13 * bar.s
-                            font.weight: 600
+                            font: Kit.Theme.fonts.caption_strong
                             color: Kit.Theme.colors["primary.background"]
                         }
                         Kit.Button {
                             objectName: "relatives-close"
                             anchors.verticalCenter: parent.verticalCenter
+                            icon: "x"
                             text: I18n.texts["board.relatives_close"]
                             onClicked: bar.relatives.clear()
                         }
@@ -182,7 +181,7 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                         text: I18n.texts["board.relatives_esc"]
                         muted: true
-                        font.pixelSize: 12 * bar.s
+                        style: Kit.Theme.fonts.meta
                     }
                 }
             }
@@ -209,9 +208,7 @@ Item {
                 textFormat: Text.PlainText
                 text: "+" + bar.strip.others
                 color: Kit.Theme.colors["muted.foreground"]
-                font.family: Kit.Theme.font_family
-                font.pixelSize: 12 * bar.s
-                font.weight: Font.Bold
+                font: Kit.Theme.fonts.meta_bold
             }
         }
     }

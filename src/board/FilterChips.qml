@@ -41,9 +41,7 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                         text: chip.label
                         color: bar_chips.ink
-                        font.family: Kit.Theme.font_family
-                        font.pixelSize: 12.5 * bar_chips.s
-                        font.weight: Font.Medium
+                        font: Kit.Theme.fonts.detail_medium
                     }
                     Kit.Icon {
                         objectName: chip.objectName + "-remove"

@@ -30,7 +30,7 @@ Item {
             radius: 16 * held.s + spread
             color: "transparent"
             border.width: spread
-            border.color: Qt.rgba(0, 0, 0, (Kit.Theme.dark ? 0.2 : 0.06) / (index + 1))
+            border.color: Kit.Theme.with_opacity(Kit.Theme.colors["board.held_column.shadow"], 1 / (index + 1))
         }
     }
     Rectangle {

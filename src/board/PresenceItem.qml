@@ -106,17 +106,14 @@ Item {
                         textFormat: Text.PlainText
                         text: item.label
                         color: Kit.Theme.colors.foreground
-                        font.family: Kit.Theme.font_family
-                        font.pixelSize: 14 * item.s
-                        font.weight: Font.DemiBold
+                        font: Kit.Theme.fonts.subheading
                     }
                     Text {
                         objectName: "present-card-status"
                         textFormat: Text.PlainText
                         text: I18n.texts[item.status_key] ?? ""
                         color: Kit.Theme.colors["muted.foreground"]
-                        font.family: Kit.Theme.font_family
-                        font.pixelSize: 12 * item.s
+                        font: Kit.Theme.fonts.meta
                     }
                 }
             }
@@ -142,8 +139,7 @@ Item {
                         text: item.column_name
                         elide: Text.ElideRight
                         color: Kit.Theme.colors["muted.foreground"]
-                        font.family: Kit.Theme.font_family
-                        font.pixelSize: 11.5 * item.s
+                        font: Kit.Theme.fonts.hint
                     }
                     Text {
                         objectName: "whereabouts-title"
@@ -155,9 +151,7 @@ Item {
                         elide: Text.ElideRight
                         lineHeight: 1.3
                         color: item.task_loaded ? Kit.Theme.colors.foreground : Kit.Theme.colors["muted.foreground"]
-                        font.family: Kit.Theme.font_family
-                        font.pixelSize: 13 * item.s
-                        font.weight: item.task_loaded ? Font.Medium : Font.Normal
+                        font: item.task_loaded ? Kit.Theme.fonts.button : Kit.Theme.fonts.caption
                     }
                     Text {
                         visible: item.task_loaded && item.task_excerpt.length > 0
@@ -168,15 +162,13 @@ Item {
                         maximumLineCount: 2
                         elide: Text.ElideRight
                         color: Kit.Theme.colors["muted.foreground"]
-                        font.family: Kit.Theme.font_family
-                        font.pixelSize: 12 * item.s
+                        font: Kit.Theme.fonts.meta
                     }
                     Text {
                         textFormat: Text.PlainText
                         text: I18n.texts["presence.open"] ?? ""
                         color: Kit.Theme.colors["muted.foreground"]
-                        font.family: Kit.Theme.font_family
-                        font.pixelSize: 11 * item.s
+                        font: Kit.Theme.fonts.note
                     }
                 }
                 HoverHandler {

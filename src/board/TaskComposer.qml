@@ -2,6 +2,7 @@ import QtQuick
 import Vuro.Kit as Kit
 import Vuro.App
 import Vuro.Board
+import Vuro.Card
 
 // The inline card in which a new task's title is typed. Enter creates and stays open, the
 // secondary Enter creates and opens the task once it exists, Escape and Cancel close.
@@ -14,38 +15,58 @@ Rectangle {
     property real progress
 
     objectName: "task-composer"
-    implicitHeight: (content.implicitHeight + 16 * s) * progress
-    opacity: view.composer_closing ? 0 : progress
+    // Opening unfolds it to at most 160 × scale over 0.22 s; closing folds it back to 0 and
+    // fades it over 0.16 s.
+    implicitHeight: Math.min(content.implicitHeight + 16 * s, 160 * s * progress)
+    opacity: progress
     radius: 14 * s
     color: Appearance.surface
     border.width: 1
     border.color: Kit.Theme.with_opacity(Kit.Theme.colors["primary.background"], 0.6)
     clip: true
     NumberAnimation on progress {
+        id: unfold
         from: 0
         to: 1
         duration: 220
         easing.type: Easing.OutQuint
     }
-    Behavior on opacity {
-        NumberAnimation { duration: 160; easing.type: Easing.OutQuint }
+    NumberAnimation {
+        id: fold
+        target: composer
+        property: "progress"
+        to: 0
+        duration: 160
+        easing.type: Easing.OutQuint
+    }
+    readonly property bool closing: view.composer.closing
+    onClosingChanged: {
+        if (closing) {
+            unfold.stop()
+            fold.restart()
+        } else {
+            // Opened again in this column while folding.
+            fold.stop()
+            unfold.restart()
+        }
     }
     Component.onCompleted: {
         input.forceActiveFocus()
         record()
     }
     // The card and whether it has text: a press outside an empty card closes it.
-    function record() { view.record_composer(composer, has_text) }
+    function record() { view.composer.record(composer, has_text) }
     onHas_textChanged: record()
     Connections {
-        target: composer.view
-        function onComposer_text_wanted(title) {
+        target: composer.view.composer
+        function onText_wanted(title) {
             if (input.trimmed_text.length === 0) input.text = title
         }
+        function onFocus_wanted() { input.forceActiveFocus() }
     }
     function submit(open) {
         if (!composer.has_text) return
-        composer.view.submit_composer(input.text, open)
+        composer.view.composer.submit(input.text, open)
         input.text = ""
     }
 
@@ -60,7 +81,7 @@ Rectangle {
             objectName: "composer-input"
             width: parent.width
             placeholder: I18n.texts["board.new_task"]
-            font.pixelSize: 14.5 * composer.s
+            font: Kit.Theme.fonts.composer_title
             Keys.onPressed: (event) => {
                 // The keymap's bindings: the secondary Enter creates and opens, Enter creates.
                 const keys = [event.key, event.modifiers, event.nativeScanCode, event.text]
@@ -71,7 +92,7 @@ Rectangle {
                     composer.submit(false)
                     event.accepted = true
                 } else if (event.key === Qt.Key_Escape) {
-                    composer.view.close_composer()
+                    composer.view.composer.close()
                     event.accepted = true
                 }
             }
@@ -83,17 +104,22 @@ Rectangle {
             }
             Kit.Label {
                 text: I18n.texts["board.composer_hint"]
-                font.pixelSize: 11.5 * composer.s
+                style: Kit.Theme.fonts.meta
                 muted: true
             }
         }
         Row {
             anchors.right: parent.right
             spacing: 4 * composer.s
-            Kit.Button {
+            // 32 × scale pills, 14 × scale either side, 13 × scale labels; Cancel is quiet.
+            SmallButton {
                 objectName: "composer-cancel"
+                small: true
+                height: 32 * composer.s
+                width: implicitWidth + 16 * composer.s
+                radius: height / 2
                 text: I18n.texts["common.cancel"]
-                onClicked: composer.view.close_composer()
+                onClicked: composer.view.composer.close()
             }
             Kit.Button {
                 id: add_button
@@ -102,8 +128,10 @@ Rectangle {
                 text: ""
                 emphasised: true
                 enabled: composer.has_text
+                height: 32 * composer.s
+                radius: height / 2
                 // Room for the Enter sign after the label.
-                implicitWidth: add_row.implicitWidth + Kit.Theme.text_size * 2
+                implicitWidth: add_row.implicitWidth + 28 * composer.s
                 onClicked: composer.submit(false)
                 Row {
                     id: add_row
@@ -114,7 +142,7 @@ Rectangle {
                         objectName: "composer-add-label"
                         anchors.verticalCenter: parent.verticalCenter
                         text: I18n.texts["common.create"]
-                        style: Kit.Theme.fonts.label
+                        style: Kit.Theme.fonts.row_title_medium
                         wrapMode: Text.NoWrap
                         color: Kit.Theme.colors["primary.foreground"]
                     }

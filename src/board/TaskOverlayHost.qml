@@ -3,6 +3,7 @@ import QtQuick
 import Vuro.Kit as Kit
 import Vuro.App
 import Vuro.Board
+import Vuro.Card
 import Vuro.Task
 
 // The task shown over the board: a scrim and the task panel sliding in from the right. The
@@ -11,7 +12,7 @@ import Vuro.Task
 Item {
     id: host
     required property BoardView view
-    readonly property var overlay: view.overlay
+    readonly property var overlay: view.overlay.state
     readonly property bool open: overlay.task_id !== undefined
     readonly property bool closing: overlay.closing || false
     readonly property real s: Kit.Theme.scale
@@ -21,12 +22,12 @@ Item {
     Rectangle {
         objectName: "task-scrim"
         anchors.fill: parent
-        color: Qt.rgba(0, 0, 0, host.overlay.scrim || 0)
+        color: Kit.Theme.with_opacity(Kit.Theme.colors["overlay.scrim"], host.overlay.scrim || 0)
         // Takes the press, so nothing under the scrim sees it.
         MouseArea {
             anchors.fill: parent
             onClicked: {
-                if (!host.closing) host.view.scrim_clicked()
+                if (!host.closing) host.view.overlay.scrim_clicked()
             }
         }
     }
@@ -38,22 +39,16 @@ Item {
         width: host.overlay.width || 0
         height: parent.height
 
-        // The large shadow (two layers, as the kit draws shadows without effects).
-        Rectangle {
-            anchors.fill: parent
-            anchors.margins: -8
-            anchors.topMargin: 4
-            color: "transparent"
-            border.width: 8
-            border.color: Qt.rgba(0, 0, 0, 0.04)
+        // The extra-large shadow: two black shadows at 0.1.
+        SoftShadow {
+            dy: 20 * Kit.Theme.scale
+            blur: 25 * Kit.Theme.scale
+            spread: -5 * Kit.Theme.scale
         }
-        Rectangle {
-            anchors.fill: parent
-            anchors.margins: -3
-            anchors.topMargin: 2
-            color: "transparent"
-            border.width: 3
-            border.color: Qt.rgba(0, 0, 0, 0.06)
+        SoftShadow {
+            dy: 8 * Kit.Theme.scale
+            blur: 10 * Kit.Theme.scale
+            spread: -6 * Kit.Theme.scale
         }
         Rectangle {
             anchors.fill: parent
@@ -62,7 +57,7 @@ Item {
         // A new panel gets a new view: nothing of the previous task's view stays.
         Repeater {
             id: panel_view
-            model: host.view.overlay_panel ? [host.view.overlay_panel] : []
+            model: host.view.overlay.panel ? [host.view.overlay.panel] : []
             // The new panel takes the keyboard.
             onItemAdded: (index, item) => item.forceActiveFocus()
             delegate: TaskPanelView {
@@ -85,12 +80,12 @@ Item {
                 anchors.fill: parent
                 cursorShape: Qt.SizeHorCursor
                 preventStealing: true
-                onPressed: host.view.edge_press()
+                onPressed: host.view.overlay.edge_press()
                 onPositionChanged: (mouse) => {
-                    if (pressed) host.view.edge_move(mapToItem(null, mouse.x, mouse.y).x)
+                    if (pressed) host.view.overlay.edge_move(mapToItem(null, mouse.x, mouse.y).x)
                 }
-                onReleased: host.view.edge_release()
-                onCanceled: host.view.edge_release()
+                onReleased: host.view.overlay.edge_release()
+                onCanceled: host.view.overlay.edge_release()
             }
             ResizeGrip {
                 grip_id: "task-edge-grip"

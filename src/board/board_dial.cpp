@@ -35,10 +35,4 @@ Commit BoardDial::commit(std::int64_t value) {
     return out;
 }
 
-void BoardDial::priority_failed(const std::string& task_id, std::int64_t board_priority) {
-    if (!dial_ || task_id != task_id_) return;
-    dial_->value = board_priority;
-    committed_ = board_priority;
-}
-
 }  // namespace board_dial

@@ -38,9 +38,6 @@ public:
     Commit release();
     // Hands `value` to the board unless it is the committed one; 0 closes the dial.
     Commit commit(std::int64_t value);
-    // The board refused a change: an open dial of that task shows the board's value again and
-    // counts it as committed, so trying the same value again is sent.
-    void priority_failed(const std::string& task_id, std::int64_t board_priority);
 
 private:
     std::optional<priority_dial::DialState> dial_;

@@ -1,17 +1,17 @@
 // Creating, changing and deleting columns, and the server-side move of a column's tasks.
 
 #include "board/model.h"
-#include "report.h"
-#include "sdk/api/path.h"
+#include "view_failure.h"
+#include "sdk/api/columns.h"
 #include "sdk/record.h"
 
 namespace board {
 
 void Board::create_column(sdk::SaveColumnRequest values) {
-    send({"POST", sdk::api::path("/p/{}/columns", project_key_), {}, sdk::to_json(values)}, [this](Reply reply) {
+    send(sdk::columns::create_call(project_key_, values), [this](Reply reply) {
         auto column = sdk::from_member<sdk::Column>(reply, "column");
         if (!column) {
-            report::report_api_error("create a column", column.error());
+            view_failure::handle(column.error(), {.report = view_failure::Report::api("create a column")});
             tell({.kind = BoardEvent::Kind::ColumnCreateFailed});
             return;
         }
@@ -33,10 +33,10 @@ void Board::update_column(const std::string& column_id, sdk::SaveColumnRequest v
     change_columns([&](Columns& columns, RowLog& log) { board_state::upsert_column(columns, next, &log); });
     notify();
     const sdk::UpdateColumnRequest body{values.name, values.description, values.color, values.is_done.value_or(false)};
-    send({"PATCH", sdk::api::path("/p/{}/columns/{}", project_key_, column_id), {}, sdk::to_json(body)},
+    send(sdk::columns::update_call(project_key_, column_id, body),
          [this, column_id, former](Reply reply) {
              auto column = sdk::from_member<sdk::Column>(reply, "column");
-             if (!column) report::report_api_error("update a column", column.error());
+             if (!column) view_failure::handle(column.error(), {.report = view_failure::Report::api("update a column")});
              // A column deleted while the update was out stays deleted.
              change_columns([&](Columns& columns, RowLog& log) {
                  if (column_index(columns, column_id) < 0) return;
@@ -49,10 +49,10 @@ void Board::update_column(const std::string& column_id, sdk::SaveColumnRequest v
 
 void Board::delete_column(const std::string& column_id) {
     if (change_columns([&](Columns& columns, RowLog& log) { board_state::remove_column(columns, column_id, &log); })) notify();
-    send({"DELETE", sdk::api::path("/p/{}/columns/{}", project_key_, column_id), {}, std::nullopt},
+    send(sdk::columns::delete_call(project_key_, column_id),
          [this](Reply reply) {
              if (reply) return;
-             report::report_api_error("delete a column", reply.error());
+             view_failure::handle(reply.error(), {.report = view_failure::Report::api("delete a column")});
              tell({.kind = BoardEvent::Kind::DeleteFailed});
              reload();
          });
@@ -60,10 +60,10 @@ void Board::delete_column(const std::string& column_id) {
 
 void Board::move_column_tasks(const std::string& column_id, const std::string& target_column_id) {
     const sdk::MoveColumnTasksRequest body{target_column_id};
-    send({"POST", sdk::api::path("/p/{}/columns/{}/task-move", project_key_, column_id), {}, sdk::to_json(body)},
+    send(sdk::columns::move_tasks_call(project_key_, column_id, body),
          [this, column_id](Reply reply) {
              if (!reply) {
-                 report::report_api_error("move the tasks of a column", reply.error());
+                 view_failure::handle(reply.error(), {.report = view_failure::Report::api("move the tasks of a column")});
                  tell({.kind = BoardEvent::Kind::MoveFailed});
                  return;
              }
@@ -71,7 +71,7 @@ void Board::move_column_tasks(const std::string& column_id, const std::string& t
              if (!reply->member("task_move").is_null()) {
                  auto read = sdk::from_member<sdk::ColumnTaskMove>(reply, "task_move");
                  if (!read) {
-                     report::report_api_error("move the tasks of a column", read.error());
+                     view_failure::handle(read.error(), {.report = view_failure::Report::api("move the tasks of a column")});
                      tell({.kind = BoardEvent::Kind::MoveFailed});
                      return;
                  }
@@ -83,12 +83,10 @@ void Board::move_column_tasks(const std::string& column_id, const std::string& t
 }
 
 void Board::cancel_column_tasks_move(const std::string& column_id) {
-    send({"DELETE", sdk::api::path("/p/{}/columns/{}/task-move", project_key_, column_id), {}, std::nullopt},
+    send(sdk::columns::cancel_task_move_call(project_key_, column_id),
          [this](Reply reply) {
-             if (!reply) {
-                 report::report_api_error("cancel moving the tasks of a column", reply.error());
-                 tell({.kind = BoardEvent::Kind::CancelMoveFailed});
-             }
+             // A failed cancel shows nothing: the reload shows whether the move still runs.
+             if (!reply) view_failure::handle(reply.error(), {.report = view_failure::Report::api("cancel moving the tasks of a column")});
              reload();
          });
 }

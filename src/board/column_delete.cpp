@@ -51,7 +51,7 @@ View view(const std::optional<std::vector<ColumnInfo>>& columns, std::string_vie
     }
     if (out.running || out.count > 0) {
         out.state = State::Move;
-        out.move_enabled = !out.running && out.target_name.has_value();
+        out.move_enabled = !out.running && target.has_value();
         if (out.running) {
             out.moved = column->task_move->moved;
             out.total = column->task_move->total;

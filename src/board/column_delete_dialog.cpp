@@ -1,12 +1,13 @@
 #include "board/column_delete_dialog.h"
 
-#include <QVariantMap>
+#include <QPointer>
 
 #include <algorithm>
 
 #include "board/model.h"
 #include "board/view.h"
 #include "i18n.h"
+#include "i18n_signal.h"
 
 namespace board {
 
@@ -28,7 +29,39 @@ std::optional<std::vector<column_delete::ColumnInfo>> column_infos(const Board& 
     return out;
 }
 
-ColumnDelete::ColumnDelete(QObject* parent) : QObject(parent) {}
+namespace {
+
+const kit::RecordRoles<MoveTarget> move_target_roles = {
+    kit::role("column_id", &MoveTarget::column_id),
+    kit::role("name", &MoveTarget::name),
+};
+
+}  // namespace
+
+ColumnDelete::ColumnDelete(QObject* parent) : QObject(parent), others_(move_target_roles, this) {
+    QPointer<ColumnDelete> self(this);
+    target_menu_ = new dropdown::MenuBuilder(
+        [self](kit::PopupMenu& menu) {
+            if (!self) return;
+            for (const MoveTarget& other : self->others_.records()) {
+                kit::MenuAction row;
+                row.label = QString::fromStdString(other.name);
+                row.on_activate = [self, id = QString::fromStdString(other.column_id)] {
+                    if (self) self->choose_target(id);
+                };
+                menu.add_action(std::move(row));
+            }
+        },
+        this);
+    // Every text is made at its reading: an open dialog has them read again.
+    i18n::on_language_changed(this, [this] {
+        if (column_id_) Q_EMIT changed();
+    });
+}
+
+QString ColumnDelete::title() const {
+    return QString::fromStdString(i18n::translate_with("board.column_delete_title", {{"column", column_name_}}));
+}
 
 BoardView* ColumnDelete::view() const { return view_; }
 
@@ -58,14 +91,6 @@ QString ColumnDelete::hint() const {
     return QString::fromStdString(i18n::translate_plural("board.column_move_hint", view_model_.count));
 }
 
-QVariantList ColumnDelete::others() const {
-    QVariantList out;
-    for (const auto& other : view_model_.others) {
-        out.append(QVariantMap{{"id", QString::fromStdString(other.id)}, {"name", QString::fromStdString(other.name)}});
-    }
-    return out;
-}
-
 QString ColumnDelete::target_label() const {
     if (view_model_.target_name) return QString::fromStdString(*view_model_.target_name);
     return QString::fromStdString(i18n::translate("board.column_move_to"));
@@ -87,7 +112,7 @@ bool ColumnDelete::open(const QString& column_id) {
     close();
     column_id_ = id;
     target_ = column_delete::initial_target(infos, id);
-    title_ = QString::fromStdString(i18n::translate_with("board.column_delete_title", {{"column", found->name}}));
+    column_name_ = found->name;
     observation_ = connect(board_, &Board::changed, this, &ColumnDelete::update);
     update();
     return true;
@@ -96,6 +121,10 @@ bool ColumnDelete::open(const QString& column_id) {
 void ColumnDelete::update() {
     if (!column_id_) return;
     view_model_ = column_delete::view(board_ ? column_infos(*board_) : std::nullopt, *column_id_, target_);
+    std::vector<MoveTarget> rows;
+    rows.reserve(view_model_.others.size());
+    for (const auto& other : view_model_.others) rows.push_back({other.id, other.name});
+    others_.replace(std::move(rows));
     Q_EMIT changed();
 }
 
@@ -128,6 +157,7 @@ void ColumnDelete::close() {
     column_id_.reset();
     target_.reset();
     view_model_ = {};
+    others_.replace({});
     Q_EMIT changed();
 }
 

@@ -16,6 +16,8 @@
 
 #include "board/column_delete.h"
 #include "board/state.h"
+#include "dropdown.h"
+#include "kit/record_list_model.h"
 
 namespace board {
 class Board;
@@ -23,6 +25,13 @@ class BoardView;
 
 // The board's columns as the dialog reads them; none while the board is not loaded.
 std::optional<std::vector<column_delete::ColumnInfo>> column_infos(const Board& board);
+
+// A column that may receive the tasks, as a row of the dialog's list.
+struct MoveTarget {
+    std::string column_id;
+    std::string name;
+    bool operator==(const MoveTarget&) const = default;
+};
 
 class ColumnDelete : public QObject {
     Q_OBJECT
@@ -33,8 +42,8 @@ class ColumnDelete : public QObject {
     // "gone", "last", "move" or "empty".
     Q_PROPERTY(QString state READ state NOTIFY changed)
     Q_PROPERTY(QString hint READ hint NOTIFY changed)
-    // [{id, name}] of the columns that may receive the tasks.
-    Q_PROPERTY(QVariantList others READ others NOTIFY changed)
+    // Rows {column_id, name} of the columns that may receive the tasks, in board order.
+    Q_PROPERTY(kit::RecordListModelBase* others READ others_model CONSTANT)
     Q_PROPERTY(QString target_label READ target_label NOTIFY changed)
     Q_PROPERTY(bool running READ running NOTIFY changed)
     Q_PROPERTY(bool move_enabled READ move_enabled NOTIFY changed)
@@ -50,10 +59,13 @@ public:
     void set_board(Board* board);
 
     bool is_open() const { return column_id_.has_value(); }
-    QString title() const { return title_; }
+    QString title() const;
     QString state() const;
     QString hint() const;
-    QVariantList others() const;
+    kit::RecordListModelBase* others_model() { return &others_; }
+    const kit::RecordListModel<MoveTarget, &MoveTarget::column_id>& others() const { return others_; }
+    // The menu of those columns, made once; choosing one makes it the target.
+    Q_INVOKABLE dropdown::MenuBuilder* target_menu() { return target_menu_; }
     QString target_label() const;
     bool running() const { return view_model_.running; }
     bool move_enabled() const { return view_model_.move_enabled; }
@@ -84,8 +96,10 @@ private:
     QMetaObject::Connection observation_;
     std::optional<std::string> column_id_;
     std::optional<std::string> target_;
-    QString title_;
+    std::string column_name_;  // as the dialog opened
     column_delete::View view_model_;
+    kit::RecordListModel<MoveTarget, &MoveTarget::column_id> others_;
+    dropdown::MenuBuilder* target_menu_;
 };
 
 }  // namespace board

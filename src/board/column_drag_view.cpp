@@ -30,8 +30,8 @@ void ColumnDragView::set_view(BoardView* view) {
     connections_.clear();
     view_ = view;
     if (view) {
-        connections_.push_back(connect(view, &BoardView::drag_changed, this, &ColumnDragView::on_drag_changed));
-        connections_.push_back(connect(view, &BoardView::ghost_changed, this, [this] {
+        connections_.push_back(connect(&view->drag(), &BoardDrag::changed, this, &ColumnDragView::on_drag_changed));
+        connections_.push_back(connect(&view->drag(), &BoardDrag::ghost_changed, this, [this] {
             ++revision_;
             Q_EMIT revision_changed();
         }));
@@ -72,10 +72,10 @@ bool ColumnDragView::eventFilter(QObject* watched, QEvent* event) {
     if (!session.column() || session.settling()) return false;
     const QPointF at = static_cast<QMouseEvent*>(event)->scenePosition();
     if (move) {
-        view_->drag_move(at.x(), at.y());
+        view_->drag().move(at.x(), at.y());
     } else if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         const QPointF local = page_->mapFromScene(at);
-        view_->drag_release(page_->contains(local));
+        view_->drag().release(page_->contains(local));
     }
     return false;
 }

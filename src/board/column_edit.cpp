@@ -5,6 +5,7 @@
 #include "board/view.h"
 #include "color.h"
 #include "i18n.h"
+#include "i18n_signal.h"
 #include "kit/theme.h"
 
 namespace column_edit {
@@ -61,7 +62,13 @@ const kit::RecordRoles<column_edit::Swatch> swatch_roles = {
 
 }  // namespace
 
-ColumnEdit::ColumnEdit(QObject* parent) : QObject(parent), swatches_(swatch_roles, this) { show_swatches(); }
+ColumnEdit::ColumnEdit(QObject* parent) : QObject(parent), swatches_(swatch_roles, this) {
+    show_swatches();
+    // The title and the submit label are made at their reading: an open form has them read again.
+    i18n::on_language_changed(this, [this] {
+        if (is_open()) Q_EMIT opened_changed();
+    });
+}
 
 BoardView* ColumnEdit::view() const { return view_; }
 

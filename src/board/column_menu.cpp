@@ -19,6 +19,10 @@ void entries(kit::PopupMenu& menu, std::function<void()> edit, std::function<voi
     menu.add_action(std::move(delete_row));
 }
 
+QString tooltip(const QString& column_name) {
+    return QString::fromStdString(i18n::translate_with("board.column_menu", {{"column", column_name.toStdString()}}));
+}
+
 }  // namespace column_menu
 
 namespace board {
@@ -63,8 +67,6 @@ void ColumnMenu::remove(const QString& column_id) { remover_.open(column_id); }
 
 void ColumnMenu::open_new() { form_.open_new(); }
 
-QString ColumnMenu::tooltip(const QString& column_name) const {
-    return QString::fromStdString(i18n::translate_with("board.column_menu", {{"column", column_name.toStdString()}}));
-}
+QString ColumnMenu::tooltip(const QString& column_name) const { return column_menu::tooltip(column_name); }
 
 }  // namespace board

@@ -23,6 +23,8 @@ namespace column_menu {
 // Fills the dropdown: at least 220 wide, "Edit" with the pencil, then "Delete" with the trash
 // in the danger style.
 void entries(kit::PopupMenu& menu, std::function<void()> edit, std::function<void()> remove);
+// "%{column} column menu" for the trigger's tooltip, in the interface language.
+QString tooltip(const QString& column_name);
 
 }  // namespace column_menu
 

@@ -98,6 +98,11 @@ public:
     bool animating(Instant now) const;
     bool empty() const { return gaps_.empty(); }
     std::size_t count() const { return gaps_.size(); }
+    // The column ids of the gaps (empty for a column gap).
+    template <class F>
+    void for_each_column(F&& f) const {
+        for (const auto& [key, gap] : gaps_) f(key.column_id);
+    }
 
 private:
     struct Gap {

@@ -18,7 +18,6 @@ const char* text_key(BoardEvent::Kind kind) {
     case BoardEvent::Kind::TasksDeleted: return "board.tasks_deleted";
     case BoardEvent::Kind::RestoredPartly: return "board.restored_partly";
     case BoardEvent::Kind::RestoreFailed: return "board.restore_failed";
-    case BoardEvent::Kind::CancelMoveFailed: return "board.cancel_move_failed";
     }
     return "";
 }

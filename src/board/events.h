@@ -26,7 +26,6 @@ struct BoardEvent {
         TasksDeleted,        // batch_id, count
         RestoredPartly,      // restored, skipped
         RestoreFailed,       // restoring deleted tasks failed
-        CancelMoveFailed,    // stopping a column's tasks move failed
     };
     Kind kind = Kind::MoveFailed;
     std::string column_id;

@@ -151,8 +151,8 @@ QCoro::Task<sdk::Result<LoadedBoard>> load_board(std::shared_ptr<sdk::ApiClient>
     if (!joined.members) {
         // The board shows without its members; nothing to undo or to tell. A load stopped by
         // its owner (the board closed) ended only because of the stop: no failure to report.
-        if (!stop.stop_requested())
-            view_failure::handle(joined.members.error(), {.report = view_failure::Report::failure("load the members")});
+        view_failure::handle(joined.members.error(),
+                             {.report = view_failure::Report::failure("load the members"), .stop = stop});
     } else {
         for (auto& member : *joined.members)
             if (member.user) board.members.push_back(std::move(*member.user));

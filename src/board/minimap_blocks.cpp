@@ -10,8 +10,22 @@ namespace board {
 
 MinimapBlocks::MinimapBlocks(QQuickItem* parent) : QQuickPaintedItem(parent) { setAntialiasing(true); }
 
-void MinimapBlocks::set_blocks(const QVariantList& blocks) {
-    if (repaint_on_change(*this, blocks_, blocks)) Q_EMIT changed();
+void MinimapBlocks::set_blocks(QAbstractItemModel* blocks) {
+    if (blocks_ == blocks) return;
+    for (const auto& connection : watching_) disconnect(connection);
+    watching_.clear();
+    blocks_ = blocks;
+    if (blocks) {
+        const auto repaint = [this] { update(); };
+        watching_ = {connect(blocks, &QAbstractItemModel::dataChanged, this, repaint),
+                     connect(blocks, &QAbstractItemModel::rowsInserted, this, repaint),
+                     connect(blocks, &QAbstractItemModel::rowsRemoved, this, repaint),
+                     connect(blocks, &QAbstractItemModel::rowsMoved, this, repaint),
+                     connect(blocks, &QAbstractItemModel::modelReset, this, repaint),
+                     connect(blocks, &QAbstractItemModel::layoutChanged, this, repaint)};
+    }
+    update();
+    Q_EMIT changed();
 }
 void MinimapBlocks::set_scale(double scale) {
     if (repaint_on_change(*this, scale_, scale)) Q_EMIT changed();
@@ -29,15 +43,21 @@ void MinimapBlocks::paint(QPainter* painter) {
     const double top = 6 * scale_;
     const double block_height = height() - 12 * scale_;
     const QColor stripe = kit::with_opacity(stripe_color_, 0.22);
-    for (const QVariant& entry : blocks_) {
-        const QVariantMap block = entry.toMap();
-        const double left = block.value(QStringLiteral("left")).toDouble();
-        const double width = block.value(QStringLiteral("width")).toDouble();
-        const auto base = color::parse_hex(block.value(QStringLiteral("color")).toString().toStdString());
+    if (!blocks_) return;
+    const QHash<int, QByteArray> names = blocks_->roleNames();
+    const int left_role = names.key("left", -1);
+    const int width_role = names.key("width", -1);
+    const int stripes_role = names.key("stripes", -1);
+    const int color_role = names.key("color", -1);
+    for (int row = 0; row < blocks_->rowCount(); ++row) {
+        const QModelIndex block = blocks_->index(row, 0);
+        const double left = blocks_->data(block, left_role).toDouble();
+        const double width = blocks_->data(block, width_role).toDouble();
+        const auto base = color::parse_hex(blocks_->data(block, color_role).toString().toStdString());
         painter->setBrush(kit::with_opacity(base.value_or(fallback_color_), 0.12));
         painter->drawRoundedRect(QRectF(left, top, width, block_height), 3, 3);
         painter->setBrush(stripe);
-        const qint64 stripes = block.value(QStringLiteral("stripes")).toLongLong();
+        const qint64 stripes = blocks_->data(block, stripes_role).toLongLong();
         for (qint64 i = 0; i < stripes; ++i) {
             painter->drawRoundedRect(QRectF(left + 2, top + 3 + double(i) * 6, width - 4, 4), 1, 1);
         }

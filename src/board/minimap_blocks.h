@@ -4,11 +4,14 @@
 // hundred stripes, and as items each would be laid out, synchronised and painted on every frame
 // of a scroll, although only the frame over them moves.
 //
-//   MinimapBlocks { blocks: view.minimap.blocks; scale: s; stripe_color: ...; fallback_color: ... }
+//   MinimapBlocks { blocks: view.layout.minimap_blocks; scale: s; stripe_color: ...; fallback_color: ... }
 
+#include <QAbstractItemModel>
 #include <QColor>
+#include <QMetaObject>
+#include <QPointer>
 #include <QQuickPaintedItem>
-#include <QVariantList>
+#include <vector>
 #include <QtQml/qqmlregistration.h>
 
 namespace board {
@@ -16,9 +19,9 @@ namespace board {
 class MinimapBlocks : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
-    // Each block: {left, width, stripes, color}; a colour that is not "#RRGGBB" draws in
-    // `fallback_color`.
-    Q_PROPERTY(QVariantList blocks READ blocks WRITE set_blocks NOTIFY changed)
+    // A list model whose rows have the roles left, width, stripes and color; a colour that is
+    // not "#RRGGBB" draws in `fallback_color`. Any change of its rows repaints.
+    Q_PROPERTY(QAbstractItemModel* blocks READ blocks WRITE set_blocks NOTIFY changed)
     Q_PROPERTY(double scale READ scale WRITE set_scale NOTIFY changed)
     Q_PROPERTY(QColor stripe_color READ stripe_color WRITE set_stripe_color NOTIFY changed)
     Q_PROPERTY(QColor fallback_color READ fallback_color WRITE set_fallback_color NOTIFY changed)
@@ -26,8 +29,8 @@ class MinimapBlocks : public QQuickPaintedItem {
 public:
     explicit MinimapBlocks(QQuickItem* parent = nullptr);
 
-    QVariantList blocks() const { return blocks_; }
-    void set_blocks(const QVariantList& blocks);
+    QAbstractItemModel* blocks() const { return blocks_; }
+    void set_blocks(QAbstractItemModel* blocks);
     double scale() const { return scale_; }
     void set_scale(double scale);
     QColor stripe_color() const { return stripe_color_; }
@@ -41,7 +44,8 @@ Q_SIGNALS:
     void changed();
 
 private:
-    QVariantList blocks_;
+    QPointer<QAbstractItemModel> blocks_;
+    std::vector<QMetaObject::Connection> watching_;
     double scale_ = 1;
     QColor stripe_color_;
     QColor fallback_color_;

@@ -1,9 +1,12 @@
 #include "board/model.h"
 
-#include "report.h"
+#include "view_failure.h"
 #include "sdk/models/board.h"
 #include "sdk/models/project_team.h"
-#include "sdk/api/path.h"
+#include "sdk/api/columns.h"
+#include "sdk/api/project_members.h"
+#include "sdk/api/projects.h"
+#include "sdk/api/tasks.h"
 #include "sdk/record_table.h"
 
 namespace board {
@@ -39,15 +42,6 @@ struct Board::Loaded {
     std::vector<CardPage> pages;
     std::vector<sdk::UserBrief> members;
 };
-
-LoadFailure load_failure_of(const sdk::Error& error) {
-    if (error.is_connection()) return LoadFailure::Connection;
-    if (const auto* api = error.as_api()) {
-        if (api->status == 404) return LoadFailure::NotFound;
-        if (api->status == 403) return LoadFailure::Forbidden;
-    }
-    return LoadFailure::Other;
-}
 
 Board::Board(Services services, std::string project_key, QObject* parent)
     : QObject(parent), services_(std::move(services)), project_key_(std::move(project_key)) {
@@ -122,7 +116,7 @@ void Board::reload() {
         loaded.pages.reserve(job.pages.size());
         for (auto& page : job.pages) loaded.pages.push_back(std::move(*page));
         if (!*job.members) {
-            report::report_api_error("load the members", job.members->error());
+            view_failure::handle(job.members->error(), {.report = view_failure::Report::api("load the members")});
         } else {
             for (auto& member : **job.members)
                 if (member.user) loaded.members.push_back(std::move(*member.user));
@@ -136,7 +130,7 @@ void Board::reload() {
             if (job->finished()) job->finish(sdk::Result<void>());
         };
         for (std::size_t i = 0; i < job->columns.size(); ++i) {
-            send({"GET", sdk::api::path("/p/{}/columns/{}/tasks", key, job->columns[i].id), {}, std::nullopt},
+            send(sdk::columns::tasks_call(key, job->columns[i].id),
                  [job, i, check](Reply reply) {
                      if (job->pages_failed || !job->done) return;
                      auto page = read_card_page(reply);
@@ -150,16 +144,16 @@ void Board::reload() {
                      check();
                  });
         }
-        send({"GET", sdk::api::path("/p/{}/members", key), {}, std::nullopt}, [job, check](Reply reply) {
+        send(sdk::project_members::list_call(key), [job, check](Reply reply) {
             job->members = sdk::from_member<std::vector<sdk::ProjectMember>>(reply, "members");
             check();
         });
     };
-    send({"GET", sdk::api::path("/p/{}", key), {}, std::nullopt}, [this, job, key, fetch_rest](Reply reply) {
+    send(sdk::projects::get_call(key), [this, job, key, fetch_rest](Reply reply) {
         auto project = sdk::from_member<sdk::Project>(reply, "project");
         if (!project) return job->finish(project.error());
         job->project = std::move(*project);
-        send({"GET", sdk::api::path("/p/{}/columns", key), {}, std::nullopt}, [job, fetch_rest](Reply reply) {
+        send(sdk::columns::list_call(key), [job, fetch_rest](Reply reply) {
             auto columns = sdk::from_member<std::vector<sdk::Column>>(reply, "columns");
             if (!columns) return job->finish(columns.error());
             job->columns = std::move(*columns);
@@ -172,8 +166,8 @@ void Board::finish_load(sdk::Result<Loaded> result) {
     loading_ = false;
     auto held = std::exchange(pending_events_, {});
     if (!result) {
-        report::report_api_error("load the board", result.error());
-        if (!loaded()) load_ = {BoardLoad::State::Failed, load_failure_of(result.error())};
+        view_failure::handle(result.error(), {.report = view_failure::Report::api("load the board")});
+        if (!loaded()) load_ = kit::LoadState::failed_with(view_failure::failure_kind(result.error()));
     } else if (dragging_ || !moves_.empty()) {
         reload_again_ = true;  // the events were applied to the current columns as they came
     } else {
@@ -193,12 +187,12 @@ void Board::finish_load(sdk::Result<Loaded> result) {
         }
         for (const auto& [name, data] : held) {
             auto outcome = apply_task_event(*next, name, data, moves_, nullptr);
-            if (!outcome) report::report_failure("apply the " + name + " event again", outcome.error());
+            if (!outcome) view_failure::handle(outcome.error(), {.report = view_failure::Report::failure("apply the " + name + " event again")});
         }
         join_channel("presence-projects." + loaded_board.project.id);
         project_ = std::move(loaded_board.project);
         members_ = std::move(loaded_board.members);
-        load_ = {BoardLoad::State::Loaded, LoadFailure::Other};
+        load_ = kit::LoadState::done();
         replace_columns(std::move(next));
         load_presence();
     }
@@ -222,12 +216,11 @@ void Board::load_more(const std::string& column_id) {
     const std::string after = column.tasks.back()->id;
     change_columns([&](Columns& columns, RowLog& log) { board_state::set_loading_more(columns, column_id, true, &log); });
     notify();
-    send({"GET", sdk::api::path("/p/{}/columns/{}/tasks", project_key_, column_id),
-          {{"after_rank", sdk::Json(rank)}, {"after_id", sdk::Json(after)}}, std::nullopt},
+    send(sdk::columns::tasks_call(project_key_, column_id, rank, after),
          [this, column_id](Reply reply) {
              auto page = read_card_page(reply);
              if (!page) {
-                 report::report_api_error("load more tasks", page.error());
+                 view_failure::handle(page.error(), {.report = view_failure::Report::api("load more tasks")});
                  change_columns([&](Columns& columns, RowLog& log) {
                      board_state::set_loading_more(columns, column_id, false, &log);
                  });
@@ -272,12 +265,12 @@ void Board::move_task(const std::string& task_id, const std::string& column_id, 
     ++moves_[task_id];
     const std::uint64_t serial = ++move_serial_;
     newest_move_[task_id] = serial;
-    send({"POST", sdk::api::path("/p/{}/tasks/{}/move", project_key_, task_id), {}, sdk::to_json(body)},
+    send(sdk::tasks::move_call(project_key_, task_id, body),
          [this, task_id, origin, origin_index, serial](Reply reply) {
              auto task = sdk::from_member<sdk::Task>(reply, "task");
              const bool newest = newest_move_[task_id] == serial;
              if (!task) {
-                 report::report_api_error("move a task", task.error());
+                 view_failure::handle(task.error(), {.report = view_failure::Report::api("move a task")});
                  if (newest) {
                      change_columns([&](Columns& columns, RowLog& log) {
                          board_state::move_task(columns, task_id, origin, origin_index.value_or(0), &log);
@@ -309,11 +302,11 @@ void Board::move_column(const std::string& column_id, std::size_t index) {
     sdk::MoveColumnRequest body;
     if (k > 0) body.before_id = (*columns_)[std::size_t(k - 1)]->column.id;
     if (k + 1 < int(columns_->size())) body.after_id = (*columns_)[std::size_t(k + 1)]->column.id;
-    send({"POST", sdk::api::path("/p/{}/columns/{}/move", project_key_, column_id), {}, sdk::to_json(body)},
+    send(sdk::columns::move_call(project_key_, column_id, body),
          [this, column_id, old_index](Reply reply) {
              auto column = sdk::from_member<sdk::Column>(reply, "column");
              if (!column) {
-                 report::report_api_error("move a column", column.error());
+                 view_failure::handle(column.error(), {.report = view_failure::Report::api("move a column")});
                  change_columns([&](Columns& columns, RowLog& log) {
                      board_state::move_column(columns, column_id, std::size_t(old_index), &log);
                  });

@@ -26,6 +26,7 @@
 #include "board/events.h"
 #include "board/network.h"
 #include "board/state.h"
+#include "kit/load_state.h"
 #include "realtime/values.h"
 #include "sdk/models/columns.h"
 #include "sdk/models/people.h"
@@ -67,18 +68,6 @@ struct Services {
     std::string link_origin;
 };
 
-enum class LoadFailure : std::uint8_t { Other = 0, NotFound = 1, Forbidden = 2, Connection = 3 };
-
-// The load state: Loading until the first load ends, then Loaded or Failed(failure).
-struct BoardLoad {
-    enum class State : std::uint8_t { Loading, Failed, Loaded };
-    State state = State::Loading;
-    LoadFailure failure = LoadFailure::Other;  // when Failed
-    bool operator==(const BoardLoad&) const = default;
-};
-
-LoadFailure load_failure_of(const sdk::Error& error);
-
 struct PeerPresence {
     std::optional<std::string> task_id;
     bool away = false;
@@ -100,8 +89,10 @@ public:
 
     const std::string& project_key() const { return project_key_; }
     const std::optional<sdk::Project>& project() const { return project_; }
-    const BoardLoad& load() const { return load_; }
-    bool loaded() const { return load_.state == BoardLoad::State::Loaded; }
+    // Loading until the first load ends, then Ready or Failed with the kind of failure; a later
+    // failed reload keeps the board shown.
+    kit::LoadState load_state() const { return load_; }
+    bool loaded() const { return load_.ready(); }
     // The columns; null unless loaded. Hold it as long as needed: later changes copy.
     ColumnsSnapshot columns() const { return columns_; }
     const std::vector<sdk::UserBrief>& viewers() const { return viewers_; }
@@ -206,7 +197,7 @@ private:
     Services services_;
     std::string project_key_;
     std::optional<sdk::Project> project_;
-    BoardLoad load_;
+    kit::LoadState load_ = kit::LoadState::started();
     std::shared_ptr<Columns> columns_;  // handed out as snapshots: changed in place only while unshared
     std::vector<sdk::UserBrief> viewers_;
     std::vector<sdk::UserBrief> members_;

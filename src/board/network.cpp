@@ -241,8 +241,8 @@ sdk::Result<CardPage> read_card_page(const Reply& reply) {
 namespace {
 
 QCoro::Task<Reply> send_request(std::shared_ptr<sdk::ApiClient> client, Request request) {
-    auto reply = co_await client->send(std::move(request.method), std::move(request.path), std::move(request.query),
-                                       std::move(request.body));
+    auto sent = sdk::api::send(client, std::move(request));
+    auto reply = co_await std::move(sent);
     co_return reply;
 }
 

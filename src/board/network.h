@@ -1,8 +1,8 @@
 #pragma once
 
 // How the board reaches the service: one request at a time, answered later on the UI thread.
-// The board builds its requests (method, path, body) itself and reads the answers with the
-// sdk's record readers; tests put a recording fake in place of the service.
+// The board sends the sdk's calls (the `*_call` functions of sdk/api) and reads the answers with
+// the sdk's record readers; tests put a recording fake in place of the service.
 
 #include <functional>
 #include <memory>
@@ -11,6 +11,7 @@
 
 #include <QObject>
 
+#include "sdk/api/call.h"
 #include "sdk/api_client.h"
 #include "sdk/http.h"
 #include "sdk/json.h"
@@ -20,12 +21,7 @@
 
 namespace board {
 
-struct Request {
-    std::string method;
-    std::string path;  // below the API base, segments percent-encoded
-    sdk::QueryList query;
-    std::optional<sdk::Json> body;
-};
+using Request = sdk::api::Call;
 
 using Reply = sdk::Result<sdk::JsonDocument>;
 

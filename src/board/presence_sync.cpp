@@ -2,8 +2,8 @@
 // agents at work in each task.
 
 #include "board/model.h"
-#include "report.h"
-#include "sdk/api/path.h"
+#include "view_failure.h"
+#include "sdk/api/project_presence.h"
 #include "sdk/record_table.h"
 
 namespace board {
@@ -24,10 +24,10 @@ void Board::join_channel(const std::string& name) {
 }
 
 void Board::load_presence() {
-    send({"GET", sdk::api::path("/p/{}/presence", project_key_), {}, std::nullopt}, [this](Reply reply) {
+    send(sdk::project_presence::list_call(project_key_), [this](Reply reply) {
         auto agents = sdk::from_member<sdk::MapOrList<std::vector<sdk::UserBrief>>>(reply, "agents");
         if (!agents) {
-            report::report_api_error("load who is in the tasks", agents.error());
+            view_failure::handle(agents.error(), {.report = view_failure::Report::api("load who is in the tasks")});
             return;
         }
         agents_ = std::map<std::string, std::vector<sdk::UserBrief>>(agents->begin(), agents->end());

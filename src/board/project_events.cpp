@@ -4,8 +4,8 @@
 #include <limits>
 
 #include "board/model.h"
-#include "report.h"
-#include "sdk/api/path.h"
+#include "view_failure.h"
+#include "sdk/api/projects.h"
 #include "sdk/json_document.h"
 #include "sdk/record.h"
 
@@ -173,7 +173,7 @@ void Board::handle_message(const realtime::RealtimeEvent::Message& message) {
             outcome = apply_task_event(columns, name, message.data, moves_, &log);
         });
         if (!outcome) {
-            report::report_failure("apply the " + name + " event", outcome.error());
+            view_failure::handle(outcome.error(), {.report = view_failure::Report::failure("apply the " + name + " event")});
         } else if (*outcome == EventOutcome::Changed) {
             if (name == "TaskCreated") {
                 const auto& id = member_of(member_of(message.data, "task"), "id");
@@ -219,7 +219,7 @@ bool Board::handle_project_event(const std::string& name, const sdk::Json& data)
     if (name == "ProjectMemberCreated") {
         auto member = typed<sdk::UserBrief>(data, "member");
         if (!member) {
-            report::report_failure("apply the " + name + " event", member.error());
+            view_failure::handle(member.error(), {.report = view_failure::Report::failure("apply the " + name + " event")});
             return true;
         }
         const bool known = std::any_of(members_.begin(), members_.end(),
@@ -237,7 +237,7 @@ bool Board::handle_project_event(const std::string& name, const sdk::Json& data)
     if (name == "TaskTypeCreated" || name == "TaskTypeUpdated") {
         auto type = typed<sdk::TaskType>(data, "task_type");
         if (!type) {
-            report::report_failure("apply the " + name + " event", type.error());
+            view_failure::handle(type.error(), {.report = view_failure::Report::failure("apply the " + name + " event")});
             return true;
         }
         change_columns([&](Columns& columns, RowLog& log) {
@@ -272,10 +272,10 @@ bool Board::handle_project_event(const std::string& name, const sdk::Json& data)
 }
 
 void Board::load_project_again() {
-    send({"GET", sdk::api::path("/p/{}", project_key_), {}, std::nullopt}, [this](Reply reply) {
+    send(sdk::projects::get_call(project_key_), [this](Reply reply) {
         auto project = sdk::from_member<sdk::Project>(reply, "project");
         if (!project) {
-            report::report_api_error("load the project again", project.error());
+            view_failure::handle(project.error(), {.report = view_failure::Report::api("load the project again")});
             return;
         }
         project_ = std::move(*project);

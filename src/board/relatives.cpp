@@ -1,12 +1,11 @@
 #include "board/relatives.h"
 
-#include <QVariantMap>
 
 #include <simdjson.h>
 
 #include "board/model.h"
-#include "report.h"
-#include "sdk/api/path.h"
+#include "view_failure.h"
+#include "sdk/api/tasks.h"
 
 namespace relatives {
 
@@ -59,15 +58,6 @@ const std::vector<RelativeRow>& RelativesFocus::rows() const {
     return focus_ ? focus_->rows : none;
 }
 
-QVariantList RelativesFocus::row_list() const {
-    QVariantList list;
-    for (const auto& row : rows())
-        list.append(QVariantMap{{"id", QString::fromStdString(row.id)},
-                                {"columnId", row.column_id ? QString::fromStdString(*row.column_id) : QString()},
-                                {"title", QString::fromStdString(row.title)}});
-    return list;
-}
-
 bool RelativesFocus::in_family(const std::string& task_id) const {
     if (!focus_) return false;
     if (focus_->task_id == task_id) return true;
@@ -80,13 +70,13 @@ void RelativesFocus::load(const QString& task_id, const QString& title, bool par
     focus_ = Focus{task_id.toStdString(), title.toStdString(), parent, true, generation, {}};
     Q_EMIT changed();
     board_->send_request(
-        {"GET", sdk::api::path("/p/{}/tasks/{}/relations", board_->project_key(), focus_->task_id), {}, std::nullopt},
+        sdk::tasks::relations_call(board_->project_key(), focus_->task_id),
         this, [this, generation, parent](board::Reply reply) {
             // An answer for a focus the user has left is dropped.
             if (!focus_ || focus_->generation != generation) return;
             if (!reply) {
                 // A failed load ends the focus: the board returns to normal.
-                report::report_api_error("load the task's relatives", reply.error());
+                view_failure::handle(reply.error(), {.report = view_failure::Report::api("load the task's relatives")});
                 focus_.reset();
                 ++generation_;
                 Q_EMIT changed();

@@ -11,7 +11,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include "sdk/json.h"
@@ -46,8 +45,6 @@ class RelativesFocus final : public QObject {
     Q_PROPERTY(bool parent READ parent NOTIFY changed)
     Q_PROPERTY(QString taskId READ task_id NOTIFY changed)
     Q_PROPERTY(QString title READ title NOTIFY changed)
-    // [{id, columnId, title}]
-    Q_PROPERTY(QVariantList rows READ row_list NOTIFY changed)
 
 public:
     explicit RelativesFocus(board::Board* board, QObject* parent = nullptr);
@@ -57,7 +54,6 @@ public:
     bool parent() const { return focus_ && focus_->parent; }
     QString task_id() const;
     QString title() const;
-    QVariantList row_list() const;
     const std::vector<RelativeRow>& rows() const;
     // Whether the task is one of the focus's rows, or the focused task itself.
     bool in_family(const std::string& task_id) const;

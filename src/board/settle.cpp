@@ -100,6 +100,13 @@ void DragSession::drop(Instant now) {
     start_settle(now);
 }
 
+void DragSession::abandon() {
+    card_.reset();
+    column_.reset();
+    settle_start_.reset();
+    gaps_.clear();
+}
+
 void DragSession::cancel(float scale, Instant now) {
     if (!dragging() || settle_start_) return;
     if (card_) {

@@ -105,6 +105,9 @@ public:
     // Released elsewhere or the grab was taken away: the target turns back to the source and the
     // ghost settles there.
     void cancel(float scale, Instant now);
+    // What the drag held left the board: the session ends at once, with no settle, no gap and
+    // no drop to apply.
+    void abandon();
 
     // The frame passes in their order: a drag whose pointer is no longer held flies back, edge
     // auto-scroll, the end of the settle, the expiry of the previous highlight. `pointer_held`

@@ -10,8 +10,9 @@
 
 #include "board/model.h"
 #include "i18n.h"
-#include "report.h"
-#include "sdk/api/path.h"
+#include "view_failure.h"
+#include "sdk/api/activity.h"
+#include "sdk/api/tasks.h"
 #include "sdk/models/activity.h"
 #include "sdk/record_table.h"
 
@@ -88,7 +89,7 @@ void Board::delete_tasks(const std::vector<std::string>& task_ids, DeleteFrom fr
     const std::string batch = task_actions::new_batch_id();
     sdk::BulkTasksRequest body{.action = sdk::BulkTaskAction::Delete, .task_ids = sent, .batch_id = batch};
     const auto count = std::int64_t(sent.size());
-    send({"POST", sdk::api::path("/p/{}/tasks/bulk", project_key_), {}, sdk::to_json(body)},
+    send(sdk::tasks::bulk_call(project_key_, body),
          [this, removed, batch, count](Reply reply) {
              // Only an answer that reads as the deleted tasks says they are gone; any other one
              // (another shape, a page that is not JSON), whatever its status, puts them back.
@@ -97,7 +98,7 @@ void Board::delete_tasks(const std::vector<std::string>& task_ids, DeleteFrom fr
                  tell({.kind = BoardEvent::Kind::TasksDeleted, .batch_id = batch, .count = count});
                  return;
              }
-             report::report_api_error("delete tasks", deleted.error());
+             view_failure::handle(deleted.error(), {.report = view_failure::Report::api("delete tasks")});
              if (change_columns([&](Columns& columns, RowLog& log) {
                      for (const auto& task : removed) board_state::upsert_task(columns, task, true, &log);
                  }))
@@ -126,7 +127,7 @@ void Board::change_priority(const std::string& task_id, std::int64_t priority) {
 
     sdk::UpdateTaskRequest body;
     body.priority = priority;
-    send({"PATCH", sdk::api::path("/p/{}/tasks/{}", project_key_, task_id), {}, sdk::to_json(body)},
+    send(sdk::tasks::update_call(project_key_, task_id, body),
          [this, task_id, serial, set_priority](Reply reply) {
              auto& state = priorities_[task_id];
              state.unanswered.erase(serial);
@@ -142,7 +143,7 @@ void Board::change_priority(const std::string& task_id, std::int64_t priority) {
                  }
                  if (!superseded) shown = task->priority;
              } else {
-                 report::report_api_error("change a task's priority", task.error());
+                 view_failure::handle(task.error(), {.report = view_failure::Report::api("change a task's priority")});
                  if (!superseded) shown = state.confirmed;
              }
              if (state.unanswered.empty()) priorities_.erase(task_id);
@@ -152,12 +153,11 @@ void Board::change_priority(const std::string& task_id, std::int64_t priority) {
 }
 
 void Board::restore_deleted(const std::string& batch_id) {
-    send({"POST", sdk::api::path("/p/{}/activity/batches/{}/revert", project_key_, batch_id), {},
-          sdk::to_json(sdk::RevertRequest{})},
+    send(sdk::activity::revert_batch_call(project_key_, batch_id, sdk::RevertRequest{}),
          [this](Reply reply) {
              auto result = sdk::decode<sdk::ActivityBatchesRevertResult>(reply);
              if (!result) {
-                 report::report_api_error("restore deleted tasks", result.error());
+                 view_failure::handle(result.error(), {.report = view_failure::Report::api("restore deleted tasks")});
                  tell({.kind = BoardEvent::Kind::RestoreFailed});
                  return;
              }

@@ -5,8 +5,8 @@
 
 #include "board/model.h"
 #include "board/task_create.h"
-#include "report.h"
-#include "sdk/api/path.h"
+#include "view_failure.h"
+#include "sdk/api/tasks.h"
 #include "sdk/record_table.h"
 
 namespace task_create {
@@ -35,12 +35,12 @@ void Board::create_task(const std::string& column_id, const std::string& title, 
     sdk::CreateTaskRequest body;
     body.title = title;
     body.column_id = column_id;
-    send({"POST", sdk::api::path("/p/{}/tasks", project_key_), {}, sdk::to_json(body)},
+    send(sdk::tasks::create_call(project_key_, body),
          [this, placeholder_id, column_id, title, open](Reply reply) {
              auto created = sdk::from_member<sdk::Task>(reply, "task");
              change_columns([&](Columns& columns, RowLog& log) { board_state::remove_task(columns, placeholder_id, &log); });
              if (!created) {
-                 report::report_api_error("create a task", created.error());
+                 view_failure::handle(created.error(), {.report = view_failure::Report::api("create a task")});
                  notify();
                  tell({.kind = BoardEvent::Kind::CreateFailed, .column_id = column_id, .title = title});
                  return;

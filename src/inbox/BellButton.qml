@@ -28,14 +28,7 @@ Item {
         popover_id: "bell-popover"
         framed: false
         anchors.fill: parent
-        content: Component {
-            PopoverPanel {
-                BellList {
-                    inbox: bell.inbox // qmllint disable unqualified
-                    onOpen_requested: (notification_id) => bell.open_row(notification_id)
-                }
-            }
-        }
+        content: Component { BellPopoverContent {} }
 
         Rectangle {
             id: trigger
@@ -77,6 +70,18 @@ Item {
             }
         }
     }
+    // The popover makes its panel in a file of its own, which gets the inbox from here and hands
+    // the clicks back.
+    Binding {
+        when: popover.panel !== null
+        target: popover.panel
+        property: "inbox"
+        value: bell.inbox
+    }
+    Connections {
+        target: popover.panel as BellPopoverContent
+        function onOpen_requested(notification_id: string) { bell.open_row(notification_id) }
+    }
 
     Rectangle {
         objectName: "bell-badge"
@@ -93,9 +98,7 @@ Item {
             anchors.centerIn: parent
             text: bell.inbox.badge_text
             color: Kit.Theme.colors["danger.foreground"]
-            font.family: Kit.Theme.fonts.body.family
-            font.pixelSize: 10 * bell.s
-            font.weight: Font.Bold
+            font: Kit.Theme.fonts.icon_badge
         }
     }
 }

@@ -41,7 +41,7 @@ Rectangle {
             visible: row.shows_actor && picture.status !== Image.Ready
             anchors.centerIn: parent
             text: row.shows_actor ? row.actor.initials : ""
-            color: "white"
+            color: Kit.Theme.colors["avatar.foreground"]
             font.family: Kit.Theme.fonts.body.family
             font.pixelSize: 0.4 * face.width
             font.weight: Font.DemiBold
@@ -66,8 +66,8 @@ Rectangle {
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
         color: Kit.Theme.colors.foreground
-        font.family: Kit.Theme.fonts.body.family
-        font.pixelSize: 13 * row.s
+        font.family: Kit.Theme.fonts.caption.family
+        font.pixelSize: Kit.Theme.fonts.caption.pixelSize
         font.weight: row.is_read ? Font.Normal : Font.Medium
         lineHeight: 1.4
     }
@@ -79,8 +79,7 @@ Rectangle {
         text: row.when.length > 0 ? row.when + " · " : "· "
         textFormat: Text.PlainText
         color: Kit.Theme.colors["muted.foreground"]
-        font.family: Kit.Theme.fonts.body.family
-        font.pixelSize: 12 * row.s
+        font: Kit.Theme.fonts.meta
     }
     Text {
         x: meta.x + meta.width
@@ -88,8 +87,7 @@ Rectangle {
         text: row.action
         textFormat: Text.PlainText
         color: Kit.Theme.colors["primary.background"]
-        font.family: Kit.Theme.fonts.body.family
-        font.pixelSize: 12 * row.s
+        font: Kit.Theme.fonts.meta
     }
 
     Rectangle {

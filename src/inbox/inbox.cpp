@@ -13,7 +13,7 @@
 #include "inbox/bell.h"
 #include "inbox/notices.h"
 #include "realtime/hub.h"
-#include "report.h"
+#include "view_failure.h"
 #include "sdk/api_client.h"
 #include "sdk/json_document.h"
 
@@ -82,10 +82,12 @@ Inbox::Services Inbox::Services::real(std::shared_ptr<sdk::ApiClient> api) {
     };
     services.make_notices = [] {
         return std::make_unique<Notices>(QDBusConnection::sessionBus(), [](std::string_view action, std::string_view error) {
-            report::report_failure(action, error);
+            view_failure::handle_text(error, {.report = view_failure::Report::failure(std::string(action))});
         });
     };
-    services.report = [](std::string_view action, const sdk::Error& error) { report::report_failure(action, error); };
+    services.report = [](std::string_view action, const sdk::Error& error) {
+        view_failure::handle(error, {.report = view_failure::Report::failure(std::string(action))});
+    };
     return services;
 }
 

@@ -36,8 +36,7 @@ Column {
             textFormat: Text.PlainText
             anchors { left: parent.left; leftMargin: 0.5 * view.rem; right: copy_button.left; rightMargin: 0.5 * view.rem; verticalCenter: parent.verticalCenter }
             text: view.invite.link
-            font.family: "JetBrains Mono"
-            font.pixelSize: 12 * view.s
+            font: Kit.Theme.fonts.mono_meta
             color: Kit.Theme.colors.foreground
             wrapMode: Text.NoWrap
             elide: Text.ElideRight
@@ -82,7 +81,7 @@ Column {
         visible: view.invite.error.length > 0
         width: view.width
         text: view.invite.error
-        font.pixelSize: 13 * view.s
+        font: Kit.Theme.fonts.caption
         color: Kit.Theme.colors["danger.background"]
         wrapMode: Text.Wrap
     }

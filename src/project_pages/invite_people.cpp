@@ -2,7 +2,7 @@
 
 #include "bridge.h"
 #include "clipboard.h"
-#include "report.h"
+#include "view_failure.h"
 #include "sdk/api/project_invites.h"
 
 namespace project_pages {
@@ -31,7 +31,7 @@ void InvitePeople::create() {
             if (result) {
                 self.link_ = QString::fromStdString(result.value().url);
             } else {
-                report::report_api_error("create an invite", result.error());
+                view_failure::handle(result.error(), {.report = view_failure::Report::api("create an invite")});
                 const auto shown = result.error().user_message();
                 self.error_ = QString::fromStdString(shown ? std::string(*shown) : result.error().to_string());
             }

@@ -5,9 +5,7 @@
 #include <algorithm>
 
 #include "bridge.h"
-#include "i18n.h"
-#include "kit/layers.h"
-#include "report.h"
+#include "view_failure.h"
 #include "sdk/api/project_members.h"
 #include "sdk/api/project_team.h"
 
@@ -32,9 +30,17 @@ QCoro::Task<> send_removal(QPointer<MembersPage> page, std::shared_ptr<sdk::ApiC
                                          std::move(membership_id));
     auto result = co_await std::move(pending);
     if (result || QCoreApplication::closingDown()) co_return;
-    report::report_failure("remove a project member", result.error());
-    if (!bridge::alive(page) || !page->shown()) co_return;
-    page->on_remove_failed();
+    // Only a page in sight tells of it: the toast, and a new load whose answer brings the member
+    // back when the service still has them.
+    const bool in_sight = bridge::alive(page) && page->shown();
+    view_failure::Options options{.report = view_failure::Report::failure("remove a project member")};
+    if (in_sight) {
+        options.toast = view_failure::Toast::text("members.remove_failed");
+        options.rollback = [page] {
+            if (page) page->load();
+        };
+    }
+    view_failure::handle(result.error(), std::move(options));
 }
 
 }  // namespace
@@ -50,15 +56,16 @@ MembersPage::MembersPage(std::shared_ptr<sdk::ApiClient> api, std::string projec
 
 void MembersPage::load() {
     if (!api_) return;
+    if (!team_ && !load_.failed()) load_ = kit::LoadState::started();
     bridge::spawn_for(
         this, [api = api_, project = project_] { return sdk::project_team::list(api, project); },
         [](MembersPage& self, sdk::Result<sdk::ProjectTeamListResult> result) {
             if (result) {
                 self.team_ = std::move(result.value());
-                self.failed_ = false;
+                self.load_ = kit::LoadState::done();
             } else {
-                report::report_failure("load the project's members", result.error());
-                self.failed_ = !self.team_.has_value();
+                view_failure::handle(result.error(), {.report = view_failure::Report::failure("load the project's members")});
+                if (!self.team_) self.load_ = kit::LoadState::failed_with(view_failure::failure_kind(result.error()));
             }
             Q_EMIT self.changed();
         });
@@ -72,11 +79,6 @@ void MembersPage::remove_member(const std::string& membership_id) {
         Q_EMIT changed();
     }
     if (api_) send_removal(this, api_, project_, membership_id);
-}
-
-void MembersPage::on_remove_failed() {
-    kit::Toasts::instance().show(kit::Toasts::Kind::Error, QString::fromStdString(i18n::translate("members.remove_failed")));
-    load();
 }
 
 InvitePeople* MembersPage::new_invite() {

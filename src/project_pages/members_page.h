@@ -7,8 +7,8 @@
 //   auto* page = new project_pages::MembersPage(api, "atlas");
 //   page->set_window(window);            // the window that shows the page
 //   page->load();                        // GET /p/atlas/team
-//   page->remove_member("m-7");          // out of the list at once, then DELETE; on failure a
-//                                        // toast and a new load (on_remove_failed)
+//   page->remove_member("m-7");          // out of the list at once, then DELETE; on failure,
+//                                        // while the page is shown, a toast and a new load
 
 #include <QObject>
 #include <QPointer>
@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 
+#include "kit/load_state.h"
 #include "project_pages/invite_people.h"
 #include "sdk/models/project_team.h"
 
@@ -37,6 +38,8 @@ class MembersPage final : public QObject {
     QML_UNCREATABLE("made by the shell's page factory")
     Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
     Q_PROPERTY(bool failed READ failed NOTIFY changed)
+    // Failed only while no list came: a later failed load keeps the list shown.
+    Q_PROPERTY(kit::LoadState load_state READ load_state NOTIFY changed)
 
 public:
     MembersPage(std::shared_ptr<sdk::ApiClient> api, std::string project, QObject* parent = nullptr);
@@ -46,7 +49,8 @@ public:
     const std::optional<sdk::ProjectTeamListResult>& team() const { return team_; }
     bool loaded() const { return team_.has_value(); }
     // The page could not load and has no list to show.
-    bool failed() const { return failed_; }
+    bool failed() const { return load_.failed(); }
+    kit::LoadState load_state() const { return load_; }
 
     // The window that shows the page (none: not shown).
     void set_window(QQuickWindow* window) { window_ = window; }
@@ -57,10 +61,6 @@ public:
     // Takes the member out of the list at once, then DELETE /p/{project}/members/{id}.
     Q_INVOKABLE void remove_member(const QString& membership_id);
     void remove_member(const std::string& membership_id);
-    // After a failed removal, in the window that shows the page: the error toast
-    // "members.remove_failed" and a new load, whose answer brings the member back when the
-    // service still has them.
-    void on_remove_failed();
 
     // The state of a newly opened invitation dialog (the page keeps it while it lives).
     Q_INVOKABLE project_pages::InvitePeople* new_invite();
@@ -72,7 +72,7 @@ private:
     std::shared_ptr<sdk::ApiClient> api_;
     std::string project_;
     std::optional<sdk::ProjectTeamListResult> team_;
-    bool failed_ = false;
+    kit::LoadState load_;
     QPointer<QQuickWindow> window_;
 };
 

@@ -158,15 +158,27 @@ ClipboardItem from_mime_data(const QMimeData& data) {
     return item;
 }
 
+namespace {
+// A program without a GUI application (a command-line tool, a test of the document) has no
+// system clipboard: reads find nothing and writes go nowhere.
+QClipboard* system_clipboard() {
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::clipboard() : nullptr;
+}
+}  // namespace
+
 std::optional<ClipboardItem> SystemClipboard::read() {
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    auto* board = system_clipboard();
+    if (!board) return std::nullopt;
+    const QMimeData* data = board->mimeData();
     if (!data) return std::nullopt;
     ClipboardItem item = from_mime_data(*data);
     if (item.entries.empty()) return std::nullopt;
     return item;
 }
 
-void SystemClipboard::write(const ClipboardItem& item) { QGuiApplication::clipboard()->setMimeData(to_mime_data(item)); }
+void SystemClipboard::write(const ClipboardItem& item) {
+    if (auto* board = system_clipboard()) board->setMimeData(to_mime_data(item));
+}
 
 }  // namespace clipboard
 }  // namespace rich_text

@@ -24,7 +24,21 @@ CharInfo RichDocument::caret_style() const {
     return CharInfo{block.chars[reference].without_mark("link").marks, std::nullopt};
 }
 
-void RichDocument::insert_styled(std::string_view text, const std::vector<CharInfo>& styles) {
+void RichDocument::insert_styled(std::string_view raw, const std::vector<CharInfo>& raw_styles) {
+    // Text from any caller is made valid here, so that steps and the JSON written never meet a
+    // stray byte; the styles then follow the characters that are left.
+    std::string valid;
+    std::vector<CharInfo> fitted;
+    std::string_view text = raw;
+    const std::vector<CharInfo>* styles_ptr = &raw_styles;
+    if (!unicode::is_valid_utf8(raw)) {
+        valid = unicode::make_valid_utf8(raw);
+        text = valid;
+        fitted = raw_styles;
+        fitted.resize(unicode::char_count(valid), raw_styles.empty() ? CharInfo{} : raw_styles.back());
+        styles_ptr = &fitted;
+    }
+    const std::vector<CharInfo>& styles = *styles_ptr;
     delete_selection();
     const TextPosition head = selection.head;
     Block& block = block_at(blocks, head.block);
@@ -39,7 +53,9 @@ void RichDocument::insert_styled(std::string_view text, const std::vector<CharIn
     selection = Selection::caret({head.block, head.offset + text.size()});
 }
 
-void RichDocument::insert_text(std::string_view text) {
+void RichDocument::insert_text(std::string_view raw) {
+    const std::string valid = unicode::is_valid_utf8(raw) ? std::string() : unicode::make_valid_utf8(raw);
+    const std::string_view text = valid.empty() ? raw : std::string_view(valid);
     size_t start = 0;
     bool first = true;
     while (true) {

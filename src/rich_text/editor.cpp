@@ -51,6 +51,7 @@ void EditorCore::set_content(const std::optional<Json>& json, const std::string&
     }
     document = RichDocument::ensure_trailing_paragraph(std::move(blocks));
     history.clear();
+    marked_range.reset();
     baseline = RichDocument::to_json(document.blocks);
 }
 
@@ -79,8 +80,7 @@ void EditorCore::replace_from_shared(const Json& json, const std::optional<Selec
     document = std::move(next);
     history.clear();
     marked_range.reset();
-    synced_json = RichDocument::to_json(document.blocks);
-    baseline = *synced_json;
+    baseline = RichDocument::to_json(document.blocks);
     redraw();
 }
 
@@ -112,7 +112,20 @@ void EditorCore::caret_moved(bool clear_marked) {
     after_change();
 }
 
+TextPosition EditorCore::fit(TextPosition position) const {
+    if (document.blocks.empty()) return {};
+    position.block = std::min<uint64_t>(position.block, document.blocks.size() - 1);
+    const std::string& text = document.blocks[position.block].text;
+    position.offset = std::min<uint64_t>(position.offset, text.size());
+    while (position.offset > 0 && position.offset < text.size() &&
+           (static_cast<unsigned char>(text[position.offset]) & 0xC0) == 0x80)
+        --position.offset;
+    return position;
+}
+
 void EditorCore::move_caret(TextPosition to, bool extend) {
+    // Positions hit-tested on the last frame's layouts may point past text edited since.
+    to = fit(to);
     document.selection.head = to;
     if (!extend) document.selection.anchor = to;
     caret_moved();
@@ -236,7 +249,7 @@ bool EditorCore::run_action(const std::string& full_name) {
     } else if (name == "Code") {
         toggle_mark("code");
     } else if (name == "Link") {
-        if (on_open_link_dialog) on_open_link_dialog(document.link_at_caret());
+        if (editable && editing && on_open_link_dialog) on_open_link_dialog(document.link_at_caret());
     } else if (name == "Heading2") {
         set_block_type(BlockKind::Heading, 2);
     } else if (name == "Heading3") {
@@ -371,10 +384,12 @@ void EditorCore::apply_link(bool force, const std::string& href) {
 }
 
 void EditorCore::toggle_task_check(uint64_t block_index) {
+    // The view's checkbox may belong to a block that a replacement has taken away.
+    if (block_index >= document.blocks.size()) return;
     edit(
         true,
         [&] {
-            ListPath& path = document.blocks.at(block_index).list;
+            ListPath& path = document.blocks[block_index].list;
             for (auto level = path.rbegin(); level != path.rend(); ++level) {
                 if (level->kind == ContainerKind::TaskList && level->starts_item) {
                     level->checked = !level->checked;
@@ -417,7 +432,8 @@ void EditorCore::copy_selection() {
 }
 
 void EditorCore::paste() {
-    if (!clipboard) return;
+    // Pictures go to the owner only from an editor that takes edits.
+    if (!clipboard || !editable || !editing) return;
     const auto item = clipboard->read();
     if (!item) return;
     if (item->has_picture()) {

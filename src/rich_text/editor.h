@@ -77,9 +77,8 @@ public:
     std::optional<std::string> pressed_link;
     bool link_hovered = false;
     std::vector<std::optional<BlockLayout>> block_layouts;
-    std::optional<Json> synced_json;
-    // The content as last set or committed (ProseMirror JSON); owners compare the current
-    // content with it to find unsaved edits.
+    // The content as last set, replaced from the shared description or committed (ProseMirror
+    // JSON); owners compare the current content with it to find unsaved edits.
     Json baseline;
 
     // Hooks filled in by the view; every one may stay empty.
@@ -181,6 +180,8 @@ private:
     void redraw();
     void caret_moved(bool clear_marked = true);
     void move_caret(TextPosition to, bool extend);
+    // The nearest position that lies in the document as it is now, on a character boundary.
+    TextPosition fit(TextPosition position) const;
     void leave_editing();
     const BlockLayout* layout_of(uint64_t block) const;
     TextPosition document_start() const;

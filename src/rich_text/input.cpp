@@ -146,7 +146,7 @@ std::optional<TextPosition> EditorCore::hit_test(Point point) const {
     if (!best) return std::nullopt;
     const auto offset = hit_test_block(*layout_of(*best), point.x, point.y);
     if (!offset) return std::nullopt;
-    return TextPosition{*best, std::min(*offset, document.blocks[*best].text.size())};
+    return fit(TextPosition{*best, *offset});
 }
 
 std::optional<std::string> EditorCore::link_at_point(Point point) const {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <QVariant>
+
 #include "rich_text/model.h"
 #include "sdk/models/people.h"
 
@@ -16,6 +18,9 @@ struct MentionCandidate {
     std::string id;
     std::string label;
     bool is_agent = false;
+    // The owner's avatar of the person for the picker (a value with "picture_source", "color",
+    // "initials" and "is_agent"); none draws the label's initial.
+    QVariant avatar;
 
     static MentionCandidate from(const sdk::UserBrief& person) { return {person.id, person.display_label(), person.is_agent}; }
     static std::vector<MentionCandidate> from(const std::vector<sdk::UserBrief>& people);

@@ -65,7 +65,7 @@ std::optional<int64_t> json_int64(const Json& value) {
 
 // ---- marks and characters ----
 
-Mark Mark::link(const std::string& href) { return Mark{"link", Json{{"href", href}}}; }
+Mark Mark::link(const std::string& href) { return Mark{"link", Json{{"href", unicode::make_valid_utf8(href)}}}; }
 
 Json Mark::to_json() const {
     Json out = Json::object();
@@ -130,8 +130,8 @@ CharInfo CharInfo::mention(const std::string& id, const std::string& label) {
     Json node = Json::object();
     node["type"] = "mention";
     Json attrs = Json::object();
-    attrs["id"] = id;
-    attrs["label"] = label;
+    attrs["id"] = unicode::make_valid_utf8(id);
+    attrs["label"] = unicode::make_valid_utf8(label);
     node["attrs"] = std::move(attrs);
     return CharInfo{{}, std::move(node)};
 }
@@ -243,6 +243,8 @@ Block Block::replace_range(size_t start, size_t end, std::string_view new_text, 
     const size_t s = char_index(start);
     const size_t e = char_index(end);
     if (e > chars.size()) invariant_failed("the characters of a block");
+    const std::string valid = unicode::is_valid_utf8(new_text) ? std::string() : unicode::make_valid_utf8(new_text);
+    if (!valid.empty()) new_text = valid;
     Block out = *this;
     out.text = text.substr(0, start);
     out.text.append(new_text);
@@ -265,8 +267,8 @@ Block Block::lift() const {
 
 Block Block::set_text(std::string_view new_text, const CharInfo& style) const {
     Block out = *this;
-    out.text = std::string(new_text);
-    out.chars.assign(unicode::char_count(new_text), style);
+    out.text = unicode::is_valid_utf8(new_text) ? std::string(new_text) : unicode::make_valid_utf8(new_text);
+    out.chars.assign(unicode::char_count(out.text), style);
     return out;
 }
 

@@ -22,7 +22,7 @@ Item {
         objectName: "invite-failed"
         anchors.centerIn: parent
         visible: view.page.state === "failed"
-        kind: view.page.failure_picture || "error_server"
+        kind: view.page.load_state.picture
         title: I18n.texts["common.error"]
         PillButton {
             objectName: "invite-retry"
@@ -35,6 +35,8 @@ Item {
         anchors.centerIn: parent
         visible: view.page.state === "unavailable"
         kind: "error_lost"
+        base: 160
+        title_style: Kit.Theme.fonts.page_title
         title: I18n.texts["invite.unavailable_title"]
         Column {
             spacing: 12 * view.s
@@ -42,7 +44,7 @@ Item {
                 textFormat: Text.PlainText
                 text: I18n.texts["invite.unavailable"]
                 color: Kit.Theme.colors["muted.foreground"]
-                font.pixelSize: 14 * view.s
+                font: Kit.Theme.fonts.small
             }
             PillButton {
                 objectName: "invite-to-projects"
@@ -60,14 +62,14 @@ Item {
         ProjectBadge {
             size: 72 * view.s
             radius: 22 * view.s
+            letter_size: 36 * view.s
             name: view.page.project_name
             color_text: view.page.project_color
         }
         Text {
             textFormat: Text.PlainText
             text: I18n.texts["invite.eyebrow"]
-            font.weight: Font.DemiBold
-            font.pixelSize: 13 * view.s
+            font: Kit.Theme.fonts.caption_strong
             color: Kit.Theme.colors["muted.foreground"]
         }
         Text {
@@ -75,8 +77,7 @@ Item {
             width: parent.width
             wrapMode: Text.Wrap
             text: view.page.project_name
-            font.pixelSize: 26 * view.s
-            font.weight: Font.Bold
+            font: Kit.Theme.fonts.headline
             color: Kit.Theme.colors.foreground
         }
         Text {
@@ -85,13 +86,13 @@ Item {
             width: parent.width
             wrapMode: Text.Wrap
             text: view.page.description
-            font.pixelSize: 14 * view.s
+            font: Kit.Theme.fonts.small
             color: Kit.Theme.colors["muted.foreground"]
         }
         Text {
             textFormat: Text.PlainText
             text: view.page.byline
-            font.pixelSize: 13 * view.s
+            font: Kit.Theme.fonts.caption
             color: Kit.Theme.colors["muted.foreground"]
         }
         Text {
@@ -101,7 +102,7 @@ Item {
             width: Math.min(parent.width, 420 * view.s)
             wrapMode: Text.Wrap
             text: view.page.notice
-            font.pixelSize: 14 * view.s
+            font: Kit.Theme.fonts.small
             color: Kit.Theme.colors.foreground
         }
         Row {

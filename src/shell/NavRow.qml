@@ -9,7 +9,7 @@ MouseArea {
     required property string icon
     required property string label
     property bool active: false
-    property bool web: false
+    required property bool web
     property real label_opacity: 1
     readonly property real s: Kit.Theme.scale
     readonly property color text_color: active ? Kit.Theme.colors["sidebar.accent.foreground"] : Kit.Theme.colors["sidebar.foreground"]
@@ -38,7 +38,7 @@ MouseArea {
         id: text_label
         anchors { left: glyph.right; leftMargin: 12 * row.s; verticalCenter: parent.verticalCenter }
         text: row.label
-        font.pixelSize: 0.875 * Kit.Theme.text_size
+        style: Kit.Theme.fonts.small
         weight: row.active ? Font.DemiBold : Font.Normal
         color: row.text_color
         opacity: row.label_opacity

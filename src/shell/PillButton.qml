@@ -20,8 +20,7 @@ Rectangle {
         textFormat: Text.PlainText
         anchors.centerIn: parent
         text: pill.busy ? "…" : pill.text
-        font.pixelSize: 13 * pill.s
-        font.weight: Font.Medium
+        font: Kit.Theme.fonts.button
         color: pill.emphasised ? Kit.Theme.colors["primary.foreground"] : Kit.Theme.colors["secondary.foreground"]
     }
     MouseArea {

@@ -44,9 +44,7 @@ Rectangle {
                     textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
                     text: "vuro"
-                    font.family: "Unbounded"
-                    font.pixelSize: 20 * rail_view.s
-                    font.weight: Font.Bold
+                    font: Kit.Theme.fonts.title
                     color: Kit.Theme.colors.foreground
                     opacity: rail_view.label_opacity
                 }
@@ -99,16 +97,13 @@ Rectangle {
             model: rail_view.shell.nav_items
             delegate: NavRow {
                 id: nav_row
-                required property var modelData
-                readonly property string label_key: "nav." + modelData.id
+                required property bool nav_active
+                readonly property string label_key: "nav." + item_id
                 width: top_column.width
-                item_id: nav_row.modelData.id
-                icon: nav_row.modelData.icon
                 label: I18n.texts[nav_row.label_key]
-                active: nav_row.modelData.active
-                web: nav_row.modelData.web
+                active: nav_active
                 label_opacity: rail_view.label_opacity
-                onClicked: rail_view.shell.open_nav(nav_row.modelData.id)
+                onClicked: rail_view.shell.open_nav(nav_row.item_id)
             }
         }
     }

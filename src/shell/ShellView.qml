@@ -1,11 +1,8 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Vuro.Kit as Kit
 import Vuro.App
 import Vuro.Shell
-
-// Loaders here make inline components in a context of their own, which Qt 6.4 refuses for bound
-// components (ComponentBehavior: Bound); the few lines inside them that read this file's ids are
-// marked for the linter.
 
 // The signed-in shell: the rail, its handle and the page area. Boards kept by the shell stay
 // alive out of view; other pages are loaded from the component their page names.
@@ -46,7 +43,7 @@ Rectangle {
                 required property Page page
                 objectName: "board-host-" + slug
                 anchors.fill: parent
-                visible: shell_view.model.route_kind === ShellRoute.Project && shell_view.model.board_slug === slug // qmllint disable unqualified
+                visible: shell_view.model.route_kind === ShellRoute.Project && shell_view.model.board_slug === slug
                 Component.onCompleted: setSource(page.view, { page: page })
             }
         }
@@ -60,17 +57,23 @@ Rectangle {
             Component.onCompleted: if (page) setSource(page.view, { page: page })
         }
 
+        // The dashboard while its route shows, made the first time; its page file takes the
+        // dashboard as it is made.
         Loader {
             objectName: "dashboard-host"
             anchors.fill: parent
-            active: shell_view.model.route_kind === ShellRoute.Dashboard
-            onActiveChanged: if (active) shell_view.model.ensure_dashboard()
-            Component.onCompleted: if (active) shell_view.model.ensure_dashboard()
-            sourceComponent: shell_view.model.dashboard ? dashboard_page : null
-        }
-        Component {
-            id: dashboard_page
-            DashboardPage { model: shell_view.model.dashboard } // qmllint disable unqualified
+            readonly property bool shown: shell_view.model.route_kind === ShellRoute.Dashboard
+            readonly property Dashboard dashboard: shown ? shell_view.model.dashboard : null
+            function load() {
+                if (dashboard !== null) setSource(Qt.resolvedUrl("dashboard/DashboardPage.qml"), { model: dashboard })
+                else source = ""
+            }
+            onShownChanged: if (shown) shell_view.model.ensure_dashboard()
+            onDashboardChanged: load()
+            Component.onCompleted: {
+                if (shown) shell_view.model.ensure_dashboard()
+                load()
+            }
         }
     }
 

@@ -1,6 +1,7 @@
 #include "shell/badge.h"
 
 #include "color.h"
+#include "images.h"
 #include "kit/theme.h"
 #include "rich_text/unicode.h"
 
@@ -19,6 +20,10 @@ QColor ProjectBadgeStyle::segment_color(const QString& color) const {
 QColor ProjectBadgeStyle::chip_color(const QString& color) const {
     if (auto parsed = color::parse_hex(color.toStdString())) return *parsed;
     return kit::Theme::instance().color(QStringLiteral("primary.background"));
+}
+
+QString ProjectBadgeStyle::picture(const QString& address, double radius) const {
+    return address.isEmpty() ? QString() : images::picture_source(address, radius);
 }
 
 std::string badge_initial(std::string_view name) {

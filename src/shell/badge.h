@@ -35,6 +35,8 @@ public:
     // A project chip's square: its colour or the theme's primary colour.
     Q_INVOKABLE QColor chip_color(const QString& color) const;
     Q_INVOKABLE QString initial(const QString& name) const { return QString::fromStdString(badge_initial(name.toStdString())); }
+    // The source of a project's picture rounded at `radius` × its side; empty without an address.
+    Q_INVOKABLE QString picture(const QString& address, double radius) const;
 };
 
 }  // namespace shell

@@ -10,7 +10,7 @@
 #include "i18n.h"
 #include "profile.h"
 #include "realtime/hub.h"
-#include "report.h"
+#include "view_failure.h"
 #include "shell/dashboard/dashboard.h"
 #include "shell/invite/invite_page.h"
 #include "shell/sections.h"
@@ -27,15 +27,20 @@ std::vector<NavItem> global_nav_items() {
 }
 
 std::vector<NavItem> project_nav_items(const sdk::Project& project) {
-    // The project's own pages come with the people and roles pages; until then its board and
-    // its settings.
+    // The project's pages that the program has: its board, its members, its history and its settings.
     return {
         {"board", "square-kanban", ShellRoute::project(project.slug), {}},
+        {"members", "users", ShellRoute::project_page(project.slug, ProjectPageKind::Members), {}},
+        {"history", "rotate-ccw-clock", ShellRoute::project_page(project.slug, ProjectPageKind::History), {}},
         {"settings", "settings", ShellRoute::project_settings(project.slug), {}},
     };
 }
 
 namespace {
+kit::RecordRoles<NavRow> nav_roles() {
+    return {kit::role("item_id", &NavRow::id), kit::role("icon", &NavRow::icon), kit::role("web", &NavRow::web),
+            kit::role("nav_active", &NavRow::active)};
+}
 kit::RecordRoles<BoardEntry> board_roles() {
     return {
         kit::role("slug", &BoardEntry::slug),
@@ -51,7 +56,11 @@ Shell::Shell(Services services, QObject* parent)
       services_(std::move(services)),
       rail_(services_.rail ? services_.rail : &Rail::global()),
       boards_(board_roles()),
+      nav_rows_(nav_roles()),
       switcher_builder_(new dropdown::MenuBuilder([this](kit::PopupMenu& menu) { fill_switcher(menu); }, this)) {
+    // Whatever changes the rail (the route, the projects list) rebuilds its rows.
+    connect(this, &Shell::nav_changed, this, &Shell::refresh_nav_rows);
+    refresh_nav_rows();
     if (services_.queries && services_.api) {
         projects_.emplace(projects_query::declare(services_.queries, services_.api));
         connect(projects_->entity(), &query_cache::QueryEntityBase::changed, this, &Shell::nav_changed);
@@ -252,17 +261,11 @@ std::vector<NavItem> Shell::nav_items() const {
     return global_nav_items();
 }
 
-QVariantList Shell::nav_items_list() const {
-    QVariantList list;
-    for (const auto& item : nav_items()) {
-        QVariantMap row;
-        row["id"] = QString::fromStdString(item.id);
-        row["icon"] = QString::fromStdString(item.icon);
-        row["web"] = !item.route.has_value();
-        row["active"] = item.route && *item.route == route_;
-        list.push_back(row);
-    }
-    return list;
+void Shell::refresh_nav_rows() {
+    std::vector<NavRow> rows;
+    for (const auto& item : nav_items())
+        rows.push_back({item.id, item.icon, !item.route.has_value(), item.route && *item.route == route_});
+    nav_rows_.replace(std::move(rows));
 }
 
 QVariantMap Shell::current_project() const {
@@ -285,7 +288,7 @@ void Shell::open_nav(const QString& id) {
         std::optional<std::string> error;
         if (services_.open_url) error = services_.open_url(address);
         else if (!QDesktopServices::openUrl(address)) error = "the desktop could not open the address";
-        if (error) report::report_failure("open a page on the web", *error);
+        if (error) view_failure::handle_text(*error, {.report = view_failure::Report::failure("open a page on the web")});
         return;
     }
 }
@@ -333,6 +336,12 @@ QString Shell::user_label() const {
 avatar::PersonAvatar Shell::account_avatar() const {
     if (!services_.user) return {};
     return avatar::user_avatar(*services_.user, 30);
+}
+
+void Shell::set_user(std::optional<sdk::UserBrief> user) {
+    if (user == services_.user) return;
+    services_.user = std::move(user);
+    Q_EMIT account_changed();
 }
 
 void Shell::toggle_theme() { appearance::toggle_theme(); }

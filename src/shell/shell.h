@@ -58,6 +58,16 @@ std::vector<NavItem> global_nav_items();
 // The items of a project in view.
 std::vector<NavItem> project_nav_items(const sdk::Project& project);
 
+// A rail item as the rail shows it: the item's id (its objectName and label key), icon, whether
+// it opens a web page and whether it is the page in view.
+struct NavRow {
+    std::string id;
+    std::string icon;
+    bool web = false;
+    bool active = false;
+    bool operator==(const NavRow&) const = default;
+};
+
 // One of the boards kept alive: the most recent first.
 struct BoardEntry {
     std::string slug;
@@ -74,14 +84,17 @@ class Shell : public QObject {
     Q_PROPERTY(QString board_slug READ board_slug NOTIFY route_changed)
     Q_PROPERTY(QObject* boards READ boards_object CONSTANT)
     Q_PROPERTY(shell::Rail* rail READ rail CONSTANT)
-    Q_PROPERTY(QVariantList nav_items READ nav_items_list NOTIFY nav_changed)
+    // The rail's items (roles: item_id, icon, web, nav_active): a page switch changes the two
+    // rows whose mark moves.
+    Q_PROPERTY(QObject* nav_items READ nav_items_object CONSTANT)
     Q_PROPERTY(QVariantMap current_project READ current_project NOTIFY nav_changed)
     Q_PROPERTY(dashboard::Dashboard* dashboard READ dashboard NOTIFY dashboard_changed)
     Q_PROPERTY(QObject* inbox READ inbox NOTIFY inbox_changed)
     Q_PROPERTY(QUrl bell_view READ bell_view NOTIFY inbox_changed)
     Q_PROPERTY(dropdown::MenuBuilder* switcher_builder READ switcher_builder CONSTANT)
-    Q_PROPERTY(QString user_label READ user_label CONSTANT)
-    Q_PROPERTY(avatar::PersonAvatar account_avatar READ account_avatar CONSTANT)
+    // The account row of the rail: the signed-in user as the session holds it now.
+    Q_PROPERTY(QString user_label READ user_label NOTIFY account_changed)
+    Q_PROPERTY(avatar::PersonAvatar account_avatar READ account_avatar NOTIFY account_changed)
 
 public:
     struct Services {
@@ -95,7 +108,7 @@ public:
         // Makes the dashboard (unset: none, the tests of the frame alone).
         std::function<dashboard::Dashboard*(Shell*)> make_dashboard;
         std::function<void()> sign_out;
-        std::optional<sdk::UserBrief> user;
+        std::optional<sdk::UserBrief> user;  // at the start; set_user() follows the session
     };
 
     explicit Shell(QObject* parent = nullptr);
@@ -137,7 +150,8 @@ public:
 
     Rail* rail() const { return rail_; }
     std::vector<NavItem> nav_items() const;
-    QVariantList nav_items_list() const;
+    QObject* nav_items_object() { return &nav_rows_; }
+    const std::vector<NavRow>& nav_rows() const { return nav_rows_.records(); }
     QVariantMap current_project() const;
     // The click of the rail item with this id.
     Q_INVOKABLE void open_nav(const QString& id);
@@ -148,6 +162,9 @@ public:
     Q_INVOKABLE void toggle_theme();
     QString user_label() const;
     avatar::PersonAvatar account_avatar() const;
+    // The session's user changed (a rename, a new picture): the account row follows; the same
+    // user again changes nothing.
+    void set_user(std::optional<sdk::UserBrief> user);
 
     // ---- Dashboard, inbox, settings
 
@@ -179,17 +196,20 @@ Q_SIGNALS:
     void nav_changed();
     void dashboard_changed();
     void inbox_changed();
+    void account_changed();
 
 private:
     PageContext context_for(const ShellRoute& route);
     void show_page(const ShellRoute& route);
     void show_board(const std::string& slug);
     void revalidate_all(bool reconnect);
+    void refresh_nav_rows();
 
     Services services_;
     Rail* rail_;
     ShellRoute route_;
     kit::RecordListModel<BoardEntry, &BoardEntry::slug> boards_;
+    kit::RecordListModel<NavRow> nav_rows_;
     QPointer<Page> page_;
     std::optional<projects_query::ProjectsQuery> projects_;
     QPointer<dashboard::Dashboard> dashboard_;

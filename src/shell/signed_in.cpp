@@ -38,6 +38,11 @@ root::ShellServices root_services() {
             return made;
         };
         auto* shell = new Shell(std::move(services), parent);
+        if (session) {
+            QObject::connect(session, &session::Session::changed, shell, [shell, session] {
+                shell->set_user(session->user());
+            });
+        }
         if (inbox) {
             shell->set_inbox(inbox, qml_plugins::view_url("BellButton", "Inbox"));
             QObject::connect(inbox, &inbox::Inbox::open_task_requested, shell, &Shell::open_task);
@@ -49,7 +54,8 @@ root::ShellServices root_services() {
     };
     out.view = qml_plugins::view_url("ShellView", "Shell");
     out.time_ago = [](const sdk::Instant& then) {
-        const auto now = sdk::Instant::from_unix(QDateTime::currentSecsSinceEpoch());
+        const qint64 ms = QDateTime::currentMSecsSinceEpoch();
+        const auto now = sdk::Instant::from_unix(ms / 1000, (ms % 1000) * 1'000'000);
         return dashboard::time_ago(then, now, QTimeZone::systemTimeZone()).toStdString();
     };
     return out;

@@ -11,7 +11,7 @@ Item {
     property string label
     readonly property real s: Kit.Theme.scale
     function dismiss() { popover.dismiss() }
-    visible: panel.can_assign && (panel.agent_candidates.length + panel.people_candidates.length) > 0
+    visible: panel.can_assign && (panel.agent_candidates.count + panel.people_candidates.count) > 0
     implicitWidth: popover.implicitWidth
     implicitHeight: popover.implicitHeight
 

@@ -15,13 +15,13 @@ Column {
     spacing: 2 * s
     Text {
         textFormat: Text.PlainText
-        visible: menu.panel !== null && menu.panel.agent_candidates.length > 0
+        visible: menu.panel !== null && menu.panel.agent_candidates.count > 0
         text: I18n.texts["task.agents"] + " · " + I18n.texts["task.agents_hint"]
         color: Kit.Theme.colors["muted.foreground"]
-        font.pixelSize: 11.5 * menu.s
+        font: Kit.Theme.fonts.hint
     }
     Repeater {
-        model: menu.panel ? menu.panel.agent_candidates : []
+        model: menu.panel ? menu.panel.agent_candidates : null
         AssigneeMenuRow {
             panel: menu.panel
             onPicked: menu.popover.dismiss()
@@ -29,13 +29,13 @@ Column {
     }
     Text {
         textFormat: Text.PlainText
-        visible: menu.panel !== null && menu.panel.people_candidates.length > 0
+        visible: menu.panel !== null && menu.panel.people_candidates.count > 0
         text: I18n.texts["task.people"]
         color: Kit.Theme.colors["muted.foreground"]
-        font.pixelSize: 11.5 * menu.s
+        font: Kit.Theme.fonts.hint
     }
     Repeater {
-        model: menu.panel ? menu.panel.people_candidates : []
+        model: menu.panel ? menu.panel.people_candidates : null
         AssigneeMenuRow {
             panel: menu.panel
             onPicked: menu.popover.dismiss()

@@ -21,7 +21,7 @@ Column {
         model: menu.panel ? menu.panel.attribute_candidates : null
         AttributeChipItem {
             id: entry
-            font_size: 12
+            style: Kit.Theme.fonts.meta_strong
             objectName: "add-attribute-" + entry.attribute.attribute_id
             MouseArea {
                 parent: entry

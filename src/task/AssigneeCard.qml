@@ -8,11 +8,18 @@ import Vuro.Task
 // ("member" for people), and the remove button for those who may assign.
 Rectangle {
     id: card
-    required property var person    // {id, name, avatar, working, is_agent, status, tone}
+    // One row of the panel's person lists.
+    required property string person_id
+    required property string name
+    required property bool is_agent
+    required property bool working
+    required property var avatar    // person_avatar
+    required property string status
+    required property int tone      // TaskPanel.Tone
     required property TaskPanel panel
     readonly property real s: Kit.Theme.scale
     readonly property real rem: Kit.Theme.text_size
-    objectName: "assignee-card-" + person.id
+    objectName: "assignee-card-" + person_id
     implicitHeight: row.implicitHeight + 12 * s
     radius: 12 * s
     border.width: 1
@@ -26,7 +33,9 @@ Rectangle {
         spacing: 0.625 * card.rem
         AvatarRing {
             anchors.verticalCenter: parent.verticalCenter
-            person: card.person
+            avatar: card.avatar
+            working: card.working
+            is_agent: card.is_agent
             size: 28
         }
         Column {
@@ -36,16 +45,15 @@ Rectangle {
                 textFormat: Text.PlainText
                 width: parent.width
                 elide: Text.ElideRight
-                text: card.person.name
+                text: card.name
                 color: Kit.Theme.colors.foreground
-                font.family: Kit.Theme.font_family
-                font.pixelSize: 13 * card.s
-                font.weight: Font.DemiBold
+                font: Kit.Theme.fonts.caption_strong
             }
             AssigneeStatus {
-                objectName: "assignee-status-" + card.person.id
+                objectName: "assignee-status-" + card.person_id
                 width: parent.width
-                person: card.person
+                status: card.status
+                tone: card.tone
                 fallback: I18n.texts["task.member"]
             }
         }
@@ -53,11 +61,11 @@ Rectangle {
             id: controls
             anchors.verticalCenter: parent.verticalCenter
             SmallButton {
-                objectName: "unassign-" + card.person.id
+                objectName: "unassign-" + card.person_id
                 visible: card.panel.can_assign
                 icon: "x"
                 tooltip: I18n.texts["task.remove_assignee"]
-                onClicked: card.panel.toggle_assignee(card.person.id)
+                onClicked: card.panel.toggle_assignee(card.person_id)
             }
         }
     }

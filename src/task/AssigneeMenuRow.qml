@@ -1,5 +1,4 @@
 import QtQuick
-import Vuro.Kit as Kit
 import Vuro.App
 import Vuro.Card
 import Vuro.Task
@@ -7,16 +6,18 @@ import Vuro.Task
 // One member in the add menu of the assignees; choosing assigns them.
 SmallButton {
     id: row
-    required property var modelData   // {id, name, avatar}
+    required property string person_id
+    required property string name
+    required property var avatar      // person_avatar
     required property TaskPanel panel
     signal picked()
-    objectName: "assign-" + modelData.id
+    objectName: "assign-" + person_id
     small: true
-    text: modelData.name
-    PersonAvatar { avatar: row.modelData.avatar; anchors.verticalCenter: parent.verticalCenter }
+    text: name
+    PersonAvatar { avatar: row.avatar; anchors.verticalCenter: parent.verticalCenter }
     // The menu closes first: the toggle rebuilds its rows, this one too.
     onClicked: {
-        const id = modelData.id
+        const id = person_id
         const owner = panel
         picked()
         owner.toggle_assignee(id)

@@ -8,10 +8,17 @@ import Vuro.Task
 // is doing, and the remove button for those who may assign.
 Rectangle {
     id: pill
-    required property var person    // {id, name, avatar, working, is_agent, status, tone}
+    // One row of the panel's person lists.
+    required property string person_id
+    required property string name
+    required property bool is_agent
+    required property bool working
+    required property var avatar    // person_avatar
+    required property string status
+    required property int tone      // TaskPanel.Tone
     required property TaskPanel panel
     readonly property real s: Kit.Theme.scale
-    objectName: "assignee-" + person.id
+    objectName: "assignee-" + person_id
     implicitHeight: Math.max(30 * s, row.implicitHeight)
     implicitWidth: row.implicitWidth + 5 * s
     radius: height / 2
@@ -23,32 +30,33 @@ Rectangle {
         spacing: 0.375 * Kit.Theme.text_size
         AvatarRing {
             anchors.verticalCenter: parent.verticalCenter
-            person: pill.person
+            avatar: pill.avatar
+            working: pill.working
+            is_agent: pill.is_agent
             size: 22
         }
         Text {
             textFormat: Text.PlainText
-            text: pill.person.name
+            text: pill.name
             width: Math.min(implicitWidth, 160 * pill.s)
             elide: Text.ElideRight
             color: Kit.Theme.colors.foreground
-            font.family: Kit.Theme.font_family
-            font.pixelSize: 12.5 * pill.s
-            font.weight: Font.DemiBold
+            font: Kit.Theme.fonts.detail_strong
             anchors.verticalCenter: parent.verticalCenter
         }
         AssigneeStatus {
-            objectName: "assignee-status-" + pill.person.id
+            objectName: "assignee-status-" + pill.person_id
             anchors.verticalCenter: parent.verticalCenter
-            person: pill.person
+            status: pill.status
+            tone: pill.tone
         }
         SmallButton {
-            objectName: "unassign-" + pill.person.id
+            objectName: "unassign-" + pill.person_id
             visible: pill.panel.can_assign
             icon: "x"
             tooltip: I18n.texts["task.remove_assignee"]
             anchors.verticalCenter: parent.verticalCenter
-            onClicked: pill.panel.toggle_assignee(pill.person.id)
+            onClicked: pill.panel.toggle_assignee(pill.person_id)
         }
     }
 }

@@ -51,8 +51,7 @@ Kit.Dialog {
             anchors.centerIn: parent
             text: dialog.form.preview_label
             color: parent.ink !== undefined ? parent.ink : Kit.Theme.colors["secondary.foreground"]
-            font.pixelSize: 12 * Kit.Theme.scale
-            font.weight: Font.DemiBold
+            font: Kit.Theme.fonts.meta_strong
         }
     }
     Flow {
@@ -61,9 +60,6 @@ Kit.Dialog {
         Repeater {
             model: dialog.form.presets
             PresetSwatch {
-                required property var modelData
-                background_text: modelData.color
-                foreground_text: modelData.text_color
                 selected: dialog.form.selected_preset === index
                 onPicked: (i) => dialog.form.pick_preset(i)
             }

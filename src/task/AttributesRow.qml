@@ -19,7 +19,7 @@ Flow {
         model: row.panel.attributes
         AttributeChipItem {
             id: chip
-            font_size: 12
+            style: Kit.Theme.fonts.meta_strong
             right_padding: row.panel.can_attributes ? 2 * row.s : 7 * row.s
             SmallButton {
                 objectName: "unset-" + chip.attribute.attribute_id
@@ -50,7 +50,7 @@ Flow {
         visible: !row.panel.can_attributes && row.panel.attributes.count === 0
         text: "—"
         color: Kit.Theme.colors["muted.foreground"]
-        font.pixelSize: 13 * row.s
+        font: Kit.Theme.fonts.caption
     }
     // The popover makes the menu in its own file, so the menu gets the panel and the popover from here.
     Binding {

@@ -6,18 +6,20 @@ import Vuro.App
 // and is invisible otherwise: a rounded square for an agent, a circle for a person.
 Rectangle {
     id: ring
-    required property var person    // {avatar, working, is_agent}
+    required property var avatar    // person_avatar
+    required property bool working
+    required property bool is_agent
     property real size: 22          // before the interface scale
     readonly property real s: Kit.Theme.scale
     objectName: "avatar-ring"
     width: (size + 4) * s
     height: width
-    radius: width * (person.is_agent ? 0.3 : 0.5)
-    color: person.working ? Appearance.green : "transparent"
+    radius: width * (is_agent ? 0.3 : 0.5)
+    color: working ? Appearance.green : "transparent"
     PersonAvatar {
         anchors.centerIn: parent
         width: ring.size * ring.s
         height: width
-        avatar: ring.person.avatar
+        avatar: ring.avatar
     }
 }

@@ -1,6 +1,5 @@
 import QtQuick
 import Vuro.Kit as Kit
-import Vuro.App
 import Vuro.Card
 import Vuro.Task
 
@@ -19,8 +18,7 @@ Item {
         visible: dates.panel.can_dates
         width: dates.stretched ? dates.width : implicitWidth
         popover_id: "task-schedule-popover"
-        // The popover's content is made by the kit's popover, outside this file: it reads this file's ids.
-        content: Component { ScheduleView { field: dates.panel.schedule } } // qmllint disable unqualified
+        content: Component { SchedulePopoverContent {} }
         // 24 px high; the whole cell wide in the stretched form.
         SmallButton {
             objectName: "task-schedule"
@@ -35,6 +33,13 @@ Item {
                                             : "transparent"
         }
     }
+    // The popover makes its content in a file of its own, which gets the panel from here.
+    Binding {
+        when: popover.panel !== null
+        target: popover.panel
+        property: "panel"
+        value: dates.panel
+    }
     Text {
         id: plain
         objectName: "task-dates-text"
@@ -42,7 +47,6 @@ Item {
         visible: !dates.panel.can_dates
         text: dates.panel.dates_text
         color: dates.panel.overdue ? Kit.Theme.colors["danger.background"] : Kit.Theme.colors.foreground
-        font.family: Kit.Theme.font_family
-        font.pixelSize: 12.5 * dates.s
+        font: Kit.Theme.fonts.detail
     }
 }

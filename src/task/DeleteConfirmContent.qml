@@ -19,7 +19,7 @@ Row {
         anchors.verticalCenter: parent.verticalCenter
         text: I18n.texts["common.delete"]
         muted: true
-        font.pixelSize: hints.rem * 0.75
+        style: Kit.Theme.fonts.meta
         wrapMode: Text.NoWrap
     }
     Kit.KeyHint {
@@ -32,7 +32,7 @@ Row {
         anchors.verticalCenter: parent.verticalCenter
         text: I18n.texts["common.cancel"]
         muted: true
-        font.pixelSize: hints.rem * 0.75
+        style: Kit.Theme.fonts.meta
         wrapMode: Text.NoWrap
     }
 }

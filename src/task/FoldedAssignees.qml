@@ -1,12 +1,13 @@
 import QtQuick
 import Vuro.Kit as Kit
 import Vuro.Card
+import Vuro.Task
 
 // The assignees the compact picker folds away: the first three avatars stacked and "+N", which
 // opens a list of them all with their status; choosing one does nothing.
 Row {
     id: folded
-    property var people: []   // {id, name, avatar, status, tone}
+    required property TaskPanel panel
     readonly property real s: Kit.Theme.scale
     readonly property real rem: Kit.Theme.text_size
     spacing: 0.25 * rem
@@ -14,7 +15,7 @@ Row {
     AvatarStack {
         anchors.verticalCenter: parent.verticalCenter
         size: 22 * folded.s
-        avatars: folded.people.slice(0, 3).map(person => person.stack_avatar)
+        avatars: folded.panel.folded_stack
     }
     Kit.Popover {
         id: popover
@@ -24,14 +25,14 @@ Row {
         SmallButton {
             objectName: "more-assignees"
             small: true
-            text: "+" + folded.people.length
+            text: "+" + folded.panel.folded_assignees.count
         }
     }
-    // The popover makes the list in its own file, so the list gets the people from here.
+    // The popover makes the list in its own file, so the list gets the panel from here.
     Binding {
         when: popover.panel !== null
         target: popover.panel
-        property: "people"
-        value: folded.people
+        property: "panel"
+        value: folded.panel
     }
 }

@@ -2,45 +2,45 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Vuro.Kit as Kit
 import Vuro.App
+import Vuro.Task
 
 // The list the folded assignees open: every folded assignee with their status.
 Column {
     id: menu
-    property var people: []   // {id, name, avatar, status, tone}
+    // The panel; null until the owner hands it over.
+    property TaskPanel panel: null
     readonly property real s: Kit.Theme.scale
     readonly property real rem: Kit.Theme.text_size
     objectName: "folded-assignees"
     padding: 6 * s
     spacing: 2 * s
     Repeater {
-        model: menu.people
+        model: menu.panel ? menu.panel.folded_assignees : null
         Row {
             id: entry
-            required property var modelData
-            objectName: "folded-" + modelData.id
+            required property string person_id
+            required property string name
+            required property var avatar      // person_avatar
+            required property string status
+            required property int tone        // TaskPanel.Tone
+            objectName: "folded-" + person_id
             height: 30 * menu.s
             spacing: 0.5 * menu.rem
             PersonAvatar {
                 anchors.verticalCenter: parent.verticalCenter
-                avatar: entry.modelData.avatar
+                avatar: entry.avatar
             }
             Text {
                 textFormat: Text.PlainText
                 anchors.verticalCenter: parent.verticalCenter
-                text: entry.modelData.name
+                text: entry.name
                 color: Kit.Theme.colors.foreground
-                font.family: Kit.Theme.font_family
-                font.pixelSize: 13 * menu.s
+                font: Kit.Theme.fonts.caption
             }
-            Text {
-                textFormat: Text.PlainText
+            AssigneeStatus {
                 anchors.verticalCenter: parent.verticalCenter
-                text: entry.modelData.status
-                color: entry.modelData.tone === 0 ? Appearance.green
-                       : entry.modelData.tone === 2 ? Kit.Theme.colors["danger.background"]
-                       : Kit.Theme.colors["muted.foreground"]
-                font.family: Kit.Theme.font_family
-                font.pixelSize: 11.5 * menu.s
+                status: entry.status
+                tone: entry.tone
             }
         }
     }

@@ -30,8 +30,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             text: row.mention.name
             color: Kit.Theme.colors.foreground
-            font.family: Kit.Theme.font_family
-            font.pixelSize: 13 * row.s
+            font: Kit.Theme.fonts.caption
         }
     }
     MouseArea {

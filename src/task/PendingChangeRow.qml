@@ -23,8 +23,7 @@ Rectangle {
         wrapMode: Text.Wrap
         text: row.change.text
         color: Kit.Theme.colors.foreground
-        font.family: Kit.Theme.font_family
-        font.pixelSize: 13 * row.s
+        font: Kit.Theme.fonts.caption
     }
     SmallButton {
         id: cancel

@@ -18,16 +18,14 @@ Item {
     signal new_attribute_requested()
     readonly property real s: Kit.Theme.scale
     readonly property real rem: Kit.Theme.text_size
-    readonly property int assignee_count: panel.assignees.length + panel.folded_assignees.length
+    readonly property int assignee_count: panel.assignees.count + panel.folded_assignees.count
     objectName: wide ? "task-properties-wide" : "task-properties"
     implicitHeight: stack.implicitHeight
 
     component Heading: Text {
         textFormat: Text.PlainText
         color: Kit.Theme.colors["muted.foreground"]
-        font.family: Kit.Theme.font_family
-        font.pixelSize: 12 * properties.s
-        font.weight: Font.DemiBold
+        font: Kit.Theme.fonts.meta_strong
     }
     // A heading over its row, 0.5 rem apart (wide only).
     component Section: Column {
@@ -63,16 +61,14 @@ Item {
                 width: parent.width
                 spacing: 0.5 * properties.rem
                 Repeater {
-                    model: properties.wide ? [] : properties.panel.assignees
+                    model: properties.wide ? null : properties.panel.assignees
                     AssigneePill {
-                        required property var modelData
-                        person: modelData
                         panel: properties.panel
                     }
                 }
                 FoldedAssignees {
-                    visible: properties.panel.folded_assignees.length > 0
-                    people: properties.panel.folded_assignees
+                    visible: properties.panel.folded_assignees.count > 0
+                    panel: properties.panel
                 }
                 AddAssigneeButton {
                     panel: properties.panel
@@ -89,8 +85,7 @@ Item {
                 wrapMode: Text.Wrap
                 text: I18n.texts["task.assign_hint"]
                 color: Kit.Theme.colors["muted.foreground"]
-                font.family: Kit.Theme.font_family
-                font.pixelSize: 12.5 * properties.s
+                font: Kit.Theme.fonts.detail
             }
         }
 
@@ -115,11 +110,9 @@ Item {
                 }
             }
             Repeater {
-                model: properties.wide ? properties.panel.assignees : []
+                model: properties.wide ? properties.panel.assignees : null
                 AssigneeCard {
-                    required property var modelData
                     width: properties.width
-                    person: modelData
                     panel: properties.panel
                 }
             }
@@ -139,13 +132,14 @@ Item {
         Section {
             visible: properties.wide
             heading: I18n.texts["task.priority"]
-            Row {
-                spacing: 0.375 * properties.rem
+            // A wrapping row; chip and clear button are of one height, so nothing needs centring.
+            Flow {
+                width: parent.width
+                spacing: 0.5 * properties.rem
                 Item { id: wide_priority; width: chip.width; height: chip.height }
                 SmallButton {
                     objectName: "task-priority-clear"
                     visible: properties.panel.can_priority && properties.panel.priority > 0
-                    anchors.verticalCenter: parent.verticalCenter
                     small: true
                     icon: "trash"
                     text: I18n.texts["priority.clear"]

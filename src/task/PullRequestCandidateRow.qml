@@ -13,29 +13,11 @@ Row {
     topPadding: 0.25 * rem
     bottomPadding: 0.25 * rem
     spacing: 0.5 * rem
-    Rectangle {
+    Kit.CheckBox {
         objectName: row.candidate.pick_id
-        readonly property bool checked: row.candidate.ticked
         anchors.verticalCenter: parent.verticalCenter
-        width: 16 * row.s
-        height: 16 * row.s
-        radius: 4 * row.s
-        border.width: 1
-        border.color: checked ? Kit.Theme.colors.foreground : Kit.Theme.colors.border
-        color: checked ? Kit.Theme.colors.foreground : "transparent"
-        Kit.Icon {
-            anchors.centerIn: parent
-            visible: parent.checked
-            name: "check"
-            color: Kit.Theme.colors.background
-            width: 12 * row.s
-            height: 12 * row.s
-        }
-        MouseArea {
-            anchors.fill: parent
-            cursorShape: Qt.PointingHandCursor
-            onClicked: row.toggled(row.candidate.number)
-        }
+        checked: row.candidate.ticked
+        onToggled: row.toggled(row.candidate.number)
     }
     Column {
         anchors.verticalCenter: parent.verticalCenter
@@ -43,16 +25,13 @@ Row {
             textFormat: Text.PlainText
             text: row.candidate.title_line
             color: Kit.Theme.colors.foreground
-            font.family: Kit.Theme.font_family
-            font.pixelSize: 13.5 * row.s
-            font.weight: Font.Medium
+            font: Kit.Theme.fonts.row_title_medium
         }
         Text {
             textFormat: Text.PlainText
             text: row.candidate.branch
             color: Kit.Theme.colors["muted.foreground"]
-            font.family: Kit.Theme.font_family
-            font.pixelSize: 12 * row.s
+            font: Kit.Theme.fonts.meta
         }
     }
 }

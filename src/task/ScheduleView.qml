@@ -15,6 +15,8 @@ Column {
     width: 280 * s
     padding: 0.75 * rem
     spacing: 0.75 * rem
+    // The children's width: the column's less its padding on both sides.
+    readonly property real inner: width - leftPadding - rightPadding
 
     component SideBox: Rectangle {
         id: box
@@ -22,7 +24,7 @@ Column {
         readonly property bool editing: view.field.side === side
         readonly property bool has_date: side === 0 ? view.field.has_start : view.field.has_end
         objectName: side === 0 ? "schedule-start" : "schedule-end"
-        width: (280 * view.s - 0.375 * view.rem) / 2
+        width: (view.inner - 0.375 * view.rem) / 2
         height: box_column.implicitHeight + view.rem
         radius: 10 * view.s
         border.width: editing ? 2 : 1
@@ -39,16 +41,14 @@ Column {
                 textFormat: Text.PlainText
                 text: box.side === 0 ? I18n.texts["task.start"] : I18n.texts["task.end"]
                 color: box.editing ? Kit.Theme.colors["primary.background"] : Kit.Theme.colors["muted.foreground"]
-                font.pixelSize: 11 * view.s
-                font.weight: Font.DemiBold
+                font: Kit.Theme.fonts.overline
             }
             Text {
                 textFormat: Text.PlainText
                 text: box.has_date ? (box.side === 0 ? view.field.start_text : view.field.end_text)
                                    : "+ " + I18n.texts["task.schedule_set"]
                 color: box.has_date ? Kit.Theme.colors.foreground : Kit.Theme.colors["muted.foreground"]
-                font.pixelSize: (box.has_date ? 13.5 : 13) * view.s
-                font.weight: box.has_date ? Font.DemiBold : Font.Normal
+                font: box.has_date ? Kit.Theme.fonts.row_title_strong : Kit.Theme.fonts.caption
             }
         }
         SmallButton {
@@ -72,17 +72,17 @@ Column {
     Kit.DatePicker {
         objectName: "calendar"
         model: view.field.calendar
-        width: 280 * view.s
+        width: view.inner
     }
     Row {
         spacing: 0.5 * view.rem
         Text {
             textFormat: Text.PlainText
-            width: 280 * view.s - 70 * view.s - 0.5 * view.rem
+            width: view.inner - 70 * view.s - 0.5 * view.rem
             anchors.verticalCenter: parent.verticalCenter
             text: view.field.side === 0 ? I18n.texts["task.start_time"] : I18n.texts["task.end_time"]
             color: Kit.Theme.colors["muted.foreground"]
-            font.pixelSize: 12.5 * view.s
+            font: Kit.Theme.fonts.detail
         }
         Kit.TextInput {
             id: time_input
@@ -100,23 +100,22 @@ Column {
         }
     }
     Flow {
-        width: 280 * view.s
+        width: view.inner
         spacing: 0.375 * view.rem
         Repeater {
             model: view.field.presets
             SmallButton {
-                required property var modelData
+                required property string label
                 required property int index
                 objectName: "schedule-shortcut-" + index
-                text: modelData.label
-                enabled: !modelData.disabled
+                text: label
                 base_color: Kit.Theme.colors["secondary.background"]
                 onClicked: view.field.pick_preset(index)
             }
         }
     }
     Item {
-        width: 280 * view.s
+        width: view.inner
         height: footer.implicitHeight + 0.375 * view.rem
         visible: view.field.has_any_date
         Rectangle { width: parent.width; height: 1; color: Kit.Theme.colors.border }
@@ -137,7 +136,7 @@ Column {
                 anchors.verticalCenter: parent.verticalCenter
                 text: view.field.day_count_text
                 color: Kit.Theme.colors["muted.foreground"]
-                font.pixelSize: 12 * view.s
+                font: Kit.Theme.fonts.meta
             }
         }
     }

@@ -37,9 +37,7 @@ Rectangle {
                 textFormat: Text.PlainText
                 text: header.panel.short_id
                 color: Kit.Theme.colors["muted.foreground"]
-                font.family: Kit.Theme.mono_family
-                font.pixelSize: 11 * header.s
-                font.weight: Font.Bold
+                font: Kit.Theme.fonts.mono_small_bold
             }
         }
     }
@@ -48,8 +46,8 @@ Rectangle {
         anchors.rightMargin: 0.5 * header.rem
         anchors.verticalCenter: parent.verticalCenter
         spacing: 0.25 * header.rem
-        // The agents strip: the first four agents of the task, active ones first; each item is
-        // the activity view's agent chip once it comes, its avatar meanwhile.
+        // The agents strip: the first four agents of the task, active ones first, each as its
+        // chip with the agent's card on hover.
         Row {
             objectName: "task-agents"
             anchors.verticalCenter: parent.verticalCenter
@@ -65,8 +63,7 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 text: "+" + header.panel.agents_overflow
                 color: Kit.Theme.colors["muted.foreground"]
-                font.family: Kit.Theme.mono_family
-                font.pixelSize: 11 * header.s
+                font: Kit.Theme.fonts.mono_small
             }
         }
         SmallButton {

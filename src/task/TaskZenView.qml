@@ -1,7 +1,9 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Vuro.Kit as Kit
 import Vuro.App
 import Vuro.Card
+import Vuro.RichText
 import Vuro.Task
 
 // The distraction-free view over every page: header (title, project and short id, properties,
@@ -13,14 +15,26 @@ FocusScope {
     required property TaskPanel panel
     // Where the panel's editor item is placed while zen is open.
     readonly property Item editor_box: editor_box
+    // The Flickable that keeps the moved editor's caret in view.
+    readonly property Item editor_scroll: scroll
     readonly property real s: Kit.Theme.scale
     readonly property real rem: Kit.Theme.text_size
     objectName: "task-zen"
     focus: true
 
+    // A key hint of the header: one bordered chip, 18 high, its text 11 px at weight 500.
+    component ZenKeyHint: Kit.KeyHint {
+        anchors.verticalCenter: parent.verticalCenter
+        text_size: 11 * Kit.Theme.scale
+        fill: "transparent"
+    }
+
     Rectangle { anchors.fill: parent; color: Kit.Theme.colors.background }
     Keys.onPressed: (event) => { event.accepted = view.zen.handle_key(event.key, event.nativeScanCode, event.modifiers) }
-    Component.onCompleted: forceActiveFocus()
+    Component.onCompleted: {
+        view.zen.attach_keys(view)
+        forceActiveFocus()
+    }
 
     Rectangle {
         id: header
@@ -41,8 +55,7 @@ FocusScope {
                 textFormat: Text.PlainText
                 text: view.zen.title
                 color: Kit.Theme.colors.foreground
-                font.pixelSize: 13.5 * view.s
-                font.weight: Font.DemiBold
+                font: Kit.Theme.fonts.row_title_strong
             }
             Text {
                 objectName: "zen-subtitle"
@@ -50,7 +63,7 @@ FocusScope {
                 width: Math.max(0, Math.min(implicitWidth, title_row.width - mode_title.width - title_row.spacing))
                 text: view.zen.subtitle
                 color: Kit.Theme.colors["muted.foreground"]
-                font.pixelSize: 12.5 * view.s
+                font: Kit.Theme.fonts.detail
                 elide: Text.ElideRight
             }
         }
@@ -80,63 +93,45 @@ FocusScope {
                     anchors.verticalCenter: parent.verticalCenter
                     text: view.zen.saving ? I18n.texts["task.zen_saving"] : I18n.texts["task.zen_saved"]
                     color: Kit.Theme.colors["muted.foreground"]
-                    font.family: Kit.Theme.font_family
-                    font.pixelSize: 12 * view.s
+                    font: Kit.Theme.fonts.meta
                 }
             }
             // Others in the shared description, overlapping circles.
             Row {
                 objectName: "zen-peers"
-                visible: view.zen.peers.length > 0
+                visible: view.zen.peers.count > 0
                 anchors.verticalCenter: parent.verticalCenter
                 leftPadding: 0.25 * view.rem
                 rightPadding: 0.25 * view.rem
                 spacing: -2 * view.s
-                // The view is made by the zen layer, outside the panel's file: its components
-                // cannot be bound, so the circles read this file's ids unqualified.
-                // qmllint disable unqualified
                 Repeater {
                     model: view.zen.peers
-                    Rectangle {
-                        id: peer
-                        required property var modelData   // {initials, color}
-                        required property int index
-                        objectName: "zen-peer-" + index
-                        width: 22 * view.s
-                        height: width
-                        radius: width / 2
-                        border.width: 2 * view.s
-                        border.color: Kit.Theme.colors.background
-                        color: peer.modelData.color.valid ? peer.modelData.color : Kit.Theme.colors["muted.foreground"]
-                        Text {
-                            textFormat: Text.PlainText
-                            anchors.centerIn: parent
-                            text: peer.modelData.initials
-                            color: "white"
-                            font.family: Kit.Theme.font_family
-                            font.pixelSize: 9.5 * view.s
-                            font.weight: Font.DemiBold
-                        }
-                    }
+                    ZenPeer {}
                 }
-                // qmllint enable unqualified
             }
             SmallButton {
                 objectName: "zen-properties"
                 small: true
                 icon: "sliders-horizontal"
-                text: I18n.texts["task.zen_properties"] + "   Ctrl ."
+                text: I18n.texts["task.zen_properties"]
                 base_color: view.zen.properties_open ? Kit.Theme.colors["secondary.background"] : "transparent"
                 onClicked: view.zen.toggle_properties()
+                ZenKeyHint { objectName: "zen-properties-hint"; keys: ["Ctrl ."] }
             }
             SmallButton {
                 objectName: "zen-exit"
                 small: true
                 icon: "minimize-2"
-                text: I18n.texts["task.zen_exit"] + "   Esc"
+                text: I18n.texts["task.zen_exit"]
                 text_color: Kit.Theme.colors["muted.foreground"]
                 base_color: Kit.Theme.with_opacity(Kit.Theme.colors["muted.foreground"], 0.1)
+                hover_color: Kit.Theme.with_opacity(Kit.Theme.colors["muted.foreground"], 0.16)
                 onClicked: view.zen.leave()
+                ZenKeyHint {
+                    objectName: "zen-exit-hint"
+                    keys: ["Esc"]
+                    border_color: Kit.Theme.with_opacity(Kit.Theme.colors["muted.foreground"], 0.35)
+                }
             }
         }
     }
@@ -168,7 +163,7 @@ FocusScope {
                     width: column.inner
                     text: view.zen.context_text
                     color: Kit.Theme.colors["muted.foreground"]
-                    font.pixelSize: 12.5 * view.s
+                    font: Kit.Theme.fonts.detail
                     MouseArea {
                         anchors.fill: parent
                         cursorShape: Qt.PointingHandCursor
@@ -182,8 +177,7 @@ FocusScope {
                     text: view.panel.title
                     wrapMode: Text.Wrap
                     color: Kit.Theme.colors.foreground
-                    font.pixelSize: 28 * view.s
-                    font.weight: Font.Bold
+                    font: Kit.Theme.fonts.document_title
                 }
                 // Comment mode: the comment the composer answers.
                 Rectangle {
@@ -203,10 +197,10 @@ FocusScope {
                         spacing: 6 * view.s
                         Row {
                             spacing: 0.5 * view.rem
-                            Loader {
-                                active: view.panel.reply_has_author
+                            PersonAvatar {
+                                visible: view.panel.reply_has_author
                                 anchors.verticalCenter: parent.verticalCenter
-                                sourceComponent: PersonAvatar { avatar: view.panel.reply_avatar } // qmllint disable unqualified
+                                avatar: view.panel.reply_avatar
                             }
                             Text {
                                 objectName: "zen-reply-author"
@@ -214,8 +208,7 @@ FocusScope {
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: view.panel.reply_name
                                 color: Kit.Theme.colors["muted.foreground"]
-                                font.family: Kit.Theme.font_family
-                                font.pixelSize: 12.5 * view.s
+                                font: Kit.Theme.fonts.detail
                             }
                         }
                         Item {
@@ -230,8 +223,7 @@ FocusScope {
                                 textFormat: Text.PlainText
                                 wrapMode: Text.Wrap
                                 color: Kit.Theme.colors.foreground
-                                font.family: Kit.Theme.font_family
-                                font.pixelSize: 14 * view.s
+                                font: Kit.Theme.fonts.small
                             }
                         }
                     }
@@ -273,8 +265,13 @@ FocusScope {
                         anchors.verticalCenter: parent.verticalCenter
                         text: I18n.texts["task.zen_properties"]
                         color: Kit.Theme.colors.foreground
-                        font.pixelSize: 16 * view.s
-                        font.weight: Font.DemiBold
+                        font: Kit.Theme.fonts.section_title
+                    }
+                    ZenKeyHint {
+                        objectName: "zen-side-hint"
+                        anchors.right: close_side.left
+                        anchors.rightMargin: 0.5 * view.rem
+                        keys: ["Esc"]
                     }
                     SmallButton {
                         id: close_side
@@ -293,7 +290,7 @@ FocusScope {
                         anchors.verticalCenter: parent.verticalCenter
                         text: I18n.texts["task.zen_status"]
                         color: Kit.Theme.colors["muted.foreground"]
-                        font.pixelSize: 13 * view.s
+                        font: Kit.Theme.fonts.caption
                     }
                     StatusPicker { objectName: "zen-status"; panel: view.panel }
                 }
@@ -302,24 +299,68 @@ FocusScope {
         }
     }
 
+    // The footer: the editor's toolbar while the user may write, then the send button (comment
+    // mode) or the word count and the history buttons (description mode).
     Rectangle {
         id: footer
+        objectName: "zen-footer"
         anchors.bottom: parent.bottom
         width: parent.width
-        height: 36 * view.s
+        height: Math.max(36 * view.s, footer_tools.height + 0.5 * view.rem)
         color: Kit.Theme.colors.background
         Rectangle { width: parent.width; height: 1; color: Kit.Theme.colors.border }
+        RichToolbar {
+            id: footer_tools
+            objectName: "zen-toolbar"
+            x: 16 * view.s
+            anchors.verticalCenter: parent.verticalCenter
+            width: Math.max(0, footer_end.x - x - 0.5 * view.rem)
+            visible: view.zen.may_write
+            // The footer has its own undo and redo buttons.
+            history_shown: false
+            tools: view.zen.is_comment ? view.panel.comment_tools : view.panel.description_tools
+        }
         Row {
+            id: footer_end
             anchors.right: parent.right
             anchors.rightMargin: 10 * view.s
             anchors.verticalCenter: parent.verticalCenter
-            spacing: 0.5 * view.rem
+            spacing: (view.zen.is_comment ? 0.5 : 0.25) * view.rem
             Text {
                 textFormat: Text.PlainText
                 anchors.verticalCenter: parent.verticalCenter
+                rightPadding: view.zen.is_comment ? 0 : 6 * view.s
                 text: view.zen.is_comment ? "Ctrl ↵" : view.zen.words_text
                 color: Kit.Theme.colors["muted.foreground"]
-                font.pixelSize: 11.5 * view.s
+                font: Kit.Theme.fonts.hint
+            }
+            SmallButton {
+                objectName: "zen-send"
+                visible: view.zen.is_comment
+                anchors.verticalCenter: parent.verticalCenter
+                small: true
+                text: I18n.texts["task.send"]
+                onClicked: view.zen.send()
+            }
+            SmallButton {
+                objectName: "zen-undo"
+                visible: !view.zen.is_comment && view.zen.may_write
+                enabled: view.zen.undo_available
+                anchors.verticalCenter: parent.verticalCenter
+                small: true
+                icon: "undo-2"
+                tooltip: I18n.texts["task.undo"]
+                onClicked: view.zen.undo()
+            }
+            SmallButton {
+                objectName: "zen-redo"
+                visible: !view.zen.is_comment && view.zen.may_write
+                enabled: view.zen.redo_available
+                anchors.verticalCenter: parent.verticalCenter
+                small: true
+                icon: "redo-2"
+                tooltip: I18n.texts["task.redo"]
+                onClicked: view.zen.redo()
             }
         }
     }
@@ -360,8 +401,7 @@ FocusScope {
                 wrapMode: Text.Wrap
                 text: I18n.texts["task.zen_hint_back"]
                 color: Kit.Theme.colors.background
-                font.pixelSize: 13 * view.s
-                font.weight: Font.DemiBold
+                font: Kit.Theme.fonts.caption_strong
             }
             Text {
                 textFormat: Text.PlainText
@@ -371,7 +411,7 @@ FocusScope {
                 opacity: 0.8
                 text: I18n.texts["task.zen_hint_saves"]
                 color: Kit.Theme.colors.background
-                font.pixelSize: 12 * view.s
+                font: Kit.Theme.fonts.meta
             }
             Item {
                 width: parent.width - 24 * view.s
@@ -381,7 +421,7 @@ FocusScope {
                     objectName: "zen-hint-ok"
                     anchors.right: parent.right
                     text: I18n.texts["task.zen_hint_ok"]
-                    text_color: Kit.Theme.dark ? Qt.hsla(0.627778, 0.743802, 0.52549, 1) : Qt.hsla(0.62393, 1.0, 0.77059, 1)
+                    text_color: Kit.Theme.colors["zen.hint.action.foreground"]
                     onClicked: view.zen.dismiss_hint()
                 }
             }

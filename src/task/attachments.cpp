@@ -1,10 +1,12 @@
 #include "task/attachments.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 #include "realtime/hub.h"
 #include "realtime/values.h"
-#include "report.h"
+#include "view_failure.h"
 #include "sdk/record_table.h"
 #include "task/model.h"
 
@@ -42,6 +44,7 @@ void AttachmentList::set_loaded(std::vector<sdk::TaskAttachment> attachments) {
         loaded_ = true;
         Q_EMIT loaded_changed();
     }
+    Q_EMIT list_changed();
 }
 
 void AttachmentList::upsert(sdk::TaskAttachment attachment) {
@@ -49,6 +52,7 @@ void AttachmentList::upsert(sdk::TaskAttachment attachment) {
     auto next = records();
     upsert_into(next, std::move(attachment));
     replace(std::move(next));
+    Q_EMIT list_changed();
 }
 
 void AttachmentList::remove(const std::string& id) {
@@ -56,6 +60,7 @@ void AttachmentList::remove(const std::string& id) {
     auto next = records();
     std::erase_if(next, [&](const auto& item) { return item.id == id; });
     replace(std::move(next));
+    Q_EMIT list_changed();
 }
 
 void AttachmentList::add_pending_uploads(std::uint64_t count) {
@@ -116,6 +121,19 @@ std::optional<std::string> on_attachment_event(TaskDetail& detail, AttachmentLis
 
 }  // namespace task
 
+namespace attachments {
+
+std::vector<std::string> regular_files(const std::vector<std::string>& paths) {
+    std::vector<std::string> out;
+    for (const auto& path : paths) {
+        std::error_code error;
+        if (std::filesystem::is_regular_file(std::filesystem::status(path, error)) && !error) out.push_back(path);
+    }
+    return out;
+}
+
+}  // namespace attachments
+
 namespace task_editors {
 
 RealtimeGuard::RealtimeGuard(task::TaskDetail* detail, task::AttachmentList* files, std::string channel,
@@ -137,7 +155,7 @@ void RealtimeGuard::on_event(const realtime::RealtimeEvent& event) {
     const auto* message = event.as<realtime::RealtimeEvent::Message>();
     if (!message || message->channel != channel_ || !detail_ || !files_) return;
     if (auto error = task::on_attachment_event(*detail_, *files_, message->event, message->data))
-        report::report_failure("apply the " + message->event + " event to a task", *error);
+        view_failure::handle_text(*error, {.report = view_failure::Report::failure("apply the " + message->event + " event to a task")});
 }
 
 std::unique_ptr<RealtimeGuard> subscribe_realtime(task::TaskDetail* detail, task::AttachmentList* files,

@@ -56,6 +56,8 @@ public:
     void finish_pending_upload();
 
 Q_SIGNALS:
+    // Once after every change of the list, when its rows are final.
+    void list_changed();
     void loaded_changed();
     void pending_uploads_changed();
 
@@ -72,6 +74,14 @@ std::optional<std::string> on_attachment_event(TaskDetail& detail, AttachmentLis
                                                const sdk::Json& data);
 
 }  // namespace task
+
+namespace attachments {
+
+// The paths whose status, following symbolic links, is a regular file, in their order: folders,
+// other special files and paths that cannot be read are left out.
+std::vector<std::string> regular_files(const std::vector<std::string>& paths);
+
+}  // namespace attachments
 
 namespace task_editors {
 

@@ -6,6 +6,7 @@
 #include "board/card/swatches.h"
 #include "bridge.h"
 #include "i18n.h"
+#include "i18n_signal.h"
 #include "sdk/error.h"
 #include "view_failure.h"
 
@@ -15,6 +16,20 @@ namespace {
 
 std::string trimmed(std::string_view text) {
     return QString::fromUtf8(text.data(), qsizetype(text.size())).trimmed().toStdString();
+}
+
+const kit::RecordRoles<PresetRow>& preset_roles() {
+    static const kit::RecordRoles<PresetRow> roles = {
+        kit::role("background_text", &PresetRow::background_text),
+        kit::role("foreground_text", &PresetRow::foreground_text),
+    };
+    return roles;
+}
+
+std::vector<PresetRow> preset_rows() {
+    std::vector<PresetRow> out;
+    for (std::size_t i = 0; i < PRESETS.size(); ++i) out.push_back({int(i), PRESETS[i].color, PRESETS[i].text_color});
+    return out;
 }
 
 }  // namespace
@@ -49,7 +64,17 @@ sdk::task_types::AttributeDraft draft(std::string_view name, std::string_view de
 
 AttributeForm::AttributeForm(std::shared_ptr<sdk::ApiClient> client, std::string project,
                              std::optional<sdk::TaskType> attribute, QObject* parent)
-    : QObject(parent), client_(std::move(client)), project_(std::move(project)), attribute_(std::move(attribute)) {
+    : QObject(parent),
+      client_(std::move(client)),
+      project_(std::move(project)),
+      attribute_(std::move(attribute)),
+      presets_(preset_roles()) {
+    presets_.reset(preset_rows());
+    // The title, the preview's stand-in name and the save label follow the interface language.
+    i18n::on_language_changed(this, [this] {
+        Q_EMIT texts_changed();
+        Q_EMIT changed();
+    });
     if (attribute_) {
         name_ = QString::fromStdString(attribute_->name);
         description_ = QString::fromStdString(attribute_->description.value_or(""));
@@ -89,17 +114,6 @@ bool AttributeForm::can_save() const { return !saving_ && !name_.trimmed().isEmp
 
 QString AttributeForm::save_label() const {
     return QString::fromStdString(editing() ? i18n::translate("common.save") : i18n::translate("common.create"));
-}
-
-QVariantList AttributeForm::presets() const {
-    QVariantList out;
-    for (const auto& preset : PRESETS) {
-        QVariantMap entry;
-        entry.insert("color", QString::fromLatin1(preset.color));
-        entry.insert("text_color", QString::fromLatin1(preset.text_color));
-        out.append(entry);
-    }
-    return out;
 }
 
 void AttributeForm::pick_preset(int index) {

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <utility>
 
+#include "kit/record_list_model.h"
 #include "sdk/api/task_types.h"
 #include "sdk/models/tasks.h"
 
@@ -38,6 +39,14 @@ inline constexpr std::array<Preset, 12> PRESETS{{
     {"#6750A4", "#FFFFFF"}, {"#B3261E", "#FFFFFF"}, {"#006C4B", "#FFFFFF"}, {"#1C1B1F", "#FFFFFF"},
 }};
 
+// One preset as the dialog's swatches show it, keyed by its place in PRESETS.
+struct PresetRow {
+    int position = 0;
+    std::string background_text;
+    std::string foreground_text;
+    bool operator==(const PresetRow&) const = default;
+};
+
 // The preset an attribute's colours are, when both of its colours are that preset's (ASCII
 // case ignored). A preset that matched only the background would replace the attribute's own
 // text colour on a save the user never asked for.
@@ -56,7 +65,7 @@ class AttributeForm final : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("opened by the task panel or the attributes page")
-    Q_PROPERTY(QString title READ title CONSTANT)
+    Q_PROPERTY(QString title READ title NOTIFY texts_changed)
     Q_PROPERTY(bool editing READ editing CONSTANT)
     Q_PROPERTY(QString name READ name WRITE set_name NOTIFY changed)
     Q_PROPERTY(QString description READ description WRITE set_description NOTIFY changed)
@@ -66,8 +75,9 @@ class AttributeForm final : public QObject {
     Q_PROPERTY(QString preview_label READ preview_label NOTIFY changed)
     Q_PROPERTY(bool saving READ saving NOTIFY changed)
     Q_PROPERTY(bool can_save READ can_save NOTIFY changed)
-    Q_PROPERTY(QString save_label READ save_label CONSTANT)
-    Q_PROPERTY(QVariantList presets READ presets CONSTANT)
+    Q_PROPERTY(QString save_label READ save_label NOTIFY texts_changed)
+    // The swatches in order (roles: background_text, foreground_text).
+    Q_PROPERTY(kit::RecordListModelBase* presets READ preset_model CONSTANT)
 
 public:
     AttributeForm(std::shared_ptr<sdk::ApiClient> client, std::string project, std::optional<sdk::TaskType> attribute,
@@ -86,8 +96,8 @@ public:
     bool saving() const { return saving_; }
     bool can_save() const;
     QString save_label() const;
-    // {color, text_color} per preset, in order.
-    QVariantList presets() const;
+    kit::RecordListModelBase* preset_model() { return &presets_; }
+    const std::vector<PresetRow>& presets() const { return presets_.records(); }
 
     Q_INVOKABLE void pick_preset(int index);
     // Starts a save unless the name is empty or one is under way.
@@ -96,6 +106,8 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // The texts made here follow the interface language.
+    void texts_changed();
     void saved(const sdk::TaskType& type);
     // The dialog should close: after a save, or on Cancel.
     void finished();
@@ -110,6 +122,7 @@ private:
     QString description_;
     std::optional<std::size_t> preset_;
     bool saving_ = false;
+    kit::RecordListModel<PresetRow, &PresetRow::position> presets_;
 };
 
 }  // namespace attribute_dialog

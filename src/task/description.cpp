@@ -3,7 +3,7 @@
 #include <QTimer>
 
 #include "bridge.h"
-#include "report.h"
+#include "view_failure.h"
 #include "rich_text/editor.h"
 #include "rich_text/model.h"
 #include "sdk/api/path.h"
@@ -30,7 +30,7 @@ QCoro::Task<> run_save(QPointer<task::TaskDetail> detail, sdk::Json document, st
     auto result = co_await std::move(pending);
     if (!bridge::alive(detail)) co_return;
     if (!result) {
-        report::report_failure("save a description", result.error());
+        view_failure::handle(result.error(), {.report = view_failure::Report::failure("save a description")});
         detail->raise_notice(task::TaskDetailNotice::SaveFailed);
     } else {
         detail->set_task(std::move(*result));

@@ -9,7 +9,7 @@
 #include <QVariantMap>
 
 #include "qml_prepare.h"
-#include "report.h"
+#include "view_failure.h"
 
 namespace task {
 
@@ -23,11 +23,18 @@ QObject* open_dialog(QQuickItem* parent, const char* name, QObject* confirm) {
     // Laid out over the whole window, whichever item of it asks (a docked panel is narrower
     // than a dialog).
     QQuickItem* over = parent->window() ? parent->window()->contentItem() : parent;
+    // A view that does not load is reported, never made: Qt would read the required properties
+    // of a component in error.
+    if (component.isError()) {
+        view_failure::handle_text(component.errorString().toStdString(), {.report = view_failure::Report::failure("open a dialog")});
+        delete confirm;
+        return nullptr;
+    }
     const QVariantMap initial{{QStringLiteral("parent"), QVariant::fromValue(over)},
                               {QStringLiteral("confirm"), QVariant::fromValue(confirm)}};
     QObject* dialog = component.createWithInitialProperties(initial, qmlContext(parent));
     if (!dialog) {
-        report::report_failure("open a dialog", component.errorString().toStdString());
+        view_failure::handle_text(component.errorString().toStdString(), {.report = view_failure::Report::failure("open a dialog")});
         delete confirm;
         return nullptr;
     }

@@ -7,11 +7,8 @@
 #include <QTimer>
 
 #include "bridge.h"
-#include "i18n.h"
-#include "kit/layers.h"
 #include "realtime/hub.h"
 #include "realtime/values.h"
-#include "report.h"
 #include "rich_text/model.h"
 #include "rich_text/unicode.h"
 #include "sdk/api/agent_runs.h"
@@ -21,6 +18,7 @@
 #include "sdk/api/tasks.h"
 #include "sdk/record_table.h"
 #include "sdk/stop.h"
+#include "task/comment_actions.h"
 #include "view_failure.h"
 
 namespace task {
@@ -71,7 +69,8 @@ template <class T>
 std::vector<T> list_or_empty(std::optional<sdk::Result<std::vector<T>>>& result, const char* name,
                              const std::stop_token& stop) {
     if (!*result) {
-        if (!stop.stop_requested()) report::report_failure(std::string("load the task's ") + name, result->error());
+        view_failure::handle(result->error(),
+                             {.report = view_failure::Report::failure(std::string("load the task's ") + name), .stop = stop});
         return {};
     }
     return std::move(**result);
@@ -105,7 +104,7 @@ QCoro::Task<sdk::Result<TaskDetail::Loaded>> load_all(std::shared_ptr<sdk::ApiCl
     loaded.read = std::move((**comments)->read);
     loaded.history = list_or_empty(*history, "history", stop);
     if (!**runs) {
-        if (!stop.stop_requested()) report::report_failure("load the task's agent runs", (**runs).error());
+        view_failure::handle((**runs).error(), {.report = view_failure::Report::failure("load the task's agent runs"), .stop = stop});
     } else {
         loaded.agent_runs = std::move((**runs)->runs);
     }
@@ -188,7 +187,7 @@ TaskDetail::TaskDetail(std::shared_ptr<sdk::ApiClient> api, std::string project_
       project_slug_(std::move(project_slug)),
       task_id_(std::move(task_id)),
       channel_("presence-projects." + project_id),
-      load_state_(task_ ? TaskLoadState::Ready : TaskLoadState::Loading) {
+      load_state_(task_ ? kit::LoadState::done() : kit::LoadState::started()) {
     hub_->subscribe(channel_);
     connect(hub_, &realtime::Realtime::event, this, &TaskDetail::on_realtime_event);
     reload();
@@ -211,8 +210,8 @@ QCoro::Task<> TaskDetail::run_reload() {
     auto result = co_await std::move(pending);
     if (!bridge::alive(self)) co_return;
     if (!result) {
-        report::report_failure("load a task", result.error());
-        if (!task_) load_state_ = TaskLoadState::Failed;
+        view_failure::handle(result.error(), {.report = view_failure::Report::failure("load a task")});
+        if (!task_) load_state_ = kit::LoadState::failed_with(view_failure::failure_kind(result.error()));
         Q_EMIT changed();
         co_return;
     }
@@ -223,6 +222,7 @@ void TaskDetail::apply_loaded(Loaded loaded) {
     // A reload that answers while an edit is unanswered carries the server's record from before
     // that edit: its lists are stored, the record waits for the edit's answer.
     const bool keep_record = task_ && !unanswered_.empty();
+    record_behind_ = keep_record;
     if (!keep_record) {
         Q_EMIT task_changed(loaded.task);
         task_ = std::move(loaded.task);
@@ -234,7 +234,7 @@ void TaskDetail::apply_loaded(Loaded loaded) {
     automation_runs_ = std::move(loaded.automation_runs);
     member_users_ = std::move(loaded.member_users);
     is_loaded_ = true;
-    load_state_ = TaskLoadState::Ready;
+    load_state_ = kit::LoadState::done();
     if (!keep_record) Q_EMIT record_changed();
     Q_EMIT comments_changed();
     Q_EMIT history_changed();
@@ -255,13 +255,13 @@ QCoro::Task<> TaskDetail::run_refresh_history() {
         history_ = std::move(*result.history);
         Q_EMIT history_changed();
     } else {
-        report::report_failure("load the task's history", result.history.error());
+        view_failure::handle(result.history.error(), {.report = view_failure::Report::failure("load the task's history")});
     }
     if (result.automation_runs) {
         automation_runs_ = std::move(*result.automation_runs);
         Q_EMIT runs_changed();
     } else {
-        report::report_failure("load the task's automation runs", result.automation_runs.error());
+        view_failure::handle(result.automation_runs.error(), {.report = view_failure::Report::failure("load the task's automation runs")});
     }
     Q_EMIT changed();
 }
@@ -307,10 +307,14 @@ QCoro::Task<> TaskDetail::run_update(sdk::UpdateTaskRequest request, bool reload
     auto result = co_await std::move(pending);
     if (!bridge::alive(self)) co_return;
     std::erase(unanswered_, sequence);
+    // A load skipped for an unanswered edit is made good by the last answer: its record on
+    // success, a new load on failure, so that neither a refused edit nor a stale record stays.
+    const bool catch_up = record_behind_ && unanswered_.empty();
+    if (catch_up) record_behind_ = false;
     if (!result) {
-        report::report_failure("save a task", result.error());
+        view_failure::handle(result.error(), {.report = view_failure::Report::failure("save a task")});
         Q_EMIT notice_raised(TaskDetailNotice::SaveFailed);
-        if (reload_on_failure) reload();
+        if (reload_on_failure || catch_up) reload();
         co_return;
     }
     // An answer overtaken by a later edit still in flight would put back the state from before
@@ -417,7 +421,7 @@ void TaskDetail::on_realtime_event(const realtime::RealtimeEvent& event) {
 }
 
 void TaskDetail::report_decode(const std::string& event, const std::string& error) const {
-    report::report_failure("apply the " + event + " event to a task", error);
+    view_failure::handle_text(error, {.report = view_failure::Report::failure("apply the " + event + " event to a task")});
 }
 
 void TaskDetail::apply_message(const std::string& event, const sdk::Json& data) {
@@ -498,7 +502,7 @@ QCoro::Task<> TaskDetail::run_control(std::string run_id, bool stop) {
     auto result = co_await std::move(pending);
     if (!bridge::alive(self)) co_return;
     if (!result) {
-        report::report_api_error(stop ? "stop a run" : "restart a run", result.error());
+        view_failure::handle(result.error(), {.report = view_failure::Report::api(stop ? "stop a run" : "restart a run")});
         Q_EMIT notice_raised(TaskDetailNotice::ActionFailed);
         co_return;
     }
@@ -538,23 +542,15 @@ void TaskDetail::on_merge_result(const sdk::Result<sdk::TaskPullRequest>& result
         add_pull_request(*result);
         return;
     }
-    report::report_api_error("merge a pull request", result.error());
-    std::string text;
-    if (const auto* api = result.error().as_api()) {
-        for (const auto& [field, messages] : api->errors) {
-            if (!messages.empty()) {
-                text = messages.front();
-                break;
-            }
-        }
-    }
-    if (text.empty()) text = i18n::translate("task.pull_requests.failed");
-    kit::Toasts::instance().show(kit::Toasts::Kind::Error, QString::fromStdString(text));
+    view_failure::handle(result.error(), {
+        .report = view_failure::Report::api("merge a pull request"),
+        .toast = view_failure::Toast::field_message("task.pull_requests.failed"),
+    });
 }
 
 void TaskDetail::on_pull_request_state_result(const sdk::Result<sdk::TaskPullRequest>& result) {
     if (result) return;
-    report::report_api_error("change a pull request's state", result.error());
+    view_failure::handle(result.error(), {.report = view_failure::Report::api("change a pull request's state")});
     reload();
 }
 
@@ -564,8 +560,12 @@ void TaskDetail::on_unlink_failed() { reload(); }
 // Comments from the composer
 
 void TaskDetail::submit_comment(sdk::Json document, std::string plain_text, std::optional<std::string> editing_id,
-                                std::optional<std::string> parent_id) {
+                                std::optional<std::string> parent_id, std::function<void(bool ok)> done) {
     Q_EMIT comment_submitted(document, plain_text, editing_id, parent_id);
+    if (editing_id)
+        comment_actions::edit(*this, std::move(*editing_id), std::move(document), std::move(plain_text), std::move(done));
+    else
+        comment_actions::send(*this, std::move(document), std::move(parent_id), std::move(done));
 }
 
 bool composer_is_empty(const rich_text::RichDocument& document) {
@@ -575,8 +575,9 @@ bool composer_is_empty(const rich_text::RichDocument& document) {
     });
 }
 
-bool submit_comment(TaskDetail& detail, ComposerState& state, rich_text::RichDocument& composer) {
-    if (composer_is_empty(composer)) return false;
+bool submit_comment(TaskDetail& detail, ComposerState& state, const rich_text::RichDocument& composer,
+                    std::function<void(bool ok)> done) {
+    if (state.sending || composer_is_empty(composer)) return false;
     auto json = rich_text::RichDocument::to_json(composer.blocks);
     const auto lines = rich_text::RichDocument::plain_lines(composer.blocks);
     std::string plain;
@@ -584,15 +585,26 @@ bool submit_comment(TaskDetail& detail, ComposerState& state, rich_text::RichDoc
         if (i > 0) plain += '\n';
         plain += lines[i];
     }
-    auto editing = std::exchange(state.editing_comment, std::nullopt);
-    if (editing) {
-        detail.submit_comment(std::move(json), std::move(plain), editing->id, std::nullopt);
+    state.sending = true;
+    // The state outlives the answer only while its owner does: the owner's `done` checks that.
+    auto finish = [&state, done = std::move(done)](bool ok) {
+        state.sending = false;
+        if (done) done(ok);
+    };
+    if (state.editing_comment) {
+        // An edit whose comment left the list meanwhile sends nothing and never answers.
+        const auto& comments = detail.comments();
+        const auto id = state.editing_comment->id;
+        if (std::none_of(comments.begin(), comments.end(), [&](const sdk::TaskComment& c) { return c.id == id; })) {
+            state.sending = false;
+            return false;
+        }
+        detail.submit_comment(std::move(json), std::move(plain), id, std::nullopt, std::move(finish));
     } else {
-        auto replying = std::exchange(state.replying_to, std::nullopt);
         detail.submit_comment(std::move(json), {}, std::nullopt,
-                              replying ? std::optional<std::string>(replying->id) : std::nullopt);
+                              state.replying_to ? std::optional<std::string>(state.replying_to->id) : std::nullopt,
+                              std::move(finish));
     }
-    composer = rich_text::RichDocument::ensure_trailing_paragraph({});
     return true;
 }
 
@@ -608,9 +620,6 @@ const char* notice_key(TaskDetailNotice notice) {
     return "task.action_failed";
 }
 
-void show_notice(TaskDetailNotice notice) {
-    kit::Toasts::instance().show(kit::Toasts::Kind::Error,
-                                 QString::fromStdString(i18n::translate(notice_key(notice))));
-}
+void show_notice(TaskDetailNotice notice) { view_failure::show(view_failure::Toast::text(notice_key(notice))); }
 
 }  // namespace task

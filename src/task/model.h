@@ -28,6 +28,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "abilities.h"
+#include "kit/load_state.h"
 #include "sdk/api_client.h"
 #include "sdk/json.h"
 #include "sdk/models/activity.h"
@@ -58,7 +59,8 @@ class TaskDetail final : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the task panel")
-    Q_PROPERTY(TaskLoadState load_state READ load_state NOTIFY changed)
+    // Failed only while no task came: a later failed reload keeps the task shown.
+    Q_PROPERTY(kit::LoadState load_state READ load_state NOTIFY changed)
     Q_PROPERTY(bool is_loaded READ is_loaded NOTIFY changed)
     Q_PROPERTY(bool has_task READ has_task NOTIFY record_changed)
     Q_PROPERTY(QString title READ title NOTIFY record_changed)
@@ -67,8 +69,6 @@ class TaskDetail final : public QObject {
     Q_PROPERTY(QString project_slug READ project_slug_text CONSTANT)
 
 public:
-    enum class TaskLoadState : std::uint8_t { Loading = 0, Failed = 1, Ready = 2 };
-    Q_ENUM(TaskLoadState)
     enum class TaskDetailNotice : std::uint8_t { SaveFailed = 0, ActionFailed = 1, RevertSkipped = 2 };
     Q_ENUM(TaskDetailNotice)
 
@@ -103,7 +103,7 @@ public:
     const std::vector<sdk::UserBrief>& member_users() const { return member_users_; }
     const std::optional<sdk::TaskCommentsListResultRead>& read() const { return read_; }
     bool is_loaded() const { return is_loaded_; }
-    TaskLoadState load_state() const { return load_state_; }
+    kit::LoadState load_state() const { return load_state_; }
     const std::shared_ptr<sdk::ApiClient>& api() const { return api_; }
 
     bool has_task() const { return task_.has_value(); }
@@ -145,7 +145,10 @@ public:
     // The title input's commit: trimmed of White_Space; nothing for an empty or unchanged title.
     // Whether a save was sent.
     bool commit_title(std::string_view text);
-    Q_INVOKABLE bool commit_title(const QString& text) { return commit_title(std::string_view(text.toStdString())); }
+    Q_INVOKABLE bool commit_title(const QString& text) {
+        const std::string typed = text.toStdString();
+        return commit_title(std::string_view(typed));
+    }
 
     // Live events.
     void on_realtime_event(const realtime::RealtimeEvent& event);
@@ -170,9 +173,14 @@ public:
     void on_unlink_failed();
 
     // A comment from the composer: sent as new (with its parent when replying) or as the edit
-    // of `editing_id`.
+    // of `editing_id` (comment_actions); `done` hears whether the answer was a success.
     void submit_comment(sdk::Json document, std::string plain_text, std::optional<std::string> editing_id,
-                        std::optional<std::string> parent_id);
+                        std::optional<std::string> parent_id, std::function<void(bool ok)> done = {});
+
+    // POST /p/{project}/tasks/{task}/agent-wakes {"agent_id"}: success reloads the task; a
+    // failure reports "wake an agent" and raises ActionFailed (agents_here.cpp).
+    void wake_agent(std::string agent_id);
+    Q_INVOKABLE void wake_agent(const QString& agent_id) { wake_agent(agent_id.toStdString()); }
 
     // Raises the notice (continuations of other files use it).
     void raise_notice(TaskDetailNotice notice) { Q_EMIT notice_raised(notice); }
@@ -191,7 +199,7 @@ Q_SIGNALS:
     void task_changed(const sdk::Task& task);  // TaskChanged: the record was replaced by this client
     void task_deleted();                        // TaskDeleted: the server deleted the open task
     void notice_raised(task::TaskDetail::TaskDetailNotice notice);
-    // A comment to send or edit (until the comment operations come with the activity).
+    // A comment handed to the comment operations to send or edit.
     void comment_submitted(const sdk::Json& document, const std::string& plain_text,
                            const std::optional<std::string>& editing_id,
                            const std::optional<std::string>& parent_id);
@@ -220,14 +228,14 @@ private:
     std::vector<sdk::UserBrief> member_users_;
     std::optional<sdk::TaskCommentsListResultRead> read_;
     bool is_loaded_ = false;
-    TaskLoadState load_state_ = TaskLoadState::Loading;
+    kit::LoadState load_state_ = kit::LoadState::started();
     // Edits and saves whose answer has not come: a record older than the newest of them is not
     // stored over its local change.
     std::uint64_t next_sequence_ = 0;
     std::vector<std::uint64_t> unanswered_;
+    bool record_behind_ = false;  // a load's record was skipped for an unanswered edit
 };
 
-using TaskLoadState = TaskDetail::TaskLoadState;
 using TaskDetailNotice = TaskDetail::TaskDetailNotice;
 
 // The locale key of a notice's toast.
@@ -246,11 +254,16 @@ bool composer_is_empty(const rich_text::RichDocument& document);
 struct ComposerState {
     std::optional<sdk::TaskComment> editing_comment;
     std::optional<sdk::TaskComment> replying_to;
+    // A send or an edit of the composer's text is waiting for its answer.
+    bool sending = false;
 };
 
-// The composer's submit: nothing for an empty document; otherwise the edit of `editing_comment`
-// or a new comment (a reply to `replying_to`), the state taken out of `state` (an edit leaves
-// `replying_to` alone) and the composer emptied. Whether anything was submitted.
-bool submit_comment(TaskDetail& detail, ComposerState& state, rich_text::RichDocument& composer);
+// The composer's submit: nothing for an empty document or while a send is waiting; otherwise
+// the edit of `editing_comment` or a new comment (a reply to `replying_to`) goes out and
+// `state.sending` is set. The text and the targets stay until the answer: `done` hears it
+// (after `sending` was cleared) and the owner empties the composer and the targets on success
+// only, so a failed send loses nothing typed. Whether anything was submitted.
+bool submit_comment(TaskDetail& detail, ComposerState& state, const rich_text::RichDocument& composer,
+                    std::function<void(bool ok)> done);
 
 }  // namespace task

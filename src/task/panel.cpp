@@ -1,9 +1,12 @@
 #include "task/panel.h"
 
 #include <algorithm>
+#include <limits>
+#include <tuple>
 
 #include <QDateTime>
 #include <QGuiApplication>
+#include <QQuickItem>
 #include <QTimeZone>
 #include <QVariantMap>
 
@@ -19,12 +22,16 @@
 #include "prefs.h"
 #include "profile.h"
 #include "qml_prepare.h"
+#include "rich_text/clipboard.h"
 #include "rich_text/model.h"
 #include "rich_text/unicode.h"
 #include "session.h"
 #include "task/assignees.h"
 #include "task/attribute_dialog.h"
+#include "task/comment_actions.h"
 #include "task/delete_confirm.h"
+#include "task/description_binding.h"
+#include "task/run_log.h"
 
 namespace task_panel {
 
@@ -32,31 +39,69 @@ namespace {
 
 QString text(const std::string& value) { return QString::fromStdString(value); }
 
+// A copy of the task's comment with that id, if the task holds it.
+std::optional<sdk::TaskComment> detail_comment(const task::TaskDetail& detail, const QString& comment_id) {
+    const auto id = comment_id.toStdString();
+    const auto& comments = detail.comments();
+    const auto found = std::find_if(comments.begin(), comments.end(), [&](const auto& c) { return c.id == id; });
+    if (found == comments.end()) return std::nullopt;
+    return *found;
+}
+
 sdk::Instant now_instant() {
     const auto now = QDateTime::currentDateTimeUtc();
     return sdk::Instant::from_unix(now.toSecsSinceEpoch(), (now.toMSecsSinceEpoch() % 1000) * 1000000);
 }
 
-// {id, name, is_agent, working, avatar, status, tone}: status is "" for people. The avatar at
-// `size` logical pixels (before the interface scale).
-QVariantMap person_row(const sdk::UserBrief& user, const assignees::AgentActivity& activity,
-                       const sdk::Instant& now, double size) {
-    QVariantMap row;
-    row.insert("id", text(user.id));
-    row.insert("name", text(user.display_label()));
-    row.insert("is_agent", user.is_agent);
-    row.insert("working", activity.tag == assignees::ActivityTag::Working);
-    row.insert("avatar", QVariant::fromValue(avatar::user_avatar(user, size * ui::scale())));
-    const auto status = assignees::run_status(activity, now);
-    row.insert("status", status ? text(status->text) : QString());
-    row.insert("tone", status ? int(status->tone) : int(assignees::StatusTone::Muted));
+// A person row with the avatar at `size` logical pixels (before the interface scale).
+PersonRow person_row(const sdk::UserBrief& user, const assignees::AgentActivity& activity, const sdk::Instant& now,
+                     double size) {
+    PersonRow row;
+    row.id = user.id;
+    row.name = text(user.display_label());
+    row.is_agent = user.is_agent;
+    row.working = activity.tag == assignees::ActivityTag::Working;
+    row.avatar = avatar::user_avatar(user, size * ui::scale());
+    if (const auto status = assignees::run_status(activity, now)) {
+        row.status = text(status->text);
+        row.tone = status->tone;
+    }
     return row;
 }
 
 // The avatar rows of the menus (add and folded) are 20 px; the pills 22, the wide cards 28.
 constexpr double menu_avatar = 20, pill_avatar = 22, card_avatar = 28;
 
-QVariantMap person_row(const sdk::UserBrief& user) { return person_row(user, {}, {}, menu_avatar); }
+PersonRow person_row(const sdk::UserBrief& user) { return person_row(user, {}, {}, menu_avatar); }
+
+QVariant avatar_value(const avatar::PersonAvatar& avatar) { return QVariant::fromValue(avatar); }
+
+const kit::RecordRoles<PersonRow>& person_roles() {
+    static const kit::RecordRoles<PersonRow> roles = {
+        kit::role("person_id", &PersonRow::id),
+        kit::role("name", &PersonRow::name),
+        kit::role("is_agent", &PersonRow::is_agent),
+        kit::role("working", &PersonRow::working),
+        kit::role<PersonRow>("avatar", [](const PersonRow& row) { return avatar_value(row.avatar); }),
+        kit::role("status", &PersonRow::status),
+        kit::role<PersonRow>("tone", [](const PersonRow& row) { return TaskPanel::Tone(row.tone); }),
+        kit::role<PersonRow>("stack_avatar",
+                             [](const PersonRow& row) { return row.stack_avatar ? avatar_value(*row.stack_avatar) : QVariant(); }),
+        kit::role("active", &PersonRow::active),
+        kit::role("run_id", &PersonRow::run_id),
+    };
+    return roles;
+}
+
+const kit::RecordRoles<ColumnRow>& column_roles() {
+    static const kit::RecordRoles<ColumnRow> roles = {
+        kit::role("column_id", &ColumnRow::id),
+        kit::role("name", &ColumnRow::name),
+        kit::role("color", &ColumnRow::color),
+        kit::role("is_done", &ColumnRow::is_done),
+    };
+    return roles;
+}
 
 const kit::RecordRoles<AttributeRow>& attribute_roles() {
     static const kit::RecordRoles<AttributeRow> roles = {
@@ -93,6 +138,17 @@ kit::MenuRowItem status_option(const sdk::Column& column) {
 
 }  // namespace
 
+namespace {
+
+sdk::Json ability_record(const std::optional<abilities::Abilities>& abilities) {
+    auto record = sdk::Json::object();
+    if (abilities)
+        for (const auto& [name, value] : *abilities) record[name] = value;
+    return record;
+}
+
+}  // namespace
+
 qint64 until_next_day(const QDateTime& now) {
     const QDateTime midnight(now.date().addDays(1), QTime(0, 0), now.timeZone());
     return std::max<qint64>(1, now.msecsTo(midnight));
@@ -104,12 +160,26 @@ TaskPanel::TaskPanel(std::shared_ptr<sdk::ApiClient> api, sdk::Project project, 
     : QObject(parent),
       api_(api),
       project_(std::move(project)),
-      columns_(std::move(columns)),
+      project_columns_(std::move(columns)),
       task_id_(task_id),
       detail_(new task::TaskDetail(api, project_.slug, task_id, project_.id, std::move(initial), options, this)),
+      assignees_(person_roles()),
+      folded_(person_roles()),
+      agent_candidates_(person_roles()),
+      people_candidates_(person_roles()),
+      header_agents_(person_roles()),
       attribute_rows_(attribute_roles()),
-      candidate_rows_(attribute_roles()) {
+      candidate_rows_(attribute_roles()),
+      columns_(column_roles()) {
     connect(detail_, &task::TaskDetail::changed, this, &TaskPanel::load_state_changed);
+    activity_ = new activity::ActivityView(detail_, project_, project_columns_, this);
+    if (auto* session = session::Session::global()) {
+        if (const auto user = session->user()) activity_->set_user_id(user->id);
+    }
+    connect(activity_, &activity::ActivityView::reply_requested, this, &TaskPanel::reply_to);
+    connect(activity_, &activity::ActivityView::edit_requested, this, &TaskPanel::edit_comment);
+    connect(activity_, &activity::ActivityView::delete_requested, this, &TaskPanel::confirm_delete_comment);
+    connect(activity_, &activity::ActivityView::run_log_requested, this, &TaskPanel::open_run_log);
     connect(detail_, &task::TaskDetail::record_changed, this, [this] {
         profile::ScopedSpan span("task");
         sync_schedule();
@@ -137,15 +207,20 @@ TaskPanel::TaskPanel(std::shared_ptr<sdk::ApiClient> api, sdk::Project project, 
         arm_midnight_timer();
     });
     arm_midnight_timer();
-    columns_list_ = make_columns();
+    columns_.reset(make_columns());
     parts_ = make_parts();
     attribute_rows_.reset(parts_.attributes);
     candidate_rows_.reset(parts_.attribute_candidates);
     sync_schedule();
     refresh_assignees();
+    shared_setup_.options.hub = options.hub;
+    wire_editors();
+    start_files(options.hub);
 }
 
 TaskPanel::~TaskPanel() {
+    Q_EMIT released();
+    finish_description();
     if (keys_root_) kit::Keymap::instance().detach(keys_root_);
 }
 
@@ -173,7 +248,7 @@ void TaskPanel::fill_status_menu(kit::PopupMenu* menu) {
     const auto& task = detail_->task();
     const std::string current = task ? task->column_id : std::string();
     QPointer<TaskPanel> self(this);
-    for (const auto& column : columns_) {
+    for (const auto& column : project_columns_) {
         menu->add_action({.checked = !current.empty() && column.id == current,
                           .on_activate = [self, id = column.id] {
                               if (self) self->move_to_column(text(id));
@@ -210,6 +285,12 @@ QString TaskPanel::link() const {
     return text(session::api_base_url() + "/p/" + project_.slug + "/tasks/" + task_id_);
 }
 
+int TaskPanel::children_count() const {
+    const auto& task = detail_->task();
+    if (!task || !task->children_count) return 0;
+    return int(std::clamp<std::int64_t>(*task->children_count, 0, std::numeric_limits<int>::max()));
+}
+
 TaskPanel::RecordParts TaskPanel::make_parts() const {
     RecordParts parts;
     const auto& task = detail_->task();
@@ -222,7 +303,7 @@ TaskPanel::RecordParts TaskPanel::make_parts() const {
     parts.description_empty = description_is_empty(*task);
     parts.priority = int(std::max<std::int64_t>(0, std::min<std::int64_t>(task->priority, 10)));
     bool done = false;
-    for (const auto& column : columns_) {
+    for (const auto& column : project_columns_) {
         if (task->column_id.empty() || column.id != task->column_id) continue;
         parts.status = text(column.name);
         parts.status_id = text(column.id);
@@ -299,16 +380,11 @@ void TaskPanel::refresh_parts() {
     Q_EMIT record_changed();
 }
 
-QVariantList TaskPanel::make_columns() const {
-    QVariantList out;
-    for (const auto& column : columns_) {
-        QVariantMap entry;
-        entry.insert("id", text(column.id));
-        entry.insert("name", text(column.name));
-        entry.insert("color", text(column.color.value_or("")));
-        entry.insert("is_done", column.is_done);
-        out.append(entry);
-    }
+std::vector<ColumnRow> TaskPanel::make_columns() const {
+    std::vector<ColumnRow> out;
+    out.reserve(project_columns_.size());
+    for (const auto& column : project_columns_)
+        out.push_back({column.id, column.name, column.color.value_or(""), column.is_done});
     return out;
 }
 
@@ -319,16 +395,29 @@ QVariantList TaskPanel::ability_flags() const {
 
 bool TaskPanel::can(std::string_view ability) const { return abilities::has(project_.abilities, ability); }
 
+bool TaskPanel::can_edit_description() const {
+    return task_abilities::text_edit_allowed(project_.abilities, false, shared_.get());
+}
+
+bool TaskPanel::can_comment() const { return task_abilities::text_edit_allowed(project_.abilities, true, nullptr); }
+
 void TaskPanel::set_project(sdk::Project project, std::vector<sdk::Column> columns) {
     // The board hands its state over on every change of its own: only what differs notifies.
-    const auto abilities_before = ability_flags();
+    // The relations and pull-request sections read the sync flag and the right to create tasks.
+    const auto inputs = [this] {
+        return std::tuple{ability_flags(), project_.pull_requests_synced.value_or(false), can("tasks_create")};
+    };
+    const auto before = inputs();
     project_ = std::move(project);
-    columns_ = std::move(columns);
+    project_columns_ = std::move(columns);
     auto columns_list = make_columns();
-    const bool changed = columns_list != columns_list_ || ability_flags() != abilities_before;
-    columns_list_ = std::move(columns_list);
+    const bool changed = columns_list != columns_.records() || inputs() != before;
+    columns_.replace(std::move(columns_list));
     refresh_assignees();
-    if (changed) Q_EMIT project_changed();
+    if (changed) {
+        activity_->set_project(project_, project_columns_);
+        Q_EMIT project_changed();
+    }
     refresh_parts();
 }
 
@@ -355,27 +444,52 @@ QString TaskPanel::reply_text() const { return composer_.replying_to ? text(comp
 bool TaskPanel::reply_has_author() const { return composer_.replying_to && composer_.replying_to->author; }
 
 QVariant TaskPanel::reply_avatar() const {
-    if (!reply_has_author()) return {};
+    // Without an author an empty avatar, which views keep hidden (reply_has_author).
+    if (!reply_has_author()) return QVariant::fromValue(avatar::PersonAvatar{});
     return QVariant::fromValue(avatar::user_avatar(*composer_.replying_to->author, 22.0 * ui::scale()));
 }
 
-void TaskPanel::set_composer_comment(std::optional<sdk::TaskComment> task::ComposerState::*field,
-                                     const QString& comment_id) {
-    const auto id = comment_id.toStdString();
-    const auto& comments = detail_->comments();
-    const auto found = std::find_if(comments.begin(), comments.end(), [&](const auto& c) { return c.id == id; });
-    if (found == comments.end()) return;
-    composer_.*field = *found;
+void TaskPanel::reply_to(const QString& comment_id) {
+    if (composer_.sending) return;
+    const auto comment = detail_comment(*detail_, comment_id);
+    if (!comment) return;
+    composer_.replying_to = *comment;
+    if (std::exchange(composer_.editing_comment, std::nullopt)) Q_EMIT composer_cleared();
+    Q_EMIT composer_focus_requested();
     Q_EMIT composer_changed();
 }
 
-void TaskPanel::reply_to(const QString& comment_id) { set_composer_comment(&task::ComposerState::replying_to, comment_id); }
-
 void TaskPanel::edit_comment(const QString& comment_id) {
-    set_composer_comment(&task::ComposerState::editing_comment, comment_id);
+    if (composer_.sending) return;
+    const auto comment = detail_comment(*detail_, comment_id);
+    if (!comment) return;
+    composer_.replying_to.reset();
+    std::optional<sdk::Json> document;
+    if (comment->body_doc) {
+        document = sdk::Json::object();
+        for (const auto& [key, value] : *comment->body_doc) (*document)[key] = value;
+    }
+    comment_editor_.set_content(document, comment->body);
+    comment_tools_.refresh();
+    composer_.editing_comment = *comment;
+    Q_EMIT composer_focus_requested();
+    Q_EMIT composer_changed();
+}
+
+void TaskPanel::confirm_delete_comment(const QString& comment_id) {
+    auto* over = qobject_cast<QQuickItem*>(keys_root_.data());
+    if (!over) return;
+    comment_actions::confirm_delete(over, detail_, comment_id.toStdString());
+}
+
+void TaskPanel::open_run_log(const QString& run_id) {
+    auto* over = qobject_cast<QQuickItem*>(keys_root_.data());
+    if (!over) return;
+    run_log::open_dialog(over, project_.slug, run_id.toStdString(), api_);
 }
 
 void TaskPanel::cancel_reply() {
+    if (composer_.sending) return;
     const bool was_edit = composer_.editing_comment.has_value();
     if (!was_edit && !composer_.replying_to) return;
     composer_ = {};
@@ -386,10 +500,6 @@ void TaskPanel::cancel_reply() {
 void TaskPanel::set_description_status(task_zen::DescriptionStatus status) {
     description_status_ = std::move(status);
     Q_EMIT description_status_changed();
-}
-
-void TaskPanel::set_attach_handler(std::function<void(std::vector<uploads::FileSource>)> handler) {
-    attach_handler_ = std::move(handler);
 }
 
 void TaskPanel::set_dial(std::optional<priority_dial::DialState> dial) {
@@ -451,25 +561,6 @@ void TaskPanel::confirm_delete(QQuickItem* over) {
     auto* confirm = delete_confirm::confirm_delete(over, *detail_, project_.abilities, this);
     if (!confirm) return;
     connect(confirm, &delete_confirm::DeleteConfirm::delete_requested, this, &TaskPanel::delete_requested);
-}
-
-void TaskPanel::drop_urls(const QList<QUrl>& urls) {
-    std::vector<uploads::FileSource> files;
-    for (const auto& url : urls) {
-        if (!url.isLocalFile()) continue;
-        files.push_back(uploads::LocalFile{url.toLocalFile().toStdString()});
-    }
-    if (!files.empty()) attach_files(std::move(files));
-}
-
-void TaskPanel::attach_files(std::vector<uploads::FileSource> files) {
-    QStringList names;
-    for (const auto& file : files) {
-        if (const auto* local = std::get_if<uploads::LocalFile>(&file)) names.append(text(local->path));
-        else names.append(text(std::get<uploads::MemoryFile>(file).name));
-    }
-    Q_EMIT files_taken(names);
-    if (attach_handler_) attach_handler_(std::move(files));
 }
 
 void TaskPanel::retry() { detail_->reload(); }
@@ -535,44 +626,247 @@ void TaskPanel::refresh_assignees() {
     const auto [shown, folded] = assignees::split(
         entries, layout() == PanelLayout::Wide ? entries.size() : std::size_t(assignee_limit(layout())));
     const auto now = now_instant();
-    QVariantList shown_rows, folded_rows;
+    std::vector<PersonRow> shown_rows, folded_rows;
     const double shown_size = layout() == PanelLayout::Wide ? card_avatar : pill_avatar;
-    for (const auto& entry : shown) shown_rows.append(person_row(entry.user, entry.activity, now, shown_size));
+    for (const auto& entry : shown) shown_rows.push_back(person_row(entry.user, entry.activity, now, shown_size));
     for (std::size_t i = 0; i < folded.size(); ++i) {
         auto row = person_row(folded[i].user, folded[i].activity, now, menu_avatar);
         // The first three stand in the folded group's stack, at the pills' size.
-        if (i < 3) row.insert("stack_avatar", QVariant::fromValue(avatar::stack_item(folded[i].user, pill_avatar * ui::scale())));
-        folded_rows.append(row);
+        if (i < 3) row.stack_avatar = avatar::stack_item(folded[i].user, pill_avatar * ui::scale());
+        folded_rows.push_back(std::move(row));
     }
     const auto candidates = assignees::unassigned_members(detail_->member_users(),
                                                           task ? task->assignees : std::nullopt);
-    QVariantList agents, people;
-    for (const auto& user : candidates.agents) agents.append(person_row(user));
-    for (const auto& user : candidates.people) people.append(person_row(user));
+    std::vector<PersonRow> agents, people;
+    for (const auto& user : candidates.agents) agents.push_back(person_row(user));
+    for (const auto& user : candidates.people) people.push_back(person_row(user));
     const int working = int(assignees::working_count(entries));
     // The strip: nothing while no task is held.
     const auto task_agents = task ? assignees::task_agents(detail_->member_users(), task->assignees, detail_->agent_runs())
                                   : std::vector<assignees::TaskAgent>{};
-    QVariantList strip;
+    std::vector<PersonRow> strip;
     for (std::size_t i = 0; i < task_agents.size() && i < std::size_t(header_agent_limit); ++i) {
         const auto& agent = task_agents[i];
         auto row = person_row(agent.user, assignees::activity_of(agent.user, agent.runs), now, pill_avatar);
-        row.insert("active", agent.active);
-        row.insert("run_id", agent.runs.empty() ? QString() : text(agent.runs.front().id));
-        strip.append(row);
+        row.active = agent.active;
+        if (!agent.runs.empty()) row.run_id = text(agent.runs.front().id);
+        strip.push_back(std::move(row));
     }
     const int overflow = int(task_agents.size() > header_agent_limit ? task_agents.size() - header_agent_limit : 0);
-    if (shown_rows == assignees_ && folded_rows == folded_ && agents == agent_candidates_ &&
-        people == people_candidates_ && working == working_ && strip == header_agents_ && overflow == agents_overflow_)
+    if (shown_rows == assignees_.records() && folded_rows == folded_.records() && agents == agent_candidates_.records() &&
+        people == people_candidates_.records() && working == working_ && strip == header_agents_.records() &&
+        overflow == agents_overflow_)
         return;
-    assignees_ = std::move(shown_rows);
-    folded_ = std::move(folded_rows);
-    agent_candidates_ = std::move(agents);
-    people_candidates_ = std::move(people);
+    // Each list tells its views only which rows changed.
+    assignees_.replace(std::move(shown_rows));
+    folded_.replace(std::move(folded_rows));
+    agent_candidates_.replace(std::move(agents));
+    people_candidates_.replace(std::move(people));
+    header_agents_.replace(std::move(strip));
     working_ = working;
-    header_agents_ = std::move(strip);
     agents_overflow_ = overflow;
     Q_EMIT assignees_changed();
+}
+
+QVariantList TaskPanel::folded_stack() const {
+    QVariantList out;
+    for (const auto& row : folded_.records())
+        if (row.stack_avatar) out.append(QVariant::fromValue(*row.stack_avatar));
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The editors
+
+void TaskPanel::wire_editors() {
+    using rich_text::RichEditorEvent;
+    // The description shows the record until the user starts editing it; the composer is
+    // always editing.
+    description_editor_.set_has_editing_mode(true);
+    description_editor_.set_placeholder(QString::fromStdString(i18n::translate("task.description_placeholder")));
+    comment_editor_.set_placeholder(QString::fromStdString(i18n::translate("task.comment_placeholder")));
+    for (auto* editor : {&description_editor_, &comment_editor_}) {
+        editor->core().on_open_link_dialog = [this, editor](const std::optional<std::string>&) {
+            if (auto* form = rich_text::LinkForm::open(editor->core(), this)) Q_EMIT link_dialog_requested(form);
+        };
+    }
+    connect(&description_editor_, &rich_text::RichEditor::editor_event, this, [this](RichEditorEvent event) {
+        if (event == RichEditorEvent::PasteImages) {
+            paste_images();
+            return;
+        }
+        description_saver_.on_event(event);
+        description_tools_.refresh();
+    });
+    connect(&comment_editor_, &rich_text::RichEditor::editor_event, this, [this](RichEditorEvent event) {
+        switch (event) {
+        case RichEditorEvent::Submit:
+            submit_comment();
+            break;
+        case RichEditorEvent::PasteImages:
+            paste_images();
+            return;
+        default:
+            break;
+        }
+        comment_tools_.refresh();
+    });
+    connect(this, &TaskPanel::composer_cleared, this, [this] {
+        comment_editor_.set_content(std::nullopt, {});
+        comment_tools_.refresh();
+    });
+    connect(detail_, &task::TaskDetail::changed, this, &TaskPanel::bind_description);
+    connect(this, &TaskPanel::project_changed, this, &TaskPanel::bind_description);
+    connect(this, &TaskPanel::project_changed, this, &TaskPanel::text_editing_changed);
+    // While the shared description holds a loaded document it broadcasts and saves every edit;
+    // a PATCH of the whole description beside it would overwrite what the others typed.
+    description_saver_.set_shared_live(
+        [this] { return shared_ && shared_->load_state() == task::LoadState::Loaded; });
+    bind_description();
+}
+
+void TaskPanel::bind_description() {
+    const bool seen_before = first_load_seen_;
+    description_editor::bind(*detail_, project_.abilities, description_editor_, comment_editor_, first_load_seen_,
+                             shared_.get());
+    if (first_load_seen_ && !seen_before) start_shared_description();
+    description_tools_.refresh();
+}
+
+void TaskPanel::start_shared_description() {
+    if (!shared_setup_.user) {
+        shared_setup_.user = []() -> std::optional<sdk::UserBrief> {
+            auto* session = session::Session::global();
+            return session ? session->user() : std::nullopt;
+        };
+    }
+    const auto user = shared_setup_.user();
+    if (!user) return;
+    // The local user as the others' cursors show it.
+    sdk::Json record = sdk::Json::object();
+    record["id"] = user->id;
+    record["name"] = user->display_label();
+    record["color"] = avatar::user_color_hex(*user);
+    auto options = shared_setup_.options;
+    if (!options.api) options.api = api_;
+    shared_.reset();
+    shared_ = std::make_unique<task::SharedDescription>(project_.id, project_.slug, task_id_, &description_editor_,
+                                                        can("tasks_description"), std::move(record),
+                                                        std::move(options));
+    connect(shared_.get(), &task::SharedDescription::state_changed, this, &TaskPanel::on_shared_state_changed);
+    connect(shared_.get(), &task::SharedDescription::excerpt, this, &TaskPanel::on_shared_excerpt);
+    connect(shared_.get(), &task::SharedDescription::sync_status_changed, this, &TaskPanel::description_status_updated);
+    connect(shared_.get(), &task::SharedDescription::peers_changed, this, &TaskPanel::description_status_updated);
+    connect(shared_.get(), &task::SharedDescription::content_replaced, this, [this] { description_tools_.refresh(); });
+    auto* shared = shared_.get();
+    set_description_status({
+        .saving = [shared] { return shared->saving(); },
+        .peers =
+            [shared] {
+                std::vector<task_zen::Peer> peers;
+                for (const auto& peer : shared->peers()) peers.push_back({peer.name, peer.color});
+                return peers;
+            },
+    });
+    // Read-only until the shared document has loaded (its state change opens it again).
+    description_editor_.set_editable(false);
+    Q_EMIT text_editing_changed();
+}
+
+void TaskPanel::on_shared_state_changed() {
+    description_editor_.set_editable(first_load_seen_ && can_edit_description());
+    description_tools_.refresh();
+    Q_EMIT text_editing_changed();
+}
+
+void TaskPanel::on_shared_excerpt(const QString& text) {
+    if (!detail_->has_task()) return;
+    sdk::Task task = *detail_->task();
+    task.excerpt = text.toStdString();
+    detail_->set_task(std::move(task));
+}
+
+void TaskPanel::finish_description() {
+    // The saver's check must not reach back into the panel while its members go.
+    if (!shared_) {
+        description_saver_.set_shared_live({});
+        return;
+    }
+    const bool loaded = shared_->load_state() == task::LoadState::Loaded;
+    // The zen view may still ask for the status: it no longer comes from the entity.
+    description_status_ = {};
+    // Loaded: the shared description saves what was typed, the saves still queued included.
+    // Otherwise the saver, going with the panel, sends a changed description through the task
+    // model.
+    description_saver_.set_shared_live(loaded ? std::function<bool()>([] { return true; }) : std::function<bool()>());
+    task::SharedDescription::close_and_release(std::move(shared_));
+}
+
+void TaskPanel::submit_comment() {
+    QPointer<TaskPanel> self(this);
+    const bool submitted = task::submit_comment(*detail_, composer_, comment_editor_.core().document, [self](bool ok) {
+        if (!self) return;
+        self->comment_editor_.set_editable(true);
+        if (ok) {
+            // Sent: start afresh (no history into the sent text).
+            self->composer_.editing_comment.reset();
+            self->composer_.replying_to.reset();
+            self->comment_editor_.set_content(std::nullopt, {});
+        }
+        self->comment_tools_.refresh();
+        Q_EMIT self->composer_focus_requested();
+        self->composer_updated();
+    });
+    if (!submitted) return;
+    // What was typed stays, read-only, until the answer.
+    comment_editor_.set_editable(false);
+    comment_tools_.refresh();
+    composer_updated();
+}
+
+void TaskPanel::paste_images() {
+    rich_text::clipboard::SystemClipboard clipboard;
+    const auto item = clipboard.read();
+    if (!item) return;
+    QPointer<TaskPanel> self(this);
+    rich_text::clipboard::PictureTarget target{
+        .abilities = ability_record(project_.abilities),
+        .toast =
+            [](bool warning, const std::string& message) {
+                kit::Toasts::instance().show(warning ? kit::Toasts::Kind::Warning : kit::Toasts::Kind::Info,
+                                             QString::fromStdString(message));
+            },
+        .attach_files =
+            [self](std::vector<rich_text::clipboard::PictureFile> pictures) {
+                if (!self) return;
+                std::vector<uploads::FileSource> files;
+                for (auto& picture : pictures)
+                    files.emplace_back(uploads::MemoryFile{std::move(picture.name), std::move(picture.bytes)});
+                self->attach_files(std::move(files));
+            },
+    };
+    rich_text::clipboard::paste_images(item->entries, target, QDateTime::currentDateTime());
+}
+
+relations_view::RelationsSection* TaskPanel::relations() {
+    if (relations_) return relations_;
+    relations_ = new relations_view::RelationsSection(api_, detail_->project_slug(), task_id_, {}, this);
+    connect(relations_, &relations_view::RelationsSection::open_task_requested, this, &TaskPanel::open_task_requested);
+    auto follow = [this] { relations_->set_context(project_columns_, can_dates(), can("tasks_create")); };
+    connect(this, &TaskPanel::project_changed, relations_, follow);
+    follow();
+    return relations_;
+}
+
+pull_requests::PullRequestSection* TaskPanel::pull_requests() {
+    if (pull_requests_) return pull_requests_;
+    pull_requests_ = new pull_requests::PullRequestSection(detail_, this);
+    auto follow = [this] {
+        pull_requests_->set_context(can_attributes(), project_.pull_requests_synced.value_or(false));
+    };
+    connect(this, &TaskPanel::project_changed, pull_requests_, follow);
+    follow();
+    return pull_requests_;
 }
 
 }  // namespace task_panel

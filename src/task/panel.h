@@ -36,12 +36,23 @@
 #include "kit/keymap.h"
 #include "kit/popup_menu.h"
 #include "kit/record_list_model.h"
+#include "rich_text/editor_view.h"
+#include "rich_text/link_dialog.h"
+#include "rich_text/toolbar.h"
 #include "sdk/models/columns.h"
 #include "sdk/models/project.h"
 #include "sdk/models/tasks.h"
+#include "task/activity_view.h"
+#include "task/assignees.h"
+#include "task/attachment_tiles.h"
+#include "task/attachments.h"
 #include "task/model.h"
+#include "task/pull_request_rows.h"
+#include "task/relations_view.h"
 #include "task/attribute_dialog.h"
+#include "task/description.h"
 #include "task/panel_layout.h"
+#include "task/shared_description.h"
 #include "task/schedule_field.h"
 #include "task/zen.h"
 #include "uploads.h"
@@ -58,17 +69,46 @@ struct AttributeRow {
     bool operator==(const AttributeRow&) const = default;
 };
 
+// One column of the panel's project, as the status chip and picker show it.
+struct ColumnRow {
+    std::string id;
+    std::string name;
+    std::string color;
+    bool is_done = false;
+    bool operator==(const ColumnRow&) const = default;
+};
+
+// One person or agent of the panel's lists (assignees, the folded ones, the add menu, the
+// header's agents strip), keyed by the user's id. `status` is empty for people; `stack_avatar`
+// is set for the folded assignees that stand in the stack; `active` and `run_id` are the strip's.
+struct PersonRow {
+    std::string id;
+    QString name;
+    bool is_agent = false;
+    bool working = false;
+    avatar::PersonAvatar avatar;
+    QString status;
+    assignees::StatusTone tone = assignees::StatusTone::Muted;
+    std::optional<avatar::PersonAvatar> stack_avatar;
+    bool active = false;
+    QString run_id;
+    bool operator==(const PersonRow&) const = default;
+};
+
 class TaskPanel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the task overlay")
     Q_PROPERTY(task::TaskDetail* detail READ detail CONSTANT)
     Q_PROPERTY(schedule::ScheduleField* schedule READ schedule CONSTANT)
-    Q_PROPERTY(int load_state READ load_state NOTIFY load_state_changed)
+    Q_PROPERTY(kit::LoadState load_state READ load_state NOTIFY load_state_changed)
     Q_PROPERTY(bool description_loaded READ description_loaded NOTIFY load_state_changed)
     Q_PROPERTY(double measured_width READ measured_width WRITE set_measured_width NOTIFY layout_changed)
     Q_PROPERTY(int layout READ layout_number NOTIFY layout_changed)
     Q_PROPERTY(bool full_width READ full_width WRITE set_full_width NOTIFY full_width_changed)
+    // The task's own files (absent until the first load) and the Files section made of them.
+    Q_PROPERTY(task::AttachmentList* files READ files CONSTANT)
+    Q_PROPERTY(attachment_tiles::FilesSection* files_section READ files_section CONSTANT)
     // The task.
     Q_PROPERTY(bool has_task READ has_task NOTIFY record_changed)
     Q_PROPERTY(QString title READ title NOTIFY title_changed)
@@ -93,7 +133,10 @@ class TaskPanel : public QObject {
     Q_PROPERTY(QString created_text READ created_text NOTIFY author_changed)
     Q_PROPERTY(bool has_parent READ has_parent NOTIFY author_changed)
     Q_PROPERTY(QString parent_title READ parent_title NOTIFY author_changed)
-    Q_PROPERTY(QVariantList columns READ columns NOTIFY project_changed)
+    // How many child tasks the task has (0 without any or before the task is held).
+    Q_PROPERTY(int children_count READ children_count NOTIFY record_changed)
+    // The project's columns in order (roles: column_id, name, color, is_done).
+    Q_PROPERTY(kit::RecordListModelBase* columns READ column_model CONSTANT)
     // The task's attributes and the project's others, one row each (role "attribute", an
     // attribute_chip): an edit inserts or removes the one row, the other chips stay.
     Q_PROPERTY(kit::RecordListModelBase* attributes READ attribute_rows CONSTANT)
@@ -101,13 +144,17 @@ class TaskPanel : public QObject {
     Q_PROPERTY(QString dates_text READ dates_text NOTIFY dates_changed)
     Q_PROPERTY(bool has_dates READ has_dates NOTIFY dates_changed)
     Q_PROPERTY(bool overdue READ overdue NOTIFY dates_changed)
-    Q_PROPERTY(QVariantList assignees READ assignees NOTIFY assignees_changed)
-    Q_PROPERTY(QVariantList folded_assignees READ folded_assignees NOTIFY assignees_changed)
+    // The person lists, one row per user (roles: person_id, name, is_agent, working, avatar,
+    // status, tone, stack_avatar, active, run_id); a change of one person updates that row.
+    Q_PROPERTY(kit::RecordListModelBase* assignees READ assignee_model CONSTANT)
+    Q_PROPERTY(kit::RecordListModelBase* folded_assignees READ folded_model CONSTANT)
+    // The first three folded assignees as stack items, for the folded group's stack.
+    Q_PROPERTY(QVariantList folded_stack READ folded_stack NOTIFY assignees_changed)
     Q_PROPERTY(int working_count READ working_count NOTIFY assignees_changed)
-    Q_PROPERTY(QVariantList agent_candidates READ agent_candidates NOTIFY assignees_changed)
-    Q_PROPERTY(QVariantList people_candidates READ people_candidates NOTIFY assignees_changed)
+    Q_PROPERTY(kit::RecordListModelBase* agent_candidates READ agent_candidate_model CONSTANT)
+    Q_PROPERTY(kit::RecordListModelBase* people_candidates READ people_candidate_model CONSTANT)
     // The header's agents strip: the first four agents, and how many more there are.
-    Q_PROPERTY(QVariantList header_agents READ header_agents NOTIFY assignees_changed)
+    Q_PROPERTY(kit::RecordListModelBase* header_agents READ header_agent_model CONSTANT)
     Q_PROPERTY(int agents_overflow READ agents_overflow NOTIFY assignees_changed)
     // The composer: 0 a new comment, 1 a reply, 2 an edit; the answered comment's author and text.
     Q_PROPERTY(int composer_mode READ composer_mode NOTIFY composer_changed)
@@ -115,10 +162,14 @@ class TaskPanel : public QObject {
     Q_PROPERTY(QString reply_text READ reply_text NOTIFY composer_changed)
     Q_PROPERTY(bool reply_has_author READ reply_has_author NOTIFY composer_changed)
     Q_PROPERTY(QVariant reply_avatar READ reply_avatar NOTIFY composer_changed)
+    // A send or an edit of the composer's text waits for its answer (the composer is read-only).
+    Q_PROPERTY(bool comment_sending READ comment_sending NOTIFY composer_changed)
     // What the user may do.
     Q_PROPERTY(bool can_edit_title READ can_edit_title NOTIFY project_changed)
-    Q_PROPERTY(bool can_edit_description READ can_edit_description NOTIFY project_changed)
-    Q_PROPERTY(bool can_comment READ can_comment NOTIFY project_changed)
+    Q_PROPERTY(activity::ActivityView* activity READ activity CONSTANT)
+    // The editors' own: the description also waits for its shared document to load.
+    Q_PROPERTY(bool can_edit_description READ can_edit_description NOTIFY text_editing_changed)
+    Q_PROPERTY(bool can_comment READ can_comment NOTIFY text_editing_changed)
     Q_PROPERTY(bool can_delete READ can_delete NOTIFY project_changed)
     Q_PROPERTY(bool can_priority READ can_priority NOTIFY project_changed)
     Q_PROPERTY(bool can_dates READ can_dates NOTIFY project_changed)
@@ -133,8 +184,26 @@ class TaskPanel : public QObject {
     Q_PROPERTY(QPointF dial_center READ dial_center NOTIFY dial_changed)
     // The distraction-free view while it is open.
     Q_PROPERTY(task_zen::TaskZen* zen READ zen NOTIFY zen_changed)
+    // The description and the comment composer, each with its formatting toolbar (the
+    // description's with the history buttons).
+    Q_PROPERTY(rich_text::RichEditor* description_editor READ description_editor CONSTANT)
+    Q_PROPERTY(rich_text::RichEditor* comment_editor READ comment_editor CONSTANT)
+    Q_PROPERTY(rich_text::ToolbarState* description_tools READ description_tools CONSTANT)
+    Q_PROPERTY(rich_text::ToolbarState* comment_tools READ comment_tools CONSTANT)
+    // The relations blocks (children, order of work), made when first asked for.
+    Q_PROPERTY(relations_view::RelationsSection* relations READ relations CONSTANT)
+    // The pull requests section, made when first asked for.
+    Q_PROPERTY(pull_requests::PullRequestSection* pull_requests READ pull_requests CONSTANT)
 
 public:
+    // The colour of an assignee's status line (role "tone" of the person lists).
+    enum class Tone : std::int32_t {
+        Green = int(assignees::StatusTone::Green),
+        Muted = int(assignees::StatusTone::Muted),
+        Danger = int(assignees::StatusTone::Danger),
+    };
+    Q_ENUM(Tone)
+
     TaskPanel(std::shared_ptr<sdk::ApiClient> api, sdk::Project project, std::vector<sdk::Column> columns,
               std::string task_id, std::optional<sdk::Task> initial, task::TaskDetailOptions options = {},
               QObject* parent = nullptr);
@@ -142,7 +211,7 @@ public:
 
     task::TaskDetail* detail() const { return detail_; }
     schedule::ScheduleField* schedule() { return &schedule_; }
-    int load_state() const { return int(detail_->load_state()); }
+    kit::LoadState load_state() const { return detail_->load_state(); }
     bool description_loaded() const { return detail_->is_loaded(); }
     double measured_width() const { return measured_width_; }
     void set_measured_width(double width);
@@ -169,7 +238,9 @@ public:
     QString created_text() const { return parts_.created_text; }
     bool has_parent() const { return parts_.has_parent; }
     QString parent_title() const { return parts_.parent_title; }
-    QVariantList columns() const { return columns_list_; }
+    int children_count() const;
+    kit::RecordListModelBase* column_model() { return &columns_; }
+    const std::vector<ColumnRow>& columns() const { return columns_.records(); }
     kit::RecordListModelBase* attribute_rows() { return &attribute_rows_; }
     kit::RecordListModelBase* candidate_rows() { return &candidate_rows_; }
     const std::vector<AttributeRow>& attributes() const { return attribute_rows_.records(); }
@@ -177,12 +248,18 @@ public:
     QString dates_text() const { return parts_.dates_text; }
     bool has_dates() const { return parts_.has_dates; }
     bool overdue() const { return parts_.overdue; }
-    QVariantList assignees() const { return assignees_; }
-    QVariantList folded_assignees() const { return folded_; }
+    kit::RecordListModelBase* assignee_model() { return &assignees_; }
+    kit::RecordListModelBase* folded_model() { return &folded_; }
+    kit::RecordListModelBase* agent_candidate_model() { return &agent_candidates_; }
+    kit::RecordListModelBase* people_candidate_model() { return &people_candidates_; }
+    kit::RecordListModelBase* header_agent_model() { return &header_agents_; }
+    const std::vector<PersonRow>& assignees() const { return assignees_.records(); }
+    const std::vector<PersonRow>& folded_assignees() const { return folded_.records(); }
+    const std::vector<PersonRow>& agent_candidates() const { return agent_candidates_.records(); }
+    const std::vector<PersonRow>& people_candidates() const { return people_candidates_.records(); }
+    const std::vector<PersonRow>& header_agents() const { return header_agents_.records(); }
+    QVariantList folded_stack() const;
     int working_count() const { return working_; }
-    QVariantList agent_candidates() const { return agent_candidates_; }
-    QVariantList people_candidates() const { return people_candidates_; }
-    QVariantList header_agents() const { return header_agents_; }
     int agents_overflow() const { return agents_overflow_; }
 
     // The composer's state: the comment views set it (reply, edit), the composer's submit takes
@@ -194,9 +271,19 @@ public:
     QString reply_text() const;
     bool reply_has_author() const;
     QVariant reply_avatar() const;
-    // Answer or edit one of the task's comments (nothing for an id the task does not hold).
+    bool comment_sending() const { return composer_.sending; }
+    // Answer or edit one of the task's comments (nothing for an id the task does not hold, or
+    // while the composer's text is being sent). A reply drops an edit and empties the composer;
+    // an edit drops a reply and fills the composer with the comment. Both focus the composer.
     Q_INVOKABLE void reply_to(const QString& comment_id);
     Q_INVOKABLE void edit_comment(const QString& comment_id);
+    // The comment delete dialog over the panel's window; the comment goes only once confirmed.
+    Q_INVOKABLE void confirm_delete_comment(const QString& comment_id);
+    // The log of an agent run in a dialog over the panel's window, loaded at each opening.
+    Q_INVOKABLE void open_run_log(const QString& run_id);
+    // Stop (stop set) or run again one of the task's agent runs.
+    Q_INVOKABLE void on_run_control(const QString& run_id, bool stop) { detail_->stop_or_restart_run(run_id, stop); }
+    Q_INVOKABLE void wake_agent(const QString& agent_id) { detail_->wake_agent(agent_id); }
     // "cancel-reply": back to a new comment; the editor is emptied when it was an edit.
     Q_INVOKABLE void cancel_reply();
 
@@ -208,8 +295,8 @@ public:
 
     bool can(std::string_view ability) const;
     bool can_edit_title() const { return can("tasks_title"); }
-    bool can_edit_description() const { return can("tasks_description"); }
-    bool can_comment() const { return can("comments_create"); }
+    bool can_edit_description() const;
+    bool can_comment() const;
     bool can_delete() const { return can("tasks_delete"); }
     bool can_priority() const { return can("tasks_priority"); }
     bool can_dates() const { return can("tasks_dates"); }
@@ -231,8 +318,6 @@ public:
     void take_board_state(sdk::Project project, std::vector<sdk::Column> columns,
                           std::vector<sdk::UserBrief> member_users);
     const sdk::Project& project() const { return project_; }
-    // Where the files the panel takes go, until the attachments list takes them itself.
-    void set_attach_handler(std::function<void(std::vector<uploads::FileSource>)> handler);
 
     // The priority dial: opened at a click (clamped into the window), driven by the pointer,
     // committed on release.
@@ -253,9 +338,24 @@ public:
     // over the window of `over` (nothing without a task or without "tasks_delete"). The host
     // hears delete_requested only once the user confirms, and never after the panel is gone.
     Q_INVOKABLE void confirm_delete(QQuickItem* over);
-    // Files dropped on the panel: local paths only, in the order of the drop.
-    Q_INVOKABLE void drop_urls(const QList<QUrl>& urls);
+    // The task's files (panel_files.cpp). The list is loaded when the panel is made, after
+    // every attached file, after a failed delete and when the realtime connection comes back.
+    task::AttachmentList* files() { return &files_; }
+    attachment_tiles::FilesSection* files_section() { return &files_section_; }
+    void load_attachments();
+    // Files dropped on the panel: the local paths that are regular files, in the order of the
+    // drop. False when none was taken, so that the drop is refused.
+    Q_INVOKABLE bool drop_urls(const QList<QUrl>& urls);
+    void on_drop_files(const std::vector<std::string>& paths);
+    // The Attach button's file dialog chose these (the same filter as a drop).
+    Q_INVOKABLE void pick_files(const QList<QUrl>& urls);
+    // Uploads and attaches the files one after another; a failed one is reported with a toast
+    // and the next is tried. The list is reloaded after each success, never added to here.
     void attach_files(std::vector<uploads::FileSource> files);
+    // Removes the attachment at once and asks the service; a refusal brings the list back.
+    Q_INVOKABLE void delete_attachment(const QString& id);
+    // A tile or file row was clicked: the viewer opens on that entry of the section's list.
+    Q_INVOKABLE void open_attachment(int index);
 
     Q_INVOKABLE void retry();
     Q_INVOKABLE void commit_title(const QString& text);
@@ -278,16 +378,49 @@ public:
     Q_INVOKABLE void copy_id();
     Q_INVOKABLE void copy_link();
     Q_INVOKABLE void open_task(const QString& id) { Q_EMIT open_task_requested(id); }
+    // The child tasks' "on the board" button: the board singles out the task's children.
+    Q_INVOKABLE void show_children_on_board() { Q_EMIT show_relatives_requested(false); }
     task_zen::TaskZen* zen() const { return zen_; }
+    // The activity block of the task.
+    activity::ActivityView* activity() const { return activity_; }
     // Opens the distraction-free view for the comment or the description (nothing when one is
     // open); leaving hands the focus back to the panel's own editor.
     Q_INVOKABLE void enter_zen(bool is_comment);
     Q_INVOKABLE void leave_zen();
-    // The send control of the zen view: the composer's submit, once the comment editor is there.
-    void set_comment_sender(std::function<void()> send) { comment_sender_ = std::move(send); }
-    Q_INVOKABLE void submit_comment() {
-        if (comment_sender_) comment_sender_();
+    // Submit (secondary-Enter in the composer, the zen view's send control): the composer's
+    // document goes out through task::submit_comment; the composer is read-only until the
+    // answer, emptied (targets too) on success and left as it was on failure.
+    Q_INVOKABLE void submit_comment();
+
+    // The editors.
+    rich_text::RichEditor* description_editor() { return &description_editor_; }
+    rich_text::RichEditor* comment_editor() { return &comment_editor_; }
+    rich_text::ToolbarState* description_tools() { return &description_tools_; }
+    rich_text::ToolbarState* comment_tools() { return &comment_tools_; }
+    task::DescriptionSaver& description_saver() { return description_saver_; }
+    bool first_load_seen() const { return first_load_seen_; }
+
+    // The description several people edit at once, made at the first loaded record when a user
+    // is signed in (none before, or without a user).
+    task::SharedDescription* shared_description() const { return shared_.get(); }
+    // Where the signed-in user and the shared description's wiring come from (default: the
+    // global session's user, the panel's client and its detail's hub). Set before the load.
+    struct SharedSetup {
+        std::function<std::optional<sdk::UserBrief>()> user;
+        task::SharedDescription::Options options;
+    };
+    void set_shared_setup(SharedSetup setup) { shared_setup_ = std::move(setup); }
+    // Pictures on the system clipboard (a paste into either editor) become the task's files
+    // when the user may edit the description; otherwise a warning.
+    void paste_images();
+    // The view's link dialog closed: its form goes.
+    Q_INVOKABLE void drop_link_form(rich_text::LinkForm* form) {
+        if (form && form->parent() == this) form->deleteLater();
     }
+
+    relations_view::RelationsSection* relations();
+    pull_requests::PullRequestSection* pull_requests();
+    const std::vector<sdk::Column>& project_columns() const { return project_columns_; }
 
     // The dialog of a new attribute; its save adds the attribute to the task.
     Q_INVOKABLE attribute_dialog::AttributeForm* new_attribute_form();
@@ -312,7 +445,14 @@ Q_SIGNALS:
     void composer_changed();
     // The comment editor is to be emptied (an edit was cancelled).
     void composer_cleared();
+    // The composer is to take the keyboard (a reply or an edit started, a send ended).
+    void composer_focus_requested();
     void description_status_changed();
+    // can_edit_description or can_comment may have changed.
+    void text_editing_changed();
+    // An editor asks for its link dialog (Ctrl+K, the toolbar): the view shows the form, which
+    // the panel owns; the view deletes it when the dialog closes.
+    void link_dialog_requested(rich_text::LinkForm* form);
     // Events for the host.
     void close_requested();
     void move_requested(const QString& column_id);
@@ -325,6 +465,10 @@ Q_SIGNALS:
     void show_relatives_requested(bool parent);
     // Files handed to the attachments (also when no handler is set), in order.
     void files_taken(const QStringList& names);
+    // The viewer is to open on this entry of files_section()->viewer_list().
+    void attachment_open_requested(int index);
+    // The panel's last signal, at the start of its destruction: views drop what reads it.
+    void released();
 
 private:
     // What the view shows of the record, kept so that each part notifies only when it changed.
@@ -340,9 +484,7 @@ private:
     };
     RecordParts make_parts() const;
     void refresh_parts();
-    // The comment with that id into the composer's reply or edit field (nothing when unknown).
-    void set_composer_comment(std::optional<sdk::TaskComment> task::ComposerState::*field, const QString& comment_id);
-    QVariantList make_columns() const;
+    std::vector<ColumnRow> make_columns() const;
     QVariantList ability_flags() const;
     void sync_schedule();
     void refresh_assignees();
@@ -351,29 +493,59 @@ private:
 
     std::shared_ptr<sdk::ApiClient> api_;
     sdk::Project project_;
-    std::vector<sdk::Column> columns_;
+    std::vector<sdk::Column> project_columns_;
     std::string task_id_;
     task::TaskDetail* detail_;
     schedule::ScheduleField schedule_;
     std::optional<priority_dial::DialState> dial_;
     double measured_width_ = 0;
     bool full_width_ = false;
-    QVariantList assignees_, folded_, agent_candidates_, people_candidates_, header_agents_;
+    kit::RecordListModel<PersonRow> assignees_, folded_, agent_candidates_, people_candidates_, header_agents_;
     int working_ = 0;
     int agents_overflow_ = 0;
     task::ComposerState composer_;
     RecordParts parts_;
     kit::RecordListModel<AttributeRow> attribute_rows_;
     kit::RecordListModel<AttributeRow> candidate_rows_;
-    QVariantList columns_list_;
+    kit::RecordListModel<ColumnRow> columns_;
     task_zen::DescriptionStatus description_status_;
     task_zen::TaskZen* zen_ = nullptr;
-    std::function<void(std::vector<uploads::FileSource>)> attach_handler_;
-    std::function<void()> comment_sender_;
+    activity::ActivityView* activity_ = nullptr;
+    // The task's files (panel_files.cpp).
+    void start_files(realtime::Realtime* hub);
+    void refresh_files_section();
+    QCoro::Task<> run_load_attachments();
+    QCoro::Task<> run_attach(std::vector<uploads::FileSource> files);
+    QCoro::Task<> run_delete_attachment(std::string id);
+    task::AttachmentList files_;
+    attachment_tiles::FilesSection files_section_;
+    std::unique_ptr<task_editors::RealtimeGuard> files_live_;
     kit::KeyContext key_context_{"TaskPanel"};
     QPointer<QObject> keys_root_;
     std::function<QDateTime()> clock_;
     QTimer midnight_timer_;
+
+    // The editors, their toolbars and the description's saver (declared after its editor: a
+    // saver going with the panel sends what is still unsaved, reading the editor).
+    void wire_editors();
+    void bind_description();
+    void start_shared_description();
+    void on_shared_state_changed();
+    void on_shared_excerpt(const QString& text);
+    // Run as the panel goes: the shared description flushes, saves and leaves; a description it
+    // never loaded is saved through the task model when it changed.
+    void finish_description();
+    rich_text::RichEditor description_editor_{rich_text::TextSize::Normal, false, this};
+    rich_text::RichEditor comment_editor_{rich_text::TextSize::Compact, true, this};
+    rich_text::ToolbarState description_tools_{description_editor_.core(), true, this};
+    rich_text::ToolbarState comment_tools_{comment_editor_.core(), false, this};
+    SharedSetup shared_setup_;
+    // Declared before the saver: the saver's check, run by its destructor, reads it.
+    std::unique_ptr<task::SharedDescription> shared_;
+    task::DescriptionSaver description_saver_{detail_, &description_editor_.core()};
+    bool first_load_seen_ = false;
+    relations_view::RelationsSection* relations_ = nullptr;
+    pull_requests::PullRequestSection* pull_requests_ = nullptr;
 };
 
 // How long from `now` until the next local midnight, in milliseconds (at least 1).

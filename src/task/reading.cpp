@@ -2,7 +2,7 @@
 
 #include "bridge.h"
 #include "inbox/inbox.h"
-#include "report.h"
+#include "view_failure.h"
 #include "sdk/api/task_comments.h"
 #include "task/model.h"
 
@@ -51,7 +51,7 @@ QCoro::Task<> run_mark_read(std::shared_ptr<sdk::ApiClient> api, std::string pro
                             std::function<void()> after_success) {
     auto pending = bridge::spawn_network(&sdk::task_comments::mark_read, api, project, task, ids);
     auto result = co_await std::move(pending);
-    if (!result) report::report_failure("mark a task's comments read", result.error());
+    if (!result) view_failure::handle(result.error(), {.report = view_failure::Report::failure("mark a task's comments read")});
     // Whether or not the view that read them is still there.
     if (result && after_success) after_success();
     if (!bridge::alive(owner)) co_return;
@@ -69,17 +69,21 @@ void mark_read(std::shared_ptr<sdk::ApiClient> api, std::string project, std::st
 
 void reload_inbox() { inbox::reload_inbox(); }
 
-void flush_reads(QObject* owner, ReadingState& state, const task::TaskDetail& detail,
+void flush_reads(QObject* owner, const std::shared_ptr<ReadingState>& state, const task::TaskDetail& detail,
                  std::function<void()> inbox_reload) {
-    auto ids = std::exchange(state.pending_read, {});
-    auto sent = ids;
-    mark_read(
-        detail.api(), detail.project_slug(), detail.task_id(), std::move(ids), owner,
-        [&state, sent = std::move(sent)](bool reported) {
-            // Not reported: they stay unread on the server, so they go out again.
-            if (!reported) state.pending_read.insert(state.pending_read.begin(), sent.begin(), sent.end());
-        },
-        inbox_reload ? std::move(inbox_reload) : std::function<void()>(&reload_inbox));
+    if (!state) return;
+    // A failed report is not tried again: those comments stay unread on the server, and the
+    // ones seen later go out in a report of their own.
+    auto ids = std::exchange(state->pending_read, {});
+    mark_read(detail.api(), detail.project_slug(), detail.task_id(), std::move(ids), owner, {},
+              inbox_reload ? std::move(inbox_reload) : std::function<void()>(&reload_inbox));
+}
+
+bool queue_read(ReadingState& state, const std::string& comment_id) {
+    if (state.highlighted.erase(comment_id) == 0) return false;
+    const bool first = state.pending_read.empty();
+    state.pending_read.push_back(comment_id);
+    return first;
 }
 
 }  // namespace reading

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -138,6 +139,10 @@ std::vector<typename Traits::Entry> read_marks(ReadingState& state, std::vector<
     return collapse_hidden<Traits>(std::move(entries), *state.opened);
 }
 
+// A comment the user has seen: out of the highlighted ids and into the pending reads. True only
+// when it was highlighted and nothing was pending before (the caller then schedules one flush).
+bool queue_read(ReadingState& state, const std::string& comment_id);
+
 // POST /p/{project}/tasks/{task}/comments/read with {"comment_ids": ids} in their order;
 // nothing for no ids. `done` runs with the outcome on the calling thread while `owner` lives;
 // `after_success` runs on success also when `owner` is gone.
@@ -148,10 +153,10 @@ void mark_read(std::shared_ptr<sdk::ApiClient> api, std::string project, std::st
 void reload_inbox();
 
 // Reports the state's pending ids. Success calls `inbox_reload` (unset: `reload_inbox`), also
-// when `owner` is gone by then; failure reports "mark a task's comments read" and puts the ids
-// back at the front of `pending_read`, so that the next flush sends them again. `state` belongs
-// to `owner`.
-void flush_reads(QObject* owner, ReadingState& state, const task::TaskDetail& detail,
+// when `owner` is gone by then; failure reports "mark a task's comments read" and drops the
+// ids (no retry), leaving `pending_read` free for the comments seen later. The state is only
+// read here: one released while the report is out is left alone.
+void flush_reads(QObject* owner, const std::shared_ptr<ReadingState>& state, const task::TaskDetail& detail,
                  std::function<void()> inbox_reload = {});
 
 }  // namespace reading

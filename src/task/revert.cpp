@@ -3,7 +3,7 @@
 #include <QQuickItem>
 
 #include "bridge.h"
-#include "report.h"
+#include "view_failure.h"
 #include "sdk/api/activity.h"
 #include "task/dialogs.h"
 #include "task/model.h"
@@ -18,7 +18,7 @@ QCoro::Task<> run_revert(QPointer<task::TaskDetail> detail, std::string event_id
     auto result = co_await std::move(pending);
     if (!bridge::alive(detail)) co_return;
     if (!result) {
-        report::report_failure("undo a change", result.error());
+        view_failure::handle(result.error(), {.report = view_failure::Report::failure("undo a change")});
         detail->raise_notice(task::TaskDetailNotice::ActionFailed);
     } else if (result->reverted.empty()) {
         detail->raise_notice(task::TaskDetailNotice::RevertSkipped);

@@ -3,13 +3,31 @@
 #include <QVariantMap>
 
 #include "i18n.h"
+#include "i18n_signal.h"
 
 namespace schedule {
 
+namespace {
+
+const kit::RecordRoles<PresetRow>& preset_roles() {
+    static const kit::RecordRoles<PresetRow> roles = {
+        kit::role("label", &PresetRow::label),
+        kit::role("date", &PresetRow::date),
+    };
+    return roles;
+}
+
+}  // namespace
+
 ScheduleField::ScheduleField(std::function<QDate()> today, QObject* parent)
-    : QObject(parent), today_(std::move(today)), calendar_(this->today(), this) {
+    : QObject(parent), today_(std::move(today)), calendar_(this->today(), this), presets_(preset_roles()) {
     calendar_.set_locale(QString::fromStdString(i18n::current_locale()));
     connect(&calendar_, &kit::DatePicker::picked, this, &ScheduleField::pick_date);
+    // The calendar's names, the presets' labels and the day count follow the interface language.
+    i18n::on_language_changed(this, [this] {
+        calendar_.set_locale(QString::fromStdString(i18n::current_locale()));
+        sync_inputs();
+    });
     sync_inputs();
 }
 
@@ -43,19 +61,6 @@ QString ScheduleField::day_count_text() const {
     return QString::fromStdString(i18n::translate_with("task.schedule_days", {{"count", std::to_string(*count)}}));
 }
 
-QVariantList ScheduleField::presets() const {
-    QVariantList out;
-    for (const auto& preset : schedule::presets(today())) {
-        QVariantMap entry;
-        entry.insert("label", QString::fromStdString(i18n::translate(preset.label_key)));
-        entry.insert("date", kit::iso_text(preset.date));
-        // A preset is a pick like the calendar's: on a day the calendar refuses it is refused too.
-        entry.insert("disabled", is_day_disabled(preset.date, value_, side_));
-        out.append(entry);
-    }
-    return out;
-}
-
 void ScheduleField::set_value(const Schedule& value) {
     if (value == value_) return;
     if (is_empty(value_) && value.end_date && !value.start_date) side_ = ScheduleSide::End;
@@ -79,9 +84,9 @@ void ScheduleField::pick_date(QDate day) {
 void ScheduleField::pick_preset(int index) {
     const auto all = schedule::presets(today());
     if (index < 0 || std::size_t(index) >= all.size()) return;
-    const QDate day = all[std::size_t(index)].date;
-    if (is_day_disabled(day, value_, side_)) return;
-    pick_date(day);
+    // Presets go past the calendar's refused days: an end before the start is allowed here and
+    // shows as a day count of zero or less.
+    pick_date(all[std::size_t(index)].date);
 }
 
 void ScheduleField::commit_time(const QString& typed) {
@@ -131,6 +136,13 @@ void ScheduleField::sync_inputs() {
     calendar_.set_disabled_rule([value = value_, side = side_](QDate day) { return is_day_disabled(day, value, side); });
     const auto& time = side_ == ScheduleSide::Start ? value_.start_time : value_.end_time;
     time_text_ = time ? QString::fromStdString(*time) : QString();
+    std::vector<PresetRow> presets;
+    int position = 0;
+    for (const auto& preset : schedule::presets(today())) {
+        presets.push_back({position++, QString::fromStdString(i18n::translate(preset.label_key)),
+                           kit::iso_text(preset.date)});
+    }
+    presets_.replace(std::move(presets));
     Q_EMIT changed();
 }
 

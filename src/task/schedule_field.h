@@ -11,15 +11,23 @@
 #include <QDate>
 #include <QObject>
 #include <QString>
-#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
 
 #include "board/card/schedule_text.h"
 #include "kit/date_picker.h"
+#include "kit/record_list_model.h"
 
 namespace schedule {
+
+// One preset button of the field, keyed by its place in the presets.
+struct PresetRow {
+    int position = 0;
+    QString label;
+    QString date;  // YYYY-MM-DD
+    bool operator==(const PresetRow&) const = default;
+};
 
 class ScheduleField : public QObject {
     Q_OBJECT
@@ -35,7 +43,9 @@ class ScheduleField : public QObject {
     Q_PROPERTY(bool side_has_date READ side_has_date NOTIFY changed)
     Q_PROPERTY(bool has_any_date READ has_any_date NOTIFY changed)
     Q_PROPERTY(QString day_count_text READ day_count_text NOTIFY changed)
-    Q_PROPERTY(QVariantList presets READ presets NOTIFY changed)
+    // The presets in order (roles: label, date, disabled); a pick that refuses other days
+    // changes only the rows whose state changed.
+    Q_PROPERTY(kit::RecordListModelBase* presets READ preset_model CONSTANT)
 
 public:
     // `today` is asked at every use (the local date unless a test gives its own).
@@ -53,8 +63,8 @@ public:
     bool side_has_date() const;
     bool has_any_date() const { return has_start() || has_end(); }
     QString day_count_text() const;
-    // {label, date (YYYY-MM-DD), disabled} per preset, in order.
-    QVariantList presets() const;
+    kit::RecordListModelBase* preset_model() { return &presets_; }
+    const std::vector<PresetRow>& presets() const { return presets_.records(); }
 
     // Loads a value from outside; emits nothing. An equal value changes nothing.
     void set_value(const Schedule& value);
@@ -86,6 +96,7 @@ private:
     ScheduleSide side_ = ScheduleSide::Start;
     QString time_text_;
     kit::DatePicker calendar_;
+    kit::RecordListModel<PresetRow, &PresetRow::position> presets_;
 };
 
 }  // namespace schedule

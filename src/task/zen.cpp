@@ -6,6 +6,7 @@
 #include "board/card/schedule_text.h"
 #include "color.h"
 #include "i18n.h"
+#include "i18n_signal.h"
 #include "prefs.h"
 #include "session.h"
 #include "task/panel.h"
@@ -16,16 +17,79 @@ namespace task_zen {
 namespace {
 // The X keycode of the full-stop key, whatever the layout makes of it.
 constexpr quint32 period_scan_code = 60;
+
+const kit::RecordRoles<PeerRow>& peer_roles() {
+    static const kit::RecordRoles<PeerRow> roles = {
+        kit::role("initials", &PeerRow::initials),
+        kit::role<PeerRow>("peer_color", [](const PeerRow& row) { return QVariant(row.color); }),
+    };
+    return roles;
+}
 }  // namespace
 
 TaskZen::TaskZen(task_panel::TaskPanel* panel, bool is_comment, bool hint_seen, sdk::Instant opened_at,
                  QObject* parent)
-    : QObject(parent), panel_(panel), is_comment_(is_comment), hint_visible_(!hint_seen), opened_at_(opened_at) {
+    : QObject(parent),
+      panel_(panel),
+      is_comment_(is_comment),
+      hint_visible_(!hint_seen),
+      opened_at_(opened_at),
+      peers_(peer_roles()) {
+    // The title, the counts and the dates follow the interface language.
+    i18n::on_language_changed(this, [this] { Q_EMIT content_changed(); });
     if (!panel) return;
+    refresh_peers();
     connect(panel, &task_panel::TaskPanel::record_changed, this, &TaskZen::content_changed);
     connect(panel->detail(), &task::TaskDetail::comments_changed, this, &TaskZen::content_changed);
-    connect(panel, &task_panel::TaskPanel::description_status_changed, this, &TaskZen::status_changed);
+    connect(panel, &task_panel::TaskPanel::description_status_changed, this, [this] {
+        refresh_peers();
+        Q_EMIT status_changed();
+    });
     connect(panel, &task_panel::TaskPanel::composer_changed, this, &TaskZen::reply_changed);
+    connect(panel, &task_panel::TaskPanel::text_editing_changed, this, &TaskZen::history_changed);
+    auto* editor = panel->description_editor();
+    connect(editor, &rich_text::RichEditor::updated, this, &TaskZen::history_changed);
+    connect(editor, &rich_text::RichEditor::flags_changed, this, &TaskZen::history_changed);
+}
+
+bool TaskZen::may_write() const {
+    if (!panel_) return false;
+    return is_comment_ ? panel_->can_comment() : panel_->can_edit_description();
+}
+
+bool TaskZen::undo_available() const {
+    if (!panel_) return false;
+    const auto& core = panel_->description_editor()->core();
+    return core.editable && core.editing && !core.history.undo_stack().empty();
+}
+
+bool TaskZen::redo_available() const {
+    if (!panel_) return false;
+    const auto& core = panel_->description_editor()->core();
+    return core.editable && core.editing && !core.history.redo_stack().empty();
+}
+
+void TaskZen::send() {
+    if (panel_ && is_comment_) panel_->submit_comment();
+}
+
+void TaskZen::undo() {
+    if (panel_ && !is_comment_) panel_->description_editor()->core().undo();
+}
+
+void TaskZen::redo() {
+    if (panel_ && !is_comment_) panel_->description_editor()->core().redo();
+}
+
+TaskZen::~TaskZen() {
+    if (keys_root_) kit::Keymap::instance().detach(keys_root_);
+}
+
+void TaskZen::attach_keys(QObject* root) {
+    if (!root) return;
+    if (keys_root_) kit::Keymap::instance().detach(keys_root_);
+    keys_root_ = root;
+    kit::Keymap::instance().attach(root, &key_context_);
 }
 
 bool TaskZen::saving() const {
@@ -34,18 +98,19 @@ bool TaskZen::saving() const {
     return status.saving && status.saving();
 }
 
-QVariantList TaskZen::peers() const {
-    QVariantList out;
-    if (!panel_ || is_comment_) return out;
-    const auto& status = panel_->description_status();
-    if (!status.peers) return out;
-    for (const auto& peer : status.peers()) {
-        QVariantMap row;
-        row.insert("initials", QString::fromStdString(zen_parts::initials(peer.name)));
-        row.insert("color", color::parse_hex(peer.color).value_or(QColor()));
-        out.append(row);
+void TaskZen::refresh_peers() {
+    std::vector<PeerRow> rows;
+    if (panel_ && !is_comment_) {
+        const auto& status = panel_->description_status();
+        if (status.peers) {
+            int position = 0;
+            for (const auto& peer : status.peers()) {
+                rows.push_back({position++, QString::fromStdString(zen_parts::initials(peer.name)),
+                                color::parse_hex(peer.color).value_or(QColor())});
+            }
+        }
     }
-    return out;
+    peers_.replace(std::move(rows));
 }
 
 bool TaskZen::has_reply() const { return panel_ && is_comment_ && panel_->composer_mode() == 1; }

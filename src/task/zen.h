@@ -7,16 +7,18 @@
 //   panel->enter_zen(true);                   comment mode
 //   TaskZenView.qml { zen: panel.zen }        the view, in the zen layer
 
+#include <QColor>
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "kit/keymap.h"
+#include "kit/record_list_model.h"
 #include "sdk/instant.h"
 
 namespace task_panel {
@@ -38,6 +40,14 @@ struct DescriptionStatus {
     std::function<std::vector<Peer>()> peers;
 };
 
+// One circle of the peers in the header, keyed by its place.
+struct PeerRow {
+    int position = 0;
+    QString initials;
+    QColor color;  // invalid when the peer's colour does not parse
+    bool operator==(const PeerRow&) const = default;
+};
+
 class TaskZen : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -45,23 +55,29 @@ class TaskZen : public QObject {
     Q_PROPERTY(bool is_comment READ is_comment CONSTANT)
     Q_PROPERTY(bool properties_open READ properties_open NOTIFY changed)
     Q_PROPERTY(bool hint_visible READ hint_visible NOTIFY changed)
-    Q_PROPERTY(QString title READ title CONSTANT)
+    Q_PROPERTY(QString title READ title NOTIFY content_changed)
     Q_PROPERTY(QString subtitle READ subtitle NOTIFY content_changed)
     Q_PROPERTY(QString context_text READ context_text NOTIFY content_changed)
     Q_PROPERTY(int new_comment_count READ new_comment_count NOTIFY content_changed)
     Q_PROPERTY(QString new_comments_text READ new_comments_text NOTIFY content_changed)
     Q_PROPERTY(QString words_text READ words_text NOTIFY content_changed)
     // Description mode: whether the text is still being saved, and the others writing in it
-    // ({initials, color}, color invalid when it does not parse).
+    // (roles: initials, peer_color; the colour invalid when it does not parse).
     Q_PROPERTY(bool saving READ saving NOTIFY status_changed)
-    Q_PROPERTY(QVariantList peers READ peers NOTIFY status_changed)
+    Q_PROPERTY(kit::RecordListModelBase* peers READ peer_model CONSTANT)
     // Comment mode, when the composer answers a comment.
     Q_PROPERTY(bool has_reply READ has_reply NOTIFY reply_changed)
+    // The footer: whether the user may write what this mode writes (the toolbar and the history
+    // buttons show only then), and whether the description's history has a step either way.
+    Q_PROPERTY(bool may_write READ may_write NOTIFY history_changed)
+    Q_PROPERTY(bool undo_available READ undo_available NOTIFY history_changed)
+    Q_PROPERTY(bool redo_available READ redo_available NOTIFY history_changed)
 
 public:
     // `hint_seen`: the preference has_seen_zen_hint as it is now.
     TaskZen(task_panel::TaskPanel* panel, bool is_comment, bool hint_seen, sdk::Instant opened_at,
             QObject* parent = nullptr);
+    ~TaskZen() override;
 
     task_panel::TaskPanel* panel() const { return panel_; }
     const sdk::Instant& opened_at() const { return opened_at_; }
@@ -75,8 +91,19 @@ public:
     QString new_comments_text() const;
     QString words_text() const;
     bool saving() const;
-    QVariantList peers() const;
+    kit::RecordListModelBase* peer_model() { return &peers_; }
+    const std::vector<PeerRow>& peers() const { return peers_.records(); }
     bool has_reply() const;
+    bool may_write() const;
+    bool undo_available() const;
+    bool redo_available() const;
+
+    // The footer's send button (comment mode): the panel sends the composed comment.
+    Q_INVOKABLE void send();
+    // The footer's history buttons (description mode): one step of the description's history,
+    // only while it is editable and editing.
+    Q_INVOKABLE void undo();
+    Q_INVOKABLE void redo();
 
     // The header button and the side panel's close: the hint goes, the side panel flips.
     Q_INVOKABLE void toggle_properties();
@@ -89,21 +116,30 @@ public:
     // Ctrl+. (by key or key code; other modifiers not looked at) and Escape; whether the key
     // was taken.
     Q_INVOKABLE bool handle_key(int key, quint32 native_scan_code, int modifiers);
+    // The view's root carries the key context "TaskZen" (detached when the zen goes).
+    Q_INVOKABLE void attach_keys(QObject* root);
+    const kit::KeyContext& key_context() const { return key_context_; }
 
 Q_SIGNALS:
     void changed();
     void content_changed();
     void status_changed();
     void reply_changed();
+    void history_changed();
     // The preference is to be set (the first dismissal only).
     void hint_dismissed();
 
 private:
+    void refresh_peers();
+
     QPointer<task_panel::TaskPanel> panel_;
     bool is_comment_;
     bool properties_open_ = false;
     bool hint_visible_;
     sdk::Instant opened_at_;
+    kit::KeyContext key_context_{"TaskZen"};
+    QPointer<QObject> keys_root_;
+    kit::RecordListModel<PeerRow, &PeerRow::position> peers_;
 };
 
 }  // namespace task_zen

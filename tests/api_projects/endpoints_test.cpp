@@ -3,6 +3,7 @@
 
 #include "fixtures.h"
 #include "sdk/api/activity.h"
+#include "sdk/api/call.h"
 #include "sdk/api/columns.h"
 #include "sdk/api/dashboard.h"
 #include "sdk/api/invites.h"
@@ -13,6 +14,7 @@
 #include "sdk/api/project_roles.h"
 #include "sdk/api/project_team.h"
 #include "sdk/api/projects.h"
+#include "sdk/api/tasks.h"
 #include "support/endpoint_case.h"
 
 using namespace sdk;
@@ -289,6 +291,56 @@ TEST_P(Endpoint, SendsTheRequestAndReadsTheAnswer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ProjectsFamily, Endpoint, testing::ValuesIn(cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The calls a caller with its own transport sends (the board): each sent as it is, on the wire
+// exactly as its endpoint function sends it.
+EndpointCase call_case(const char* name, api::Call call, std::string method, std::string target, std::string body = "") {
+    return {name,
+            [call](auto c) {
+                const auto answer = run(api::send(c, call));
+                return answer ? test_support::Outcome{true, ""} : test_support::Outcome{false, answer.error().to_string()};
+            },
+            Reply::json(200, "{}"), std::move(method), std::move(target), std::move(body), true, ""};
+}
+
+std::vector<EndpointCase> calls() {
+    const std::string task = "t 1";
+    return {
+        call_case("project", projects::get_call(slug), "GET", "/p/my%20proj"),
+        call_case("members", project_members::list_call(slug), "GET", "/p/my%20proj/members"),
+        call_case("presence", project_presence::list_call(slug), "GET", "/p/my%20proj/presence"),
+        call_case("columns", columns::list_call(slug), "GET", "/p/my%20proj/columns"),
+        call_case("first_page", columns::tasks_call(slug, "c/1"), "GET", "/p/my%20proj/columns/c%2F1/tasks"),
+        call_case("next_page_rank_then_id", columns::tasks_call(slug, "c1", "a&b+c", "t 9"), "GET",
+                  "/p/my%20proj/columns/c1/tasks?after_rank=a%26b%2Bc&after_id=t+9"),
+        call_case("column_create", columns::create_call(slug, SaveColumnRequest{.name = "Doing"}), "POST",
+                  "/p/my%20proj/columns", R"({"name":"Doing"})"),
+        call_case("column_update_sends_nulls", columns::update_call(slug, "c1", UpdateColumnRequest{.name = "Done"}),
+                  "PATCH", "/p/my%20proj/columns/c1", R"({"name":"Done","description":null,"color":null,"is_done":false})"),
+        call_case("column_delete", columns::delete_call(slug, "c1"), "DELETE", "/p/my%20proj/columns/c1"),
+        call_case("column_move", columns::move_call(slug, "c3", MoveColumnRequest{.before_id = "c2"}), "POST",
+                  "/p/my%20proj/columns/c3/move", R"({"before_id":"c2"})"),
+        call_case("column_tasks_move", columns::move_tasks_call(slug, "c1", MoveColumnTasksRequest{"c2"}), "POST",
+                  "/p/my%20proj/columns/c1/task-move", R"({"target_column_id":"c2"})"),
+        call_case("column_tasks_move_cancel", columns::cancel_task_move_call(slug, "c1"), "DELETE",
+                  "/p/my%20proj/columns/c1/task-move"),
+        call_case("task_create", tasks::create_call(slug, CreateTaskRequest{.title = "Fix", .column_id = "c1"}), "POST",
+                  "/p/my%20proj/tasks", R"({"title":"Fix","column_id":"c1"})"),
+        call_case("task_priority", tasks::update_call(slug, task, UpdateTaskRequest{.priority = 7}), "PATCH",
+                  "/p/my%20proj/tasks/t%201", R"({"priority":7})"),
+        call_case("task_move", tasks::move_call(slug, task, MoveTaskRequest{.column_id = "c2", .after_id = "t0"}), "POST",
+                  "/p/my%20proj/tasks/t%201/move", R"({"column_id":"c2","after_id":"t0"})"),
+        call_case("tasks_bulk_delete",
+                  tasks::bulk_call(slug, BulkTasksRequest{.action = BulkTaskAction::Delete, .task_ids = {"t1"}, .batch_id = "b1"}),
+                  "POST", "/p/my%20proj/tasks/bulk", R"({"action":"delete","task_ids":["t1"],"batch_id":"b1"})"),
+        call_case("task_relations", tasks::relations_call(slug, task), "GET", "/p/my%20proj/tasks/t%201/relations"),
+        call_case("batch_revert", activity::revert_batch_call(slug, "b/1", RevertRequest{}), "POST",
+                  "/p/my%20proj/activity/batches/b%2F1/revert", "{}"),
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, Endpoint, testing::ValuesIn(calls()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -187,14 +187,32 @@ TEST_F(ColumnPieces, DeleteDialogMovesTheTasksFollowsTheProgressThenDeletes) {
     EXPECT_EQ(dialog.target_label(), "Column c2");
     EXPECT_TRUE(dialog.move_enabled());
     EXPECT_FALSE(dialog.delete_enabled());
+
+    // The other columns, as rows and as the target menu, whose choice becomes the target.
+    const auto& others = dialog.others();
+    ASSERT_EQ(others.rowCount(), 2);
+    EXPECT_EQ(others.data(others.index(0), others.role_of("column_id")).toString(), "c2");
+    EXPECT_EQ(others.data(others.index(1), others.role_of("name")).toString(), "Column c3");
+    kit::PopupMenu targets;
+    dialog.target_menu()->fill(targets);
+    ASSERT_EQ(targets.rowCount(), 2);
+    EXPECT_EQ(targets.data(targets.index(1), kit::PopupMenu::LabelRole).toString(), "Column c3");
+    targets.activate(1);
+    EXPECT_EQ(dialog.target(), "c3");
+    EXPECT_EQ(dialog.target_label(), "Column c3");
+    dialog.choose_target("c2");
+
     dialog.remove();  // disabled: nothing sent
     EXPECT_EQ(network->count("DELETE", "/p/acme/columns/c1"), 0u);
 
-    dialog.choose_target("nowhere");  // names no column: Move is off and the label falls back
-    EXPECT_FALSE(dialog.move_enabled());
+    // A target that names no column (any more) is still a target: Move stays on, the label
+    // falls back, and the service has the last word.
+    dialog.choose_target("nowhere");
+    EXPECT_TRUE(dialog.move_enabled());
     EXPECT_EQ(dialog.target_label(), "Move to column");
     dialog.move();
-    EXPECT_EQ(network->count("POST", "/p/acme/columns/c1/task-move"), 0u);
+    EXPECT_EQ(network->get("POST", "/p/acme/columns/c1/task-move").body, R"({"target_column_id":"nowhere"})");
+    FakeNetwork::fail(network->get("POST", "/p/acme/columns/c1/task-move"), 404);
 
     dialog.choose_target("c2");
     dialog.move();
@@ -207,6 +225,8 @@ TEST_F(ColumnPieces, DeleteDialogMovesTheTasksFollowsTheProgressThenDeletes) {
 
     dialog.cancel_move();
     EXPECT_EQ(network->count("DELETE", "/p/acme/columns/c1/task-move"), 1u);
+    dialog.close();
+    EXPECT_EQ(dialog.others().rowCount(), 0);
 }
 
 TEST_F(ColumnPieces, DeleteDialogForAnEmptyColumnDeletesAndCloses) {
@@ -256,6 +276,38 @@ TEST_F(ColumnPieces, MenuOffersEditThenDeleteAndActsOnTheColumnAsItIsNow) {
     columns.remove("c3");
     EXPECT_FALSE(columns.form()->is_open());
     EXPECT_FALSE(columns.remover()->is_open());
+}
+
+// The texts the column dialogs make in C++ are made again when the interface language changes,
+// and each dialog announces it so its bindings read them again.
+TEST_F(ColumnPieces, DialogTextsFollowTheInterfaceLanguage) {
+    i18n::set_current_locale("en");
+    board::ColumnDelete dialog;
+    dialog.set_board(board.get());
+    ASSERT_TRUE(dialog.open("c1"));
+    board::ColumnEdit form;
+    form.set_board(board.get());
+    form.open_new();
+    QSignalSpy dialog_changed(&dialog, &board::ColumnDelete::changed);
+    QSignalSpy form_changed(&form, &board::ColumnEdit::opened_changed);
+
+    i18n::set_current_locale("ru");
+    i18n::LanguageSignal::instance()->notify();
+    const auto ru = [](const char* key) { return QString::fromStdString(i18n::translate(key)); };
+    EXPECT_EQ(dialog.title(), QString::fromStdString(
+                                  i18n::translate_with("board.column_delete_title", {{"column", "Column c1"}})));
+    EXPECT_NE(dialog.title(), "Delete the “Column c1” column?");
+    EXPECT_EQ(dialog.hint(), QString::fromStdString(i18n::translate_plural("board.column_move_hint", 2)));
+    EXPECT_EQ(form.title(), ru("board.column_new"));
+    EXPECT_EQ(form.submit_label(), ru("common.create"));
+    EXPECT_GE(dialog_changed.count(), 1);
+    EXPECT_GE(form_changed.count(), 1);
+    // The menu's trigger reads its tooltip from the column's row, which the view makes again.
+    EXPECT_EQ(column_menu::tooltip("Backlog"),
+              QString::fromStdString(i18n::translate_with("board.column_menu", {{"column", "Backlog"}})));
+    i18n::set_current_locale("en");
+    i18n::LanguageSignal::instance()->notify();
+    EXPECT_EQ(dialog.title(), "Delete the “Column c1” column?");
 }
 
 // ---- Column drag: the others close up around the gap

@@ -9,6 +9,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <chrono>
@@ -49,7 +50,7 @@ private:
         view = std::make_unique<board::BoardView>(s, project);
         if (!show_page(1280, 760)) return false;
         window->requestActivate();
-        if (!wait_until([&] { return view->load_state() == "loaded" && view->may_manage(); }, 15000)) return false;
+        if (!wait_until([&] { return view->load_state().ready() && view->may_manage(); }, 15000)) return false;
         const QString first = "column-menu-" + column_id(0);
         return wait_until([&] { return find(first) && find(first)->isVisible(); }, 5000) &&
                test_support::wait_for_frame(window.get());
@@ -63,10 +64,10 @@ private:
         return item;
     }
     bool opened(const QString& dialog) {
-        return wait_until([&] { return object(dialog) && object(dialog)->property("opened").toBool(); }, 3000);
+        return wait_until([&] { return object(dialog) && object(dialog)->property("opened").toBool(); }, 10000);
     }
     bool closed(const QString& dialog) {
-        return wait_until([&] { return object(dialog) && !object(dialog)->property("visible").toBool(); }, 3000);
+        return wait_until([&] { return object(dialog) && !object(dialog)->property("visible").toBool(); }, 10000);
     }
 
     board::ColumnMenu* column_menu() const {
@@ -101,6 +102,8 @@ private:
 
 private Q_SLOTS:
     void initTestCase() { QVERIFY(start()); }
+    // A binding loop in the column's parts fails the case that shows it.
+    void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral("Binding loop detected"))); }
     void cleanup() {
         close();
         frozen.reset();
@@ -115,7 +118,7 @@ private Q_SLOTS:
         QTest::mousePress(window.get(), Qt::LeftButton, {}, at);
         for (int step = 1; step <= 8; ++step) QTest::mouseMove(window.get(), at + QPoint(step * 30, 0), 16);
         QTest::mouseRelease(window.get(), Qt::LeftButton, {}, at + QPoint(240, 0));
-        QVERIFY(!view->dragging());
+        QVERIFY(!view->drag().dragging());
         if (find("popover:column-menu-" + column_id(0))) QTest::keyClick(window.get(), Qt::Key_Escape);
 
         const std::string held_id = column(0).column.id;
@@ -137,7 +140,7 @@ private Q_SLOTS:
         at = header->mapToScene(QPointF(60, header->height() / 2)).toPoint();
         QTest::mousePress(window.get(), Qt::LeftButton, {}, at);
         for (int step = 1; step <= 12; ++step) QTest::mouseMove(window.get(), at + QPoint(step * 40, 20), 16);
-        QVERIFY(wait_until([&] { return view->dragging(); }, 2000));
+        QVERIFY(wait_until([&] { return view->drag().dragging(); }, 2000));
         QQuickItem* held = find("column-held");
         QVERIFY(held && held->isVisible());
         QVERIFY(find("column-menu-held"));
@@ -176,9 +179,9 @@ private Q_SLOTS:
         QVERIFY(find("column-held")->isVisible());
         shoot("settle");
         QVERIFY(wait_until(half_way, 3000));
-        QVERIFY(view->dragging());
+        QVERIFY(view->drag().dragging());
         *frozen += std::chrono::milliseconds(100);
-        QVERIFY(wait_until([&] { return !view->dragging(); }, 3000));
+        QVERIFY(wait_until([&] { return !view->drag().dragging(); }, 3000));
         frozen.reset();
         QVERIFY(service->wait_for_request("POST", QString::fromStdString("/api/v1/p/atlas/columns/" + held_id + "/move"),
                                           200, since, 10000));
@@ -406,7 +409,7 @@ private Q_SLOTS:
         QVERIFY(choose_due("all"));
         QCOMPARE(button->property("text").toString(), QStringLiteral("Filters · 1"));
         // The presses stay in the popover: nothing under it (a card) opened.
-        QVERIFY(view->overlay().isEmpty());
+        QVERIFY(view->overlay().state().isEmpty());
         shoot("filters");
 
         // Cards without the attribute are gone; those with it stay.

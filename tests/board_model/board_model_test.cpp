@@ -94,7 +94,7 @@ protected:
 
 TEST_F(BoardTest, LoadsProjectColumnsPagesAndMembersThenJoinsTheChannel) {
     make();
-    EXPECT_EQ(board->load().state, board::BoardLoad::State::Loading);
+    EXPECT_TRUE(board->load_state().loading());
     EXPECT_TRUE(board->loading());
     EXPECT_TRUE(hub->log.empty());
     make_loaded();
@@ -115,16 +115,19 @@ TEST_F(BoardTest, LoadsProjectColumnsPagesAndMembersThenJoinsTheChannel) {
 TEST_F(BoardTest, AFailedFirstLoadTellsWhy) {
     struct Case {
         std::optional<std::uint16_t> status;
-        board::LoadFailure failure;
+        kit::LoadState::Failure failure;
     };
-    for (const Case& c : {Case{404, board::LoadFailure::NotFound}, Case{403, board::LoadFailure::Forbidden},
-                          Case{500, board::LoadFailure::Other}, Case{std::nullopt, board::LoadFailure::Connection}}) {
+    using Failure = kit::LoadState::Failure;
+    for (const Case& c : {Case{404, Failure::Lost},
+                          Case{403, Failure::Forbidden},
+                          Case{500, Failure::Server},
+                          Case{std::nullopt, Failure::Offline}}) {
         fresh();
         make();
         auto& first = *network->find("GET", "/p/acme");
         if (c.status) FakeNetwork::fail(first, *c.status);
         else FakeNetwork::answer(first, sdk::Error::connection("refused"));
-        EXPECT_EQ(board->load(), (board::BoardLoad{board::BoardLoad::State::Failed, c.failure}));
+        EXPECT_EQ(board->load_state(), kit::LoadState::failed_with(c.failure));
         EXPECT_FALSE(board->loading());
     }
 }
@@ -671,9 +674,11 @@ TEST_F(BoardTest, ColumnDeletionAndTaskMoveCancellation) {
     EXPECT_TRUE(board->loading());  // the reload brings it back
     board_test::answer_load(*network, {{"c1", "a", {}}, {"c2", "b", {}}});
 
+    // A failed cancel only reloads: the column's state shows whether the move still runs.
+    const std::size_t told = events.size();
     board->cancel_column_tasks_move("c1");
     FakeNetwork::fail(*network->find("DELETE", "/p/acme/columns/c1/task-move"), 500);
-    EXPECT_EQ(events.back().kind, BoardEvent::Kind::CancelMoveFailed);
+    EXPECT_EQ(events.size(), told);
     EXPECT_TRUE(board->loading());
 }
 

@@ -7,7 +7,11 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
 
+#include "i18n.h"
+
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -73,6 +77,9 @@ private Q_SLOTS:
         QQuickItem* search = visible("board-search");
         QQuickItem* filters = visible("board-filters");
         QVERIFY(trigger && search && filters);
+        // The search box and the Filters button carry their icons.
+        QVERIFY(visible("board-search-icon") && visible("board-filters-icon"));
+        QCOMPARE(find("board-filters-icon")->property("name").toString(), QStringLiteral("list-filter"));
         // Title, view menu, then the search and the Filters button.
         QVERIFY(scene_x(title) < scene_x(trigger));
         QVERIFY(scene_x(trigger) + trigger->width() <= scene_x(search));
@@ -182,14 +189,14 @@ private Q_SLOTS:
         shoot("presence-card");
         // A press on her avatar opens her task.
         click(ann);
-        QVERIFY(wait_until([&] { return view->overlay().value("task_id").toString() == QString::fromStdString(task); }, 2000));
-        view->close_overlay();
+        QVERIFY(wait_until([&] { return view->overlay().state().value("task_id").toString() == QString::fromStdString(task); }, 2000));
+        view->overlay().close();
 
         // Boris is on the board in no task: his avatar opens nothing.
-        QVERIFY(wait_until([&] { return !view->overlay().contains("task_id"); }, 2000));
+        QVERIFY(wait_until([&] { return !view->overlay().state().contains("task_id"); }, 2000));
         click(find("present-u2"));
         QTest::qWait(50);
-        QVERIFY(!view->overlay().contains("task_id"));
+        QVERIFY(!view->overlay().state().contains("task_id"));
     }
 
     void the_composer_closes_on_a_press_outside_while_empty_and_takes_the_keymaps_enters() {
@@ -203,8 +210,8 @@ private Q_SLOTS:
         QVERIFY(!visible("add-" + column_id));  // an empty strip in place of the button
         // A press outside an empty composer closes it.
         QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre_of(find("board-title")));
-        QVERIFY(view->composer_closing());
-        QVERIFY(wait_until([&] { return view->composer_column().isEmpty(); }, 2000));
+        QVERIFY(view->composer().closing());
+        QVERIFY(wait_until([&] { return view->composer().column().isEmpty(); }, 2000));
 
         click(find("add-" + column_id));
         QVERIFY(wait_until([&] { return (card = find("task-composer")) && card->opacity() > 0.99; }, 2000));
@@ -212,8 +219,8 @@ private Q_SLOTS:
         QVERIFY(test_support::wait_for_frame(window.get()));
         shoot("composer-keys");
         QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre_of(find("board-title")));
-        QVERIFY(!view->composer_closing());  // with text it stays
-        QCOMPARE(view->composer_column(), column_id);
+        QVERIFY(!view->composer().closing());  // with text it stays
+        QCOMPARE(view->composer().column(), column_id);
 
         // The secondary Enter creates the task and, once it exists, asks for it to be opened.
         QSignalSpy opened(view.get(), &board::BoardView::task_opened);
@@ -230,40 +237,99 @@ private Q_SLOTS:
         QVERIFY(loaded());
         const std::string task = column(0).tasks.front()->id;
         QVERIFY(wait_until([&] { return find(QString::fromStdString(task)) != nullptr; }, 5000));
-        view->open_priority_dial(QString::fromStdString(task));
+        view->dial().open_on_card(QString::fromStdString(task));
         QVERIFY(test_support::wait_for_frame(window.get()));
         QQuickItem* holder = find("priority-dial");
         QVERIFY(holder);
+        // One item carries the dial's id; the whole dial shows the open hand.
+        int named = 0;
+        const std::function<void(QQuickItem*)> count = [&](QQuickItem* item) {
+            named += item->objectName() == QStringLiteral("priority-dial");
+            for (QQuickItem* child : item->childItems()) count(child);
+        };
+        count(window->contentItem());
+        QCOMPARE(named, 1);
+        QCOMPARE(find("priority-dial-area")->cursor().shape(), Qt::OpenHandCursor);
         QVERIFY(wait_until([&] { return holder->opacity() > 0.99; }, 2000));  // "priority-dial-in"
         QQuickItem* dial = find("priority-dial-area")->parentItem();
         const QPoint top = dial->mapToScene(QPointF(dial->width() / 2, 14)).toPoint();
         QTest::mousePress(window.get(), Qt::LeftButton, {}, top);
-        QCOMPARE(view->dial().value("value").toLongLong(), 5);
+        QCOMPARE(view->dial().info().value("value").toLongLong(), 5);
         QVERIFY(test_support::wait_for_frame(window.get()));
         QCOMPARE(find("priority-dial-bucket")->property("text").toString(), QStringLiteral("Medium"));
         shoot("dial-face");
         QTest::mouseRelease(window.get(), Qt::LeftButton, {}, top);
-        view->close_dial();
+        QVERIFY(wait_until([&] { return find("priority-clear-area")->isVisible(); }, 2000));
+        QCOMPARE(find("priority-clear-tooltip")->property("text").toString(),
+                 QString::fromStdString(i18n::translate("priority.clear")));
+
+        // A click on the clear button clears the priority and closes the dial; the dial under
+        // the button never turns to the value below its centre.
+        std::vector<qint64> values;
+        QObject::connect(&view->dial(), &board::DialHost::changed, window.get(), [&] {
+            if (view->dial().info().contains("value")) values.push_back(view->dial().info().value("value").toLongLong());
+        });
+        QVERIFY(test_support::wait_for_frame(window.get()));
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre_of(find("priority-clear-area")));
+        QVERIFY(wait_until([&] { return !view->dial().info().contains("task_id"); }, 2000));
+        for (const qint64 value : values) QVERIFY2(value == 5 || value == 0, qPrintable(QString::number(value)));
+        QVERIFY(wait_until([&] {
+            const sdk::Task* t = board::task_at(*view->board().columns(), board::find_task(*view->board().columns(), task));
+            return t && t->priority == 0;
+        }, 5000));
 
         // Close from the panel while its edge is held: it closes all the same.
         view->open_task(QString::fromStdString(task));
         QVERIFY(view->panel());
-        view->edge_press();
-        QVERIFY(view->overlay().value("resizing").toBool());
-        view->scrim_clicked();
-        QVERIFY(!view->overlay().value("closing").toBool());  // the scrim waits for the resize
+        view->overlay().edge_press();
+        QVERIFY(view->overlay().state().value("resizing").toBool());
+        view->overlay().scrim_clicked();
+        QVERIFY(!view->overlay().state().value("closing").toBool());  // the scrim waits for the resize
         Q_EMIT view->panel()->close_requested();
-        QVERIFY(view->overlay().value("closing").toBool());
-        QVERIFY(wait_until([&] { return !view->overlay().contains("task_id"); }, 2000));
+        QVERIFY(view->overlay().state().value("closing").toBool());
+        QVERIFY(wait_until([&] { return !view->overlay().state().contains("task_id"); }, 2000));
 
         // The panel's "on the board": the relatives focus on the task's children, and it closes.
         view->open_task(QString::fromStdString(task));
         QVERIFY(view->panel());
         Q_EMIT view->panel()->show_relatives_requested(false);
-        QVERIFY(view->overlay().value("closing").toBool());
+        QVERIFY(view->overlay().state().value("closing").toBool());
         QVERIFY(view->relatives().active());
         QCOMPARE(view->relatives().task_id(), QString::fromStdString(task));
         QVERIFY(!view->relatives().parent());
+    }
+
+    // A wheel over a column's list still scrolls the list, and near its end asks for the next
+    // page (the list asks for pages in no other way).
+    void a_wheel_over_a_list_scrolls_it_and_asks_for_the_next_page() {
+        QVERIFY(open("atlas"));
+        QVERIFY(loaded());
+        QVERIFY(column(0).has_more);
+        const std::size_t loaded_before = column(0).tasks.size();
+        QQuickItem* list = find("cards-" + column_id(0));
+        QVERIFY(list);
+        QVERIFY(test_support::wait_for_frame(window.get()));
+        const QPointF at = list->mapToScene(QPointF(list->width() / 2, list->height() / 2));
+        const auto wheel_down = [&] {
+            QWheelEvent wheel(at, at, QPoint(0, -120), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(window.get(), &wheel);
+        };
+        wheel_down();
+        QVERIFY(wait_until([&] { return list->property("contentY").toDouble() > 0; }, 2000));  // the list scrolls
+        QTest::qWait(100);
+        QCOMPARE(column(0).tasks.size(), loaded_before);  // far from the end: no page
+        // Scrolled near the end by other means: still no page until the wheel turns.
+        // (Cards laid out on the way change the content height: scroll until it holds.)
+        const auto end_y = [&] { return list->property("contentHeight").toDouble() - list->height(); };
+        QVERIFY(wait_until([&] {
+            list->setProperty("contentY", end_y());
+            QTest::qWait(30);
+            return list->property("contentY").toDouble() == end_y();
+        }, 3000));
+        QVERIFY(!column(0).loading_more && column(0).tasks.size() == loaded_before);
+        wheel_down();
+        QVERIFY(wait_until([&] { return column(0).tasks.size() > loaded_before; }, 5000));
     }
 
     void a_card_held_over_a_done_column_shows_the_done_hint() {
@@ -283,7 +349,7 @@ private Q_SLOTS:
         const QPoint to = list->mapToScene(QPointF(list->width() / 2, list->height() * 0.6)).toPoint();
         QTest::mousePress(window.get(), Qt::LeftButton, {}, from);
         for (int step = 1; step <= 16; ++step) QTest::mouseMove(window.get(), from + (to - from) * step / 16, 16);
-        QVERIFY(wait_until([&] { return view->dragging(); }, 2000));
+        QVERIFY(wait_until([&] { return view->drag().dragging(); }, 2000));
         QQuickItem* hint = nullptr;
         QVERIFY(wait_until([&] {
             hint = visible("done-hint-" + done_id);
@@ -293,8 +359,8 @@ private Q_SLOTS:
         QVERIFY(!visible("done-hint-" + column_id(1)));
         QVERIFY(test_support::wait_for_frame(window.get()));
         shoot("done-hint");
-        view->drag_release(false);
-        QVERIFY(wait_until([&] { return !view->dragging(); }, 3000));
+        view->drag().release(false);
+        QVERIFY(wait_until([&] { return !view->drag().dragging(); }, 3000));
         QTest::mouseRelease(window.get(), Qt::LeftButton, {}, to);
         QVERIFY(!visible("done-hint-" + done_id));
     }

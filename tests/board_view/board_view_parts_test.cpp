@@ -340,8 +340,8 @@ INSTANTIATE_TEST_SUITE_P(
                    false, false, 0},
         DeleteCase{"move_with_target", three_columns(), "a", "b", State::Move, true, false, 0},
         DeleteCase{"move_without_target", three_columns(), "a", std::nullopt, State::Move, false, false, 0},
-        DeleteCase{"target_names_no_column", three_columns(), "a", "zzz", State::Move, false, false, 0},
-        DeleteCase{"target_is_the_column_itself", three_columns(), "a", "a", State::Move, false, false, 0},
+        DeleteCase{"target_names_no_column", three_columns(), "a", "zzz", State::Move, true, false, 0},
+        DeleteCase{"target_is_the_column_itself", three_columns(), "a", "a", State::Move, true, false, 0},
         DeleteCase{"loaded_count_without_server_count", three_columns(), "b", "a", State::Move, true, false, 0},
         DeleteCase{"server_count_zero_wins", three_columns(), "c", "a", State::Empty, false, true, 0},
         DeleteCase{"running", with_move({"b", true, 3, 4}, 1), "a", "b", State::Move, false, false, 75},
@@ -378,18 +378,6 @@ TEST(BoardDial, CommitsOnlyChangesAndZeroCloses) {
     EXPECT_TRUE(commit.close);
     EXPECT_FALSE(dial.dial().has_value());
     EXPECT_EQ(board_dial::anchor_on_card({10, 20, 300, 100}, 2), QPointF(66, 60));
-}
-
-TEST(BoardDial, AFailedSaveLetsTheSameValueBeSentAgain) {
-    board_dial::BoardDial dial;
-    dial.open("t1", {100, 100}, 2);
-    ASSERT_TRUE(dial.commit(6).send);
-    dial.priority_failed("other", 2);  // another task: this dial keeps its values
-    EXPECT_EQ(dial.committed(), 6);
-    dial.priority_failed("t1", 2);
-    EXPECT_EQ(dial.dial()->value, 2);
-    EXPECT_EQ(dial.committed(), 2);
-    EXPECT_TRUE(dial.commit(6).send);
 }
 
 }  // namespace

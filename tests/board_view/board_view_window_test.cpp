@@ -82,8 +82,8 @@ private Q_SLOTS:
 
     void a_missing_board_fails_with_its_picture_and_retries() {
         QVERIFY(open("no-such-board"));
-        QVERIFY(wait_until([&] { return view->load_state() == "failed"; }, 15000));
-        QCOMPARE(view->failure_picture(), QStringLiteral("error_lost"));
+        QVERIFY(wait_until([&] { return view->load_state().failed(); }, 15000));
+        QCOMPARE(view->load_state().picture(), QStringLiteral("error_lost"));
         QQuickItem* retry = find("retry");
         QVERIFY(retry && retry->isVisible());
         shoot("failed");
@@ -100,7 +100,7 @@ private Q_SLOTS:
         QVERIFY(wait_until([&] { return find("board-loading") && find("board-loading")->isVisible(); }, 3000));
         QVERIFY(test_support::wait_for_frame(window.get()));
         shoot("loading");
-        QCOMPARE(view->load_state(), QStringLiteral("loading"));
+        QVERIFY(view->load_state().loading());
         QVERIFY(loaded());
         QVERIFY(find("board-columns")->isVisible());
         const auto& first = column(0);
@@ -138,15 +138,20 @@ private Q_SLOTS:
     void a_scroll_of_the_columns_row_keeps_their_bounds_and_moves_only_the_minimap_frame() {
         QVERIFY(open("atlas", 1000, 760));
         QVERIFY(loaded());
-        QVERIFY(wait_until([&] { return !view->minimap().isEmpty(); }, 3000));
-        const QVariant blocks = view->minimap().value("blocks");
-        const double frame_left = view->minimap_frame_left();
-        QSignalSpy blocks_changed(view.get(), &board::BoardView::minimap_changed);
+        QVERIFY(wait_until([&] { return !view->layout().minimap().isEmpty(); }, 3000));
+        const auto& block_rows = view->layout().minimap_blocks();
+        QVERIFY(block_rows.rowCount() > 0);
+        const std::vector<board::MinimapBlock> blocks = block_rows.records();
+        const double frame_left = view->layout().minimap_frame_left();
+        QSignalSpy size_changed(&view->layout(), &board::BoardLayout::minimap_changed);
+        QSignalSpy rows_changed(view->layout().minimap_blocks_model(), &QAbstractItemModel::dataChanged);
+        QSignalSpy rows_inserted(view->layout().minimap_blocks_model(), &QAbstractItemModel::rowsInserted);
+        QSignalSpy rows_removed(view->layout().minimap_blocks_model(), &QAbstractItemModel::rowsRemoved);
         // Steps of a scroll, each moving the row a little, as an auto-scroll does.
         for (int step = 0; step < 5; ++step) {
-            const double before = view->columns_scroll_x();
-            view->shift_wheel(-37);  // towards the later columns
-            QVERIFY(view->columns_scroll_x() > before);
+            const double before = view->layout().columns_scroll_x();
+            view->layout().shift_wheel(-37);  // towards the later columns
+            QVERIFY(view->layout().columns_scroll_x() > before);
             QVERIFY(test_support::wait_for_frame(window.get()));
         }
         const auto& columns = view->geometry().columns;
@@ -157,9 +162,10 @@ private Q_SLOTS:
             QCOMPARE(qRound(bounds.x), qRound(box->mapToScene(QPointF(0, 0)).x()));
             QCOMPARE(qRound(bounds.width), qRound(box->width()));
         }
-        QVERIFY(view->minimap_frame_left() > frame_left);
-        QCOMPARE(view->minimap().value("blocks"), blocks);
-        QCOMPARE(blocks_changed.count(), 0);
+        QVERIFY(view->layout().minimap_frame_left() > frame_left);
+        QVERIFY(block_rows.records() == blocks);
+        QCOMPARE(size_changed.count(), 0);
+        QCOMPARE(rows_changed.count() + rows_inserted.count() + rows_removed.count(), 0);
 
         // Drawn: each block over the minimap's background, a stripe per card over the block.
         QQuickItem* drawn = find("board-minimap-blocks");
@@ -167,10 +173,9 @@ private Q_SLOTS:
         const QImage image = window->grabWindow();
         const auto pixel = [&](double x, double y) { return image.pixelColor(drawn->mapToScene(QPointF(x, y)).toPoint()); };
         int checked = 0;
-        for (const QVariant& entry : blocks.toList()) {
-            const QVariantMap block = entry.toMap();
-            const double middle = block["left"].toDouble() + block["width"].toDouble() / 2;
-            if (block["stripes"].toLongLong() < 2) continue;
+        for (const board::MinimapBlock& block : blocks) {
+            const double middle = block.left + block.width / 2;
+            if (block.stripes < 2) continue;
             // The first stripe, the two pixels between it and the next, the margin above.
             const QColor stripe = pixel(middle, 6 + 3 + 2);
             const QColor plain = pixel(middle, 6 + 3 + 4 + 1);
@@ -212,7 +217,7 @@ private Q_SLOTS:
         for (int step = 1; step <= 12; ++step) {
             QTest::mouseMove(window.get(), from + (to - from) * step / 12, 16);
         }
-        QVERIFY(wait_until([&] { return view->dragging(); }, 2000));
+        QVERIFY(wait_until([&] { return view->drag().dragging(); }, 2000));
         QVERIFY(view->session().card().has_value());
         QCOMPARE(view->session().card()->target.column_id, target);
         // While the card is held, the cards that move up into the source column's overscan wait:
@@ -227,7 +232,7 @@ private Q_SLOTS:
         shoot("drag");
         QTest::mouseRelease(window.get(), Qt::LeftButton, {}, to);
         QVERIFY(view->session().settling());
-        QVERIFY(wait_until([&] { return !view->dragging(); }, 3000));
+        QVERIFY(wait_until([&] { return !view->drag().dragging(); }, 3000));
         QVERIFY(wait_until([&] { return shown_in_target; }, 3000));
         QVERIFY(service->wait_for_request("POST", QString::fromStdString("/api/v1/p/atlas/tasks/" + task + "/move"),
                                           200, since, 10000));
@@ -253,18 +258,18 @@ private Q_SLOTS:
         QVERIFY(points);
         const auto [from, to] = *points;
         const std::string task = (*with_priority)->id;
-        const auto ghost_card = [&] { return view->ghost().value("card").value<board::CardView>(); };
+        const auto ghost_card = [&] { return view->drag().ghost().value("card").value<board::CardView>(); };
         QTest::mousePress(window.get(), Qt::LeftButton, {}, from);
         for (int step = 1; step <= 12; ++step) QTest::mouseMove(window.get(), from + (to - from) * step / 12, 16);
-        QVERIFY(wait_until([&] { return view->dragging() && view->session().card()->target.column_id == target; }, 2000));
+        QVERIFY(wait_until([&] { return view->drag().dragging() && view->session().card()->target.column_id == target; }, 2000));
         QVERIFY(ghost_card().shows_priority);  // held: as in its own column
-        QSignalSpy ghost_changes(view.get(), &board::BoardView::drag_changed);
+        QSignalSpy ghost_changes(&view->drag(), &board::BoardDrag::changed);
         QTest::mouseRelease(window.get(), Qt::LeftButton, {}, to);
         QVERIFY(view->session().settling());
         QCOMPARE(ghost_changes.count(), 1);
         QCOMPARE(ghost_card().task_id, QString::fromStdString(task));
         QVERIFY(!ghost_card().shows_priority);  // settling into the done column
-        QVERIFY(wait_until([&] { return !view->dragging(); }, 3000));
+        QVERIFY(wait_until([&] { return !view->drag().dragging(); }, 3000));
     }
 
     void a_card_released_outside_flies_back_and_nothing_is_sent() {
@@ -277,9 +282,9 @@ private Q_SLOTS:
         const int since = int(service->requests().size());
         QTest::mousePress(window.get(), Qt::LeftButton, {}, from);
         for (int step = 1; step <= 6; ++step) QTest::mouseMove(window.get(), from + QPoint(40 * step, 0), 16);
-        QVERIFY(wait_until([&] { return view->dragging(); }, 2000));
-        view->drag_release(false);  // as a release over the rail would
-        QVERIFY(wait_until([&] { return !view->dragging(); }, 3000));
+        QVERIFY(wait_until([&] { return view->drag().dragging(); }, 2000));
+        view->drag().release(false);  // as a release over the rail would
+        QVERIFY(wait_until([&] { return !view->drag().dragging(); }, 3000));
         QTest::mouseRelease(window.get(), Qt::LeftButton, {}, from + QPoint(240, 0));
         QTest::qWait(300);
         for (const auto& request : service->requests(since)) {
@@ -331,12 +336,13 @@ private Q_SLOTS:
     void the_composer_creates_stays_open_and_escape_closes_it() {
         QVERIFY(open("atlas"));
         QVERIFY(loaded());
+        QVERIFY(load_every_page(0));
         const QString column_id = QString::fromStdString(column(0).column.id);
         QQuickItem* add = find("add-" + column_id);
         QVERIFY(add);
         QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre_of(add));
         QVERIFY(wait_until([&] { return find("task-composer") != nullptr; }, 2000));
-        QCOMPARE(view->composer_column(), column_id);
+        QCOMPARE(view->composer().column(), column_id);
         QQuickItem* create = find("composer-add");
         QVERIFY(create && !create->isEnabled());  // nothing typed yet
         type("   ");
@@ -357,16 +363,17 @@ private Q_SLOTS:
             return std::any_of(tasks.begin(), tasks.end(),
                                [](const auto& t) { return t->title == "Write the release notes"; });
         }, 5000));
-        QCOMPARE(view->composer_column(), column_id);  // stays open, empty
+        QCOMPARE(view->composer().column(), column_id);  // stays open, empty
         QCOMPARE(find("composer-input")->property("text").toString(), QString());
         QTest::keyClick(window.get(), Qt::Key_Escape);
-        QVERIFY(wait_until([&] { return view->composer_column().isEmpty(); }, 2000));
+        QVERIFY(wait_until([&] { return view->composer().column().isEmpty(); }, 2000));
     }
 
     // Ctrl+Enter: the service makes the task, the composer goes and the task opens in the panel.
     void the_composers_secondary_enter_opens_the_new_task() {
         QVERIFY(open("atlas"));
         QVERIFY(loaded());
+        QVERIFY(load_every_page(0));
         const QString column_id = QString::fromStdString(column(0).column.id);
         QQuickItem* add = find("add-" + column_id);
         QVERIFY(add);
@@ -377,14 +384,14 @@ private Q_SLOTS:
         QTest::keyClick(window.get(), Qt::Key_Return, Qt::ControlModifier);
         QVERIFY(service->wait_for_request("POST", "/api/v1/p/atlas/tasks", 201, since, 10000) ||
                 service->wait_for_request("POST", "/api/v1/p/atlas/tasks", 200, since, 1000));
-        QVERIFY(wait_until([&] { return view->overlay().contains("task_id"); }, 5000));
-        const std::string id = view->overlay().value("task_id").toString().toStdString();
+        QVERIFY(wait_until([&] { return view->overlay().state().contains("task_id"); }, 5000));
+        const std::string id = view->overlay().state().value("task_id").toString().toStdString();
         const sdk::Task* made = board::task_at(*view->board().columns(), board::find_task(*view->board().columns(), id));
         QVERIFY(made);
         QCOMPARE(made->title, std::string("Open me at once"));
         QVERIFY(view->panel());
         QCOMPARE(view->panel()->task_id(), QString::fromStdString(id));
-        QVERIFY(wait_until([&] { return view->composer_column().isEmpty(); }, 2000));
+        QVERIFY(wait_until([&] { return view->composer().column().isEmpty(); }, 2000));
         QVERIFY(wait_until([&] {
             QQuickItem* title = find("task-title");
             return title && title->property("text").toString() == QStringLiteral("Open me at once");
@@ -398,8 +405,8 @@ private Q_SLOTS:
         QVERIFY(loaded());
         const std::string task = column(0).tasks[1]->id;
         view->open_task(QString::fromStdString(task));
-        QVERIFY(wait_until([&] { return view->panel() && view->panel()->load_state() == 2; }, 10000));
-        QVERIFY(wait_until([&] { return view->overlay().value("fade").toDouble() >= 1.0; }, 2000));
+        QVERIFY(wait_until([&] { return view->panel() && view->panel()->load_state().ready(); }, 10000));
+        QVERIFY(wait_until([&] { return view->overlay().state().value("fade").toDouble() >= 1.0; }, 2000));
         QVERIFY(test_support::wait_for_frame(window.get()));
         const int since = int(service->requests().size());
         const auto dialog_open = [&] {
@@ -416,7 +423,7 @@ private Q_SLOTS:
         QVERIFY(find("task-delete-body")->property("text").toString().contains(view->panel()->title()));
         QTest::keyClick(window.get(), Qt::Key_Escape);
         QVERIFY(wait_until([&] { return !find("task-delete-confirm"); }, 2000));
-        QVERIFY(view->overlay().contains("task_id") && !view->overlay().value("closing").toBool());
+        QVERIFY(view->overlay().state().contains("task_id") && !view->overlay().state().value("closing").toBool());
 
         // The trash button, then the dialog's Delete.
         QVERIFY(test_support::wait_for_frame(window.get()));
@@ -437,7 +444,7 @@ private Q_SLOTS:
         QVERIFY(wait_until([&] { return !events.empty(); }, 5000));
         QCOMPARE(events, std::vector<board::BoardEvent::Kind>{board::BoardEvent::Kind::TasksDeleted});
         QVERIFY(!on_board());
-        QVERIFY(wait_until([&] { return !view->overlay().contains("task_id") && !view->panel(); }, 3000));
+        QVERIFY(wait_until([&] { return !view->overlay().state().contains("task_id") && !view->panel(); }, 3000));
     }
 
     void the_dial_turns_commits_and_closes_on_a_press_outside() {
@@ -445,15 +452,15 @@ private Q_SLOTS:
         QVERIFY(loaded());
         const std::string task = column(0).tasks.front()->id;
         QVERIFY(wait_until([&] { return find(QString::fromStdString(task)) != nullptr; }, 5000));
-        view->open_priority_dial(QString::fromStdString(task));
-        QVERIFY(view->dial().contains("task_id"));
+        view->dial().open_on_card(QString::fromStdString(task));
+        QVERIFY(view->dial().info().contains("task_id"));
         QVERIFY(test_support::wait_for_frame(window.get()));
         QQuickItem* dial = find("priority-dial");
         QVERIFY(dial && dial->isVisible());
         // Straight above the centre is the middle of the arc.
         const QPoint top = dial->mapToScene(QPointF(dial->width() / 2, 14)).toPoint();
         QTest::mousePress(window.get(), Qt::LeftButton, {}, top);
-        QCOMPARE(view->dial().value("value").toLongLong(), 5);
+        QCOMPARE(view->dial().info().value("value").toLongLong(), 5);
         shoot("dial");
         QTest::mouseRelease(window.get(), Qt::LeftButton, {}, top);
         QVERIFY(wait_until([&] {
@@ -461,7 +468,7 @@ private Q_SLOTS:
             return t && t->priority == 5;
         }, 5000));
         QTest::mouseClick(window.get(), Qt::LeftButton, {}, QPoint(5, window->height() - 5));
-        QVERIFY(!view->dial().contains("task_id"));
+        QVERIFY(!view->dial().info().contains("task_id"));
     }
 
     void a_pending_task_opens_in_the_task_panel_resizes_by_its_edge_and_the_scrim_closes_it() {
@@ -471,25 +478,30 @@ private Q_SLOTS:
         prefs::replace(stored);
         QVERIFY(open("atlas"));
         view->set_pending_task("first-wish");
-        QVERIFY(!view->overlay().contains("task_id"));  // still loading: it waits
-        QVERIFY(wait_until([&] { return view->load_state() == "loaded"; }, 15000));
+        QVERIFY(!view->overlay().state().contains("task_id"));  // still loading: it waits
+        QVERIFY(wait_until([&] { return view->load_state().ready(); }, 15000));
         const std::string task = column(0).tasks.front()->id;
-        QVERIFY(!view->overlay().contains("task_id") || view->overlay().value("task_id") == "first-wish");
+        QVERIFY(!view->overlay().state().contains("task_id") || view->overlay().state().value("task_id") == "first-wish");
         view->set_pending_task(task);  // the board is loaded: opens at once, over the first
         QVERIFY(loaded());
-        QCOMPARE(view->overlay().value("task_id").toString(), QString::fromStdString(task));
+        QCOMPARE(view->overlay().state().value("task_id").toString(), QString::fromStdString(task));
         QVERIFY(view->panel());
         QCOMPARE(view->panel()->task_id(), QString::fromStdString(task));
         // The panel shows the board's copy at once and then the service's task.
-        QVERIFY(wait_until([&] { return view->panel()->load_state() == 2; }, 10000));
+        QVERIFY(wait_until([&] { return view->panel()->load_state().ready(); }, 10000));
         QQuickItem* frame = find("task-overlay-panel");
         QQuickItem* shown = find("task-panel");
         QVERIFY(frame && shown);
         QCOMPARE(shown->property("panel").value<QObject*>(), static_cast<QObject*>(view->panel()));
-        QVERIFY(wait_until([&] { return view->overlay().value("fade").toDouble() >= 1.0; }, 2000));
+        QVERIFY(wait_until([&] { return view->overlay().state().value("fade").toDouble() >= 1.0; }, 2000));
         QVERIFY(test_support::wait_for_frame(window.get()));
         QCOMPARE(frame->width(), 420.0);
         QCOMPARE(frame->x() + frame->width(), find("task-overlay")->width());
+        // The scrim and the panel cover the filter bar too.
+        QQuickItem* bar = find("filter-bar");
+        QVERIFY(bar);
+        QCOMPARE(find("task-scrim")->mapToScene(QPointF(0, 0)).y(), bar->mapToScene(QPointF(0, 0)).y());
+        QCOMPARE(frame->mapToScene(QPointF(0, 0)).y(), bar->mapToScene(QPointF(0, 0)).y());
         shoot("overlay");
 
         // The edge: dragged to x 700 of the 1280 window the panel is 580 wide, stored on release.
@@ -497,12 +509,12 @@ private Q_SLOTS:
         QVERIFY(edge && edge->isVisible());
         const QPoint grip = edge->mapToScene(QPointF(edge->width() / 2, edge->height() / 2)).toPoint();
         QTest::mousePress(window.get(), Qt::LeftButton, {}, grip);
-        QVERIFY(view->overlay().value("resizing").toBool());
+        QVERIFY(view->overlay().state().value("resizing").toBool());
         for (int step = 1; step <= 8; ++step) {
             QTest::mouseMove(window.get(), QPoint(grip.x() + (700 - grip.x()) * step / 8, grip.y()), 10);
         }
         QTest::mouseRelease(window.get(), Qt::LeftButton, {}, QPoint(700, grip.y()));
-        QVERIFY(!view->overlay().value("resizing").toBool());
+        QVERIFY(!view->overlay().state().value("resizing").toBool());
         QCOMPARE(prefs::current().task_panel_width, 580.0f);
         QVERIFY(wait_until([&] { return std::abs(frame->width() - 580) < 0.5 && std::abs(frame->x() - 700) < 0.5; }, 2000));
 
@@ -511,7 +523,7 @@ private Q_SLOTS:
         QPointer<task_panel::TaskPanel> first_panel = view->panel();
         view->open_task(QString::fromStdString(next));
         QCOMPARE(view->panel()->task_id(), QString::fromStdString(next));
-        QCOMPARE(view->overlay().value("fade").toDouble(), 1.0);
+        QCOMPARE(view->overlay().state().value("fade").toDouble(), 1.0);
         QVERIFY(wait_until([&] { return first_panel.isNull(); }, 2000));  // the previous one is released
 
         // The panel's close button closes the overlay.
@@ -519,17 +531,17 @@ private Q_SLOTS:
         QQuickItem* close = find("task-close");
         QVERIFY(close);
         QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre_of(close));
-        QVERIFY(view->overlay().value("closing").toBool());
-        QVERIFY(wait_until([&] { return !view->overlay().contains("task_id") && !view->panel(); }, 2000));
+        QVERIFY(view->overlay().state().value("closing").toBool());
+        QVERIFY(wait_until([&] { return !view->overlay().state().contains("task_id") && !view->panel(); }, 2000));
 
         // The scrim closes it too.
         view->open_task(QString::fromStdString(task));
-        QVERIFY(wait_until([&] { return view->overlay().value("fade").toDouble() >= 1.0; }, 2000));
+        QVERIFY(wait_until([&] { return view->overlay().state().value("fade").toDouble() >= 1.0; }, 2000));
         QCOMPARE(frame->width(), 580.0);  // the stored width
         QVERIFY(test_support::wait_for_frame(window.get()));
         QTest::mouseClick(window.get(), Qt::LeftButton, {}, QPoint(40, window->height() / 2));
-        QVERIFY(view->overlay().value("closing").toBool());
-        QVERIFY(wait_until([&] { return !view->overlay().contains("task_id"); }, 2000));
+        QVERIFY(view->overlay().state().value("closing").toBool());
+        QVERIFY(wait_until([&] { return !view->overlay().state().contains("task_id"); }, 2000));
     }
 
     void the_relatives_focus_marks_the_family_counts_hidden_ones_and_escape_ends_it() {
@@ -556,7 +568,7 @@ private Q_SLOTS:
                  QString("Child tasks of “%1”…").arg(QString::fromStdString(parent->title)));
         QVERIFY(wait_until([&] { return !focus.loading(); }, 10000));
         QCOMPARE(int(focus.rows().size()), 2);
-        QVERIFY(find("relatives-header")->isVisible());
+        QVERIFY(wait_until([&] { return find("relatives-header")->isVisible() && find("relatives-close-icon")->isVisible(); }, 3000));
         QVERIFY(!find("board-search")->isVisible());
         QCOMPARE(find("relatives-title")->property("text").toString(),
                  QString("Child tasks of “%1” · 2").arg(QString::fromStdString(parent->title)));
@@ -582,7 +594,8 @@ private Q_SLOTS:
             const bool family = t->id == parent->id || std::any_of(focus.rows().begin(), focus.rows().end(),
                                                                     [&](const auto& r) { return r.id == t->id; });
             if (family || !find(id)) continue;
-            QVERIFY2(find("mark-outside-" + id) && find("mark-outside-" + id)->isVisible(), qPrintable(id));
+            QVERIFY2(wait_until([&] { return find("mark-outside-" + id) && find("mark-outside-" + id)->isVisible(); }, 3000),
+                     qPrintable(id));
             ++veiled;
         }
         QVERIFY(veiled > 0);
@@ -611,15 +624,15 @@ private Q_SLOTS:
         }, 3000));
         QCOMPARE(view->column_cards(child_column)->relatives_above(), in_column);
         shoot("relatives-above");
-        QTest::mouseClick(window.get(), Qt::LeftButton, {}, upper->mapToScene(QPointF(upper->width() / 2, upper->height() / 2)).toPoint());
+        click(upper);
         QVERIFY(wait_until([&] { return list->property("contentY").toDouble() < far - 300; }, 3000));
         QVERIFY(wait_until([&] { return view->column_cards(child_column)->relatives_above() < in_column; }, 3000));
 
         // Escape: the dial first, then the focus, then it passes on.
-        view->open_priority_dial(parent_id);
-        QVERIFY(view->dial().contains("task_id"));
+        view->dial().open_on_card(parent_id);
+        QVERIFY(view->dial().info().contains("task_id"));
         QTest::keyClick(window.get(), Qt::Key_Escape);
-        QVERIFY(!view->dial().contains("task_id"));
+        QVERIFY(!view->dial().info().contains("task_id"));
         QVERIFY(focus.active());
         QTest::keyClick(window.get(), Qt::Key_Escape);
         QVERIFY(!focus.active());
@@ -639,7 +652,10 @@ private Q_SLOTS:
             return true;
         }, 15000));
         QVERIFY(find("board-list")->isVisible());
-        QVERIFY(wait_until([&] { return find("list-row-0") != nullptr; }, 3000));
+        QVERIFY(wait_until([&] { return find("list-row-0") != nullptr && find("list-row-1") != nullptr; }, 3000));
+        // The column header row (the first) has 4 × scale more above it than a task row.
+        const double task_row = find("list-row-1")->height();
+        QCOMPARE(find("list-row-0")->height(), task_row + 4 * task_row / 40);
         shoot("list");
         view->set_mode(2);
         QVERIFY(test_support::wait_for_frame(window.get()));

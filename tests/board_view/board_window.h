@@ -114,7 +114,7 @@ protected:
 
     // Loaded, and the columns row has placed its columns side by side.
     bool loaded() {
-        if (!test_support::wait_until([&] { return view->load_state() == "loaded"; }, 15000)) return false;
+        if (!test_support::wait_until([&] { return view->load_state().ready(); }, 15000)) return false;
         const QString second = "column-box-" + column_id(1);
         return test_support::wait_until([&] {
                    QQuickItem* column = find(second);
@@ -127,11 +127,24 @@ protected:
 
     const board::BoardColumn& column(std::size_t i) const { return *(*view->board().columns())[i]; }
     QString column_id(std::size_t i) const { return QString::fromStdString(column(i).column.id); }
+    // Loads every page of a column (the column itself asks for them only from the wheel), so
+    // that a task the service ranks last shows up in it.
+    bool load_every_page(std::size_t i) {
+        return test_support::wait_until([&] {
+            if (column(i).has_more && !column(i).loading_more) view->board().load_more(column(i).column.id);
+            return !column(i).has_more;
+        }, 10000);
+    }
 
     QPoint centre_of(QQuickItem* item) const {
         return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
     }
-    void click(QQuickItem* item) { QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre_of(item)); }
+    // After a frame: positioners place their items at polish, and a click aimed at an item not
+    // placed yet would land on whatever stands there.
+    void click(QQuickItem* item) {
+        test_support::wait_for_frame(window.get());
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre_of(item));
+    }
     void type(const char* text) {
         for (const char* c = text; *c; ++c) QTest::keyClick(window.get(), *c);
     }

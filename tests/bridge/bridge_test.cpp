@@ -155,6 +155,31 @@ private Q_SLOTS:
         QVERIFY2(ticks_at_answer >= 3, "the UI thread ran its timers while the request was out");
     }
 
+    // A caller starts a call and then notes what it waits for: the answer must not run inside
+    // the call even when the network thread was done before the co_await.
+    void a_value_that_came_before_the_await_still_arrives_from_the_event_loop() {
+        auto finished = std::make_shared<std::atomic<bool>>(false);
+        auto awaitable = bridge::spawn_network([finished]() -> QCoro::Task<int> {
+            finished->store(true);
+            co_return 7;
+        });
+        QVERIFY(QTest::qWaitFor([&] { return finished->load(); }, 5000));
+        QThread::msleep(50);  // the network side releases the channel after the value
+        int got = 0;
+        bool waiting = false;
+        bool noted_first = false;
+        auto consumer = [](bridge::Awaitable<int> pending, int& out, const bool& noted,
+                           bool& noted_before) -> QCoro::Task<> {
+            out = co_await std::move(pending);
+            noted_before = noted;
+        };
+        auto running = consumer(std::move(awaitable), got, waiting, noted_first);
+        QCOMPARE(got, 0);
+        waiting = true;
+        QVERIFY(QTest::qWaitFor([&] { return got == 7; }, 5000));
+        QVERIFY(noted_first);
+    }
+
     void a_released_entity_drops_its_value() {
         HttpServer server;
         server.set_handler([](const auto&) { return Reply::json(200, "{}").after(150ms); });

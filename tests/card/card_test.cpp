@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "avatar.h"
 #include "board/card/card.h"
 #include "board/card/swatches.h"
 
@@ -75,6 +76,12 @@ TEST(CardView, EmptyTitleCountsAssigneesAndPriorityZero) {
     EXPECT_EQ(view.comments_count, 0);
     EXPECT_EQ(view.children_count, 3);
     EXPECT_EQ(view.avatars.size(), 4);
+    // Stack items: each drawn in a ring of its user's colour.
+    for (qsizetype i = 0; i < view.avatars.size(); ++i) {
+        const auto avatar = view.avatars[i].value<avatar::PersonAvatar>();
+        EXPECT_TRUE(avatar.ring) << i;
+        EXPECT_EQ(avatar.color, avatar::user_color((*task.assignees)[std::size_t(i)])) << i;
+    }
     EXPECT_TRUE(view.attributes.isEmpty());
 }
 

@@ -50,11 +50,26 @@ TEST(DialFace, LitColourFollowsTheBucketInBothThemes) {
         EXPECT_NE(lit_color(3, dark), lit_color(4, dark));
         EXPECT_NE(lit_color(6, dark), lit_color(7, dark));
         EXPECT_NE(lit_color(8, dark), lit_color(9, dark));
-        // Urgent is lit in its badge's fill, not in the white of its number.
-        EXPECT_EQ(*lit_color(10, dark), priority_dial::badge_colors(10, dark).background);
-        EXPECT_EQ(*lit_color(5, dark), priority_dial::badge_colors(5, dark).foreground);
+        // Urgent is lit in its badge's hue of the fill, not in the white of its number; the
+        // others in their badge's text hue.
+        EXPECT_EQ(lit_color(10, dark)->hslHue(), priority_dial::badge_colors(10, dark).background.hslHue());
+        EXPECT_EQ(lit_color(5, dark)->hslHue(), priority_dial::badge_colors(5, dark).foreground.hslHue());
     }
+    EXPECT_EQ(*lit_color(10, false), priority_dial::badge_colors(10, false).background);
+    EXPECT_EQ(*lit_color(5, false), priority_dial::badge_colors(5, false).foreground);
     EXPECT_NE(lit_color(5, false), lit_color(5, true));
+}
+
+// On the dark theme's base the lit dots are the bucket's colour, not the near white of the dark
+// badges' text: each keeps its saturation and stays clearly darker than white.
+TEST(DialFace, DarkLitColoursStandOutFromWhite) {
+    for (const std::int64_t value : {2, 5, 8, 10}) {
+        const QColor lit = *lit_color(value, true);
+        EXPECT_LE(lit.lightnessF(), 0.7) << value;
+        const auto badge = priority_dial::badge_colors(value, true);
+        const QColor& source = priority_dial::bucket(value) == 4 ? badge.background : badge.foreground;
+        EXPECT_NEAR(lit.hslSaturationF(), source.hslSaturationF(), 0.01) << value;
+    }
 }
 
 TEST(DialFace, NamesTheBucket) {

@@ -3,6 +3,8 @@
 // texts and the search field, the week strip's day names and the project card's texts do not
 // run into each other or out of their boxes; and
 // pictures of it with the bell's popover open, light and dark, at both scales.
+#include <QJSValue>
+#include <QQmlComponent>
 #include <QTest>
 
 #include <algorithm>
@@ -165,13 +167,21 @@ private Q_SLOTS:
     }
 
     void nothing_runs_into_anything_at_either_scale() {
-        for (const std::uint32_t scale : {100u, 150u}) {
+        for (const std::uint32_t scale : {100u, 110u, 150u}) {
             appearance::set_interface_scale(scale);
             QVERIFY(test_support::wait_for_frame(window));
             QVERIFY(test_support::wait_for_frame(window));
             const QRectF search = scene_rect(find("dashboard-search"));
             const QRectF texts = scene_rect(find("dashboard-header-texts"));
             QVERIFY2(!search.intersects(texts), qPrintable(QString::number(scale)));
+            // One row, the field beside the texts with their bottoms aligned, wherever that
+            // leaves the texts 200 px; the field goes below them only where it would not.
+            const qreal s = kit::Theme::instance().scale();
+            const bool beside = search.left() >= texts.right() && qAbs(search.bottom() - texts.bottom()) < 1;
+            const qreal room = scene_rect(find("dashboard-header")).width() - search.width() - 1.5 * kit::Theme::instance().text_size();
+            QVERIFY2(beside == (room >= 200 * s), qPrintable(QStringLiteral("%1: room %2").arg(scale).arg(room)));
+            if (beside) QVERIFY2(texts.width() >= 200 * s, qPrintable(QString::number(scale)));
+            else QVERIFY2(search.top() >= texts.bottom(), qPrintable(QString::number(scale)));
             for (auto* line : find("dashboard-header-texts")->childItems()) {
                 if (line->isVisible()) QVERIFY2(line->width() <= texts.width() + 0.5, qPrintable(QString::number(scale)));
             }
@@ -186,6 +196,9 @@ private Q_SLOTS:
                 QVERIFY2(strip.contains(box.adjusted(0.5, 0.5, -0.5, -0.5)), qPrintable(QString::number(scale)));
                 const qreal painted = label->property("contentWidth").toReal();
                 QVERIFY2(painted <= box.width() - 2, qPrintable(QStringLiteral("%1 at %2: %3 in %4").arg(i).arg(scale).arg(painted).arg(box.width())));
+                // A long name elides at its size (10.5 px), it is never drawn smaller.
+                const int drawn = label->property("fontInfo").value<QJSValue>().property("pixelSize").toInt();
+                QVERIFY2(drawn >= int(10.5 * kit::Theme::instance().scale()), qPrintable(QStringLiteral("%1 at %2: %3 px").arg(i).arg(scale).arg(drawn)));
             }
             // The project card shows its whole name, and its counts stay inside it.
             QVERIFY2(!find("project-name-alpha")->property("truncated").toBool(), qPrintable(QString::number(scale)));
@@ -196,9 +209,39 @@ private Q_SLOTS:
             body->setProperty("content_y", body->property("max_y"));
             QVERIFY(test_support::wait_for_frame(window));
             QVERIFY2(find("task-title-t1"), qPrintable(QString::number(scale)));
-            QVERIFY(scene_rect(find("task-title-t1")).width() >= 80);
+            const QRectF title = scene_rect(find("task-title-t1"));
+            QVERIFY(title.width() >= 80);
+            // The project's column, where it shows, starts after the title.
+            auto* project = find("task-project-t1");
+            if (project->isVisible()) QVERIFY2(scene_rect(project).left() >= title.right(), qPrintable(QString::number(scale)));
             body->setProperty("content_y", 0);
         }
+    }
+
+    // The project's column of a task row is there at 140 px whenever the title keeps 80 px
+    // beside it, also in a row narrower than the dashboard's usual one.
+    void a_narrow_task_row_keeps_its_project_column() {
+        QQmlComponent component(engine.get());
+        component.setData(R"(
+import QtQuick
+import Vuro.Shell
+TaskRowView {
+    width: 480
+    key: "t9"; header: false; label: "Write the release notes"; group: 2; count: 0; can_move_all: false
+    task_id: "t9"; project_slug: "alpha"; project_name: "Alpha"; project_color: "#6750A4"
+    column_color: "#3984FF"; due_text: "Dec 30"; can_postpone: false; agent_text: ""; agent_avatars: []
+    row_height: 44
+})",
+                          QUrl());
+        std::unique_ptr<QObject> made(component.create());
+        QVERIFY2(made, qPrintable(component.errorString()));
+        auto* row = qobject_cast<QQuickItem*>(made.get());
+        row->setParentItem(window->contentItem());
+        QVERIFY(test_support::wait_for_frame(window));
+        auto* project = test_support::find_item(row, "task-project-t9");
+        QVERIFY(project && project->isVisible());
+        QCOMPARE(project->width(), 140.0);
+        QVERIFY(scene_rect(test_support::find_item(row, "task-title-t9")).width() >= 80);
     }
 
     // A long task list: rows are made only where the page shows them, in one unbroken run

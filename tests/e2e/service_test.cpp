@@ -160,6 +160,66 @@ private Q_SLOTS:
         QCOMPARE(atlas["columns"][2]["task_ids"][0].get<std::string>(), task);
     }
 
+    void shared_description_history_relays_conflicts_and_resets() {
+        const QString token = service_.seeded_token();
+        const HttpReply project = service_.api("GET", "/p/atlas", token);
+        const HttpReply columns = service_.api("GET", "/p/atlas/columns", token);
+        const HttpReply page = service_.api(
+            "GET", QString::fromStdString("/p/atlas/columns/" + text(columns.body["columns"][1], "id") + "/tasks"), token);
+        const std::string task = text(page.body["tasks"][0], "id");
+        const QString path = QString::fromStdString("/p/atlas/tasks/" + task + "/document");
+        const std::string channel = "presence-projects." + text(project.body["project"], "id") + ".tasks." + task;
+
+        RealtimeClient writer;
+        RealtimeClient watcher;
+        QVERIFY(writer.connect(service_, token));
+        QVERIFY(watcher.connect(service_, token));
+        QVERIFY(writer.subscribe(service_, token, channel));
+        QVERIFY(watcher.subscribe(service_, token, channel));
+
+        const HttpReply first = service_.api("GET", path, token);
+        QCOMPARE(first.status, 200);
+        const int64_t generation = first.body["generation"].get<int64_t>();
+        QVERIFY(first.body["updates"].empty());
+        QCOMPARE(first.body["body_doc"]["type"].get<std::string>(), std::string("doc"));
+
+        const sdk::Json body_doc = {{"type", "doc"}, {"content", {{{"type", "paragraph"}, {"content", {{{"type", "text"}, {"text", "Shared words"}}}}}}}};
+        HttpReply saved = service_.api("POST", path, token, {{"update", "AAA="}, {"generation", generation}, {"body_doc", body_doc}}, writer.socket_id);
+        QCOMPARE(saved.status, 200);
+        QCOMPARE(text(saved.body, "excerpt"), std::string("Shared words"));
+        saved = service_.api("POST", path, token, {{"update", "AQA="}, {"relay", true}}, writer.socket_id);
+        QCOMPARE(saved.status, 200);
+        QCOMPARE(service_.api("POST", path, token, {{"update", "AgA="}, {"generation", generation + 1}}).status, 409);
+        QCOMPARE(service_.api("POST", path, token, {{"generation", generation}}).status, 422);
+
+        // Only the relayed update goes out, to the others.
+        QVERIFY(wait_until([&] { return watcher.find("TaskDocumentUpdated", channel) != nullptr; }, 10000));
+        const sdk::Json relayed = sdk::Json::parse(watcher.find("TaskDocumentUpdated", channel)->at("data").get<std::string>());
+        QCOMPARE(text(relayed, "update"), std::string("AQA="));
+        QCOMPARE(relayed["generation"].get<int64_t>(), generation);
+        QVERIFY(writer.find("TaskDocumentUpdated", channel) == nullptr);
+
+        const HttpReply stored = service_.api("GET", path, token);
+        QCOMPARE(stored.body["updates"].size(), size_t(2));
+        const int64_t last = stored.body["updates"][1]["id"].get<int64_t>();
+        QVERIFY(last > stored.body["updates"][0]["id"].get<int64_t>());
+        QVERIFY(stored.body["body_doc"] == body_doc);
+
+        QCOMPARE(service_.api("POST", path + "/compact", token, {{"state", "AwA="}, {"up_to_id", last}, {"generation", generation + 1}}).status, 409);
+        QCOMPARE(service_.api("POST", path + "/compact", token, {{"state", "AwA="}, {"up_to_id", last}, {"generation", generation}}).status, 204);
+        const HttpReply compacted = service_.api("GET", path, token);
+        QVERIFY(compacted.body["updates"] == (sdk::Json{{{"id", last}, {"update", "AwA="}}}));
+
+        // A description written outside the shared document starts its history again.
+        QCOMPARE(service_.api("PATCH", QString::fromStdString("/p/atlas/tasks/" + task), token, {{"body", "Plain"}}).status, 200);
+        QVERIFY(wait_until([&] { return watcher.find("TaskDocumentReset", channel) != nullptr; }, 10000));
+        const sdk::Json reset = sdk::Json::parse(watcher.find("TaskDocumentReset", channel)->at("data").get<std::string>());
+        QCOMPARE(reset["generation"].get<int64_t>(), generation + 1);
+        const HttpReply after = service_.api("GET", path, token);
+        QCOMPARE(after.body["generation"].get<int64_t>(), generation + 1);
+        QVERIFY(after.body["updates"].empty());
+    }
+
     void armed_faults_answer_then_wear_off() {
         const QString token = service_.seeded_token();
         QCOMPARE(service_.control("POST", "/faults", {{"method", "GET"}, {"path", "/api/v1/p/*/columns"}, {"count", 2}, {"status", 503}}).status, 200);
@@ -198,7 +258,7 @@ private Q_SLOTS:
             {"POST", "/p/atlas/columns", {{"description", "x"}}, 422, "name field is required"},
             {"PATCH", "/p/atlas", {{"public_link", "yes"}}, 422, "true or false"},
             {"GET", "/p/atlas/servers", nullptr, 501, "GET /api/v1/p/atlas/servers"},
-            {"POST", "/uploads", sdk::Json::object(), 501, "POST /api/v1/uploads"},
+            {"POST", "/uploads/abort", sdk::Json::object(), 501, "POST /api/v1/uploads/abort"},
         };
         for (const auto& c : cases) {
             const HttpReply r = service_.api(c.method, c.path, token, c.body);

@@ -13,6 +13,7 @@
 #include "board/model.h"
 #include "qml_plugins.h"
 #include "realtime/hub.h"
+#include "rich_text/keys.h"
 #include "sdk/api_client.h"
 #include "support/board_client.h"
 #include "support/quick.h"
@@ -61,6 +62,16 @@ class TaskPanelEndToEnd : public QObject {
                 if (task->id == task_id) return task.get();
         return nullptr;
     }
+    // The description's saves the service answered since request `since`.
+    int description_saves(int since) const {
+        const auto path = "/api/v1/p/atlas/tasks/" + task_id;
+        int count = 0;
+        for (const auto& r : service.requests(since))
+            if (r.value("method", "") == "PATCH" && r.value("path", "") == path &&
+                r.value("body", sdk::Json::object()).contains("body_doc"))
+                ++count;
+        return count;
+    }
     static std::vector<std::string> ids_of(const sdk::Json& list) {
         std::vector<std::string> out;
         for (const auto& entry : list) out.push_back(entry.value("id", ""));
@@ -72,6 +83,7 @@ private Q_SLOTS:
         QVERIFY(test_support::use_private_config());
         appearance::init();
         appearance::set_theme("light");
+        key_bindings::register_rich_text();
         QVERIFY2(service.start(), qPrintable(service.error()));
         board = test_support::board_client(service, "atlas", client, hub);
         QVERIFY(wait_until([&] { return board->loaded(); }, 20000));
@@ -151,9 +163,10 @@ private Q_SLOTS:
             return std::find(now.begin(), now.end(), type) != now.end();
         }, 10000));
 
-        const auto candidates = panel->people_candidates() + panel->agent_candidates();
-        QVERIFY(!candidates.isEmpty());
-        const auto person = candidates.front().toMap().value("id").toString();
+        const auto& people = panel->people_candidates();
+        const auto& agents = panel->agent_candidates();
+        QVERIFY(!people.empty() || !agents.empty());
+        const auto person = QString::fromStdString(people.empty() ? agents.front().id : people.front().id);
         QVERIFY(click("add-assignee"));
         QVERIFY(click("assign-" + person));
         QVERIFY(wait_until([&] {
@@ -167,6 +180,41 @@ private Q_SLOTS:
                 if (user.id == person.toStdString()) return true;
             return false;
         }, 10000));
+    }
+
+    void a_description_edit_saves_after_quiet_and_at_blur() {
+        auto* description = panel->description_editor();
+        QVERIFY(wait_until([&] { return description->editable(); }, 5000));
+        // The editors count as focused only in the active window.
+        window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QVERIFY(QMetaObject::invokeMethod(find("task-description-editor"), "focus_editor"));
+        QVERIFY(wait_until([&] { return description->focused(); }, 3000));
+        int since = int(service.requests().size());
+        test_support::type_text(window.get(), QStringLiteral("Quiet "));
+        test_support::type_text(window.get(), QString::fromUtf8("тихо "));
+        const auto typed = sdk::Json(rich_text::RichDocument::plain_lines(description->document().blocks)).dump();
+        QVERIFY2(typed.find("Quiet тихо ") != std::string::npos, typed.c_str());
+        // Two bursts of typing, then two seconds of quiet: one save, holding both.
+        QTest::qWait(1500);
+        QCOMPARE(description_saves(since), 0);
+        QVERIFY(wait_until([&] { return description_saves(since) == 1; }, 10000));
+        QVERIFY(wait_until([&] { return served().dump().find("Quiet тихо") != std::string::npos; }, 10000));
+        QTest::qWait(2500);
+        QCOMPARE(description_saves(since), 1);
+
+        // An edit, then the composer at once: the blur saves without waiting.
+        since = int(service.requests().size());
+        test_support::type_text(window.get(), QStringLiteral("now "));
+        auto* comment = panel->comment_editor();
+        QVERIFY(QMetaObject::invokeMethod(find("task-comment-editor"), "focus_editor"));
+        QVERIFY(wait_until([&] { return comment->focused(); }, 3000));
+        QVERIFY(wait_until([&] { return description_saves(since) == 1; }, 1500));
+        QVERIFY(wait_until([&] { return served().dump().find("Quiet тихо now") != std::string::npos; }, 10000));
+        test_support::type_text(window.get(), QString::fromUtf8("A comment, комментарий"));
+        QCOMPARE(QString::fromStdString(comment->document().blocks.at(0).text), QString::fromUtf8("A comment, комментарий"));
+        QTest::qWait(2500);
+        QCOMPARE(description_saves(since), 1);
     }
 
     void another_clients_change_shows() {

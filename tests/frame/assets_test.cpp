@@ -1,6 +1,8 @@
 #include <QtTest>
 
+#include <QDirIterator>
 #include <QFontDatabase>
+#include <QRegularExpression>
 #include <QImage>
 #include <QRawFont>
 #include <QSvgRenderer>
@@ -93,6 +95,52 @@ private Q_SLOTS:
         for (const auto& path : own) {
             const auto bytes = AppAssets().load(path);
             QVERIFY2(bytes.has_value() && QSvgRenderer(*bytes).isValid(), path.c_str());
+        }
+    }
+
+    // Every icon that a view or a menu names in the sources is one the program carries: a
+    // missing one draws as an empty slot, which no other test would notice.
+    void icon_names_in_the_sources_resolve() {
+        // "icons/<name>.svg" in C++ (card menu rows); in QML `icon:` and `prefix_icon:` values and
+        // the `name:` of an Icon object (every literal on the line: a choice names two).
+        const QRegularExpression asset_path(QStringLiteral(R"re("icons/([a-z0-9-]+)\.svg")re"));
+        // C++ menu actions (`.icon = "house"`) and the rail's items ({"overview", "house", route}).
+        const QRegularExpression cpp_icon(QStringLiteral(R"re(\.icon\s*=\s*"([a-z0-9-]+)")re"));
+        const QRegularExpression nav_item(QStringLiteral(R"re(\{"[a-z_]+",\s*"([a-z0-9-]+)",\s*ShellRoute)re"));
+        const QRegularExpression icon_line(QStringLiteral(R"re(^\s*(?:icon|prefix_icon)\s*:(.*)$)re"),
+                                           QRegularExpression::MultilineOption);
+        const QRegularExpression icon_object(QStringLiteral(R"re((?<![\w.])(?:Kit\.)?Icon\s*\{([^{}]*))re"));
+        const QRegularExpression name_line(QStringLiteral(R"re(^\s*name\s*:(.*)$)re"), QRegularExpression::MultilineOption);
+        const QRegularExpression literal(QStringLiteral(R"re("([a-z0-9-]+)")re"));
+        std::map<QString, QString> named;  // icon name → the first file naming it
+        auto add_literals = [&](const QString& text, const QString& file) {
+            for (auto it = literal.globalMatch(text); it.hasNext();) named.emplace(it.next().captured(1), file);
+        };
+        for (const char* folder : {"src", "kit"}) {
+            QDirIterator files(test_support::source_dir() + "/" + folder, {"*.qml", "*.cpp", "*.h"}, QDir::Files,
+                               QDirIterator::Subdirectories);
+            while (files.hasNext()) {
+                const QString path = files.next();
+                QFile file(path);
+                QVERIFY(file.open(QIODevice::ReadOnly));
+                const QString text = QString::fromUtf8(file.readAll());
+                for (const auto* pattern : {&asset_path, &cpp_icon, &nav_item})
+                    for (auto it = pattern->globalMatch(text); it.hasNext();) named.emplace(it.next().captured(1), path);
+                if (!path.endsWith(QLatin1String(".qml"))) continue;
+                for (auto it = icon_line.globalMatch(text); it.hasNext();) add_literals(it.next().captured(1), path);
+                for (auto it = icon_object.globalMatch(text); it.hasNext();) {
+                    const QString body = it.next().captured(1);
+                    for (auto names = name_line.globalMatch(body); names.hasNext();) add_literals(names.next().captured(1), path);
+                }
+            }
+        }
+        // The scan finds the names it is meant to find.
+        for (const char* known : {"panel-right-open", "search", "x", "list-filter", "chevrons-up-down", "house", "users"})
+            QVERIFY2(named.count(known), known);
+        AppAssets assets;
+        for (const auto& [name, file] : named) {
+            const auto bytes = assets.load("icons/" + name.toStdString() + ".svg");
+            QVERIFY2(bytes.has_value() && QSvgRenderer(*bytes).isValid(), qPrintable(name + " named in " + file));
         }
     }
 

@@ -189,8 +189,11 @@ TEST(I18nBuiltIn, EveryKeyTheCodeUsesExists) {
         for (const char* locale : {"en", "ru"}) {
             const auto entries = i18n::unpack_table(i18n::packed_table(locale));
             ASSERT_TRUE(entries.has_value());
-            const bool found = std::any_of(entries->begin(), entries->end(),
-                                           [&](const auto& entry) { return entry.first == key; });
+            // A literal ending in "." is the start of keys made at run time: some key must begin so.
+            const bool prefix = key.back() == '.';
+            const bool found = std::any_of(entries->begin(), entries->end(), [&](const auto& entry) {
+                return prefix ? entry.first.rfind(key, 0) == 0 : entry.first == key;
+            });
             EXPECT_TRUE(found) << "\"" << key << "\" is used in the code but missing in " << locale;
         }
     }

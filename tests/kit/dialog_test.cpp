@@ -98,6 +98,28 @@ private Q_SLOTS:
         bar->setProperty("indeterminate", true);
         QVERIFY(!fill->isVisible() && segment->isVisible());
     }
+
+    // The small form is lower, has less padding and a smaller label than the default form.
+    void a_small_button_is_compact() {
+        engine = std::make_unique<QQmlEngine>();
+        qml_plugins::prepare(*engine);
+        QQmlComponent component(engine.get());
+        component.setData("import QtQuick\nimport Vuro.Kit\n"
+                          "Row { Button { objectName: \"full\"; text: \"All actions\" }"
+                          " Button { objectName: \"small\"; small: true; text: \"All actions\" } }",
+                          QUrl());
+        std::unique_ptr<QObject> row(component.create());
+        QVERIFY2(row, qPrintable(component.errorString()));
+        auto* full = row->findChild<QQuickItem*>(QStringLiteral("full"));
+        auto* small = row->findChild<QQuickItem*>(QStringLiteral("small"));
+        QVERIFY(full && small);
+        const double rem = kit::Theme::instance().text_size();
+        QCOMPARE(full->height(), rem * 2.5);
+        QCOMPARE(small->height(), rem * 2);
+        QVERIFY(small->width() < full->width());
+        QCOMPARE(small->property("side_padding").toDouble(), rem * 0.75);
+        QVERIFY(small->property("style").value<QFont>().pixelSize() < full->property("style").value<QFont>().pixelSize());
+    }
 };
 
 QTEST_MAIN(DialogTest)

@@ -71,6 +71,9 @@ Window {
                     Kit.Label { objectName: "chip-card-text"; text: "Working on three tasks"; style: Kit.Theme.fonts.small; wrapMode: Text.NoWrap }
                 }
             }
+            Kit.Button { objectName: "with-icon"; icon: "trash"; text: "Delete" }
+            Kit.Button { objectName: "icon-only"; icon: "x"; side_padding: 6 }
+            Kit.Button { objectName: "ghost"; ghost: true; text: "Cancel" }
         }
     }
 
@@ -381,6 +384,45 @@ private Q_SLOTS:
         QVERIFY2(red > 20, qPrintable(QString::number(red)));
         // The default colour is the theme's text colour.
         QCOMPARE(check->property("color").value<QColor>(), kit::Theme::instance().color("foreground"));
+    }
+
+    // A button's icon comes before its label at the label's size, in the label's colour; a
+    // button without text is the icon alone within its side padding.
+    void buttons_draw_their_icon_before_the_label() {
+        QVERIFY(test_support::wait_for_frame(window.get()));
+        QQuickItem* with_icon = find("with-icon");
+        QQuickItem* icon = find("with-icon-icon");
+        QVERIFY(with_icon && icon && icon->isVisible());
+        const int size = with_icon->property("style").value<QFont>().pixelSize();
+        QCOMPARE(icon->width(), qreal(size));
+        QCOMPARE(icon->property("name").toString(), QStringLiteral("trash"));
+        QTRY_COMPARE(icon->property("status").toInt(), 1);  // Image.Ready
+        QQuickItem* label = nullptr;
+        for (QQuickItem* child : icon->parentItem()->childItems())
+            if (child->inherits("QQuickText")) label = child;
+        QVERIFY(label && label->isVisible());
+        QVERIFY(scene_rect(icon).right() <= scene_rect(label).left());
+        QCOMPARE(icon->property("color").value<QColor>(), label->property("color").value<QColor>());
+        QVERIFY(with_icon->implicitWidth() > label->implicitWidth() + icon->width());
+
+        QQuickItem* icon_only = find("icon-only");
+        QQuickItem* only_icon = find("icon-only-icon");
+        QVERIFY(only_icon && only_icon->isVisible());
+        for (QQuickItem* child : only_icon->parentItem()->childItems())
+            if (child->inherits("QQuickText")) QVERIFY(!child->isVisible());
+        QCOMPARE(icon_only->implicitWidth(), only_icon->width() + 2 * 6);
+    }
+
+    // A ghost button has neither fill nor border until the pointer is over it.
+    void a_ghost_button_shows_its_fill_only_when_hovered() {
+        QQuickItem* ghost = find("ghost");
+        QVERIFY(ghost);
+        QTest::mouseMove(window.get(), QPoint(1, 1));
+        QTRY_COMPARE(ghost->property("color").value<QColor>().alpha(), 0);
+        QCOMPARE(ghost->property("border").value<QObject*>()->property("width").toReal(), 0.0);
+        QTest::mouseMove(window.get(), centre_of(ghost));
+        QTRY_COMPARE(ghost->property("color").value<QColor>(), kit::Theme::instance().color("accent.background"));
+        QTest::mouseMove(window.get(), QPoint(1, 1));
     }
 
     void tooltip_follows_the_mouse() {

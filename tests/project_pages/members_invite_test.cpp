@@ -17,6 +17,7 @@
 #include "kit/theme.h"
 #include "project_pages/invite_people.h"
 #include "project_pages/members_page.h"
+#include "project_pages/members_shell_page.h"
 #include "qml_plugins.h"
 #include "sdk/api_client.h"
 #include "sdk/record_table.h"
@@ -250,6 +251,32 @@ private Q_SLOTS:
         auto list = decoded.value();
         QCOMPARE(project_pages::remove_from_team(list, id.toStdString()), removed);
         QCOMPARE(int(list.members.size()), left);
+    }
+
+    // The rows the members page lists: the name a person goes by, and only members that have a
+    // membership id.
+    void member_rows_data() {
+        QTest::addColumn<QByteArray>("member");
+        QTest::addColumn<QString>("row");  // "id|name|email|role", empty: no row
+        QTest::newRow("display name") << QByteArray(R"({"display_name":"Ada","username":"ada","email":"a@x","role":"owner","membership_id":"m1"})")
+                                      << "m1|Ada|a@x|owner";
+        QTest::newRow("blank display name: the username") << QByteArray(R"({"display_name":"  ","username":"ada","email":"a@x","membership_id":"m1"})")
+                                                          << "m1|ada|a@x|";
+        QTest::newRow("no names: the address") << QByteArray(R"({"email":"a@x","membership_id":"m1"})") << "m1|a@x|a@x|";
+        QTest::newRow("numeric membership") << QByteArray(R"({"email":"a@x","membership_id":17})") << "17|a@x|a@x|";
+        QTest::newRow("no membership") << QByteArray(R"({"email":"a@x"})") << "";
+    }
+
+    void member_rows() {
+        QFETCH(QByteArray, member);
+        QFETCH(QString, row);
+        const std::string team = R"({"members":[)" + member.toStdString() + R"(],"roles":[],"can_manage":true,"can_manage_roles":true})";
+        auto decoded = sdk::decode<sdk::ProjectTeamListResult>(sdk::Json::parse(team));
+        QVERIFY(decoded);
+        QStringList rows;
+        for (const auto& r : project_pages::member_rows(decoded.value()))
+            rows << QString::fromStdString(r.id + "|" + r.name + "|" + r.email + "|" + r.role);
+        QCOMPARE(rows.join(","), row);
     }
 
     // The removal and its notice. The service's answers come in order: the first load, the

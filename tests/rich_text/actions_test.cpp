@@ -1,5 +1,7 @@
 #include "helpers.h"
 
+#include <limits>
+
 #include "fake_layout.h"
 #include "kit/keymap.h"
 #include "rich_text/keys.h"
@@ -8,10 +10,18 @@ using namespace rich_text;
 using namespace rt_test;
 
 namespace {
+struct FakeClipboard final : Clipboard {
+    std::optional<ClipboardItem> item;
+    std::optional<ClipboardItem> read() override { return item; }
+    void write(const ClipboardItem& written) override { item = written; }
+};
+
 struct ActionEditor : ::testing::Test {
+    FakeClipboard clip;
     EditorCore editor;
     std::vector<RichEditorEvent> events;
     ActionEditor() {
+        editor.clipboard = &clip;
         editor.on_event = [this](RichEditorEvent e) {
             if (e != RichEditorEvent::Updated) events.push_back(e);
         };
@@ -225,8 +235,7 @@ TEST_F(ActionEditor, ReplacementFromSharedClearsHistoryAndKeepsAValidSelection) 
     EXPECT_EQ(editor.document.blocks.size(), 4u);
     EXPECT_FALSE(editor.undo());
     EXPECT_TRUE(events.empty());
-    ASSERT_TRUE(editor.synced_json.has_value());
-    EXPECT_EQ(editor.synced_json->dump(), out(editor.document));
+    EXPECT_EQ(editor.baseline.dump(), out(editor.document));
     editor.replace_from_shared(incoming, Selection::caret(pos(7, 0)));  // stale positions
     EXPECT_EQ(editor.document.selection, Selection::caret(pos(0, 0)));
 }
@@ -255,4 +264,157 @@ TEST_F(ActionEditor, LoadFromSharedCarriesTheSelectionOnlyOnAReload) {
     const SelectionResolver unresolved = [](crdt::Doc&, const RichDocument&, const RelativeSelection&) { return std::optional<Selection>(); };
     editor.replace_from_shared(incoming, relative, ydoc, unresolved);
     EXPECT_EQ(editor.document.selection, Selection::caret(pos(0, 0)));
+}
+
+
+// Every action that edits (or opens the link dialog, or hands pictures to the owner) does nothing
+// in a read-only editor or outside editing mode; the others still move, copy and submit.
+TEST_F(ActionEditor, EveryEditingActionIsIgnoredUnlessEditableAndEditing) {
+    int dialogs = 0;
+    editor.on_open_link_dialog = [&](const std::optional<std::string>&) { ++dialogs; };
+    const std::pair<bool, bool> modes[] = {{false, true}, {true, false}};
+    for (const auto& [editable, editing] : modes) {
+        for (const std::string& full : action_names()) {
+            const std::string action = full.substr(std::string("rich_text::").size());
+            editor.document = doc(R"({"content":[{"type":"bulletList","content":[{"type":"listItem","content":[{"type":"paragraph","content":[{"type":"text","text":"a[b c]d"}]},{"type":"bulletList","content":[{"type":"listItem","content":[{"type":"paragraph","content":[{"type":"text","text":"e"}]}]}]}]}]}]})");
+            editor.history.clear();
+            editor.editable = editable;
+            editor.editing = editing;
+            clip.item = ClipboardItem{{ClipboardEntry::plain("pasted"), ClipboardEntry{ClipboardEntry::Kind::Picture, {}, {}, "png", QByteArray("p")}}};
+            const std::vector<Block> before = editor.document.blocks;
+            events.clear();
+            run(action);
+            const std::string name = action + (editable ? " not editing" : " read-only");
+            EXPECT_TRUE(editor.document.blocks == before) << name;
+            EXPECT_TRUE(editor.history.undo_stack().empty()) << name;
+            for (const RichEditorEvent event : events) {
+                EXPECT_TRUE(event == RichEditorEvent::Submit || (event == RichEditorEvent::EditingChanged && action == "Escape")) << name;
+            }
+        }
+    }
+    EXPECT_EQ(dialogs, 0);
+}
+
+// How each edit lands in the undo history: two runs within the merge interval make one step for
+// Backspace and Delete, two for every other edit.
+TEST_F(ActionEditor, EditsOpenNewStepsExceptBackspaceAndDelete) {
+    History::Instant now{};
+    editor.clock = [&] { return now; };
+    const std::tuple<const char*, const char*, size_t> cases[] = {
+        {"Backspace", "abc|", 1},
+        {"Delete", "|abc", 1},
+        {"DeleteWordBack", "ab cd ef|", 2},
+        {"Enter", "ab|", 2},
+        {"HardBreak", "ab|", 2},
+        {"Bold", "[ab]", 2},
+        {"Strike", "[ab]", 2},
+        {"Heading2", "ab|", 2},
+        {"BulletList", "ab|", 2},
+        {"Quote", "ab|", 2},
+        {"Paste", "ab|", 2},
+    };
+    for (const auto& [action, start, steps] : cases) {
+        editor.document = para(start);
+        editor.history.clear();
+        clip.item = ClipboardItem{{ClipboardEntry::plain("x")}};
+        run(action);
+        now += std::chrono::milliseconds(100);
+        run(action);
+        EXPECT_EQ(editor.history.undo_stack().size(), steps) << action;
+    }
+}
+
+// Undo and Redo report a change and run the after-change only when a step was restored.
+TEST_F(ActionEditor, UndoAndRedoSignalOnlyWhenAStepWasRestored) {
+    std::vector<RichEditorEvent> all;
+    editor.on_event = [&](RichEditorEvent e) { all.push_back(e); };
+    editor.document = para("a|");
+    run("Undo");
+    run("Redo");
+    EXPECT_TRUE(all.empty());
+    run("Backspace");
+    all.clear();
+    run("Undo");
+    EXPECT_EQ(all, (std::vector<RichEditorEvent>{RichEditorEvent::Changed, RichEditorEvent::Updated}));
+    EXPECT_EQ(texts(editor.document), "a");
+    all.clear();
+    run("Redo");
+    EXPECT_EQ(all, (std::vector<RichEditorEvent>{RichEditorEvent::Changed, RichEditorEvent::Updated}));
+    EXPECT_EQ(texts(editor.document), "");
+}
+
+// Escape: the open picker first, then editing mode, then the enclosing view.
+TEST_F(ActionEditor, EscapeCascade) {
+    editor.mention_people = {MentionCandidate{"u1", "Ann"}};
+    editor.has_view_mode = true;
+    editor.focused = true;
+    editor.input_replace(std::nullopt, "hi @a");
+    ASSERT_FALSE(editor.mention_candidates().empty());
+    EXPECT_TRUE(run("Escape"));
+    EXPECT_TRUE(editor.mention_candidates().empty());
+    EXPECT_EQ(editor.mention_dismissed, (std::pair<uint64_t, size_t>{0, 3}));
+    EXPECT_TRUE(editor.editing);
+    EXPECT_TRUE(run("Escape"));
+    EXPECT_FALSE(editor.editing);
+    EXPECT_FALSE(run("Escape"));
+}
+
+TEST_F(ActionEditor, LinkOpensTheDialogWithTheAddressAtTheCaret) {
+    std::vector<std::optional<std::string>> opened;
+    editor.on_open_link_dialog = [&](const std::optional<std::string>& href) { opened.push_back(href); };
+    editor.document = doc(R"({"content":[{"type":"paragraph","content":[{"type":"text","text":"a|b","marks":[{"type":"link","attrs":{"href":"https://x.org"}}]},{"type":"text","text":" c"}]}]})");
+    EXPECT_TRUE(run("Link"));
+    editor.document.selection = Selection::caret(pos(0, 4));
+    run("Link");
+    EXPECT_EQ(opened, (std::vector<std::optional<std::string>>{"https://x.org", std::nullopt}));
+}
+
+// A block view may still show a checkbox of a block that a replacement took away.
+TEST_F(ActionEditor, TaskCheckboxOfABlockThatIsGoneChangesNothing) {
+    editor.document = doc(R"({"content":[{"type":"taskList","content":[{"type":"taskItem","attrs":{"checked":false},"content":[{"type":"paragraph"}]}]}]})");
+    const std::vector<Block> before = editor.document.blocks;
+    for (const uint64_t index : {uint64_t{1}, uint64_t{7}, std::numeric_limits<uint64_t>::max()}) {
+        EXPECT_NO_THROW(editor.toggle_task_check(index)) << index;
+    }
+    EXPECT_TRUE(editor.document.blocks == before);
+    EXPECT_TRUE(editor.history.undo_stack().empty());
+    EXPECT_TRUE(events.empty());
+}
+
+// Keys and clicks can arrive between an edit and the next paint: positions found on the last
+// frame's layouts are fitted to the text as it is now.
+TEST_F(ActionEditor, PositionsFromLayoutsOfAnEarlierFrameStayInsideTheText) {
+    const char* before = R"({"content":[{"type":"paragraph","content":[{"type":"text","text":"abcdefghij"}]},{"type":"paragraph","content":[{"type":"text","text":"klmnopqrst"}]}]})";
+    const char* after = R"({"content":[{"type":"paragraph","content":[{"type":"text","text":"ab"}]},{"type":"paragraph","content":[{"type":"text","text":"éé"}]}]})";
+    const auto valid = [](const RichDocument& d, const TextPosition& p) {
+        if (p.block >= d.blocks.size() || p.offset > d.blocks[p.block].text.size()) return false;
+        return p.offset == d.blocks[p.block].text.size() || (static_cast<unsigned char>(d.blocks[p.block].text[p.offset]) & 0xC0) != 0x80;
+    };
+    const std::tuple<const char*, TextPosition> cases[] = {
+        {"MoveLineEnd", pos(0, 1)},
+        {"SelectLineEnd", pos(0, 0)},
+        {"MoveDown", pos(0, 1)},
+        {"SelectDown", pos(0, 2)},
+        {"MoveUp", pos(1, 2)},
+        {"SelectUp", pos(1, 4)},
+    };
+    for (const auto& [action, caret] : cases) {
+        editor.document = doc(before);
+        lay_out(editor, 5);
+        editor.document = doc(after);
+        editor.document.selection = Selection::caret(caret);
+        run(action);
+        EXPECT_TRUE(valid(editor.document, editor.document.selection.head)) << action;
+        EXPECT_TRUE(valid(editor.document, editor.document.selection.anchor)) << action;
+    }
+    editor.document = doc(before);
+    lay_out(editor, 5);
+    editor.document = doc(after);
+    for (const Point point : {Point{35, 5}, Point{15, 45}, Point{45, 65}}) {
+        const auto hit = editor.hit_test(point);
+        ASSERT_TRUE(hit.has_value());
+        EXPECT_TRUE(valid(editor.document, *hit)) << point.x << "," << point.y;
+        editor.mouse_down(point, 1, false);
+        EXPECT_TRUE(valid(editor.document, editor.document.selection.head));
+    }
 }

@@ -118,10 +118,15 @@ TEST_F(ClipboardEditor, PastePaths) {
 
 TEST_F(ClipboardEditor, PicturesOnlyRaiseTheEventAndReadOnlyPastesNothing) {
     load(R"({"content":[{"type":"paragraph","content":[{"type":"text","text":"a|"}]}]})");
-    editor.editable = false;
     clipboard.item = ClipboardItem{{ClipboardEntry::plain("text"), ClipboardEntry::picture("png", "bytes")}};
     editor.paste();
     EXPECT_EQ(events, std::vector<RichEditorEvent>{RichEditorEvent::PasteImages});
+    EXPECT_EQ(editor.document.blocks[0].text, "a");
+    // A read-only editor hands no pictures to its owner either.
+    editor.editable = false;
+    events.clear();
+    editor.paste();
+    EXPECT_TRUE(events.empty());
     clipboard.item = ClipboardItem{{ClipboardEntry::plain("text")}};
     editor.paste();
     EXPECT_EQ(editor.document.blocks[0].text, "a");

@@ -6,6 +6,7 @@
 #include "helpers.h"
 
 #include "rich_text/codec.h"
+#include "rich_text/editor.h"
 #include "rich_text/markdown.h"
 
 using namespace rich_text;
@@ -179,4 +180,42 @@ TEST(DeepDocuments, EditedPathsBeyondTheLimitAreWrittenWithinIt) {
     ASSERT_EQ(read.size(), 2u);
     EXPECT_EQ(read[1].text, "deep");
     EXPECT_EQ(read[1].list.size(), codec::max_depth);
+}
+
+// Editing a document that reads into a deep opaque block or a deep list, and undoing it.
+TEST(DeepDocuments, EditingAndUndoInDeepDocumentsNeverThrow) {
+    const std::pair<Shape, size_t> cases[] = {
+        {Shape::Unknown, 3000},
+        {Shape::Unknown, codec::max_json_depth},
+        {Shape::BareList, 60},
+        {Shape::List, 60},
+    };
+    for (const auto& [shape, depth] : cases) {
+        const std::string name = "shape " + std::to_string(static_cast<int>(shape)) + ", depth " + std::to_string(depth);
+        EditorCore editor;
+        EXPECT_NO_THROW({
+            editor.set_content(deep_doc(shape, depth), "");
+            editor.run_action("rich_text::MoveToEnd");
+            editor.input_replace(std::nullopt, "x");
+            editor.run_action("rich_text::Enter");
+            editor.input_replace(std::nullopt, "y");
+            editor.run_action("rich_text::SelectAll");
+            editor.run_action("rich_text::Backspace");
+            while (editor.undo()) {}
+            while (editor.redo()) {}
+            (void)RichDocument::to_json(editor.document.blocks).dump();
+        }) << name;
+    }
+}
+
+// Lists whose items begin with another list (items are written with a leading paragraph, as the
+// schema wants): once written, the document reads back as it was and writes the same again.
+TEST(DeepDocuments, ListsOfListsReadBackAsWritten) {
+    for (const size_t depth : {size_t{2}, codec::max_depth - 1, codec::max_depth, codec::max_depth + 1, size_t{60}, size_t{100}}) {
+        const Json written = RichDocument::to_json(RichDocument::from_json(deep_doc(Shape::BareList, depth)));
+        const auto read = RichDocument::from_json(written);
+        const Json again = RichDocument::to_json(read);
+        EXPECT_TRUE(json_equal(again, written)) << depth;
+        EXPECT_TRUE(RichDocument::from_json(again) == read) << depth;
+    }
 }

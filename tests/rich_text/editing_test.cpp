@@ -1,5 +1,10 @@
 #include "helpers.h"
 
+#include <functional>
+
+#include "rich_text/editor.h"
+#include "rich_text/unicode.h"
+
 using namespace rich_text;
 using namespace rt_test;
 
@@ -168,4 +173,51 @@ TEST(Editing, EnsureTrailingParagraph) {
     const auto rule_first = RichDocument::ensure_trailing_paragraph(blocks(R"({"content":[{"type":"horizontalRule"},{"type":"paragraph"}]})"));
     EXPECT_EQ(rule_first.blocks.size(), 2u);
     EXPECT_EQ(rule_first.selection, Selection::caret(pos(1, 0)));
+}
+
+// Bytes that are not UTF-8 become U+FFFD wherever text enters the editor, so that everything
+// after (steps, the JSON written) works on valid text.
+TEST(Editing, IllFormedTextIsMadeValidWhereItEnters) {
+    using rich_text::EditorCore;
+    const std::string bad = "a\xFF\xC3(b\xED\xA0\x80";
+    struct FakeClipboard final : rich_text::Clipboard {
+        std::optional<rich_text::ClipboardItem> item;
+        std::optional<rich_text::ClipboardItem> read() override { return item; }
+        void write(const rich_text::ClipboardItem& written) override { item = written; }
+    };
+    const std::pair<const char*, std::function<void(EditorCore&)>> entries[] = {
+        {"input_replace", [&](EditorCore& e) { e.input_replace(std::nullopt, bad); }},
+        {"input_replace_and_mark", [&](EditorCore& e) { e.input_replace_and_mark(std::nullopt, bad, std::nullopt); }},
+        {"insert_text", [&](EditorCore& e) { e.edit(true, [&] { e.document.insert_text(bad); }); }},
+        {"insert_styled", [&](EditorCore& e) { e.edit(true, [&] { e.document.insert_styled(bad, std::vector<rich_text::CharInfo>(rich_text::unicode::char_count(bad))); }); }},
+        {"apply_link", [&](EditorCore& e) { e.apply_link(true, bad); }},
+        {"insert_mention", [&](EditorCore& e) {
+             e.input_replace(std::nullopt, "@");
+             e.insert_mention({bad, bad});
+         }},
+        {"set_content", [&](EditorCore& e) { e.set_content(std::nullopt, bad); }},
+        {"paste into code", [&](EditorCore& e) {
+             static FakeClipboard clip;
+             clip.item = rich_text::ClipboardItem{{rich_text::ClipboardEntry::plain(bad)}};
+             e.clipboard = &clip;
+             e.run_action("rich_text::CodeBlock");
+             e.run_action("rich_text::Paste");
+         }},
+    };
+    for (const auto& [name, enter] : entries) {
+        EditorCore editor;
+        enter(editor);
+        for (const Block& block : editor.document.blocks) {
+            EXPECT_TRUE(rich_text::unicode::is_valid_utf8(block.text)) << name;
+            EXPECT_EQ(block.chars.size(), rich_text::unicode::char_count(block.text)) << name;
+        }
+        EXPECT_NE(out(editor.document).find("\xEF\xBF\xBD"), std::string::npos) << name;
+        EXPECT_NO_THROW({
+            editor.run_action("rich_text::SelectAll");
+            editor.run_action("rich_text::Copy");
+            editor.run_action("rich_text::Backspace");
+            editor.undo();
+            (void)editor.commit_baseline().dump();
+        }) << name;
+    }
 }

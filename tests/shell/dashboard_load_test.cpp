@@ -148,17 +148,18 @@ private Q_SLOTS:
         routes->add("/api/v1/projects", Reply::json(200, QByteArray::fromStdString(json{{"projects", {project("p9", "Nine")}}}.dump())));
         auto d = make();
         QTRY_VERIFY(d->projects().has_value());
-        QCOMPARE(d->load_error(), std::optional(dashboard::LoadError::NotFound));
-        QCOMPARE(d->failure_picture(), QStringLiteral("error_lost"));
+        QVERIFY(d->load_state().failed());
+        QCOMPARE(d->load_state().picture(), QStringLiteral("error_lost"));
         QVERIFY(!d->data());
         QCOMPARE(d->projects()->front().id, std::string("p9"));
         // The fallback rows: no data, so no counts and no live badge.
-        QCOMPARE(d->projects_state(), QStringLiteral("rows"));
+        QCOMPARE(d->projects_state(), Dashboard::ProjectsShown);
         QCOMPARE(d->project_row_records().front().counts, QStringLiteral("None of mine"));
 
         d->load();
+        QVERIFY(d->load_state().failed());  // in sight until the answer
         QTRY_VERIFY(d->data().has_value());
-        QVERIFY(!d->load_error());
+        QVERIFY(d->load_state().ready());
         QVERIFY(d->projects().has_value());  // kept
         QCOMPARE(count(*server, "/api/v1/projects"), 1);
     }
@@ -176,7 +177,7 @@ private Q_SLOTS:
         QTRY_VERIFY(count(*server, "/api/v1/activity") >= 2);
         QTest::qWait(100);
         QVERIFY(d->data().has_value());
-        QVERIFY(!d->load_error());
+        QVERIFY(d->load_state().ready());
         QCOMPARE(d->activity()->size(), size_t(2));
         QCOMPARE(d->activity_cursor(), std::optional<std::string>("c1"));
         QCOMPARE(count(*server, "/api/v1/projects"), 0);
@@ -326,9 +327,9 @@ private Q_SLOTS:
         QCOMPARE(d->later_text(), QStringLiteral("1 more task this week"));
         // The first overdue item of the list decides the note, though a later one is older.
         QCOMPARE(d->overdue_note(), QStringLiteral("oldest is 6 days late"));
-        QVariantList tabs = d->tabs();
-        QCOMPARE(tabs[0].toMap()["count"].toLongLong(), 5);
-        QCOMPARE(tabs[1].toMap()["count"].toLongLong(), 9);
+        const auto& tabs = d->tabs();
+        QCOMPARE(tabs[0].count, std::optional<qint64>(5));
+        QCOMPARE(tabs[1].count, std::optional<qint64>(9));
 
         d->set_search_text(QStringLiteral("  NOTHING "));
         QVERIFY(d->task_row_records().empty());
@@ -339,13 +340,26 @@ private Q_SLOTS:
         // The day strip: unparsable dates get no cell; a negative count has the smallest bar.
         QCOMPARE(d->week_cell_records().size(), size_t(2));
         QCOMPARE(d->week_cell_records()[1].bar, 2);
+        // Picking a day unselects the one selected tab: that row changes, the others keep theirs.
+        auto* tab_model = qobject_cast<QAbstractItemModel*>(d->tabs_object());
+        QSignalSpy tab_resets(tab_model, &QAbstractItemModel::modelReset);
+        QSignalSpy tab_changes(tab_model, &QAbstractItemModel::dataChanged);
         d->click_day(QStringLiteral("2026-12-17"));
+        QCOMPARE(tab_resets.count(), 0);
+        QCOMPARE(tab_changes.count(), 1);
+        QCOMPARE(tab_changes.front().at(0).toModelIndex().row(), 0);
+        QCOMPARE(tab_changes.front().at(1).toModelIndex().row(), 0);
         QCOMPARE(d->filter_label(), QStringLiteral("Thursday, December 17"));
-        QCOMPARE(d->week_cell_records()[1].state, QStringLiteral("selected"));
-        for (const auto& tab : d->tabs()) QVERIFY(!tab.toMap()["selected"].toBool());
+        QVERIFY(d->week_cell_records()[1].selected);
+        // The strip draws each day by its state: the picked day, and today when another is picked.
+        auto* cells = d->week_cells();
+        const int day_state = cells->roleNames().key("day_state", -1);
+        QCOMPARE(cells->data(cells->index(1, 0), day_state).toInt(), int(Dashboard::DaySelected));
+        QCOMPARE(cells->data(cells->index(0, 0), day_state).toInt(), int(Dashboard::DayToday));
+        for (const auto& tab : d->tabs()) QVERIFY(!tab.selected);
         d->click_day(QStringLiteral("2026-12-17"));
         QVERIFY(!d->selected_day());
-        QVERIFY(d->tabs()[0].toMap()["selected"].toBool());
+        QVERIFY(d->tabs()[0].selected);
         d->click_day(QStringLiteral("2026-12-16"));  // today's cell
         QCOMPARE(d->tab(), dashboard::MyTasksTab::Today);
         d->click_day(QStringLiteral("2026-12-16"));
@@ -396,14 +410,14 @@ private Q_SLOTS:
         QCOMPARE(d->date_line(), QStringLiteral("СРЕДА, 16 ДЕКАБРЯ"));
         // Before the first answer: a skeleton in the sentence's place.
         QCOMPARE(d->summary_state(), Dashboard::Skeleton);
-        QVERIFY(d->summary_list().isEmpty());
+        QVERIFY(d->summary_rows().empty());
         // A failed first load: neither sentence nor skeleton.
         QTRY_COMPARE(d->summary_state(), Dashboard::Empty);
-        QVERIFY(d->summary_list().isEmpty());
+        QVERIFY(d->summary_rows().empty());
         routes->add("/api/v1/dashboard", Reply::json(200, dashboard_body({project("p1", "One")})));
         d->load();
         QTRY_COMPARE(d->summary_state(), Dashboard::Sentence);
-        QVERIFY(!d->summary_list().isEmpty());
+        QVERIFY(!d->summary_rows().empty());
 
         // The greeting reads the user's name at each reading.
         QCOMPARE(d->greeting(), QStringLiteral("Good day, Ada"));  // the interface language: English here
@@ -430,7 +444,7 @@ private Q_SLOTS:
         QTRY_VERIFY(d->activity_loaded());
         const auto summary_text = [&] {
             QString text;
-            for (const auto& piece : d->summary_list()) text += piece.toMap().value("text").toString() + "|";
+            for (const auto& piece : d->summary_rows()) text += piece.text + "|";
             return text;
         };
         QCOMPARE(summary_text(), QStringLiteral("You have|3 overdue tasks|and|2 tasks due today|"));
@@ -522,7 +536,7 @@ private Q_SLOTS:
         QCOMPARE(projects.count(), 2);
         QCOMPARE(projects[1][0].toString(), QStringLiteral("new-one"));
         QCOMPARE(tasks[0][1].toString(), QStringLiteral("t1"));
-        QCOMPARE(d->projects_state(), QStringLiteral("loading"));
+        QCOMPARE(d->projects_state(), Dashboard::ProjectsLoading);
     }
 };
 

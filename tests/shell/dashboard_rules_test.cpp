@@ -10,7 +10,7 @@
 
 #include "i18n.h"
 #include "shell/dashboard/dashboard.h"
-#include "shell/failure.h"
+#include "view_failure.h"
 
 using namespace dashboard;
 
@@ -105,6 +105,23 @@ TEST(DashboardRules, TimeAgoAndDayHeadingsEastOfUtc) {
                           Case{7200, "2 hours ago"}, Case{86400, "1 day ago"}, Case{29 * 86400, "29 days ago"}}) {
         const auto then = sdk::Instant::from_unix(now.unix_seconds() - c.seconds_ago);
         EXPECT_EQ(time_ago(then, now, plus3).toStdString(), c.text) << c.seconds_ago;
+    }
+    // The elapsed time is the exact difference cut towards zero, not the difference of two
+    // whole seconds: 59.2 s is still "just now" although the whole seconds differ by 60.
+    struct Fine {
+        std::int64_t then_ms;  // before now; may be negative (then lies ahead)
+        std::int64_t now_ms;
+        const char* text;
+    };
+    for (const auto& c : {Fine{900, 60'100, "just now"}, Fine{100, 60'100, "1 minute ago"},
+                          Fine{999, 60'000, "just now"}, Fine{0, 60'000, "1 minute ago"},
+                          Fine{500, 3'600'400, "59 minutes ago"}, Fine{400, 3'600'400, "1 hour ago"},
+                          Fine{1, 86'400'000, "23 hours ago"}, Fine{0, 86'400'000, "1 day ago"},
+                          Fine{700, 200, "just now"}}) {
+        const auto base = now.unix_seconds();
+        const auto then = sdk::Instant::from_unix(base + c.then_ms / 1000, (c.then_ms % 1000) * 1'000'000);
+        const auto at = sdk::Instant::from_unix(base + c.now_ms / 1000, (c.now_ms % 1000) * 1'000'000);
+        EXPECT_EQ(time_ago(then, at, plus3).toStdString(), c.text) << c.then_ms << " " << c.now_ms;
     }
     // 23:30 UTC is already the next day at UTC+3.
     const auto late = sdk::Instant::from_utc(2026, 10, 1, 23, 30, 0);
@@ -227,16 +244,13 @@ TEST(DashboardRules, ActorFilterAndBars) {
 }
 
 TEST(DashboardRules, FailureKinds) {
-    using shell::FailureKind;
-    EXPECT_EQ(shell::failure_kind(sdk::Error::connection("refused")), FailureKind::Offline);
-    EXPECT_EQ(shell::failure_kind(sdk::Error::api(404, {})), FailureKind::Lost);
-    EXPECT_EQ(shell::failure_kind(sdk::Error::api(403, {})), FailureKind::Forbidden);
-    EXPECT_EQ(shell::failure_kind(sdk::Error::api(500, {})), FailureKind::Server);
-    EXPECT_EQ(shell::failure_kind(sdk::Error::decode("x")), FailureKind::Server);
-    EXPECT_EQ(load_error_of(sdk::Error::api(404, {})), LoadError::NotFound);
-    EXPECT_EQ(load_error_of(sdk::Error::api(403, {})), LoadError::Forbidden);
-    EXPECT_EQ(load_error_of(sdk::Error::connection("x")), LoadError::Connection);
-    EXPECT_EQ(load_error_of(sdk::Error::api(502, {})), LoadError::Other);
+    using Failure = kit::LoadState::Failure;
+    EXPECT_EQ(view_failure::failure_kind(sdk::Error::connection("refused")), Failure::Offline);
+    EXPECT_EQ(view_failure::failure_kind(sdk::Error::api(404, {})), Failure::Lost);
+    EXPECT_EQ(view_failure::failure_kind(sdk::Error::api(403, {})), Failure::Forbidden);
+    EXPECT_EQ(view_failure::failure_kind(sdk::Error::api(500, {})), Failure::Server);
+    EXPECT_EQ(view_failure::failure_kind(sdk::Error::api(502, {})), Failure::Server);
+    EXPECT_EQ(view_failure::failure_kind(sdk::Error::decode("x")), Failure::Server);
 }
 
 TEST(DashboardRules, RunLines) {

@@ -5,6 +5,7 @@
 
 #include "i18n.h"
 #include "i18n_signal.h"
+#include "kit/layers.h"
 #include "shell/dashboard/project_create.h"
 #include "shell/invite/invite_page.h"
 #include "support/http_server.h"
@@ -43,7 +44,8 @@ private Q_SLOTS:
             InvitePage page("tok/1", api_for(server));
             page.load();
             QTRY_COMPARE_WITH_TIMEOUT(page.state_name(), QStringLiteral("failed"), 20000);
-            QCOMPARE(page.failure_picture(), QString::fromLatin1(c.picture));
+            QVERIFY(page.load_state().failed());
+            QCOMPARE(page.load_state().picture(), QString::fromLatin1(c.picture));
             QCOMPARE(server.request(0).path, QByteArray("/api/v1/invites/tok%2F1"));
         }
     }
@@ -70,7 +72,7 @@ private Q_SLOTS:
             server.set_handler([body = QByteArray(c.body)](const test_support::RecordedRequest&) { return Reply::json(200, body); });
             InvitePage page("t", api_for(server));
             page.load();
-            QTRY_VERIFY(page.state() == InvitePage::State::Loaded);
+            QTRY_VERIFY(page.load_state().ready());
             QCOMPARE(page.state_name(), QString::fromLatin1(c.state));
             QCOMPARE(page.status_name(), QString::fromLatin1(c.status));
             QCOMPARE(page.notice(), QString::fromUtf8(c.notice));
@@ -110,6 +112,25 @@ private Q_SLOTS:
         QCOMPARE(server.request_count(), 2);
         QCOMPARE(server.request(1).method, QByteArray("POST"));
         QVERIFY(!page.joining());
+    }
+
+    void a_failed_join_shows_its_toast_and_allows_another() {
+        HttpServer server;
+        server.enqueue(Reply::json(200, R"({"status":"valid","project":{"name":"A","slug":"a","members_count":1}})"));
+        server.enqueue(Reply::json(500, R"({"message":"down"})"));
+        InvitePage page("t", api_for(server));
+        QSignalSpy finished(&page, &InvitePage::finished);
+        page.load();
+        QTRY_COMPARE(page.state_name(), QStringLiteral("card"));
+        auto& toasts = kit::Toasts::instance();
+        const int before = toasts.count();
+        page.join();
+        QTRY_VERIFY(!page.joining());
+        QCOMPARE(toasts.count(), before + 1);
+        QCOMPARE(toasts.at(toasts.count() - 1).text, QString::fromStdString(i18n::translate("invite.join_failed")));
+        QCOMPARE(toasts.at(toasts.count() - 1).kind, int(kit::Toasts::Kind::Error));
+        QCOMPARE(finished.count(), 0);
+        QCOMPARE(page.state_name(), QStringLiteral("card"));
     }
 
     void suggested_addresses() {

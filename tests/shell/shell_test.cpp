@@ -234,7 +234,8 @@ private Q_SLOTS:
         shell.navigate(ShellRoute::invite("xyz"));
         auto* page = qobject_cast<shell::InvitePage*>(shell.page());
         QVERIFY(page);
-        QTRY_COMPARE(page->state(), shell::InvitePage::State::Failed);
+        QTRY_VERIFY(page->load_state().failed());
+        QCOMPARE(page->load_state().failure, kit::LoadState::Failure::Lost);
         int gets = 0;
         for (const auto& r : server->requests()) gets += r.path == "/api/v1/invites/xyz";
         QCOMPARE(gets, 1);
@@ -287,25 +288,61 @@ private Q_SLOTS:
         shell::Shell shell(services());
         auto ids = [&] {
             std::string out;
-            for (const auto& row : shell.nav_items_list()) {
-                const auto map = row.toMap();
-                out += (out.empty() ? "" : ",") + map["id"].toString().toStdString() + (map["active"].toBool() ? "*" : "");
-            }
+            for (const auto& row : shell.nav_rows()) out += (out.empty() ? "" : ",") + row.id + (row.active ? "*" : "");
             return out;
         };
         QCOMPARE(ids(), std::string("overview*,ai_connections,billing,settings"));
+        // The mark moves: the two rows change, the rail keeps its delegates.
+        auto* rows = qobject_cast<QAbstractItemModel*>(shell.nav_items_object());
+        QSignalSpy resets(rows, &QAbstractItemModel::modelReset);
+        QSignalSpy inserted(rows, &QAbstractItemModel::rowsInserted);
+        QSignalSpy changed(rows, &QAbstractItemModel::dataChanged);
         shell.navigate(ShellRoute::settings(4));
         QCOMPARE(ids(), std::string("overview,ai_connections,billing*,settings"));
+        QCOMPARE(changed.count(), 2);
+        QCOMPARE(resets.count() + inserted.count(), 0);
         QVERIFY(shell.current_project().isEmpty());
         shell.navigate(ShellRoute::invite("t"));
         QCOMPARE(ids(), std::string("overview,ai_connections,billing,settings"));
         shell.navigate(ShellRoute::project("a"));
         QCOMPARE(ids(), std::string("overview,ai_connections,billing,settings"));  // list not loaded yet
         QTRY_VERIFY(shell.cached_projects() != nullptr);
-        QCOMPARE(ids(), std::string("board*,settings"));
+        QCOMPARE(ids(), std::string("board*,members,history,settings"));
         QCOMPARE(shell.current_project()["name"].toString(), QStringLiteral("Name a"));
+        shell.open_nav(QStringLiteral("members"));
+        QCOMPARE(shell.route(), ShellRoute::project_page("a", shell::ProjectPageKind::Members));
+        QCOMPARE(ids(), std::string("board,members*,history,settings"));
         shell.navigate(ShellRoute::project("nope"));
         QVERIFY(shell.current_project().isEmpty());
+    }
+
+    void the_account_row_follows_the_sessions_user() {
+        sdk::UserBrief ada;
+        ada.id = "u1";
+        ada.email = "ada@example.org";
+        ada.display_name = "Ada";
+        auto s = services();
+        s.user = ada;
+        shell::Shell shell(std::move(s));
+        QSignalSpy changed(&shell, &shell::Shell::account_changed);
+        QCOMPARE(shell.user_label(), QStringLiteral("Ada"));
+
+        auto renamed = ada;
+        renamed.display_name = "Ada Lovelace";
+        renamed.avatar_url = "https://example.org/ada.png";
+        shell.set_user(renamed);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(shell.user_label(), QStringLiteral("Ada Lovelace"));
+        QCOMPARE(shell.account_avatar().name, QStringLiteral("Ada Lovelace"));
+        QCOMPARE(shell.account_avatar().avatar_url, QStringLiteral("https://example.org/ada.png"));
+
+        // The session notifies on every change of its own: the same user again is no change.
+        shell.set_user(renamed);
+        QCOMPARE(changed.count(), 1);
+
+        shell.set_user(std::nullopt);
+        QCOMPARE(changed.count(), 2);
+        QVERIFY(shell.user_label().isEmpty());
     }
 
     void switcher_lists_the_projects() {

@@ -1,12 +1,15 @@
 // The shell in a real window, driven by objectName: the dashboard against the scripted server,
 // the rail handle saving the preference, the week strip, "Move to tomorrow", the project dialog
 // opening the new board, the project switcher; and pictures in both themes at two scales.
+#include <QBuffer>
 #include <QFile>
+#include <QImage>
 #include <QTest>
 
 #include <nlohmann/json.hpp>
 
 #include "kit/theme.h"
+#include "project_pages/members_shell_page.h"
 #include "support/shots.h"
 #include "tests/shell/shell_window.h"
 
@@ -72,6 +75,17 @@ QByteArray activity_answer() {
     return QByteArray::fromStdString(json{{"events", events}, {"next_cursor", "c2"}}.dump());
 }
 
+// A plain red square, a project's picture.
+QByteArray red_png() {
+    QImage image(64, 64, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
 Reply route(const RecordedRequest& request) {
     if (request.path == "/api/v1/dashboard") return Reply::json(200, dashboard_answer());
     if (request.path == "/api/v1/activity") return Reply::json(200, activity_answer());
@@ -83,6 +97,22 @@ Reply route(const RecordedRequest& request) {
     if (request.path == "/api/v1/projects")
         return Reply::json(200, QByteArray::fromStdString(json{{"projects", {project("alpha", "Alpha", "#6750A4"), project("beta", "Beta", "#D73A69")}}}.dump()));
     if (request.path == "/api/v1/tasks/reschedule") return Reply::json(200, R"({"tasks":[]})");
+    if (request.path == "/api/v1/p/beta/team") {
+        // The first load of beta's team fails; the next ones answer.
+        static int asked = 0;
+        if (asked++ == 0) return Reply::json(500, "{}");
+        return Reply::json(200, R"({"members":[{"id":"u3","email":"eve@example.com","role":"member","membership_id":"m3"}],
+                                    "roles":[],"can_manage":false,"can_manage_roles":false})");
+    }
+    if (request.path == "/api/v1/p/alpha/team")
+        return Reply::json(200, R"({"members":[{"id":"u1","email":"ada@example.com","display_name":"Ada Lovelace","role":"owner","membership_id":"m1"},
+                                              {"id":"u2","email":"bob@example.com","role":"member","membership_id":"m2"}],
+                                    "roles":[],"can_manage":true,"can_manage_roles":false})");
+    if (request.path == "/api/v1/invites/gone") return Reply::json(200, R"({"status":"invalid"})");
+    if (request.path == "/api/v1/invites/open")
+        return Reply::json(200, R"({"status":"valid","project":{"name":"ßeta","slug":"beta","color":"#12345","members_count":3},
+                                    "invited_by":{"name":"Ada"}})");
+    if (request.path == "/pictures/red.png") return Reply::text(200, red_png(), "image/png");
     return Reply::json(404, "{}");
 }
 
@@ -119,6 +149,27 @@ private Q_SLOTS:
     }
 
     void cleanup() { close(); }
+
+    // A page whose first load failed shows the picture of the failure's kind: the dashboard's
+    // section and the invitation page read it from their load state.
+    void a_failed_first_load_shows_the_picture_of_its_kind() {
+        close();
+        open({.route = [](const RecordedRequest& request) {
+            if (request.path == "/api/v1/dashboard") return Reply::json(403, "{}");
+            if (request.path.startsWith("/api/v1/invites/")) return Reply::json(404, "{}");
+            return route(request);
+        }});
+        QVERIFY(!QTest::currentTestFailed());
+        const auto picture = [this](const QString& name) {
+            auto* mascot = find(name)->findChild<QQuickItem*>(QStringLiteral("empty-state-mascot"));
+            return mascot ? mascot->property("kind").toString() : QString();
+        };
+        QTRY_VERIFY(shown("dashboard-failure"));
+        QCOMPARE(picture("dashboard-failure"), QStringLiteral("error_forbidden"));
+        shell_model->navigate(ShellRoute::invite("xyz"));
+        QTRY_VERIFY(shown("invite-failed"));
+        QCOMPARE(picture("invite-failed"), QStringLiteral("error_lost"));
+    }
 
     void rail_handle_saves_the_preference() {
         auto& rail = shell::Rail::global();
@@ -251,6 +302,117 @@ private Q_SLOTS:
         appearance::set_interface_scale(150);
         QTRY_COMPARE(badge(0)->width(), 30.0);
         QTRY_COMPARE(find("menu-row-0")->height(), 34 * 1.5);
+    }
+
+    // The agents heading counts the runs in a plain pill, 22 high (not the green live badge).
+    void the_agents_heading_counts_runs_in_a_plain_pill() {
+        QTRY_VERIFY(shown("agents-count"));
+        auto* pill = find("agents-count");
+        QCOMPARE(pill->property("text").toString(), QStringLiteral("1"));
+        QCOMPARE(pill->height(), 22.0);
+        QVERIFY(QString::fromLatin1(pill->metaObject()->className()).startsWith(QLatin1String("CountPill")));
+    }
+
+    // The activity section's top border is the section's top edge, and its heading follows
+    // 1.5 rem below it.
+    void the_activity_border_tops_its_section() {
+        QTRY_VERIFY(shown("activity-border"));
+        auto* border = find("activity-border");
+        auto* section = border->parentItem()->parentItem();
+        QCOMPARE(scene_rect(border).top(), scene_rect(section).top());
+        QQuickItem* title = nullptr;
+        for (QQuickItem* child : border->parentItem()->childItems())
+            if (child->property("text").toString() == QLatin1String("Activity")) title = child;
+        QVERIFY(title);
+        QCOMPARE(title->y(), 1.5 * kit::Theme::instance().text_size());
+    }
+
+    // A project's picture is cut to the badge's rounded corners: the corner shows what lies
+    // under the badge, not the picture.
+    void project_pictures_have_the_badge_corners() {
+        QTRY_VERIFY(shell_model->cached_projects() != nullptr);
+        shell_model->navigate(ShellRoute::project("alpha"));
+        QTRY_VERIFY(shown("project-switcher"));
+        auto* picture = test_support::find_item(find("project-switcher"), "project-badge-picture");
+        QVERIFY(picture);
+        auto* badge = picture->parentItem();
+        badge->setProperty("avatar_url", server->origin() + "/pictures/red.png");
+        QTRY_COMPARE(picture->property("status").toInt(), 1 /* Image.Ready */);
+        QVERIFY(test_support::wait_for_frame(window));
+        const QImage image = window->grabWindow();
+        const QRectF box = scene_rect(badge);
+        const qreal ratio = image.devicePixelRatio();
+        auto pixel = [&](QPointF at) { return image.pixelColor((at * ratio).toPoint()); };
+        QCOMPARE(pixel(box.center()).rgb(), QColor(Qt::red).rgb());
+        const QColor corner = pixel(box.topLeft() + QPointF(0.5, 0.5));
+        QVERIFY2(corner.red() < 200 || corner.green() > 100, qPrintable(corner.name()));
+    }
+
+    // The invitation page in the window: an invalid invitation shows the unavailable view (its
+    // mascot at base 160, the title at 22 px bold in the display face, the text and the way back
+    // to the projects); a valid one the card with the 36 px letter in the 72 px tile.
+    void the_invitation_page_shows_the_unavailable_view_and_the_card() {
+        shell_model->navigate(ShellRoute::invite("gone"));
+        QTRY_VERIFY(shown("invite-unavailable"));
+        QVERIFY(!shown("invite-card") && !shown("invite-failed"));
+        auto* unavailable = find("invite-unavailable");
+        auto* title = test_support::find_item(unavailable, "empty-state-title");
+        QCOMPARE(title->property("text").toString(), QStringLiteral("Invitation unavailable"));
+        const QFont font = title->property("font").value<QFont>();
+        QCOMPARE(font.pixelSize(), 22);
+        QCOMPARE(font.weight(), QFont::Bold);
+        QCOMPARE(font.family(), QStringLiteral("Unbounded"));
+        QCOMPARE(test_support::find_item(unavailable, "empty-state-mascot")->height(), 160.0);
+        QVERIFY(test_support::find_item(unavailable, "invite-to-projects")->isVisible());
+        QVERIFY(test_support::shoot_themes(window, QStringLiteral("shell-invite-unavailable")));
+
+        shell_model->navigate(ShellRoute::invite("open"));
+        QTRY_VERIFY(shown("invite-card"));
+        auto* card = find("invite-card");
+        auto* tile = card->childItems().first();
+        QCOMPARE(tile->width(), 72.0);
+        QCOMPARE(tile->property("radius").toReal(), 22.0);
+        auto* letter = test_support::find_item(tile, "project-badge-letter");
+        QCOMPARE(letter->property("text").toString(), QStringLiteral("SS"));
+        QCOMPARE(letter->property("font").value<QFont>().pixelSize(), 36);
+        // A colour of five digits is no colour: the theme's.
+        QCOMPARE(tile->property("color").value<QColor>().rgb(), kit::Theme::instance().color("primary.background").rgb());
+        QVERIFY(shown("invite-join") && shown("invite-decline") && !shown("invite-notice"));
+        QVERIFY(test_support::shoot_themes(window, QStringLiteral("shell-invite-card")));
+        click("invite-decline");
+        QTRY_COMPARE(shell_model->route(), ShellRoute::dashboard());
+    }
+
+    // The members page is one of the project's rail items: it lists the team and opens the
+    // invitation dialog, which makes a link and closes.
+    void the_rail_opens_the_members_page_and_its_invitation_dialog() {
+        project_pages::register_members_page(sdk::ApiClient::create(server->origin_std() + "/api/v1"));
+        QTRY_VERIFY(shell_model->cached_projects() != nullptr);
+        shell_model->navigate(ShellRoute::project("alpha"));
+        click("members");
+        QTRY_COMPARE(shell_model->route(), ShellRoute::project_page("alpha", shell::ProjectPageKind::Members));
+        QTRY_VERIFY(shown("members-page"));
+        QVERIFY(!shown("page-placeholder"));
+        QTRY_VERIFY(shown("member-m2"));
+        QCOMPARE(find("member-name-m1")->property("text").toString(), QStringLiteral("Ada Lovelace"));
+        QCOMPARE(find("member-name-m2")->property("text").toString(), QStringLiteral("bob@example.com"));
+        click("members-invite");
+        QTRY_VERIFY(shown("invite-people"));
+        QVERIFY(shown("invite-make") && !shown("invite-link-box"));
+        QCOMPARE(find("invite-email")->property("placeholderText").toString(), QStringLiteral("name@example.com"));
+        QVERIFY(test_support::shoot_themes(window, QStringLiteral("shell-members-invite")));
+        click("invite-close");
+        QTRY_VERIFY(!shown("invite-people"));
+        QVERIFY(shown("members-page"));
+
+        // A failed load says so and loads again on Retry.
+        shell_model->navigate(ShellRoute::project_page("beta", shell::ProjectPageKind::Members));
+        QTRY_VERIFY(shown("members-retry"));
+        QVERIFY(shown("members-failed") && !find("member-m1"));
+        click("members-retry");
+        QTRY_VERIFY(shown("member-m3"));
+        QVERIFY(!shown("members-failed"));
+        shell::unregister_page(ShellRoute::ProjectPage);
     }
 
     // Pictures of the dashboard, the rail collapsed, the new-project dialog and a board, light

@@ -1,6 +1,7 @@
 #include "support/vuro_app.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QJsonDocument>
@@ -59,12 +60,33 @@ QJsonObject Probe::item(const QString& path) const {
 QJsonArray Probe::items(const QString& prefix) const { return ask("items " + prefix.toUtf8()).value("items").toArray(); }
 
 QJsonObject Probe::wait_for(const QString& path, int timeout_ms) const {
+    // Shown, and standing where it stood a moment before: an item read while its page still lays
+    // out or slides in would be pressed where it no longer is.
+    const auto shown = [](const QJsonObject& item) {
+        return item.value("visible").toBool() && item.value("width").toDouble() > 0 && item.value("height").toDouble() > 0;
+    };
+    const auto same_place = [](const QJsonObject& a, const QJsonObject& b) {
+        for (const char* key : {"x", "y", "width", "height"})
+            if (a.value(key).toDouble() != b.value(key).toDouble()) return false;
+        return true;
+    };
     QJsonObject found;
-    const bool shown = wait_until([&] {
+    QJsonObject before;
+    QElapsedTimer since;
+    const bool settled = wait_until([&] {
         found = item(path);
-        return found.value("visible").toBool() && found.value("width").toDouble() > 0 && found.value("height").toDouble() > 0;
+        if (!shown(found)) {
+            before = {};
+            return false;
+        }
+        if (before.isEmpty() || !same_place(found, before)) {
+            before = found;
+            since.start();
+            return false;
+        }
+        return since.elapsed() >= 100;
     }, timeout_ms);
-    return shown ? found : QJsonObject();
+    return settled ? found : QJsonObject();
 }
 
 bool Probe::wait_gone(const QString& path, int timeout_ms) const {

@@ -40,7 +40,8 @@ public:
     // Every visible item whose name begins with `prefix` ("prefix", or "outer/prefix" for those
     // inside the item "outer").
     QJsonArray items(const QString& prefix) const;
-    // Waits until the item is visible and has a size; empty when it never was.
+    // Waits until the item is visible, has a size and has kept its place for a tenth of a second;
+    // empty when it never was.
     QJsonObject wait_for(const QString& path, int timeout_ms = 20000) const;
     // Waits until no visible item of that name is there.
     bool wait_gone(const QString& path, int timeout_ms = 10000) const;

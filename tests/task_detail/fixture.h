@@ -64,6 +64,8 @@ public:
         set("GET", "/p/acme/agent-runs", ok({{"runs", runs}}));
         set("GET", "/p/acme/tasks/t1/automation-runs", ok({{"runs", automation}}));
         set("GET", "/p/acme/members", ok({{"members", members}}));
+        // The task panel's own files.
+        set("GET", "/p/acme/tasks/t1/attachments", ok({{"attachments", Json::array()}}));
     }
 
     static Json default_read() { return {{"read_until", nullptr}, {"notified_comment_ids", Json::array()}}; }

@@ -5,6 +5,8 @@
 
 #include <QDate>
 
+#include "i18n.h"
+#include "kit/layers.h"
 #include "realtime/hub.h"
 #include "realtime/values.h"
 #include "rich_text/model.h"
@@ -17,7 +19,6 @@
 using namespace std::chrono_literals;
 using task::TaskDetail;
 using task::TaskDetailNotice;
-using task::TaskLoadState;
 using task_test::Json;
 using task_test::Reply;
 using task_test::Service;
@@ -70,10 +71,10 @@ TEST_F(TaskDetailTest, LoadsEverythingAndKeepsMembersWithAUser) {
                         Json::array({Service::member_json("u1"), Service::member_json("u2", false),
                                      Service::member_json("u3")}));
     auto detail = open();
-    EXPECT_EQ(detail->load_state(), TaskLoadState::Loading);
+    EXPECT_TRUE(detail->load_state().loading());
     ASSERT_TRUE(wait_until([&] { return detail->is_loaded(); }, 10s));
 
-    EXPECT_EQ(detail->load_state(), TaskLoadState::Ready);
+    EXPECT_TRUE(detail->load_state().ready());
     EXPECT_EQ(detail->task()->priority, 3);
     EXPECT_EQ(detail->comments().size(), 1u);
     EXPECT_EQ(detail->read()->notified_comment_ids, std::vector<std::string>{"c1"});
@@ -94,7 +95,7 @@ TEST_F(TaskDetailTest, LoadsEverythingAndKeepsMembersWithAUser) {
 
 TEST_F(TaskDetailTest, AHandedInTaskShowsAtOnce) {
     auto detail = open(task_record("From the board"));
-    EXPECT_EQ(detail->load_state(), TaskLoadState::Ready);
+    EXPECT_TRUE(detail->load_state().ready());
     EXPECT_FALSE(detail->is_loaded());
     EXPECT_EQ(detail->task()->title, "From the board");
     ASSERT_TRUE(wait_until([&] { return detail->is_loaded(); }, 10s));
@@ -106,7 +107,8 @@ TEST_F(TaskDetailTest, CommentsErrorWinsOverTaskError) {
     service.set("GET", "/p/acme/tasks/t1", Service::fail(404, "no such task"));
     StderrCapture err;
     auto detail = open();
-    ASSERT_TRUE(wait_until([&] { return detail->load_state() == TaskLoadState::Failed; }, 10s));
+    ASSERT_TRUE(wait_until([&] { return detail->load_state().failed(); }, 10s));
+    EXPECT_EQ(detail->load_state().picture(), QStringLiteral("error_server"));  // not the task's 404
     const auto text = err.text();
     EXPECT_EQ(text, "load a task: 500 Internal Server Error: comments down\n");
     EXPECT_FALSE(detail->is_loaded());
@@ -114,7 +116,7 @@ TEST_F(TaskDetailTest, CommentsErrorWinsOverTaskError) {
     // A later successful reload brings the task.
     service.answer_load(Service::task_json("t1", "Back"));
     detail->reload();
-    ASSERT_TRUE(wait_until([&] { return detail->load_state() == TaskLoadState::Ready; }, 10s));
+    ASSERT_TRUE(wait_until([&] { return detail->load_state().ready(); }, 10s));
     EXPECT_EQ(detail->task()->title, "Back");
 }
 
@@ -125,7 +127,7 @@ TEST_F(TaskDetailTest, AFailedLoadKeepsAHeldTask) {
     ASSERT_TRUE(wait_until([&] { return service.count("GET", "/p/acme/tasks/t1") >= 1; }, 10s));
     settle(500ms);
     EXPECT_EQ(err.text(), "load a task: 404 Not Found: gone\n");
-    EXPECT_EQ(detail->load_state(), TaskLoadState::Ready);
+    EXPECT_TRUE(detail->load_state().ready());
     EXPECT_EQ(detail->task()->title, "Held");
 }
 
@@ -280,6 +282,7 @@ TEST_F(TaskDetailTest, AFailedEditReportsAndReloadsAFailedSaveDoesNot) {
     detail->clear_priority();
     ASSERT_TRUE(wait_until([&] { return service.count("GET", "/p/acme/tasks/t1") == 2; }, 10s));
     EXPECT_EQ(notices, std::vector{TaskDetailNotice::SaveFailed});
+    settle(200ms);  // the reload is in before the title goes out
 
     detail->commit_title(std::string_view("Renamed"));
     ASSERT_TRUE(wait_until([&] { return notices.size() == 2; }, 10s));
@@ -297,7 +300,7 @@ TEST_F(TaskDetailTest, AnEditWithoutATaskStillSends) {
     detail->clear_priority();
     ASSERT_TRUE(wait_until([&] { return detail->has_task(); }, 10s));
     EXPECT_EQ(detail->task()->title, "Saved");
-    EXPECT_EQ(detail->load_state(), TaskLoadState::Loading);
+    EXPECT_TRUE(detail->load_state().loading());
     EXPECT_FALSE(detail->is_loaded());
 }
 
@@ -351,6 +354,61 @@ TEST_F(TaskDetailTest, AFailingEditReloadsListsButNotTheRecordWhileAnotherIsInFl
     ASSERT_TRUE(wait_until([&] { return detail->task()->title == "B"; }, 10s));
     EXPECT_NE(err.text().find("save a task: 500"), std::string::npos);
 }
+
+// A load that answered while a save was unanswered kept the held record; when that save fails
+// the server's state must still show, not the refused local one.
+TEST_F(TaskDetailTest, ARefusedEditDoesNotStayWhenTheNextSaveFailsToo) {
+    service.answer_load(Service::task_json("t1", "Fix the login", 4));
+    auto detail = open_loaded();
+    service.set_fallback([](const test_support::RecordedRequest& request) -> std::optional<Reply> {
+        if (request.method != "PATCH") return std::nullopt;
+        if (request.body == R"({"priority":9})") return Service::fail(500, "boom");
+        return Service::fail(422, "nope").after(600ms);
+    });
+    StderrCapture err;
+    detail->set_priority(9);
+    detail->commit_title(std::string_view("Renamed"));
+    EXPECT_EQ(detail->task()->priority, 9);
+    ASSERT_TRUE(wait_until([&] { return notices.size() == 2; }, 10s));
+    ASSERT_TRUE(wait_until([&] { return detail->task()->priority == 4; }, 10s));
+    EXPECT_EQ(detail->task()->title, "Fix the login");
+}
+
+// A reload (after a reconnection, say) skipped while a save was unanswered shows the server's
+// state once the save is answered: the answer's record on success, a new load on failure.
+struct SkippedReloadCase {
+    const char* name;
+    Reply save_answer;
+    std::string shown_title;
+    std::size_t loads;
+    friend void PrintTo(const SkippedReloadCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SkippedReload : public TaskDetailTest, public testing::WithParamInterface<SkippedReloadCase> {};
+
+TEST_P(SkippedReload, ShowsTheServerOnceTheSaveIsAnswered) {
+    auto detail = open_loaded();
+    service.set("PATCH", "/p/acme/tasks/t1", GetParam().save_answer);
+    StderrCapture err;
+    detail->commit_title(std::string_view("Mine"));
+    service.answer_load(Service::task_json("t1", "Theirs", 6));
+    detail->reload();
+    ASSERT_TRUE(wait_until([&] { return service.count("GET", "/p/acme/tasks/t1") == 2; }, 10s));
+    settle(100ms);
+    EXPECT_EQ(detail->task()->title, "Fix the login");  // the save is still unanswered
+    ASSERT_TRUE(wait_until([&] { return detail->task()->title == GetParam().shown_title; }, 10s));
+    settle(200ms);
+    EXPECT_EQ(service.count("GET", "/p/acme/tasks/t1"), GetParam().loads);
+    EXPECT_EQ(detail->task()->priority, 6);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SkippedReload,
+    testing::Values(
+        SkippedReloadCase{"save_fails", Service::fail(422, "nope").after(500ms), "Theirs", 3},
+        SkippedReloadCase{"save_succeeds",
+                          Service::ok({{"task", Service::task_json("t1", "Mine", 6)}}).after(500ms), "Mine", 2}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ------------------------------------------------------------------------------------------
 // Live events
@@ -458,6 +516,35 @@ TEST_F(TaskDetailTest, AResyncReloadsOnce) {
 // ------------------------------------------------------------------------------------------
 // Runs, reverting and reads
 
+// A failed merge is reported and shows the first field message of the answer, else the general
+// failure text; the model shows no toast of its own beside it.
+TEST_F(TaskDetailTest, AFailedMergeShowsTheAnswersFieldMessage) {
+    auto detail = open_loaded();
+    auto& toasts = kit::Toasts::instance();
+    struct Case {
+        sdk::Error error;
+        std::string text;
+    };
+    const std::string general = i18n::translate("task.pull_requests.failed");
+    const Case cases[] = {
+        {sdk::Error::api(422, Json::parse(R"({"message":"Invalid","errors":{"a":[],"base":["Checks are failing"]}})")),
+         "Checks are failing"},
+        {sdk::Error::api(405, Json::parse(R"({"message":"Not mergeable"})")), general},
+        {sdk::Error::connection("reset"), general},
+    };
+    StderrCapture err;
+    for (const auto& c : cases) {
+        const int before = toasts.count();
+        detail->on_merge_result(c.error);
+        ASSERT_EQ(toasts.count(), before + 1);
+        EXPECT_EQ(toasts.records().back().text.toStdString(), c.text);
+        EXPECT_EQ(toasts.records().back().kind, int(kit::Toasts::Kind::Error));
+    }
+    EXPECT_EQ(err.text(), "merge a pull request: 422 Unprocessable Entity: Invalid\n"
+                          "merge a pull request: 405 Method Not Allowed: Not mergeable\n"
+                          "merge a pull request: reset\n");
+}
+
 TEST_F(TaskDetailTest, RunControls) {
     auto detail = open_loaded();
     service.set("POST", "/p/acme/agent-runs/r%2F1/stop", Service::ok({{"run", Service::run_json("r/1")}}));
@@ -520,10 +607,11 @@ TEST_F(TaskDetailTest, AClosedTaskIgnoresItsRevertAnswer) {
     EXPECT_TRUE(notices.empty());
 }
 
-TEST_F(TaskDetailTest, UnreportedReadsGoBackToTheFront) {
+TEST_F(TaskDetailTest, AFailedReadReportIsNotRetriedAndLaterReadsStillGoOut) {
     auto detail = open_loaded();
     QObject owner;
-    reading::ReadingState state;
+    auto state = std::make_shared<reading::ReadingState>();
+    state->highlighted = {"c3", "c4"};
     int inbox_reloads = 0;
     // The failure comes late: the network call runs on a worker, and an instant answer could be
     // back before the first check below.
@@ -531,22 +619,29 @@ TEST_F(TaskDetailTest, UnreportedReadsGoBackToTheFront) {
     service.on("POST", "/p/acme/tasks/t1/comments/read",
                Service::ok({{"read_until", nullptr}, {"unread_notifications", 0}}));
 
-    state.pending_read = {"c2", "c1"};
+    StderrCapture err;
+    state->pending_read = {"c2", "c1"};
     reading::flush_reads(&owner, state, *detail, [&] { ++inbox_reloads; });
-    EXPECT_TRUE(state.pending_read.empty());
-    state.pending_read.push_back("c3");  // collected while the report was out
-    ASSERT_TRUE(wait_until([&] { return state.pending_read.size() == 3; }, 10s));
-    EXPECT_EQ(state.pending_read, (std::vector<std::string>{"c2", "c1", "c3"}));
+    EXPECT_TRUE(state->pending_read.empty());
+    EXPECT_TRUE(reading::queue_read(*state, "c3"));  // seen while the report was out
+    ASSERT_TRUE(service.wait_for("POST", "/p/acme/tasks/t1/comments/read", 1));
+    settle(600ms);  // the failure, answered after 200 ms, has come back
+    EXPECT_NE(err.text().find("mark a task's comments read: 500"), std::string::npos);
+    EXPECT_EQ(state->pending_read, (std::vector<std::string>{"c3"}));
     EXPECT_EQ(inbox_reloads, 0);
 
     reading::flush_reads(&owner, state, *detail, [&] { ++inbox_reloads; });
     ASSERT_TRUE(wait_until([&] { return inbox_reloads == 1; }, 10s));
-    EXPECT_TRUE(state.pending_read.empty());
     const auto posts = service.requests("POST", "/p/acme/tasks/t1/comments/read");
     ASSERT_EQ(posts.size(), 2u);
-    EXPECT_EQ(task_test::body_text(posts[1]), R"({"comment_ids":["c2","c1","c3"]})");
+    EXPECT_EQ(task_test::body_text(posts[0]), R"({"comment_ids":["c2","c1"]})");
+    EXPECT_EQ(task_test::body_text(posts[1]), R"({"comment_ids":["c3"]})");
+
+    // The next seen comment starts a new report.
+    EXPECT_TRUE(reading::queue_read(*state, "c4"));
 
     // Nothing pending: nothing sent.
+    state->pending_read.clear();
     reading::flush_reads(&owner, state, *detail, [&] { ++inbox_reloads; });
     settle(100ms);
     EXPECT_EQ(service.count("POST", "/p/acme/tasks/t1/comments/read"), 2u);
@@ -555,11 +650,11 @@ TEST_F(TaskDetailTest, UnreportedReadsGoBackToTheFront) {
 TEST_F(TaskDetailTest, AReadReportedAfterItsViewWentStillReloadsTheInbox) {
     auto detail = open_loaded();
     auto owner = std::make_unique<QObject>();
-    reading::ReadingState state;
+    auto state = std::make_shared<reading::ReadingState>();
     int inbox_reloads = 0;
     service.set("POST", "/p/acme/tasks/t1/comments/read",
                 Service::ok({{"read_until", nullptr}, {"unread_notifications", 0}}).after(300ms));
-    state.pending_read = {"c1"};
+    state->pending_read = {"c1"};
     reading::flush_reads(owner.get(), state, *detail, [&] { ++inbox_reloads; });
     ASSERT_TRUE(service.wait_for("POST", "/p/acme/tasks/t1/comments/read", 1));
     owner.reset();  // the activity view goes while the report is out
@@ -568,11 +663,31 @@ TEST_F(TaskDetailTest, AReadReportedAfterItsViewWentStillReloadsTheInbox) {
     // A failed report reloads nothing, whether or not its view is there.
     service.set("POST", "/p/acme/tasks/t1/comments/read", Service::fail(500, "down"));
     QObject kept;
-    state.pending_read = {"c2"};
+    state->pending_read = {"c2"};
     StderrCapture err;
     reading::flush_reads(&kept, state, *detail, [&] { ++inbox_reloads; });
-    ASSERT_TRUE(wait_until([&] { return state.pending_read.size() == 1; }, 10s));
+    ASSERT_TRUE(service.wait_for("POST", "/p/acme/tasks/t1/comments/read", 2));
+    settle(300ms);
+    EXPECT_NE(err.text().find("mark a task's comments read: 500"), std::string::npos);
     EXPECT_EQ(inbox_reloads, 1);
+    EXPECT_TRUE(state->pending_read.empty());
+}
+
+// The view's reading state may go before its owner does: a late failure leaves it alone.
+TEST_F(TaskDetailTest, AReadStateReleasedWhileItsReportIsOutIsLeftAlone) {
+    auto detail = open_loaded();
+    QObject owner;
+    auto state = std::make_shared<reading::ReadingState>();
+    std::weak_ptr<reading::ReadingState> watched = state;
+    service.set("POST", "/p/acme/tasks/t1/comments/read", Service::fail(500, "down").after(200ms));
+    state->pending_read = {"c1"};
+    StderrCapture err;
+    reading::flush_reads(&owner, state, *detail, [] {});
+    ASSERT_TRUE(service.wait_for("POST", "/p/acme/tasks/t1/comments/read", 1));
+    state.reset();
+    EXPECT_TRUE(watched.expired());
+    settle(600ms);  // the failure, answered after 200 ms, has come back
+    EXPECT_NE(err.text().find("mark a task's comments read: 500"), std::string::npos);
 }
 
 }  // namespace
@@ -586,37 +701,48 @@ struct Submitted {
     std::optional<std::string> parent;
 };
 
-TEST_F(TaskDetailTest, SubmittingEndsTheEditOrTheReply) {
-    auto detail = open(task_record("T"));
+TEST_F(TaskDetailTest, SubmittingSendsTheEditOrTheReply) {
+    service.answer_load(Service::task_json("t1", "T"),
+                        Json::array({Service::comment_json("c1"), Service::comment_json("c2")}));
+    service.set("PATCH", "/p/acme/tasks/t1/comments/c2", Service::ok({{"comment", Service::comment_json("c2")}}));
+    service.set("POST", "/p/acme/tasks/t1/comments", Service::ok({{"comment", Service::comment_json("c3")}}));
+    auto detail = open_loaded();
     std::vector<Submitted> sent;
     QObject::connect(detail.get(), &TaskDetail::comment_submitted,
                      [&](const Json& doc, const std::string& plain, const std::optional<std::string>& editing,
                          const std::optional<std::string>& parent) { sent.push_back({doc.dump(), plain, editing, parent}); });
+    std::vector<bool> answers;
+    const auto answer = [&](bool ok) { answers.push_back(ok); };
     task::ComposerState state;
-    state.replying_to = *sdk::decode<sdk::TaskComment>(Service::comment_json("c1"));
-    state.editing_comment = *sdk::decode<sdk::TaskComment>(Service::comment_json("c2"));
+    state.replying_to = detail->comments()[0];
+    state.editing_comment = detail->comments()[1];
     rich_text::RichDocument composer;
     composer.blocks = {rich_text::Block::with_text(rich_text::BlockKind::Paragraph, " ")};
-    EXPECT_FALSE(task::submit_comment(*detail, state, composer));
+    EXPECT_FALSE(task::submit_comment(*detail, state, composer, answer));
     EXPECT_TRUE(state.editing_comment);
+    EXPECT_FALSE(state.sending);
 
     composer.blocks = {rich_text::Block::with_text(rich_text::BlockKind::Paragraph, "a"),
                        rich_text::Block::with_text(rich_text::BlockKind::Paragraph, "b")};
-    ASSERT_TRUE(task::submit_comment(*detail, state, composer));
+    ASSERT_TRUE(task::submit_comment(*detail, state, composer, answer));
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].plain, "a\nb");
     EXPECT_EQ(sent[0].editing, std::optional<std::string>("c2"));
     EXPECT_EQ(sent[0].parent, std::nullopt);
-    EXPECT_FALSE(state.editing_comment);
-    EXPECT_TRUE(state.replying_to);  // an edit leaves the reply alone
-    EXPECT_TRUE(task::composer_is_empty(composer));
+    ASSERT_TRUE(wait_until([&] { return answers.size() == 1; }, 10s));
+    EXPECT_TRUE(answers[0]);
+    EXPECT_TRUE(service.wait_for("PATCH", "/p/acme/tasks/t1/comments/c2", 1));
+    // The owner empties the composer and its targets once the answer came.
+    EXPECT_FALSE(task::composer_is_empty(composer));
 
+    state.editing_comment.reset();
     composer.blocks = {rich_text::Block::with_text(rich_text::BlockKind::Paragraph, "thanks")};
-    ASSERT_TRUE(task::submit_comment(*detail, state, composer));
+    ASSERT_TRUE(task::submit_comment(*detail, state, composer, answer));
     EXPECT_EQ(sent[1].editing, std::nullopt);
     EXPECT_EQ(sent[1].parent, std::optional<std::string>("c1"));
-    EXPECT_FALSE(state.replying_to);
     EXPECT_NE(sent[1].document.find("thanks"), std::string::npos);
+    ASSERT_TRUE(wait_until([&] { return answers.size() == 2; }, 10s));
+    EXPECT_EQ(detail->comments().back().id, "c3");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // colour chip with its done mark and of the notice toasts, light and dark, at 100 and 150 %.
 
 #include <QGuiApplication>
+#include <QPointer>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -16,6 +17,7 @@
 #include "realtime/hub.h"
 #include "sdk/record_table.h"
 #include "task/delete_confirm.h"
+#include "task/dialogs.h"
 #include "task/model.h"
 #include "task/revert.h"
 #include "fixture.h"
@@ -93,6 +95,15 @@ private Q_SLOTS:
         QCOMPARE(task_test::body_text(service.requests("POST", "/p/acme/activity/e%201/revert")[0]), std::string("{}"));
         QVERIFY(service.wait_for("GET", "/p/acme/tasks/t1", 2));
         QTRY_VERIFY(!find("revert-confirm"));
+    }
+
+    // A dialog whose view does not load opens nothing and keeps the program running; its model
+    // goes with it.
+    void a_dialog_that_does_not_load_opens_nothing() {
+        open_window();
+        QPointer<QObject> model = new QObject;
+        QCOMPARE(task::open_dialog(page(), "NoSuchDialog", model), nullptr);
+        QVERIFY(model.isNull());
     }
 
     void the_delete_dialog_asks_its_panel() {

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QSignalSpy>
+
+#include "i18n.h"
+#include "kit/layers.h"
 #include "task/attribute_dialog.h"
+#include "task_detail/fixture.h"
 
 namespace {
 
@@ -74,6 +79,40 @@ TEST(AttributeForm, StartsFromTheAttributeAndGuardsTheSave) {
     EXPECT_EQ(edit.name().toStdString(), "Bug");
     EXPECT_EQ(edit.description().toStdString(), "Broken things");
     EXPECT_EQ(edit.color().toStdString(), "#C4EED0");
+}
+
+// A refused save: reported, one error toast, the form usable again and still open; the next
+// save that succeeds closes it with the saved attribute.
+TEST(AttributeForm, AFailedSaveKeepsTheDialogOpenForAnotherTry) {
+    task_test::Service service;
+    service.on("POST", "/p/proj/task_types", task_test::Service::fail(422, "name taken"));
+    service.on("POST", "/p/proj/task_types",
+               task_test::Service::ok({{"task_type", {{"id", "ty9"}, {"name", "Bug"}, {"color", "#E8DEF8"},
+                                                      {"text_color", "#1D192B"}}}}));
+    attribute_dialog::AttributeForm form(service.api, "proj", std::nullopt);
+    QSignalSpy finished(&form, &attribute_dialog::AttributeForm::finished);
+    std::vector<std::string> saved;
+    QObject::connect(&form, &attribute_dialog::AttributeForm::saved,
+                     [&](const sdk::TaskType& type) { saved.push_back(type.id); });
+    auto& toasts = kit::Toasts::instance();
+    const auto toasts_before = toasts.records().size();
+    form.set_name("Bug");
+    task_test::StderrCapture err;
+    form.save();
+    EXPECT_TRUE(form.saving());
+    EXPECT_FALSE(form.can_save());
+    ASSERT_TRUE(test_support::wait_until([&] { return !form.saving(); }, std::chrono::seconds(10)));
+    EXPECT_EQ(err.text(), "save an attribute: 422 Unprocessable Entity: name taken\n");
+    ASSERT_EQ(toasts.records().size(), toasts_before + 1);
+    EXPECT_EQ(toasts.records().back().kind, int(kit::Toasts::Kind::Error));
+    EXPECT_EQ(toasts.records().back().text.toStdString(), i18n::translate("task.save_failed"));
+    EXPECT_EQ(finished.count(), 0);
+    EXPECT_TRUE(saved.empty());
+    EXPECT_TRUE(form.can_save());
+
+    form.save();
+    ASSERT_TRUE(test_support::wait_until([&] { return finished.count() == 1; }, std::chrono::seconds(10)));
+    EXPECT_EQ(saved, std::vector<std::string>{"ty9"});
 }
 
 }  // namespace

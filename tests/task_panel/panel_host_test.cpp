@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 #include "i18n.h"
@@ -79,13 +80,13 @@ std::shared_ptr<const std::vector<std::shared_ptr<const FakeColumn>>> columns(
 
 QStringList column_ids(const TaskPanel& panel) {
     QStringList out;
-    for (const auto& entry : panel.columns()) out << entry.toMap().value("id").toString();
+    for (const auto& entry : panel.columns()) out << QString::fromStdString(entry.id);
     return out;
 }
 
 QStringList candidate_ids(const TaskPanel& panel) {
     QStringList out;
-    for (const auto& entry : panel.people_candidates()) out << entry.toMap().value("id").toString();
+    for (const auto& entry : panel.people_candidates()) out << QString::fromStdString(entry.id);
     return out;
 }
 
@@ -142,7 +143,7 @@ private Q_SLOTS:
         abilities.emplace("tasks_dates", sdk::Json(true));
         board->project_copy->abilities = abilities;
         auto panel = open();
-        QTRY_COMPARE(panel->load_state(), int(task::TaskLoadState::Ready));
+        QTRY_VERIFY(panel->load_state().ready());
         QCOMPARE(panel->dates_text(), QStringLiteral("Dates"));  // a task without dates
         QSignalSpy dates(panel.get(), &TaskPanel::dates_changed);
         i18n::set_current_locale("ru");
@@ -162,7 +163,7 @@ private Q_SLOTS:
 
     void pushes_only_a_loaded_board_with_a_project() {
         auto panel = open();
-        QTRY_COMPARE(panel->load_state(), int(task::TaskLoadState::Ready));
+        QTRY_VERIFY(panel->load_state().ready());
         QSignalSpy project_changes(panel.get(), &TaskPanel::project_changed);
         QSignalSpy member_changes(panel->detail(), &task::TaskDetail::members_changed);
 
@@ -189,6 +190,97 @@ private Q_SLOTS:
         QPointer<TaskPanel> gone = panel.get();
         panel.reset();
         task_panel::push_board_to_panel(gone, *board);
+    }
+
+    // The sections that read the pull-request sync flag or the right to create tasks hear of a
+    // change of either alone; the same project again notifies nothing.
+    void the_sync_flag_and_the_create_right_notify() {
+        auto panel = open();
+        QTRY_VERIFY(panel->load_state().ready());
+        board->project_copy = project("Acme");
+        task_panel::push_board_to_panel(panel.get(), *board);
+        QSignalSpy project_changes(panel.get(), &TaskPanel::project_changed);
+
+        const std::vector<std::function<void(sdk::Project&)>> changes{
+            [](sdk::Project& p) { p.pull_requests_synced = true; },
+            [](sdk::Project& p) { p.pull_requests_synced = false; },
+            [](sdk::Project& p) {
+                auto abilities = *p.abilities;
+                abilities.emplace("tasks_create", sdk::Json(true));
+                p.abilities = abilities;
+            },
+        };
+        int expected = 0;
+        for (const auto& change : changes) {
+            change(*board->project_copy);
+            task_panel::push_board_to_panel(panel.get(), *board);
+            QCOMPARE(project_changes.count(), ++expected);
+            task_panel::push_board_to_panel(panel.get(), *board);
+            QCOMPARE(project_changes.count(), expected);
+        }
+        QVERIFY(panel->project().pull_requests_synced == false);
+    }
+
+    // A change of the board reaches the panel's lists as changes of the rows it touched: the
+    // views keep the delegates of the others (no reset, no change of untouched rows).
+    void the_boards_changes_reach_the_lists_as_row_changes() {
+        struct Counts {
+            int resets = 0, inserted = 0, removed = 0, changed = 0;
+            bool operator==(const Counts&) const = default;
+        };
+        struct Case {
+            const char* name;
+            std::function<void(FakeBoard&)> change;
+            QAbstractItemModel* (*list)(TaskPanel&);
+            Counts expected;
+            QStringList ids_after;
+        };
+        const auto column_list = [](TaskPanel& p) { return static_cast<QAbstractItemModel*>(p.column_model()); };
+        const auto people_list = [](TaskPanel& p) {
+            return static_cast<QAbstractItemModel*>(p.people_candidate_model());
+        };
+        const auto rename_column = [](FakeBoard& b, const std::string& id, const std::string& name) {
+            auto next = std::make_shared<std::vector<std::shared_ptr<const FakeColumn>>>();
+            for (const auto& column : *b.columns_copy) {
+                auto copy = std::make_shared<FakeColumn>(*column);
+                if (copy->column.id == id) copy->column.name = name;
+                next->push_back(copy);
+            }
+            b.columns_copy = next;
+        };
+        const std::vector<Case> cases = {
+            {"a column renamed", [&](FakeBoard& b) { rename_column(b, "c2", "Review"); }, column_list, {0, 0, 0, 1},
+             {"c1", "c2"}},
+            {"a column added", [](FakeBoard& b) { b.columns_copy = columns({{"c1", {"t0"}}, {"c2", {"t1"}}, {"c3", {}}}); },
+             column_list, {0, 1, 0, 0}, {"c1", "c2", "c3"}},
+            {"a column removed", [](FakeBoard& b) { b.columns_copy = columns({{"c2", {"t1"}}}); }, column_list,
+             {0, 0, 1, 0}, {"c2"}},
+            {"a member joined", [](FakeBoard& b) { b.member_copy.push_back(user("u4")); }, people_list, {0, 1, 0, 0},
+             {"u2", "u3", "u4"}},
+            {"a member left", [](FakeBoard& b) { b.member_copy = {user("u3")}; }, people_list, {0, 0, 1, 0}, {"u3"}},
+            {"a member renamed",
+             [](FakeBoard& b) { b.member_copy[1].display_name = "Grace"; }, people_list, {0, 0, 0, 1}, {"u2", "u3"}},
+        };
+        for (const auto& c : cases) {
+            init();
+            auto panel = open();
+            QTRY_VERIFY(panel->load_state().ready());
+            auto* list = c.list(*panel);
+            QSignalSpy resets(list, &QAbstractItemModel::modelReset);
+            QSignalSpy inserted(list, &QAbstractItemModel::rowsInserted);
+            QSignalSpy removed(list, &QAbstractItemModel::rowsRemoved);
+            QSignalSpy changed(list, &QAbstractItemModel::dataChanged);
+            c.change(*board);
+            task_panel::push_board_to_panel(panel.get(), *board);
+            const Counts counts{int(resets.count()), int(inserted.count()), int(removed.count()), int(changed.count())};
+            QVERIFY2(counts == c.expected, c.name);
+            const QStringList ids = list == panel->column_model() ? column_ids(*panel) : candidate_ids(*panel);
+            QVERIFY2(ids == c.ids_after, c.name);
+            QVERIFY2(list->rowCount() == ids.size(), c.name);
+            panel.reset();
+            cleanup();
+        }
+        init();
     }
 };
 

@@ -1,12 +1,15 @@
 // The task panel in a window under Xvfb, against a scripted service.
 
 #include <QClipboard>
+#include <QDir>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QImage>
 #include <QMimeData>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -14,6 +17,7 @@
 #include <memory>
 
 #include "appearance.h"
+#include "avatar.h"
 #include "clipboard.h"
 #include "i18n.h"
 #include "kit/layers.h"
@@ -22,6 +26,8 @@
 #include "prefs.h"
 #include "qml_plugins.h"
 #include "realtime/hub.h"
+#include "rich_text/keys.h"
+#include "rich_text/sample_document.h"
 #include "task/list_rows.h"
 #include "task/panel.h"
 #include "task_detail/fixture.h"
@@ -118,6 +124,20 @@ class PanelViewTest : public QObject {
         QTRY_VERIFY2(shown(name), qPrintable(name));
         QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre_of(shown(name)));
     }
+    static QString text_of(rich_text::RichEditor* editor) {
+        QStringList lines;
+        for (const auto& line : rich_text::RichDocument::plain_lines(editor->document().blocks))
+            lines.append(QString::fromStdString(line));
+        return lines.join(u'\n');
+    }
+    // An editor field of the panel ("task-description-editor", "task-comment-editor") takes the
+    // keyboard in editing mode.
+    void focus_field(const QString& name, rich_text::RichEditor* editor) {
+        QTRY_VERIFY(find(name));
+        QVERIFY(QMetaObject::invokeMethod(find(name), "focus_editor"));
+        QTRY_VERIFY(editor->focused());
+    }
+    std::size_t patch_count() const { return service->requests("PATCH", "/p/acme/tasks/t1").size(); }
     void shoot(const QString& name) { QVERIFY(test_support::shoot_themes(window.get(), name)); }
     std::string last_patch() {
         const auto patches = service->requests("PATCH", "/p/acme/tasks/t1");
@@ -129,6 +149,7 @@ private Q_SLOTS:
         QVERIFY(test_support::use_private_config());
         appearance::init();
         appearance::set_theme("light");
+        key_bindings::register_rich_text();
         qml_plugins::prepare(engine);
     }
 
@@ -155,7 +176,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(find("task-ready")->isVisible(), 10000);
         QVERIFY(!find("task-loading")->isVisible());
         QCOMPARE(find("task-title")->property("text").toString(), QStringLiteral("Fix the login"));
-        QTRY_VERIFY(find("task-description-text"));
+        QTRY_VERIFY(find("task-description-editor"));
+        QCOMPARE(text_of(panel->description_editor()),
+                 QStringLiteral("The login form forgets the user name after a failed try."));
         QVERIFY(find("unset-ty1"));
     }
 
@@ -307,6 +330,34 @@ private Q_SLOTS:
         QCOMPARE(last_patch(), std::string("{\"title\":\"Fix the login now!\"}"));
     }
 
+    // Escape while typing a title abandons the typing: nothing is saved, the task's title comes
+    // back and the panel stays open; Escape on the panel then closes it.
+    void escape_in_the_title_drops_the_typing_and_keeps_the_panel() {
+        open();
+        QTRY_VERIFY_WITH_TIMEOUT(find("task-ready")->isVisible(), 10000);
+        QSignalSpy closing(panel.get(), &TaskPanel::close_requested);
+        auto* title = find("task-title");
+        click("task-title");
+        QTRY_VERIFY(title->hasActiveFocus());
+        QTest::keyClick(window.get(), Qt::Key_End);
+        for (const char key : {' ', 'n', 'o'}) QTest::keyClick(window.get(), key);
+        QCOMPARE(title->property("text").toString(), QStringLiteral("Fix the login no"));
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+        QTRY_VERIFY(find("task-panel-focus")->hasActiveFocus());
+        QCOMPARE(title->property("text").toString(), QStringLiteral("Fix the login"));
+        QTest::qWait(300);
+        QCOMPARE(service->count("PATCH", "/p/acme/tasks/t1"), 0u);
+        QCOMPARE(closing.count(), 0);
+        // The field follows the task again: a title saved from elsewhere shows.
+        auto renamed = full_task();
+        renamed["title"] = "Renamed elsewhere";
+        service->set("PATCH", "/p/acme/tasks/t1", Service::ok({{"task", renamed}}));
+        panel->commit_title(QStringLiteral("Renamed elsewhere"));
+        QTRY_COMPARE(title->property("text").toString(), QStringLiteral("Renamed elsewhere"));
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+        QTRY_COMPARE(closing.count(), 1);
+    }
+
     // Delete and Backspace on the panel itself, and the trash button, only ask: the host hears of
     // the deletion once the user confirms. In the title field the keys edit the text.
     void every_delete_asks_first_and_keys_in_a_field_edit_it() {
@@ -372,19 +423,20 @@ private Q_SLOTS:
         QCOMPARE(closing.count(), 0);
     }
 
-    void drops_keep_local_files_in_order() {
+    // A drop holding no regular local file (a web address, a folder, a missing path) is refused
+    // and starts nothing.
+    void a_drop_without_a_local_file_is_refused() {
         open();
+        QTRY_VERIFY_WITH_TIMEOUT(find("task-ready")->isVisible(), 10000);
         QSignalSpy taken(panel.get(), &TaskPanel::files_taken);
-        std::vector<std::string> attached;
-        panel->set_attach_handler([&](std::vector<uploads::FileSource> files) {
-            for (const auto& file : files) attached.push_back(std::get<uploads::LocalFile>(file).path);
-        });
-        panel->drop_urls({QUrl::fromLocalFile("/tmp/c.txt"), QUrl("https://example.com/x.png"),
-                          QUrl::fromLocalFile("/tmp/a.png"), QUrl::fromLocalFile("/tmp/b.pdf")});
-        QCOMPARE(attached, (std::vector<std::string>{"/tmp/c.txt", "/tmp/a.png", "/tmp/b.pdf"}));
-        QCOMPARE(taken.count(), 1);
-        panel->drop_urls({QUrl("https://example.com/only-remote")});
-        QCOMPARE(taken.count(), 1);
+        QSignalSpy counted(panel->files(), &task::AttachmentList::pending_uploads_changed);
+        QVERIFY(find("task-drop"));
+        QVERIFY(!panel->drop_urls({QUrl("https://example.com/only-remote")}));
+        QVERIFY(!panel->drop_urls({QUrl::fromLocalFile(QDir::tempPath())}));
+        QVERIFY(!panel->drop_urls({QUrl::fromLocalFile(QStringLiteral("/no/such/file.png"))}));
+        QCOMPARE(taken.count(), 0);
+        QCOMPARE(counted.count(), 0);
+        QCOMPARE(service->count("POST", "/uploads"), std::size_t(0));
     }
 
     // The panel goes while zen is open (the host closed the overlay or opened another task, or
@@ -435,21 +487,22 @@ private Q_SLOTS:
         click("task-schedule");
         QTRY_VERIFY(find("schedule-shortcut-0"));
         shoot("task-panel-schedule");
-        // The task ends in the past: while the start is edited, today lies after the end and
-        // its preset is refused like the calendar's day.
+        // The task ends in the past: while the start is edited, the calendar refuses today (after
+        // the end), its preset does not.
+        const auto today = QDate::currentDate().toString(Qt::ISODate).toStdString();
         click("schedule-start");
-        QTRY_VERIFY(!find("schedule-shortcut-0")->isEnabled());
-        QCOMPARE(service->count("PATCH", "/p/acme/tasks/t1"), 0u);
-        click("schedule-end");
-        QTRY_VERIFY(find("schedule-shortcut-0")->isEnabled());
+        QVERIFY(panel->schedule()->calendar()->is_disabled(QDate::currentDate()));
         click("schedule-shortcut-0");
         QVERIFY(service->wait_for("PATCH", "/p/acme/tasks/t1", 1));
-        const auto today = QDate::currentDate().toString(Qt::ISODate).toStdString();
+        QVERIFY2(last_patch().find("\"start_date\":\"" + today + "\"") != std::string::npos, last_patch().c_str());
+        click("schedule-end");
+        click("schedule-shortcut-0");
+        QVERIFY(service->wait_for("PATCH", "/p/acme/tasks/t1", 2));
         QVERIFY2(last_patch().find("\"end_date\":\"" + today + "\"") != std::string::npos, last_patch().c_str());
         click("schedule-time");
         for (const char key : {'9', '3', '0'}) QTest::keyClick(window.get(), key);
         QTest::keyClick(window.get(), Qt::Key_Return);
-        QVERIFY(service->wait_for("PATCH", "/p/acme/tasks/t1", 2));
+        QVERIFY(service->wait_for("PATCH", "/p/acme/tasks/t1", 3));
         QVERIFY2(last_patch().find("\"end_time\":\"09:30\"") != std::string::npos, last_patch().c_str());
     }
 
@@ -480,14 +533,25 @@ private Q_SLOTS:
 
     void zen_round_trip_keeps_the_editor_item() {
         open();
-        QTRY_VERIFY_WITH_TIMEOUT(find("task-description-text"), 10000);
-        auto* text_item = find("task-description-text");
-        const QString text = text_item->property("text").toString();
+        QTRY_VERIFY_WITH_TIMEOUT(find("task-description-editor"), 10000);
+        auto* text_item = find("task-description-editor");
+        auto* editor = panel->description_editor();
+        QTRY_VERIFY(editor->editable());
         QVERIFY(!prefs::current().has_seen_zen_hint);
+        // Typed in the panel: the text, its undo step and the caret go to zen and come back.
+        focus_field("task-description-editor", editor);
+        test_support::type_text(window.get(), QStringLiteral("Hi "));
+        const QString text = text_of(editor);
+        QVERIFY2(text.contains(QStringLiteral("Hi ")), qPrintable(text));
+        const auto caret = editor->document().selection;
+        QCOMPARE(editor->scroll_handle(), find("task-scroll"));
 
         panel->enter_zen(false);
         QTRY_VERIFY(find("task-zen"));
         QTRY_COMPARE(text_item->parentItem(), find("zen-editor"));
+        QVERIFY(editor->distraction_free());
+        QCOMPARE(editor->scroll_handle(), find("task-zen-scroll"));
+        QCOMPARE(text_of(editor), text);
         QVERIFY(find("zen-hint")->isVisible());
         QCOMPARE(find("zen-subtitle")->property("text").toString(), QStringLiteral("Acme · "));  // "t1": too short for an id
         shoot("task-zen-description");
@@ -506,7 +570,15 @@ private Q_SLOTS:
         QTRY_VERIFY(!panel->zen());
         QTRY_VERIFY(!find("task-zen"));
         QCOMPARE(text_item->parentItem(), find("task-description"));
-        QCOMPARE(text_item->property("text").toString(), text);
+        QCOMPARE(text_item->width(), find("task-description")->width());
+        QCOMPARE(text_of(editor), text);
+        QVERIFY(!editor->distraction_free());
+        QCOMPARE(editor->scroll_handle(), find("task-scroll"));
+        QVERIFY(editor->document().selection.anchor == caret.anchor);
+        QVERIFY(editor->document().selection.head == caret.head);
+        focus_field("task-description-editor", editor);
+        QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+        QTRY_VERIFY(!text_of(editor).contains(QStringLiteral("Hi ")));
 
         // The hint showed once: a second visit has none.
         panel->enter_zen(true);
@@ -515,6 +587,83 @@ private Q_SLOTS:
         shoot("task-zen-comment");
         click("zen-exit");
         QTRY_VERIFY(!panel->zen());
+    }
+
+    // Zen's footer carries the toolbar, the description's history buttons and, in comment mode,
+    // the send button; the panel's own toolbar stays behind.
+    void zen_footer_steps_the_history_and_sends_the_comment() {
+        open();
+        auto* editor = panel->description_editor();
+        QTRY_VERIFY_WITH_TIMEOUT(editor->editable(), 10000);
+        focus_field("task-description-editor", editor);
+        test_support::type_text(window.get(), QStringLiteral("Hi "));
+        panel->enter_zen(false);
+        QTRY_VERIFY(find("task-zen"));
+        QTRY_VERIFY(shown("zen-toolbar"));
+        QVERIFY(!shown("description-toolbar"));
+        QVERIFY(!shown("zen-send"));
+        // One pair of history buttons: the footer's own, not the toolbar's as well.
+        QVERIFY(!find_shown_in(find("zen-toolbar"), "tool-undo"));
+        QVERIFY(find_shown_in(find("zen-toolbar"), "tool-bold"));
+        QVERIFY(shown("zen-undo")->isEnabled());
+        QVERIFY(!shown("zen-redo")->isEnabled());
+        click("zen-undo");
+        QTRY_VERIFY(!text_of(editor).contains(QStringLiteral("Hi ")));
+        QTRY_VERIFY(shown("zen-redo")->isEnabled());
+        click("zen-redo");
+        QTRY_VERIFY(text_of(editor).contains(QStringLiteral("Hi ")));
+        // A toolbar press in the footer formats the editor it belongs to.
+        editor->core().run_action("rich_text::SelectAll");
+        click("tool-bold");
+        QTRY_VERIFY(editor->document().blocks.at(0).chars.front().has_mark("bold"));
+        click("zen-exit");
+        QTRY_VERIFY(!panel->zen());
+
+        auto* comment = panel->comment_editor();
+        panel->enter_zen(true);
+        QTRY_VERIFY(find("task-zen"));
+        QTRY_VERIFY(shown("zen-send"));
+        QVERIFY(!shown("zen-undo"));
+        focus_field("task-comment-editor", comment);
+        test_support::type_text(window.get(), QString::fromUtf8("Ответ"));
+        int submitted = 0;
+        connect(panel->detail(), &task::TaskDetail::comment_submitted, this,
+                [&](const sdk::Json&, const std::string&, const std::optional<std::string>&,
+                    const std::optional<std::string>&) { ++submitted; });
+        Json answer = Service::comment_json("c9");
+        answer["body"] = "Ответ";
+        service->set("POST", "/p/acme/tasks/t1/comments", Service::ok({{"comment", answer}}));
+        click("zen-send");
+        QTRY_COMPARE(submitted, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(text_of(comment), QString(), 10000);
+        QCOMPARE(service->count("POST", "/p/acme/tasks/t1/comments"), std::size_t(1));
+        shoot("task-zen-comment-footer");
+        click("zen-exit");
+        QTRY_VERIFY(!panel->zen());
+        QTRY_VERIFY(!find("task-zen"));
+    }
+
+    // Pictures of the panel's two editors: the description in editing mode with its toolbar, a
+    // selection and others' carets; the composer holding a comment with a mention.
+    void pictures_of_the_panel_editors() {
+        open(900, 900);
+        auto* description = panel->description_editor();
+        QTRY_VERIFY_WITH_TIMEOUT(description->editable(), 10000);
+        description->set_content(sdk::Json::parse(rt_test::sample_document), "");
+        description->set_remote_cursors({{"Mira", "#0097b2", {1, 20}, {1, 3}}, {"Olek", "#c2185b", {4, 2}, {4, 2}}});
+        focus_field("task-description-editor", description);
+        description->core().document.selection = {{0, 0}, {0, 7}};
+        description->core().after_change();
+        QTRY_VERIFY(shown("description-toolbar"));
+        QVERIFY(test_support::wait_for_frame(window.get()));
+        shoot("task-panel-description-editing");
+        auto* comment = panel->comment_editor();
+        focus_field("task-comment-editor", comment);
+        test_support::type_text(window.get(), QString::fromUtf8("Готово, смотрите "));
+        test_support::type_text(window.get(), QStringLiteral("**bold** and `code`"));
+        QTRY_VERIFY(shown("comment-toolbar"));
+        QVERIFY(test_support::wait_for_frame(window.get()));
+        shoot("task-panel-composer-editing");
     }
 
     void a_new_attribute_is_created_and_added() {
@@ -562,7 +711,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(find("task-ready")->isVisible(), 10000);
         // The active agents first, then member order; four shown and "+2".
         QStringList strip;
-        for (const auto& row : panel->header_agents()) strip << row.toMap().value("id").toString();
+        for (const auto& row : panel->header_agents()) strip << QString::fromStdString(row.id);
         QCOMPARE(strip, QStringList({"a5", "a6", "a1", "a2"}));
         for (const auto& id : strip) QTRY_VERIFY2(find("agent-here-" + id) && find("agent-here-" + id)->isVisible(), qPrintable(id));
         QCOMPARE(find("task-agents-more")->property("text").toString(), QStringLiteral("+2"));
@@ -574,8 +723,190 @@ private Q_SLOTS:
         click("more-assignees");
         QTRY_VERIFY(find("folded-assignees"));
         for (const auto& row : panel->folded_assignees())
-            QVERIFY(find("folded-" + row.toMap().value("id").toString()));
+            QVERIFY(find("folded-" + QString::fromStdString(row.id)));
         shoot("task-panel-agents-folded");
+    }
+
+    // The description is editable only once the load reply has filled it, and only with the
+    // ability "tasks_description" granted.
+    void the_description_is_editable_after_the_load_by_the_ability_data() {
+        QTest::addColumn<QString>("ability");  // JSON of the ability's value; empty: no such key
+        QTest::addColumn<bool>("editable");
+        QTest::newRow("true") << "true" << true;
+        QTest::newRow("all") << "\"all\"" << true;
+        QTest::newRow("own") << "\"own\"" << true;
+        QTest::newRow("false") << "false" << false;
+        QTest::newRow("none") << "\"none\"" << false;
+        QTest::newRow("missing") << "" << false;
+    }
+    void the_description_is_editable_after_the_load_by_the_ability() {
+        QFETCH(QString, ability);
+        QFETCH(bool, editable);
+        auto project = project_with(true);
+        project.abilities->erase("tasks_description");
+        if (!ability.isEmpty()) project.abilities->emplace("tasks_description", sdk::Json::parse(ability.toStdString()));
+        // The board's copy of the card: a title, an empty description, no load reply yet.
+        sdk::Task card;
+        card.id = "t1";
+        card.title = "From the board";
+        service->set("GET", "/p/acme/tasks/t1", Service::ok({{"task", full_task()}}).after(std::chrono::milliseconds(400)));
+        panel = std::make_unique<TaskPanel>(service->api, project, columns(), "t1", card, task::TaskDetailOptions{&hub});
+        auto* description = panel->description_editor();
+        QVERIFY(!description->editable());
+        QVERIFY(!description->editing());
+        QCOMPARE(text_of(description), QString());
+        QVERIFY(panel->comment_editor()->editable());
+        QCOMPARE(description->placeholder(), QString::fromUtf8("Description… ## for a heading, - for a list, @ to mention"));
+        QCOMPARE(panel->comment_editor()->placeholder(), QString::fromUtf8("Write a comment…"));
+        QTRY_VERIFY_WITH_TIMEOUT(panel->description_loaded(), 10000);
+        QCOMPARE(description->editable(), editable);
+        QCOMPARE(text_of(description), QStringLiteral("The login form forgets the user name after a failed try."));
+        QCOMPARE(description->core().mention_people.size(), std::size_t(2));
+        QCOMPARE(panel->comment_editor()->core().mention_people.size(), std::size_t(2));
+        // The picker draws each person's own avatar.
+        const auto users = panel->detail()->member_users();
+        QCOMPARE(users.size(), std::size_t(2));
+        for (std::size_t i = 0; i < users.size(); ++i) {
+            const auto shown = description->core().mention_people[i].avatar.value<avatar::PersonAvatar>();
+            QCOMPARE(shown, avatar::user_avatar(users[i], 22.0 * ui::scale()));
+            QCOMPARE(shown.color, avatar::user_color(users[i]));
+        }
+        // A later record does not replace what the editor holds.
+        auto changed = full_task();
+        changed["body"] = "Changed elsewhere.";
+        service->set("GET", "/p/acme/tasks/t1", Service::ok({{"task", changed}}));
+        panel->retry();
+        QTRY_COMPARE(panel->description_text(), QStringLiteral("Changed elsewhere."));
+        QCOMPARE(text_of(description), QStringLiteral("The login form forgets the user name after a failed try."));
+    }
+
+    // Both editors take keys in English and Russian; the description saves one PATCH after two
+    // seconds of quiet and one at once when the focus leaves; Submit sends only through a sender.
+    void typing_in_the_description_and_the_composer() {
+        open();
+        QTRY_VERIFY_WITH_TIMEOUT(find("task-description-editor"), 10000);
+        auto* description = panel->description_editor();
+        auto* comment = panel->comment_editor();
+        QTRY_VERIFY(description->editable());
+        QVERIFY(!find_shown_in(window->contentItem(), "description-toolbar"));
+        focus_field("task-description-editor", description);
+        QVERIFY(description->editing());
+        QTRY_VERIFY(shown("description-toolbar"));
+        const auto before = patch_count();
+        test_support::type_text(window.get(), QStringLiteral("Bug "));
+        test_support::type_text(window.get(), QString::fromUtf8("жук "));
+        QVERIFY2(text_of(description).contains(QString::fromUtf8("Bug жук ")), qPrintable(text_of(description)));
+        QTest::qWait(1000);
+        QCOMPARE(patch_count(), before);  // still typing
+        QVERIFY(service->wait_for("PATCH", "/p/acme/tasks/t1", before + 1));
+        QVERIFY2(last_patch().find("body_doc") != std::string::npos, last_patch().c_str());
+        QVERIFY(last_patch().find("Bug жук") != std::string::npos);
+
+        // Typing again, then into the composer at once: the blur saves now.
+        test_support::type_text(window.get(), QStringLiteral("x"));
+        focus_field("task-comment-editor", comment);
+        QTRY_COMPARE_WITH_TIMEOUT(patch_count(), before + 2, 1500);
+        QVERIFY(last_patch().find("Bug жук x") != std::string::npos);
+        test_support::type_text(window.get(), QStringLiteral("Hello "));
+        test_support::type_text(window.get(), QString::fromUtf8("Привет"));
+        QCOMPARE(text_of(comment), QString::fromUtf8("Hello Привет"));
+        QTRY_VERIFY(shown("comment-toolbar"));
+        QCOMPARE(panel->comment_tools()->history_buttons(), false);
+        QCOMPARE(panel->description_tools()->history_buttons(), true);
+
+        // Submit sends the comment; the text stays, read-only, until the answer, which empties it.
+        int submitted = 0;
+        std::string plain = "none";
+        connect(panel->detail(), &task::TaskDetail::comment_submitted, this,
+                [&](const sdk::Json&, const std::string& text, const std::optional<std::string>&,
+                    const std::optional<std::string>&) {
+                    ++submitted;
+                    plain = text;
+                });
+        Json sent = Service::comment_json("c9");
+        sent["body"] = "Hello Привет";
+        service->set("POST", "/p/acme/tasks/t1/comments", Service::ok({{"comment", sent}}).after(std::chrono::milliseconds(600)));
+        QTest::keyClick(window.get(), Qt::Key_Return, Qt::ControlModifier);
+        QCOMPARE(submitted, 1);
+        QCOMPARE(plain, std::string());  // a new comment carries no plain text
+        QVERIFY(panel->comment_sending());
+        QVERIFY(!panel->comment_editor()->editable());
+        QCOMPARE(text_of(comment), QString::fromUtf8("Hello Привет"));
+        QTest::keyClick(window.get(), Qt::Key_Return, Qt::ControlModifier);  // waiting: nothing more
+        QCOMPARE(submitted, 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!panel->comment_sending(), 10000);
+        QCOMPARE(text_of(comment), QString());
+        QVERIFY(panel->comment_editor()->editable());
+        QCOMPARE(panel->detail()->comments().back().id, std::string("c9"));
+        QCOMPARE(service->count("POST", "/p/acme/tasks/t1/comments"), std::size_t(1));
+
+        // A failed send keeps what was typed.
+        service->set("POST", "/p/acme/tasks/t1/comments", Service::fail(500, "down"));
+        QTRY_VERIFY(comment->focused());
+        test_support::type_text(window.get(), QStringLiteral("Again"));
+        QTRY_COMPARE(text_of(comment), QStringLiteral("Again"));
+        QTest::keyClick(window.get(), Qt::Key_Return, Qt::ControlModifier);
+        QVERIFY(service->wait_for("POST", "/p/acme/tasks/t1/comments", 2));
+        QTRY_VERIFY_WITH_TIMEOUT(!panel->comment_sending(), 10000);
+        QCOMPARE(text_of(comment), QStringLiteral("Again"));
+        QVERIFY(panel->comment_editor()->editable());
+        QCOMPARE(patch_count(), before + 2);
+    }
+
+    // A picture pasted into either editor becomes a file of the task, named by the paste's time.
+    void a_pasted_picture_is_attached_from_either_editor_data() {
+        QTest::addColumn<QString>("field");
+        QTest::newRow("description") << "task-description-editor";
+        QTest::newRow("composer") << "task-comment-editor";
+    }
+    void a_pasted_picture_is_attached_from_either_editor() {
+        QFETCH(QString, field);
+        open();
+        QTRY_VERIFY_WITH_TIMEOUT(panel->description_editor()->editable(), 10000);
+        auto* editor = field == "task-comment-editor" ? panel->comment_editor() : panel->description_editor();
+        QSignalSpy taken(panel.get(), &TaskPanel::files_taken);
+        QImage picture(4, 4, QImage::Format_ARGB32);
+        picture.fill(Qt::red);
+        QGuiApplication::clipboard()->setImage(picture);
+        QTRY_VERIFY(QGuiApplication::clipboard()->mimeData()->hasImage());
+        focus_field(field, editor);
+        const auto before = rich_text::RichDocument::to_json(editor->document().blocks);
+        QTest::keyClick(window.get(), Qt::Key_V, Qt::ControlModifier);
+        QTRY_COMPARE(taken.count(), 1);
+        const auto names = taken.at(0).at(0).toStringList();
+        QCOMPARE(names.size(), 1);
+        QVERIFY2(QRegularExpression(QStringLiteral("^image-\\d{8}-\\d{6}\\.png$")).match(names[0]).hasMatch(),
+                 qPrintable(names[0]));
+        QVERIFY(rich_text::RichDocument::to_json(editor->document().blocks) == before);  // nothing inserted
+    }
+
+    // Ctrl+K opens the link dialog over the selection; Enter saves the link and the editor has
+    // the keyboard again, still in editing mode.
+    void the_link_dialog_links_the_selection() {
+        open();
+        QTRY_VERIFY_WITH_TIMEOUT(panel->description_editor()->editable(), 10000);
+        auto* editor = panel->comment_editor();
+        focus_field("task-comment-editor", editor);
+        test_support::type_text(window.get(), QStringLiteral("see docs"));
+        QTest::keyClick(window.get(), Qt::Key_Left, Qt::ControlModifier | Qt::ShiftModifier);
+        QSignalSpy asked(panel.get(), &TaskPanel::link_dialog_requested);
+        QTest::keyClick(window.get(), Qt::Key_K, Qt::ControlModifier);
+        QCOMPARE(asked.count(), 1);
+        // The dialog is a popup of the window, found as an object.
+        QPointer<QObject> dialog;
+        QTRY_VERIFY((dialog = window->findChild<QObject*>(QStringLiteral("link-dialog"))));
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        QTRY_VERIFY(find("link-input") && find("link-input")->hasActiveFocus());
+        QVERIFY(editor->editing());
+        test_support::type_text(window.get(), QStringLiteral(" example.com "));
+        QTest::keyClick(window.get(), Qt::Key_Return);
+        QTRY_VERIFY(!dialog);  // closed and gone with its form
+        QTRY_VERIFY(editor->focused());
+        const auto& chars = editor->document().blocks.at(0).chars;
+        QVERIFY(!chars.front().has_mark("link"));
+        const auto* link = chars.back().first_mark("link");
+        QVERIFY(link);
+        QCOMPARE(link->attrs.value("href", ""), std::string("https://example.com"));
     }
 
     void the_composer_shows_whom_it_answers() {
@@ -629,11 +960,11 @@ private Q_SLOTS:
         QTRY_VERIFY(find("task-zen"));
         QCOMPARE(find("zen-save-text")->property("text").toString(), QStringLiteral("Saving…"));
         QTRY_VERIFY(find("zen-peer-2"));
-        QCOMPARE(panel->zen()->peers().size(), 3);
-        const auto first = panel->zen()->peers()[0].toMap();
-        QCOMPARE(first.value("initials").toString(), QStringLiteral("ÉD"));
-        QCOMPARE(first.value("color").value<QColor>().name(), QStringLiteral("#1e88e5"));
-        QVERIFY(!panel->zen()->peers()[1].toMap().value("color").value<QColor>().isValid());
+        QCOMPARE(panel->zen()->peers().size(), 3u);
+        const auto& first = panel->zen()->peers()[0];
+        QCOMPARE(first.initials, QStringLiteral("ÉD"));
+        QCOMPARE(first.color.name(), QStringLiteral("#1e88e5"));
+        QVERIFY(!panel->zen()->peers()[1].color.isValid());
         shoot("task-zen-peers");
 
         saving = false;
@@ -651,8 +982,38 @@ private Q_SLOTS:
         QTRY_VERIFY(find("task-zen"));
         QVERIFY(!find("zen-save-state")->isVisible());
         QVERIFY(!panel->zen()->saving());
-        QVERIFY(panel->zen()->peers().isEmpty());
+        QVERIFY(panel->zen()->peers().empty());
         panel->set_description_status({});  // the functions read this test's locals
+    }
+
+    void the_children_button_asks_the_board_for_the_children() {
+        auto task = full_task();
+        task["children_count"] = 3;
+        service->answer_load(task);
+        open();
+        QTRY_VERIFY_WITH_TIMEOUT(find("task-ready")->isVisible(), 10000);
+        QSignalSpy relatives(panel.get(), &TaskPanel::show_relatives_requested);
+        click("children-on-board");
+        QCOMPARE(relatives.count(), 1);
+        QCOMPARE(relatives.front().at(0).toBool(), false);  // the children, not the parent
+
+        // A task without children has no such button.
+        task["children_count"] = 0;
+        service->answer_load(task);
+        panel->retry();
+        QTRY_VERIFY(!find("children-on-board")->isVisible());
+    }
+
+    // The host may release the panel while its view is still up (the overlay closing): the
+    // view's bindings must not read the gone panel.
+    void the_view_outlives_its_panel_quietly() {
+        open();
+        QTRY_VERIFY_WITH_TIMEOUT(find("task-ready")->isVisible(), 10000);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("TypeError|of null")));
+        panel.reset();
+        QVERIFY(test_support::wait_for_frame(window.get()));
+        QCoreApplication::processEvents();
+        window.reset();
     }
 
     void the_status_menu_checks_the_task_column_and_moves_it() {
@@ -759,6 +1120,13 @@ private Q_SLOTS:
         QTRY_VERIFY(!find("task-side")->isVisible());
         QVERIFY(!find("task-properties")->isVisible());
         QVERIFY(find("task-description-away")->isVisible());
+        // The zen view is a key context of its own, and its key hints are chips, not text.
+        QTRY_VERIFY(find("task-zen"));
+        const auto zen_chain = kit::Keymap::instance().chain_for(find("task-zen"));
+        QVERIFY(std::any_of(zen_chain.begin(), zen_chain.end(),
+                            [](const kit::KeyContext* c) { return c->name() == "TaskZen"; }));
+        QVERIFY(find("zen-exit-hint-key-0"));
+        QCOMPARE(find("zen-exit")->property("text").toString(), QString::fromStdString(i18n::translate("task.zen_exit")));
         panel->leave_zen();
         QTRY_VERIFY(find("task-side")->isVisible());
         // A panel released before its root: the root no longer names a context that is gone.
@@ -841,7 +1209,7 @@ private Q_SLOTS:
         QTRY_VERIFY(find("assign-u2"));
         // Menu rows carry 20 px avatars.
         for (const auto& row : panel->people_candidates())
-            QCOMPARE(row.toMap().value("avatar").value<avatar::PersonAvatar>().size, 20 * ui::scale());
+            QCOMPARE(row.avatar.size, 20 * ui::scale());
         click("assign-u2");
         QTRY_VERIFY(shown("assignee-card-u2"));
         QCOMPARE(shown("assignee-status-u2")->property("text").toString(), QStringLiteral("member"));
@@ -955,6 +1323,12 @@ private Q_SLOTS:
         QVERIFY(!find("unset-ty1")->isVisible());
         QVERIFY(!find("add-attribute")->isVisible());
         QVERIFY(find("task-dates-text")->isVisible());
+        // The priority is shown as it is, not as a greyed control, and a click opens nothing.
+        QTRY_VERIFY(shown("task-priority-chip"));
+        QCOMPARE(shown("task-priority-chip")->opacity(), 1.0);
+        click("task-priority-chip");
+        QTest::qWait(100);
+        QVERIFY(!panel->dial_open());
         QSignalSpy asked(panel.get(), &TaskPanel::delete_requested);
         find("task-panel-focus")->forceActiveFocus();
         QTest::keyClick(window.get(), Qt::Key_Delete);

@@ -2,6 +2,8 @@
 
 #include <QSignalSpy>
 
+#include "i18n.h"
+#include "i18n_signal.h"
 #include "task/schedule_field.h"
 
 using schedule::Schedule;
@@ -36,17 +38,27 @@ TEST(ScheduleField, PicksMoveFromStartToEnd) {
     EXPECT_FALSE(f.field.calendar()->is_disabled(QDate(2026, 3, 4)));
 }
 
-TEST(ScheduleField, PresetsOnRefusedDaysAreRefused) {
+// Presets go past the calendar's refused days: an end before the start is stored and counted
+// as it is (zero or less).
+TEST(ScheduleField, PresetsBypassTheRefusedDays) {
     Field f;
     f.field.set_value({QDate(2026, 3, 20), std::nullopt, std::nullopt, std::nullopt});
     f.field.select_side(int(ScheduleSide::End));
+    EXPECT_TRUE(f.field.calendar()->is_disabled(today));
     const auto presets = f.field.presets();
-    ASSERT_EQ(presets.size(), 4);
-    EXPECT_TRUE(presets[0].toMap()["disabled"].toBool());   // today, before the start
-    EXPECT_EQ(presets[2].toMap()["date"].toString(), "2026-03-13");
-    f.field.pick_preset(1);
-    EXPECT_TRUE(f.events.empty());
-    EXPECT_FALSE(f.field.value().end_date);
+    ASSERT_EQ(presets.size(), 4u);
+    EXPECT_EQ(presets[0].date, "2026-03-10");
+    EXPECT_EQ(presets[2].date, "2026-03-13");
+    f.field.pick_preset(0);
+    ASSERT_EQ(f.events.size(), 1u);
+    EXPECT_EQ(f.field.value().end_date, std::optional(today));
+    EXPECT_EQ(schedule::day_count(f.field.value()), std::optional<std::int64_t>(-9));
+    EXPECT_NE(f.field.day_count_text().indexOf("-9"), -1) << f.field.day_count_text().toStdString();
+    // An end the day before the start gives zero.
+    f.field.set_value({QDate(2026, 3, 11), std::nullopt, std::nullopt, std::nullopt});
+    f.field.select_side(int(ScheduleSide::End));
+    f.field.pick_preset(0);
+    EXPECT_EQ(schedule::day_count(f.field.value()), std::optional<std::int64_t>(0));
 }
 
 struct CommitCase {
@@ -105,6 +117,19 @@ TEST(ScheduleField, ClearingASideDropsItsTimeAndKeepsTheOther) {
     f.field.clear_all();
     EXPECT_EQ(f.events.back(), Schedule{});
     EXPECT_EQ(f.field.side(), ScheduleSide::Start);
+}
+
+// An open field's calendar follows a language switch (month and weekday names).
+TEST(ScheduleField, TheCalendarFollowsTheLanguage) {
+    i18n::set_current_locale("en");
+    Field f;
+    EXPECT_EQ(f.field.calendar()->locale().toStdString(), "en");
+    i18n::set_current_locale("ru");
+    i18n::LanguageSignal::instance()->notify();
+    EXPECT_EQ(f.field.calendar()->locale().toStdString(), "ru");
+    i18n::set_current_locale("en");
+    i18n::LanguageSignal::instance()->notify();
+    EXPECT_EQ(f.field.calendar()->locale().toStdString(), "en");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFont>
 #include <QGuiApplication>
+#include <QMetaProperty>
 #include <QProcess>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -19,6 +20,7 @@
 #include "i18n.h"
 #include "kit/theme.h"
 #include "kit/theme_portal.h"
+#include "kit/theme_qml.h"
 #include "prefs.h"
 #include "qml_plugins.h"
 #include "tests/support/quick.h"
@@ -198,6 +200,35 @@ private Q_SLOTS:
         QVERIFY(object);
         QCOMPARE(reported, QStringList{warning});
         QCOMPARE(object->property("value"), value);
+    }
+
+    // Every style of the table reaches QML under its own name, and every font QML reads is a style
+    // of the table, in its family and weight, at whole pixels cut from the size times the scale.
+    void every_text_style_is_a_property_of_the_same_name() {
+        RecordUnknownKeys recording;
+        kit::TextStyles styles;
+        const QMetaObject* meta = styles.metaObject();
+        QStringList properties;
+        for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i)
+            if (meta->property(i).metaType() == QMetaType::fromType<QFont>())
+                properties << QString::fromLatin1(meta->property(i).name());
+        QStringList table;
+        for (const kit::TextStyle& style : kit::text_styles())
+            table << QString::fromUtf8(style.name.data(), qsizetype(style.name.size()));
+        properties.sort();
+        table.sort();
+        QCOMPARE(properties, table);
+        for (const std::uint32_t scale : {100u, 150u}) {
+            appearance::set_interface_scale(scale);
+            for (const kit::TextStyle& style : kit::text_styles()) {
+                const QFont font = styles.property(style.name.data()).value<QFont>();
+                QCOMPARE(font.pixelSize(), int(style.size * scale / 100.0));
+                QCOMPARE(font.weight(), style.weight);
+                QCOMPARE(font.family(), style.mono ? kit::Theme::instance().mono_family() : style.display
+                                            ? QStringLiteral("Unbounded") : kit::Theme::instance().font_family());
+            }
+        }
+        QCOMPARE(reported, QStringList{});
     }
 
     void unknown_keys_from_cpp_are_reported() {

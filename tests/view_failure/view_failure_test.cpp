@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <stop_token>
 #include <thread>
 
 #include <QCoro/QCoroTask>
@@ -103,7 +104,7 @@ private Q_SLOTS:
 
     void toast_text_data() {
         QTest::addColumn<int>("error");  // 0: Api with a field message, 1: Api without, 2: Connection, 3: Decode
-        QTest::addColumn<int>("toast");  // 0: none, 1: text key, 2: user message
+        QTest::addColumn<int>("toast");  // 0: none, 1: text key, 2: user message, 3: field message
         QTest::addColumn<QString>("text");
         const QString fallback = QString::fromStdString(i18n::translate("common.error"));
         QTest::newRow("field message") << 0 << 2 << "Name is taken";
@@ -112,6 +113,9 @@ private Q_SLOTS:
         QTest::newRow("decode falls back to the key") << 3 << 2 << fallback;
         QTest::newRow("a given key wins over the message") << 0 << 1 << fallback;
         QTest::newRow("no toast") << 0 << 0 << "";
+        QTest::newRow("field message of the fields") << 0 << 3 << "Name is taken";
+        QTest::newRow("no field: the key, never the general message") << 1 << 3 << fallback;
+        QTest::newRow("connection: the key") << 2 << 3 << fallback;
     }
 
     void toast_text() {
@@ -125,7 +129,8 @@ private Q_SLOTS:
             sdk::Error::decode("missing field `id`"),
         };
         const view_failure::Toast toasts[] = {view_failure::Toast::none(), view_failure::Toast::text("common.error"),
-                                         view_failure::Toast::user_message("common.error")};
+                                         view_failure::Toast::user_message("common.error"),
+                                         view_failure::Toast::field_message("common.error")};
         QCOMPARE(QString::fromStdString(view_failure::toast_text(&errors[error], toasts[toast])), text);
 
         StderrCapture err;
@@ -144,6 +149,67 @@ private Q_SLOTS:
                  QStringLiteral("move a task: connection refused\n"
                                 "load the members: connection: connection refused\n"
                                 "install the update: disk on fire\n"));
+    }
+
+    void a_failed_load_shows_the_picture_of_its_kind_data() {
+        QTest::addColumn<int>("error");  // 0: 404, 1: 403, 2: Connection, 3: 500, 4: Decode, 5: 422
+        QTest::addColumn<QString>("picture");
+        QTest::newRow("not found") << 0 << "error_lost";
+        QTest::newRow("forbidden") << 1 << "error_forbidden";
+        QTest::newRow("not reached") << 2 << "error_offline";
+        QTest::newRow("server error") << 3 << "error_server";
+        QTest::newRow("unreadable answer") << 4 << "error_server";
+        QTest::newRow("other refusal") << 5 << "error_server";
+    }
+
+    void a_failed_load_shows_the_picture_of_its_kind() {
+        QFETCH(int, error);
+        QFETCH(QString, picture);
+        const sdk::Error errors[] = {
+            sdk::Error::api(404, {}), sdk::Error::api(403, {}), sdk::Error::connection("refused"),
+            sdk::Error::api(500, {}), sdk::Error::decode("missing field `id`"), sdk::Error::api(422, {}),
+        };
+        const auto state = kit::LoadState::failed_with(view_failure::failure_kind(errors[error]));
+        QVERIFY(state.failed());
+        QVERIFY(!state.loading() && !state.ready() && !state.idle());
+        QCOMPARE(state.picture(), picture);
+    }
+
+    void a_load_not_failed_keeps_the_server_picture_and_is_not_failed() {
+        for (const auto& state : {kit::LoadState{}, kit::LoadState::started(), kit::LoadState::done()}) {
+            QVERIFY(!state.failed());
+            QCOMPARE(state.picture(), QStringLiteral("error_server"));
+        }
+        QCOMPARE(kit::LoadState{}.phase, kit::LoadState::Phase::Idle);
+        QCOMPARE(kit::LoadState::started().phase, kit::LoadState::Phase::Loading);
+        QCOMPARE(kit::LoadState::done().phase, kit::LoadState::Phase::Ready);
+    }
+
+    void a_stopped_request_is_no_failure() {
+        std::stop_source stopped;
+        stopped.request_stop();
+        std::stop_source running;
+        bool rolled_back = false;
+        StderrCapture quiet;
+        const auto options = [&](std::stop_token stop) {
+            return view_failure::Options{
+                .report = view_failure::Report::failure("load the members"),
+                .toast = view_failure::Toast::text("common.error"),
+                .rollback = [&] { rolled_back = true; },
+                .stop = std::move(stop),
+            };
+        };
+        view_failure::handle(sdk::Error::connection("aborted"), options(stopped.get_token()));
+        view_failure::handle_text("aborted", options(stopped.get_token()));
+        QCOMPARE(QString::fromStdString(quiet.text()), QString());
+        QVERIFY(!rolled_back);
+        QCOMPARE(kit::Toasts::instance().count(), 0);
+
+        StderrCapture err;
+        view_failure::handle(sdk::Error::connection("reset"), options(running.get_token()));
+        QCOMPARE(QString::fromStdString(err.text()), QStringLiteral("load the members: connection: reset\n"));
+        QVERIFY(rolled_back);
+        QCOMPARE(toast_texts(), QStringList{QString::fromStdString(i18n::translate("common.error"))});
     }
 
     void a_failure_on_another_thread_recovers_on_the_ui_thread() {

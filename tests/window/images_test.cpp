@@ -7,6 +7,7 @@
 #include <QQmlEngine>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QTest>
 
 #include "avatar.h"
@@ -171,6 +172,7 @@ private Q_SLOTS:
         QTest::newRow("five digits") << "42" << "#C2185" << "#1565c0";
         QTest::newRow("not hex") << "abc" << "#C2185G" << "#ff6d00";
         QTest::newRow("none, empty id") << "" << "" << "#7c4dff";
+        QTest::newRow("none, one letter") << "a" << "" << "#0097b2";
         QTest::newRow("none, id outside the BMP") << QString::fromUtf8("\U0001F600") << "" << "#2e7d32";
     }
     void user_colours() {
@@ -183,6 +185,9 @@ private Q_SLOTS:
         const QColor got = avatar::user_color(user);
         QCOMPARE(got.name(), expected);
         QCOMPARE(got.alphaF(), 1.0f);
+        // As text (a shared cursor's colour): the user's own text unchanged, else the palette's.
+        const bool own = QRegularExpression(QStringLiteral("^#[0-9a-fA-F]{6}$")).match(colour).hasMatch();
+        QCOMPARE(QString::fromStdString(avatar::user_color_hex(user)), own ? colour : expected);
     }
 
     void user_avatar_takes_the_user() {

@@ -358,7 +358,8 @@ private Q_SLOTS:
         QVERIFY(!server->requests().back().has_header("authorization"));
     }
 
-    // A toast's action runs once from its button and takes the toast away; a plain one stays.
+    // A toast's action runs once from its button and takes the toast away; a plain one stays until
+    // its close button is clicked.
     void toasts_and_dialog_count() {
         open_window();
         auto& toasts = kit::Toasts::instance();
@@ -376,7 +377,15 @@ private Q_SLOTS:
         toasts.run_action(with_action);  // gone: nothing runs again
         QCOMPARE(runs, 1);
         QCOMPARE(toasts.rowCount(), 1);
-        toasts.dismiss(plain);
+        // A toast that stays is closed by its close button; one that hides itself has none.
+        const int hiding = toasts.show_for(60000, kit::Toasts::Kind::Success, QStringLiteral("Done"));
+        QTRY_VERIFY(shown(("toast-" + QByteArray::number(hiding)).constData()));
+        QVERIFY(!shown(("toast-close-" + QByteArray::number(hiding)).constData()));
+        QVERIFY(test_support::wait_for_frame(window));
+        click(("toast-close-" + QByteArray::number(plain)).constData());
+        QTRY_VERIFY(!find(("toast-" + QByteArray::number(plain)).constData()));
+        QCOMPARE(toasts.rowCount(), 1);
+        toasts.dismiss(hiding);
         QCOMPARE(toasts.rowCount(), 0);
 
         toasts.dialog_opened();

@@ -7,7 +7,7 @@ import Vuro.Card
 Rectangle {
     id: chip
     required property attribute_chip attribute
-    property real font_size: 11
+    property font style: Kit.Theme.fonts.chip
     property real right_padding: 7 * Kit.Theme.scale
     default property alias extra: content.data
     readonly property color text_color: attribute.text_color.valid ? attribute.text_color
@@ -26,9 +26,7 @@ Rectangle {
             textFormat: Text.PlainText
             text: chip.attribute.name
             color: chip.text_color
-            font.family: Kit.Theme.font_family
-            font.pixelSize: chip.font_size * Kit.Theme.scale
-            font.weight: Font.DemiBold
+            font: chip.style
             anchors.verticalCenter: parent.verticalCenter
         }
     }

@@ -15,21 +15,40 @@ Item {
     height: loader.item ? (loader.item as Item).implicitHeight : 0
     opacity: 0.97
 
-    Rectangle {
-        // The large drop shadow under the surface.
+    // The large drop shadow under the surface: two black shadows at 0.1, in both themes.
+    Item {
+        objectName: "card-ghost-shadow"
         visible: ghost.has_card
         anchors.fill: parent
-        anchors.margins: -6 * Kit.Theme.scale
-        anchors.topMargin: -2 * Kit.Theme.scale
-        radius: 18 * Kit.Theme.scale
-        color: Kit.Theme.with_opacity(Kit.Theme.colors.foreground, 0.12)
+        SoftShadow {
+            dy: 10 * Kit.Theme.scale
+            blur: 15 * Kit.Theme.scale
+            spread: -3 * Kit.Theme.scale
+            radius: 14 * Kit.Theme.scale
+        }
+        SoftShadow {
+            dy: 4 * Kit.Theme.scale
+            blur: 6 * Kit.Theme.scale
+            spread: -4 * Kit.Theme.scale
+            radius: 14 * Kit.Theme.scale
+        }
     }
+    // The card is made from its file with the card it starts from (the binding below follows
+    // later ones) whenever there is one, and goes when there is none.
     Loader {
         id: loader
-        active: ghost.has_card
         width: ghost.card_width
-        sourceComponent: TaskCardItem {
-            card_data: ghost.card_data // qmllint disable unqualified
-        }
+    }
+    function load() {
+        if (ghost.has_card) loader.setSource(Qt.resolvedUrl("TaskCardItem.qml"), { card_data: ghost.card_data })
+        else loader.source = ""
+    }
+    onHas_cardChanged: load()
+    Component.onCompleted: load()
+    Binding {
+        when: loader.item !== null
+        target: loader.item
+        property: "card_data"
+        value: ghost.card_data
     }
 }

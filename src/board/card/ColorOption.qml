@@ -8,7 +8,7 @@ SmallButton {
     id: option
     required property string color_text
     property string current_text
-    property color mark_color: "white"
+    property color mark_color: Kit.Theme.colors["swatch.check.on_dark"]
     signal picked(string color_text)
     readonly property var fill: Swatches.parse(color_text)
     readonly property bool selected: Swatches.same_ignoring_case(color_text, current_text)

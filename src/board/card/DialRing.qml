@@ -11,7 +11,7 @@ import Vuro.Card
 // Presses and moves go to the owner, which keeps the dial's state.
 Item {
     id: dial
-    objectName: "priority-dial"
+    objectName: "priority-dial-face"
     property point center
     property int value: 0
     property bool dragging: false
@@ -101,14 +101,14 @@ Item {
             textFormat: Text.PlainText
             text: I18n.texts[PriorityDial.bucket_key(dial.value)] ?? ""
             color: Kit.Theme.colors["muted.foreground"]
-            font.family: Kit.Theme.font_family
-            font.pixelSize: 11 * dial.s
+            font: Kit.Theme.fonts.note
         }
     }
     MouseArea {
         objectName: "priority-dial-area"
         anchors.fill: parent
         preventStealing: true
+        cursorShape: Qt.OpenHandCursor
         onPressed: (mouse) => dial.pressed(mapToItem(null, mouse.x, mouse.y))
         onPositionChanged: (mouse) => dial.moved(mapToItem(null, mouse.x, mouse.y))
         onReleased: (mouse) => dial.released(mapToItem(null, mouse.x, mouse.y))

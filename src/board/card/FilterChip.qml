@@ -37,8 +37,7 @@ Rectangle {
             textFormat: Text.PlainText
             text: chip.label
             color: chip.active ? chip.primary : Kit.Theme.colors.foreground
-            font.family: Kit.Theme.font_family
-            font.pixelSize: 12.5 * chip.s
+            font: Kit.Theme.fonts.detail
             anchors.verticalCenter: parent.verticalCenter
         }
     }

@@ -25,9 +25,7 @@ Rectangle {
         anchors.centerIn: parent
         text: "A"
         color: swatch.ink !== undefined ? swatch.ink : Kit.Theme.colors.foreground
-        font.family: Kit.Theme.font_family
-        font.pixelSize: 12 * Kit.Theme.scale
-        font.weight: Font.Bold
+        font: Kit.Theme.fonts.meta_bold
     }
     MouseArea {
         anchors.fill: parent

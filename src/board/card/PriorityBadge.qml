@@ -39,8 +39,6 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         text: String(badge.value)
         color: badge.foreground
-        font.family: Kit.Theme.mono_family
-        font.weight: Font.DemiBold
-        font.pixelSize: (badge.large ? 16 : 11) * badge.s
+        font: badge.large ? Kit.Theme.fonts.mono_figure : Kit.Theme.fonts.mono_small_strong
     }
 }

@@ -42,9 +42,7 @@ Rectangle {
             textFormat: Text.PlainText
             text: chip.label
             color: chip.text_color
-            font.family: Kit.Theme.mono_family
-            font.pixelSize: 11 * chip.s
-            font.weight: Font.DemiBold
+            font: Kit.Theme.fonts.mono_small_strong
             anchors.verticalCenter: parent.verticalCenter
         }
         Text {
@@ -53,9 +51,7 @@ Rectangle {
             text: "+" + chip.others
             opacity: 0.8
             color: chip.text_color
-            font.family: Kit.Theme.mono_family
-            font.pixelSize: 11 * chip.s
-            font.weight: Font.DemiBold
+            font: Kit.Theme.fonts.mono_small_strong
             anchors.verticalCenter: parent.verticalCenter
         }
     }

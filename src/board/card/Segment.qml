@@ -23,9 +23,7 @@ Rectangle {
         anchors.centerIn: parent
         text: segment.label
         color: segment.selected ? Kit.Theme.colors.foreground : Kit.Theme.colors["muted.foreground"]
-        font.family: Kit.Theme.font_family
-        font.pixelSize: 13 * Kit.Theme.scale
-        font.weight: Font.DemiBold
+        font: Kit.Theme.fonts.row_title_strong
     }
     MouseArea {
         anchors.fill: parent

@@ -13,6 +13,7 @@ Rectangle {
     property color pressed_color: Kit.Theme.with_opacity(text_color, 0.2)
     property color base_color: "transparent"
     property string tooltip
+    property font style: small ? Kit.Theme.fonts.button : Kit.Theme.fonts.tiny
     default property alias content: row.data
     // Where the last click landed, in window coordinates (read in a clicked() handler).
     property point click_point
@@ -43,9 +44,7 @@ Rectangle {
             visible: button.text.length > 0
             text: button.text
             color: button.text_color
-            font.family: Kit.Theme.font_family
-            font.pixelSize: (button.small ? 13 : 12) * button.s
-            font.weight: Font.Medium
+            font: button.style
             anchors.verticalCenter: parent.verticalCenter
         }
     }

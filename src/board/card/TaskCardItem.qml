@@ -79,9 +79,12 @@ Rectangle {
                     HoverHandler { id: badge_hover }
                     Loader {
                         active: badge_hover.hovered
-                        sourceComponent: Kit.Tooltip {
-                            target: badge // qmllint disable unqualified
-                            text: I18n.fill(I18n.texts["priority.label"], {"n": card.card_data.priority}) // qmllint disable unqualified
+                        sourceComponent: Kit.Tooltip {}
+                        // What the tooltip shows is bound here, where the card's names are known.
+                        onLoaded: {
+                            const tip = item as Kit.Tooltip
+                            tip.target = badge
+                            tip.text = Qt.binding(() => I18n.fill(I18n.texts["priority.label"], {"n": card.card_data.priority}))
                         }
                     }
                 }
@@ -99,9 +102,7 @@ Rectangle {
                 width: parent.width
                 text: card.card_data.title
                 color: Kit.Theme.colors.foreground
-                font.family: Kit.Theme.font_family
-                font.pixelSize: 14.5 * card.s
-                font.weight: Font.DemiBold
+                font: Kit.Theme.fonts.card_title
                 lineHeightMode: Text.FixedHeight
                 lineHeight: 1.3 * 14.5 * card.s
                 wrapMode: Text.Wrap
@@ -115,8 +116,7 @@ Rectangle {
                 text: card.card_data.excerpt
                 textFormat: Text.PlainText
                 color: Kit.Theme.colors["muted.foreground"]
-                font.family: Kit.Theme.font_family
-                font.pixelSize: 12.5 * card.s
+                font: Kit.Theme.fonts.detail
                 lineHeightMode: Text.FixedHeight
                 lineHeight: 1.35 * 12.5 * card.s
                 wrapMode: Text.Wrap
@@ -140,9 +140,7 @@ Rectangle {
                         textFormat: Text.PlainText
                         text: card.card_data.short_id
                         color: Kit.Theme.colors["muted.foreground"]
-                        font.family: Kit.Theme.mono_family
-                        font.pixelSize: 11 * card.s
-                        font.weight: Font.DemiBold
+                        font: Kit.Theme.fonts.mono_small_strong
                         anchors.verticalCenter: parent.verticalCenter
                     }
                     // The parts a card may lack are made only when it has them: a board makes
@@ -154,9 +152,12 @@ Rectangle {
                         sourceComponent: ValueElement {
                             objectName: "card-dates"
                             icon: "calendar"
-                            text: card.card_data.range_label // qmllint disable unqualified
-                            color: card.card_data.overdue ? Kit.Theme.colors["danger.background"] // qmllint disable unqualified
-                                                          : Kit.Theme.colors["muted.foreground"]
+                        }
+                        onLoaded: {
+                            const element = item as ValueElement
+                            element.text = Qt.binding(() => card.card_data.range_label)
+                            element.color = Qt.binding(() => card.card_data.overdue ? Kit.Theme.colors["danger.background"]
+                                                                                    : Kit.Theme.colors["muted.foreground"])
                         }
                     }
                     Loader {
@@ -166,8 +167,8 @@ Rectangle {
                         sourceComponent: ValueElement {
                             objectName: "card-children"
                             icon: "list-tree"
-                            text: String(card.card_data.children_count) // qmllint disable unqualified
                         }
+                        onLoaded: (item as ValueElement).text = Qt.binding(() => String(card.card_data.children_count))
                     }
                     Loader {
                         active: card.card_data.comments_count > 0
@@ -176,18 +177,20 @@ Rectangle {
                         sourceComponent: ValueElement {
                             objectName: "card-comments"
                             icon: "message-circle"
-                            text: String(card.card_data.comments_count) // qmllint disable unqualified
                         }
+                        onLoaded: (item as ValueElement).text = Qt.binding(() => String(card.card_data.comments_count))
                     }
                     Loader {
                         active: card.card_data.has_pull_request
                         visible: active
                         anchors.verticalCenter: parent.verticalCenter
-                        sourceComponent: PullRequestChip {
-                            icon: card.card_data.pull_request_icon // qmllint disable unqualified
-                            state_value: card.card_data.pull_request_state // qmllint disable unqualified
-                            label: card.card_data.pull_request_label // qmllint disable unqualified
-                            others: card.card_data.pull_request_others // qmllint disable unqualified
+                        sourceComponent: PullRequestChip {}
+                        onLoaded: {
+                            const chip = item as PullRequestChip
+                            chip.icon = Qt.binding(() => card.card_data.pull_request_icon)
+                            chip.state_value = Qt.binding(() => card.card_data.pull_request_state)
+                            chip.label = Qt.binding(() => card.card_data.pull_request_label)
+                            chip.others = Qt.binding(() => card.card_data.pull_request_others)
                         }
                     }
                 }

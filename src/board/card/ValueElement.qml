@@ -19,8 +19,7 @@ Row {
         textFormat: Text.PlainText
         text: value_element.text
         color: value_element.color
-        font.family: Kit.Theme.mono_family
-        font.pixelSize: 11.5 * Kit.Theme.scale
+        font: Kit.Theme.fonts.mono_meta
         anchors.verticalCenter: parent.verticalCenter
     }
 }

@@ -99,10 +99,8 @@ CardView::CardView(const TaskCard& card, QDate today) {
     children_count = qml_int(card.children_count.value_or(0));
     comments_count = qml_int(card.comments_count.value_or(0));
     attributes = attribute_chips(card.attributes);
-    if (card.assignees) {
-        for (std::size_t i = 0; i < card.assignees->size() && i < 4; ++i)
-            avatars.append(QVariant::fromValue(avatar::user_avatar((*card.assignees)[i], 20.0 * ui::scale())));
-    }
+    // Stack items: AvatarStack rings each in its user's colour.
+    if (card.assignees) avatars = avatar::stack_items(*card.assignees, 4, 20.0 * ui::scale());
     if (const auto summary = pull_request_summary(card.pull_requests)) {
         has_pull_request = true;
         pull_request_icon = board::pull_request_icon(summary->state);

@@ -27,7 +27,13 @@ std::optional<QColor> lit_color(std::int64_t value, bool dark) {
     if (priority_dial::bucket(value) == 0) return std::nullopt;
     const auto colors = priority_dial::badge_colors(value, dark);
     // The urgent badge is white on its colour; the others draw their colour on a pale fill.
-    return priority_dial::bucket(value) == 4 ? colors.background : colors.foreground;
+    const QColor& colour = priority_dial::bucket(value) == 4 ? colors.background : colors.foreground;
+    if (!dark) return colour;
+    // The dark badges write in pale tints of their hue, which as dots on the dark base would read
+    // as white: the dial takes the same hue and saturation at a lightness that shows the colour.
+    constexpr float most_light = 0.62f;
+    return QColor::fromHslF(colour.hslHueF(), colour.hslSaturationF(), std::min(colour.lightnessF(), most_light),
+                            1.0f);
 }
 
 const char* bucket_key(std::int64_t value) {

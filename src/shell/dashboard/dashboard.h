@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/load_state.h"
 #include "kit/record_list_model.h"
 #include "sdk/api_client.h"
 #include "sdk/error.h"
@@ -45,10 +46,6 @@ class UnreadNotifications;
 }
 
 namespace dashboard {
-
-// Why the first load failed (numbered as stored).
-enum class LoadError : std::uint8_t { Other = 0, NotFound = 1, Forbidden = 2, Connection = 3 };
-LoadError load_error_of(const sdk::Error& error);
 
 enum class ActorFilter : std::uint8_t { All = 0, People = 1, Agents = 2 };
 enum class DueGroup : std::uint8_t { Overdue, Today, Week, Later, None };
@@ -92,6 +89,23 @@ struct SummaryPiece {
     QString tone;
 };
 std::vector<SummaryPiece> summary(const sdk::DashboardGetResult& data);
+// One piece of the summary as the header shows it, keyed by its place.
+struct SummaryRow {
+    int position = 0;
+    QString text;
+    QString tone;
+    bool operator==(const SummaryRow&) const = default;
+};
+// One tab over my tasks: its name ("focus" ...), its MyTasksTab value, label and count (none
+// before the first answer), and whether it is the selected one.
+struct TabRow {
+    std::string name;
+    int value = 0;
+    QString label;
+    std::optional<qint64> count;
+    bool selected = false;
+    bool operator==(const TabRow&) const = default;
+};
 // One line of an agent card: "@" and the agent's username (else its label); the step, else
 // "dashboard.starting" unless the run is running; while running, the time since it started
 // ("62:05", minutes not wrapped into hours; 0:00 for a start in the future).
@@ -177,7 +191,7 @@ struct WeekCell {
     std::string date;  // the service's text (the element id)
     QString label;
     std::int64_t count = 0;
-    QString state;     // "selected", "today", "other"
+    bool selected = false;  // the day whose tasks are shown
     bool is_today = false;
     int bar = 2;
 };
@@ -199,15 +213,17 @@ class Dashboard : public QObject {
     Q_PROPERTY(QString search_text READ search_text WRITE set_search_text NOTIFY changed)
     Q_PROPERTY(project_create::ProjectCreate* project_form READ project_form NOTIFY project_form_changed)
     Q_PROPERTY(bool has_data READ has_data NOTIFY changed)
-    Q_PROPERTY(int load_error READ load_error_number NOTIFY changed)
-    Q_PROPERTY(QString failure_picture READ failure_picture NOTIFY changed)
+    // Failed only while the first load has not succeeded: a later failure keeps the data shown.
+    Q_PROPERTY(kit::LoadState load_state READ load_state NOTIFY changed)
     Q_PROPERTY(QString date_line READ date_line NOTIFY changed)
     Q_PROPERTY(QString greeting READ greeting NOTIFY changed)
-    Q_PROPERTY(QVariantList summary READ summary_list NOTIFY changed)
+    // The summary's pieces (roles: piece_text, tone as a Tone).
+    Q_PROPERTY(QObject* summary READ summary_object CONSTANT)
     Q_PROPERTY(SummaryState summary_state READ summary_state NOTIFY changed)
     Q_PROPERTY(int tab READ tab_number NOTIFY changed)
     Q_PROPERTY(QString selected_day READ selected_day_text NOTIFY changed)
-    Q_PROPERTY(QVariantList tabs READ tabs NOTIFY changed)
+    // The tabs (roles: tab_name, value, label, count, selected); a switch changes two rows.
+    Q_PROPERTY(QObject* tabs READ tabs_object CONSTANT)
     Q_PROPERTY(QString filter_label READ filter_label NOTIFY changed)
     Q_PROPERTY(int overdue_count READ overdue_count NOTIFY changed)
     Q_PROPERTY(QString overdue_note READ overdue_note NOTIFY changed)
@@ -221,7 +237,7 @@ class Dashboard : public QObject {
     Q_PROPERTY(double task_rows_height READ task_rows_height NOTIFY changed)
     Q_PROPERTY(QObject* week_cells READ week_cells_object CONSTANT)
     Q_PROPERTY(QObject* project_rows READ project_rows_object CONSTANT)
-    Q_PROPERTY(QString projects_state READ projects_state NOTIFY changed)
+    Q_PROPERTY(ProjectsState projects_state READ projects_state NOTIFY changed)
     Q_PROPERTY(int matching_projects READ matching_count NOTIFY changed)
     Q_PROPERTY(QString projects_toggle READ projects_toggle NOTIFY changed)
     Q_PROPERTY(QObject* agent_cards READ agent_cards_object CONSTANT)
@@ -244,6 +260,17 @@ public:
     // a failed first load (the task list shows the failure), else the sentence.
     enum SummaryState { Skeleton, Empty, Sentence };
     Q_ENUM(SummaryState)
+    // How a piece of the summary is set: plain, a danger, or strong.
+    enum Tone { Plain, Danger, Strong };
+    Q_ENUM(Tone)
+    // What the projects block shows: skeleton cards until projects are known, the first-project
+    // invitation when there are none, else the cards.
+    enum ProjectsState { ProjectsLoading, ProjectsFirst, ProjectsShown };
+    Q_ENUM(ProjectsState)
+    // How a day of the week strip is drawn (the role "day_state"): the day whose tasks are shown,
+    // today, or another day.
+    enum DayState { DaySelected, DayToday, DayOther };
+    Q_ENUM(DayState)
 
     struct Services {
         std::shared_ptr<sdk::ApiClient> api;
@@ -285,7 +312,7 @@ public:
     // The loaded events in order (a copy; the model keeps them as pages).
     std::optional<std::vector<sdk::ActivityEvent>> activity() const;
     const std::optional<std::string>& activity_cursor() const { return activity_cursor_; }
-    std::optional<LoadError> load_error() const { return load_error_; }
+    kit::LoadState load_state() const { return load_; }
     QDate today() const { return today_; }
     bool is_loading_more() const { return is_loading_more_; }
     MyTasksTab tab() const { return tab_; }
@@ -326,15 +353,15 @@ public:
     // ---- Read by the page
 
     bool has_data() const { return data_.has_value(); }
-    int load_error_number() const { return load_error_ ? int(*load_error_) : -1; }
-    QString failure_picture() const;
     QString date_line() const;
     QString greeting() const;
-    QVariantList summary_list() const;
-    SummaryState summary_state() const { return data_ ? Sentence : load_error_ ? Empty : Skeleton; }
+    QObject* summary_object() { return &summary_rows_; }
+    const std::vector<SummaryRow>& summary_rows() const { return summary_rows_.records(); }
+    SummaryState summary_state() const { return data_ ? Sentence : load_.failed() ? Empty : Skeleton; }
     int tab_number() const { return int(tab_); }
     QString selected_day_text() const { return selected_day_ ? selected_day_->toString(Qt::ISODate) : QString(); }
-    QVariantList tabs() const;
+    QObject* tabs_object() { return &tab_rows_; }
+    const std::vector<TabRow>& tabs() const { return tab_rows_.records(); }
     QString filter_label() const;
     int overdue_count() const { return data_ ? int(data_->my_tasks.counts.overdue) : 0; }
     QString overdue_note() const;
@@ -345,7 +372,7 @@ public:
     double task_rows_height() const { return task_rows_height_; }
     QAbstractItemModel* week_cells() { return &week_cells_; }
     QAbstractItemModel* project_rows() { return &project_rows_; }
-    QString projects_state() const { return projects_state_; }
+    ProjectsState projects_state() const { return projects_state_; }
     int matching_count() const { return matching_count_; }
     QString projects_toggle() const { return projects_toggle_; }
     QAbstractItemModel* agent_cards() { return &agent_cards_; }
@@ -396,6 +423,8 @@ private:
     void build_projects();
     void build_activity();
     void build_agents();
+    // The summary and the tabs, from the fields (after every change).
+    void build_header();
 
     Services services_;
     std::optional<sdk::DashboardGetResult> data_;
@@ -408,15 +437,14 @@ private:
     bool is_loading_more_ = false;
     bool shows_all_projects_ = false;
     ActorFilter actor_filter_ = ActorFilter::All;
-    std::optional<LoadError> load_error_;
-    std::optional<sdk::Error> first_error_;
+    kit::LoadState load_;
     MyTasksTab tab_ = MyTasksTab::Focus;
     std::uint64_t load_generation_ = 0;
     std::uint64_t projects_generation_ = 0;
 
     QString empty_text_;
     QString later_text_;
-    QString projects_state_;
+    ProjectsState projects_state_ = ProjectsLoading;
     int matching_count_ = 0;
     QString projects_toggle_;
     QString activity_empty_;
@@ -430,6 +458,8 @@ private:
     kit::RecordListModel<ProjectRow, &ProjectRow::id> project_rows_;
     kit::RecordListModel<ActivityRow, &ActivityRow::key> activity_rows_;
     kit::RecordListModel<AgentCard, &AgentCard::key> agent_cards_;
+    kit::RecordListModel<SummaryRow, &SummaryRow::position> summary_rows_;
+    kit::RecordListModel<TabRow, &TabRow::name> tab_rows_;
     QPointer<project_create::ProjectCreate> project_form_;
     QPointer<inbox::Inbox> inbox_;
     std::unique_ptr<inbox::UnreadNotifications> unread_;

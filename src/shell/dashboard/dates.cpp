@@ -85,7 +85,11 @@ QDate LocalDates::operator()(sdk::Instant instant) {
 }
 
 QString time_ago(sdk::Instant then, sdk::Instant now, const QTimeZone& zone) {
-    const std::int64_t seconds = now.unix_seconds() - then.unix_seconds();
+    // The exact elapsed time cut towards zero in whole seconds: moments whose whole seconds are
+    // 60 apart can lie just under a minute apart.
+    std::int64_t seconds = now.unix_seconds() - then.unix_seconds();
+    if (seconds > 0 && now.nanoseconds() < then.nanoseconds()) --seconds;
+    if (seconds < 0 && now.nanoseconds() > then.nanoseconds()) ++seconds;
     if (seconds < 60) return QString::fromStdString(i18n::translate("dashboard.just_now"));
     if (seconds < 3600) return QString::fromStdString(i18n::translate_plural("dashboard.minutes_ago", seconds / 60));
     if (seconds < 86400) return QString::fromStdString(i18n::translate_plural("dashboard.hours_ago", seconds / 3600));

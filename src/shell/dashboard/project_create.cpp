@@ -5,7 +5,7 @@
 #include "bridge.h"
 #include "color.h"
 #include "i18n.h"
-#include "report.h"
+#include "view_failure.h"
 #include "rich_text/unicode.h"
 #include "sdk/api/projects.h"
 
@@ -102,7 +102,7 @@ void ProjectCreate::submit() {
             const auto message = worded ? result.error().user_message() : std::nullopt;
             self.error_ = message ? QString::fromUtf8(message->data(), qsizetype(message->size()))
                                   : QString::fromStdString(i18n::translate("dashboard.project_create_failed"));
-            report::report_failure("create a project", result.error());
+            view_failure::handle(result.error(), {.report = view_failure::Report::failure("create a project")});
             Q_EMIT self.changed();
         });
 }

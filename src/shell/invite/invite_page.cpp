@@ -3,11 +3,10 @@
 #include "bridge.h"
 #include "i18n.h"
 #include "i18n_signal.h"
-#include "kit/layers.h"
 #include "qml_prepare.h"
-#include "report.h"
 #include "rich_text/unicode.h"
 #include "sdk/api/invites.h"
+#include "view_failure.h"
 
 namespace shell {
 
@@ -22,8 +21,7 @@ InvitePage::InvitePage(std::string token, std::shared_ptr<sdk::ApiClient> api, Q
 }
 
 void InvitePage::load() {
-    state_ = State::Loading;
-    failure_.reset();
+    load_ = kit::LoadState::started();
     Q_EMIT changed();
     if (!api_) return;
     bridge::spawn_for(
@@ -31,11 +29,10 @@ void InvitePage::load() {
         [](InvitePage& self, sdk::Result<sdk::InvitesGetResult> result) {
             if (result) {
                 self.result_ = std::move(result.value());
-                self.state_ = State::Loaded;
+                self.load_ = kit::LoadState::done();
             } else {
-                report::report_failure("load an invite", result.error());
-                self.failure_ = failure_kind(result.error());
-                self.state_ = State::Failed;
+                self.load_ = kit::LoadState::failed_with(view_failure::failure_kind(result.error()));
+                view_failure::handle(result.error(), {.report = view_failure::Report::failure("load an invite")});
             }
             Q_EMIT self.changed();
         });
@@ -54,9 +51,11 @@ void InvitePage::join() {
                 Q_EMIT self.finished(result.value().slug);
                 return;
             }
-            report::report_failure("accept an invite", result.error());
-            kit::Toasts::instance().show(kit::Toasts::Kind::Error, q(i18n::translate("invite.join_failed")));
             Q_EMIT self.changed();
+            view_failure::handle(result.error(), {
+                .report = view_failure::Report::failure("accept an invite"),
+                .toast = view_failure::Toast::text("invite.join_failed"),
+            });
         });
 }
 
@@ -65,11 +64,8 @@ void InvitePage::open_board() {
 }
 
 QString InvitePage::state_name() const {
-    switch (state_) {
-    case State::Loading: return QStringLiteral("loading");
-    case State::Failed: return QStringLiteral("failed");
-    case State::Loaded: break;
-    }
+    if (load_.loading() || load_.idle()) return QStringLiteral("loading");
+    if (load_.failed()) return QStringLiteral("failed");
     if (!result_->project || result_->status.value() == sdk::InvitesGetResultStatus::Invalid) return QStringLiteral("unavailable");
     return QStringLiteral("card");
 }

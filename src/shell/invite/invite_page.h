@@ -14,7 +14,7 @@
 
 #include "sdk/api_client.h"
 #include "sdk/models/invites.h"
-#include "shell/failure.h"
+#include "kit/load_state.h"
 #include "shell/page.h"
 
 namespace shell {
@@ -24,7 +24,7 @@ class InvitePage final : public Page {
     QML_ELEMENT
     QML_UNCREATABLE("made by the shell")
     Q_PROPERTY(QString state READ state_name NOTIFY changed)
-    Q_PROPERTY(QString failure_picture READ failure_picture NOTIFY changed)
+    Q_PROPERTY(kit::LoadState load_state READ load_state NOTIFY changed)
     Q_PROPERTY(QString status READ status_name NOTIFY changed)
     Q_PROPERTY(QString project_name READ project_name NOTIFY changed)
     Q_PROPERTY(QString project_color READ project_color NOTIFY changed)
@@ -34,8 +34,6 @@ class InvitePage final : public Page {
     Q_PROPERTY(bool joining READ joining NOTIFY changed)
 
 public:
-    enum class State { Loading, Failed, Loaded };
-
     InvitePage(std::string token, std::shared_ptr<sdk::ApiClient> api, QObject* parent = nullptr);
 
     // GET /invites/{token}.
@@ -45,14 +43,12 @@ public:
     Q_INVOKABLE void decline() { Q_EMIT finished(std::nullopt); }
     Q_INVOKABLE void open_board();
 
-    State state() const { return state_; }
-    std::optional<FailureKind> failure() const { return failure_; }
+    kit::LoadState load_state() const { return load_; }
     const std::optional<sdk::InvitesGetResult>& result() const { return result_; }
     bool joining() const { return joining_; }
 
     // "loading", "failed", "unavailable" (invalid, or no project) or "card".
     QString state_name() const;
-    QString failure_picture() const { return failure_ ? shell::failure_picture(*failure_) : QString(); }
     // The wire status ("valid", ...), or "other" for a value the client does not know.
     QString status_name() const;
     QString project_name() const;
@@ -69,8 +65,7 @@ Q_SIGNALS:
 private:
     std::string token_;
     std::shared_ptr<sdk::ApiClient> api_;
-    State state_ = State::Loading;
-    std::optional<FailureKind> failure_;
+    kit::LoadState load_ = kit::LoadState::started();
     std::optional<sdk::InvitesGetResult> result_;
     bool joining_ = false;
 };

@@ -10,6 +10,7 @@ const fs = require('fs');
 const { Store } = require('./lib/store');
 const { Realtime } = require('./lib/realtime');
 const { buildRouter } = require('./lib/api');
+const { storePut } = require('./lib/attachments');
 const { HttpError } = require('./lib/http');
 const { buildControl } = require('./lib/control');
 const { Faults } = require('./lib/faults');
@@ -225,6 +226,11 @@ class Service {
       const a = this.store.state.attachments.get(decodeURIComponent(file[1]));
       if (!a || !a.bytes) throw new HttpError(404, { message: 'File not found.' });
       return { status: 200, body: a.bytes, headers: { 'Content-Type': a.mime_type, 'Content-Disposition': `inline; filename="${a.name.replace(/"/g, '')}"` } };
+    }
+    const stored = /^\/storage\/([^/]+)$/.exec(path);
+    if (stored && req.method === 'PUT') {
+      name('PUT /storage/:key');
+      return storePut(this.store.state, decodeURIComponent(stored[1]), raw);
     }
     if (!path.startsWith('/api/v1/')) throw new HttpError(404, { message: `No route for ${req.method} ${path}.` });
     const apiPath = path.slice('/api/v1'.length);

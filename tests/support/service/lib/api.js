@@ -5,12 +5,85 @@
 // out the socket named by the request's X-Socket-ID.
 
 const views = require('./views');
+const { attachmentRoutes } = require('./attachments');
 const { Router, Check, HttpError, notFound, forbidden, invalid } = require('./http');
 const { nowIso, excerptOf } = require('./store');
 
 const PAGE_SIZE = 50;
 const DASHBOARD_ITEMS = 100;
 const projectChannel = (p) => `presence-projects.${p.id}`;
+const taskChannel = (p, t) => `presence-projects.${p.id}.tasks.${t.id}`;
+const conflict = (message) => new HttpError(409, { message });
+
+// The shared description's stored history: base64 updates with increasing integer ids, under a
+// generation that a reset raises.
+function documentOf(t) {
+  if (!t.document) t.document = { generation: 1, updates: [], nextId: 1 };
+  return t.document;
+}
+
+// The description was replaced outside the shared document: its history starts again.
+function resetDocument(ctx, p, t) {
+  const d = documentOf(t);
+  d.generation += 1;
+  d.updates = [];
+  ctx.emit(taskChannel(p, t), 'TaskDocumentReset', { generation: d.generation });
+}
+
+function plainText(node) {
+  if (!node || typeof node !== 'object') return '';
+  if (typeof node.text === 'string') return node.text;
+  const parts = Array.isArray(node.content) ? node.content.map(plainText) : [];
+  return parts.join(node.type === 'doc' ? '\n' : '');
+}
+
+function documentRoutes(r) {
+  r.add('GET', '/p/:project/tasks/:task/document', (ctx) => {
+    const t = ctx.store.task(ctx.project(), ctx.params.task);
+    const d = documentOf(t);
+    return { generation: d.generation, updates: d.updates.map((u) => ({ id: u.id, update: u.update })), body_doc: t.body_doc || { type: 'doc', content: [] } };
+  });
+
+  r.add('POST', '/p/:project/tasks/:task/document', (ctx) => {
+    const p = ctx.project();
+    ctx.store.requireAbility(p, ctx.user.id, 'tasks_description');
+    const t = ctx.store.task(p, ctx.params.task);
+    const d = documentOf(t);
+    const check = new Check(ctx.body);
+    const update = check.string('update', { required: true, max: 10000000 });
+    const generation = check.integer('generation');
+    const relay = check.boolean('relay');
+    if (check.has('body_doc') && (ctx.body.body_doc === null || typeof ctx.body.body_doc !== 'object')) check.fail('body_doc', 'The body doc field must be a document.');
+    check.done();
+    if (generation !== undefined && generation !== null && generation !== d.generation) throw conflict('The document was reset.');
+    d.updates.push({ id: d.nextId++, update });
+    if (ctx.body.body_doc) {
+      t.body_doc = ctx.body.body_doc;
+      t.body = plainText(t.body_doc);
+      t.excerpt = excerptOf(t.body);
+      t.updated_at = nowIso();
+    }
+    if (relay) ctx.emit(taskChannel(p, t), 'TaskDocumentUpdated', { update, generation: d.generation });
+    return { excerpt: t.excerpt };
+  });
+
+  r.add('POST', '/p/:project/tasks/:task/document/compact', (ctx) => {
+    const p = ctx.project();
+    ctx.store.requireAbility(p, ctx.user.id, 'tasks_description');
+    const t = ctx.store.task(p, ctx.params.task);
+    const d = documentOf(t);
+    const check = new Check(ctx.body);
+    const state = check.string('state', { required: true, max: 10000000 });
+    const upTo = check.integer('up_to_id', { required: true, min: 0 });
+    const generation = check.integer('generation');
+    check.done();
+    if (generation !== undefined && generation !== null && generation !== d.generation) throw conflict('The document was reset.');
+    if (!d.updates.some((u) => u.id === upTo)) throw invalid({ up_to_id: ['The selected up to id is invalid.'] });
+    // The whole state up to that id becomes one stored update, kept under that id.
+    d.updates = [{ id: upTo, update: state }, ...d.updates.filter((u) => u.id > upTo)];
+    return none;
+  });
+}
 const none = { status: 204, body: null };
 
 function taskEvent(ctx, p, event, t) {
@@ -35,7 +108,7 @@ function tasksRoutes(r) {
     for (const c of p.columns) {
       for (const id of c.taskIds) {
         const t = ctx.state.tasks.get(id);
-        if (search && !t.title.toLowerCase().includes(search)) continue;
+        if (search && !t.title.toLowerCase().includes(search) && t.id !== search) continue;
         if (q.get('parent_id') && t.parent_id !== q.get('parent_id')) continue;
         if (q.get('column_id') && t.column_id !== q.get('column_id')) continue;
         if (q.get('attribute_id') && !t.attributeIds.includes(q.get('attribute_id'))) continue;
@@ -92,6 +165,7 @@ function tasksRoutes(r) {
 
   function applyFields(ctx, p, t, v) {
     const changes = [];
+    let descriptionChanged = false;
     for (const [key, value] of Object.entries(v)) {
       const field = key === 'assigneeIds' ? 'assignees' : key === 'attributeIds' ? 'attributes' : key;
       const old = t[key];
@@ -103,9 +177,11 @@ function tasksRoutes(r) {
       }
       t[key] = value;
       if (key === 'body') t.excerpt = excerptOf(value);
+      if (key === 'body' || key === 'body_doc') descriptionChanged = true;
       changes.push({ field, old_value: old === undefined ? null : old, new_value: value });
     }
     if (changes.length) t.updated_at = nowIso();
+    if (descriptionChanged && t.document) resetDocument(ctx, p, t);
     return changes;
   }
 
@@ -269,7 +345,180 @@ function tasksRoutes(r) {
     const ancestors = [];
     for (let a = t.parent_id ? ctx.state.tasks.get(t.parent_id) : null; a && ancestors.length < 20; a = a.parent_id ? ctx.state.tasks.get(a.parent_id) : null) ancestors.unshift(row(a));
     const children = ctx.store.childrenOf(t.id).map((c) => row(c));
-    return { waits_for: waitsFor, blocks, indirect_waits_for: [], indirect_blocks: [], ancestors, children };
+    // Tasks reached through a direct neighbour, each once, named with the neighbour it was first
+    // reached through.
+    const indirect = (direct, next) => {
+      const seen = new Set([t.id, ...direct.map((x) => x.id)]);
+      const out = [];
+      for (const first of direct) {
+        const queue = next(first.id);
+        while (queue.length) {
+          const x = queue.shift();
+          if (seen.has(x.id)) continue;
+          seen.add(x.id);
+          out.push(row(x, { via: { id: first.id, title: first.title } }));
+          queue.push(...next(x.id));
+        }
+      }
+      return out;
+    };
+    const live = (x) => x && !x.deleted && x.projectId === p.id;
+    const predecessors = (id) => ctx.state.tasks.get(id).dependencyIds.map((d) => ctx.state.tasks.get(d.waitsFor)).filter(live);
+    const successors = (id) => [...ctx.state.tasks.values()].filter((x) => live(x) && x.dependencyIds.some((d) => d.waitsFor === id));
+    return {
+      waits_for: waitsFor, blocks,
+      indirect_waits_for: indirect(waitsFor, predecessors), indirect_blocks: indirect(blocks, successors),
+      ancestors, children,
+    };
+  });
+
+  // A dependency is kept on its successor, as the task it waits for.
+  r.add('POST', '/p/:project/dependencies', (ctx) => {
+    const p = ctx.project();
+    const check = new Check(ctx.body);
+    const predecessorId = check.string('predecessor_id', { required: true });
+    const successorId = check.string('successor_id', { required: true });
+    check.done();
+    const predecessor = ctx.store.task(p, predecessorId);
+    const successor = ctx.store.task(p, successorId);
+    if (predecessor.id === successor.id) throw invalid({ successor_id: ['A task cannot wait for itself.'] });
+    if (successor.dependencyIds.some((d) => d.waitsFor === predecessor.id)) throw invalid({ predecessor_id: ['The tasks are already linked.'] });
+    // Refuse a cycle: the predecessor must not already wait for the successor, directly or not.
+    const stack = [predecessor.id];
+    const seen = new Set();
+    while (stack.length) {
+      const id = stack.pop();
+      if (id === successor.id) throw invalid({ predecessor_id: ['The link would make a cycle.'] });
+      if (seen.has(id)) continue;
+      seen.add(id);
+      const x = ctx.state.tasks.get(id);
+      if (x) for (const d of x.dependencyIds) stack.push(d.waitsFor);
+    }
+    const d = { id: ctx.state.newId(), waitsFor: predecessor.id };
+    successor.dependencyIds.push(d);
+    successor.updated_at = nowIso();
+    taskEvent(ctx, p, 'TaskUpdated', successor);
+    return { status: 201, body: { dependency: { id: d.id, predecessor_id: predecessor.id, successor_id: successor.id } } };
+  });
+
+  r.add('DELETE', '/p/:project/dependencies/:dependency', (ctx) => {
+    const p = ctx.project();
+    for (const t of ctx.state.tasks.values()) {
+      if (t.projectId !== p.id) continue;
+      const at = t.dependencyIds.findIndex((d) => d.id === ctx.params.dependency);
+      if (at < 0) continue;
+      t.dependencyIds.splice(at, 1);
+      t.updated_at = nowIso();
+      taskEvent(ctx, p, 'TaskUpdated', t);
+      return none;
+    }
+    throw notFound('Dependency');
+  });
+
+  // The repository's open pull requests: a fixed set per project, made on first use.
+  const repositoryPulls = (p) => {
+    if (!p.repositoryPulls) {
+      p.repositoryPulls = [
+        { number: 101, title: 'Speed up the board', head_branch: 'perf/board' },
+        { number: 102, title: 'Fix the login form', head_branch: 'fix/login-form' },
+        { number: 103, title: 'Document the API', head_branch: 'docs/api' },
+      ].map((x) => ({ ...x, url: `https://git.example.test/${p.slug}/pull/${x.number}`, author: 'octo' }));
+    }
+    return p.repositoryPulls;
+  };
+  const pullRequest = (ctx, p) => {
+    const t = ctx.store.task(p, ctx.params.task);
+    const pr = t.pullRequests.find((x) => x.id === ctx.params.pull_request);
+    if (!pr) throw notFound('Pull request');
+    return { t, pr };
+  };
+  const states = ['open', 'merged', 'closed'];
+
+  r.add('GET', '/p/:project/pull-requests', (ctx) => {
+    const p = ctx.project();
+    return { pull_requests: p.pull_requests_synced ? repositoryPulls(p) : [] };
+  });
+
+  // Linking: a number picks one of the repository's open pull requests (kept in sync); a link is
+  // kept by hand, its label the number at the end of the link when there is one.
+  r.add('POST', '/p/:project/tasks/:task/pull-requests', (ctx) => {
+    const p = ctx.project();
+    const t = ctx.store.task(p, ctx.params.task);
+    const check = new Check(ctx.body);
+    const number = check.integer('number', { min: 1 });
+    const url = check.string('url', { nullable: true });
+    const title = check.string('title', { nullable: true });
+    const description = check.string('description', { nullable: true });
+    const state = check.string('state', { nullable: true });
+    if (state && !states.includes(state)) check.fail('state', 'The state field must be open, merged or closed.');
+    if (number === undefined && !url) check.fail('url', 'Give a number or a link.');
+    check.done();
+    const now = nowIso();
+    let pr;
+    if (number !== undefined) {
+      const found = repositoryPulls(p).find((x) => x.number === number);
+      if (!found) throw invalid({ number: ['The repository has no open pull request with that number.'] });
+      if (t.pullRequests.some((x) => x.is_synced && x.number === number)) throw invalid({ number: ['The pull request is already linked.'] });
+      pr = {
+        id: ctx.state.newId(), task_id: t.id, provider: 'github', repository: `example/${p.slug}`, number,
+        label: `#${number}`, title: found.title, description: null, url: found.url, head_branch: found.head_branch,
+        base_branch: 'main', state: 'open', is_synced: true, created_at: now, updated_at: now,
+      };
+    } else {
+      const tail = /(\d+)\/?$/.exec(url);
+      pr = {
+        id: ctx.state.newId(), task_id: t.id, provider: 'other', repository: null, number: tail ? Number(tail[1]) : 0,
+        label: tail ? `#${tail[1]}` : url, title: title || null, description: description || null, url,
+        head_branch: null, base_branch: null, state: state || 'open', is_synced: false, created_at: now, updated_at: now,
+      };
+    }
+    t.pullRequests.push(pr);
+    t.updated_at = now;
+    return { status: 201, body: { pull_request: pr } };
+  });
+
+  r.add('GET', '/p/:project/tasks/:task/pull-requests/:pull_request/status', (ctx) => {
+    const { pr } = pullRequest(ctx, ctx.project());
+    if (!pr.is_synced) return { status: null };
+    return { status: { mergeable_state: 'clean', additions: 12 + pr.number % 7, deletions: 3 + pr.number % 5, changed_files: 2 } };
+  });
+
+  r.add('PATCH', '/p/:project/tasks/:task/pull-requests/:pull_request', (ctx) => {
+    const { t, pr } = pullRequest(ctx, ctx.project());
+    const check = new Check(ctx.body);
+    const state = check.string('state');
+    const title = check.string('title', { nullable: true });
+    const description = check.string('description', { nullable: true });
+    if (state !== undefined && !states.includes(state)) check.fail('state', 'The state field must be open, merged or closed.');
+    check.done();
+    if (state !== undefined) pr.state = state;
+    if (title !== undefined) pr.title = title;
+    if (description !== undefined) pr.description = description;
+    pr.updated_at = nowIso();
+    t.updated_at = pr.updated_at;
+    return { pull_request: pr };
+  });
+
+  r.add('DELETE', '/p/:project/tasks/:task/pull-requests/:pull_request', (ctx) => {
+    const { t, pr } = pullRequest(ctx, ctx.project());
+    t.pullRequests.splice(t.pullRequests.indexOf(pr), 1);
+    t.updated_at = nowIso();
+    return none;
+  });
+
+  r.add('POST', '/p/:project/tasks/:task/pull-requests/:pull_request/merge', (ctx) => {
+    const { t, pr } = pullRequest(ctx, ctx.project());
+    const check = new Check(ctx.body);
+    const method = check.string('method', { required: true });
+    check.boolean('delete_branch');
+    if (method !== undefined && !['merge', 'squash', 'rebase'].includes(method)) check.fail('method', 'The method field must be merge, squash or rebase.');
+    check.done();
+    if (!pr.is_synced) throw invalid({ pull_request: ['Only a pull request kept in sync can be merged here.'] });
+    if (pr.state !== 'open') throw invalid({ state: ['The pull request is not open.'] });
+    pr.state = 'merged';
+    pr.updated_at = nowIso();
+    t.updated_at = pr.updated_at;
+    return { pull_request: pr };
   });
 
   r.add('GET', '/p/:project/tasks/:task/activity', (ctx) => {
@@ -285,10 +534,41 @@ function tasksRoutes(r) {
     return { comments: t.comments.map((c) => views.comment(ctx.state, c)), read: { read_until: null, notified_comment_ids: [] } };
   });
 
-  // No agent or automation runs are kept: the task's lists are empty.
+  // Agent runs start with a wake (or a restart) and are kept in memory; automation runs are not
+  // kept: the task's list is empty.
   r.add('GET', '/p/:project/agent-runs', (ctx) => {
-    ctx.project();
-    return { runs: [] };
+    const p = ctx.project();
+    const task = ctx.query.get('task');
+    return { runs: runsOf(ctx.state).filter((run) => run.project_id === p.id && (!task || run.task_id === task)) };
+  });
+  r.add('GET', '/p/:project/agent-runs/:run', (ctx) => ({ run: runIn(ctx, ctx.project()) }));
+  r.add('POST', '/p/:project/tasks/:task/agent-wakes', (ctx) => {
+    const p = ctx.project();
+    const t = ctx.store.task(p, ctx.params.task);
+    const check = new Check(ctx.body);
+    const agentId = check.string('agent_id', { required: true });
+    const agent = ctx.state.users.get(agentId);
+    if (agentId && !(agent && agent.is_agent && p.agentIds.includes(agentId))) check.fail('agent_id', 'The selected agent id is invalid.');
+    check.done();
+    const wake = startRun(ctx, p, t, agent);
+    return { status: 201, body: { wake_event_id: wake } };
+  });
+  r.add('POST', '/p/:project/agent-runs/:run/stop', (ctx) => {
+    const p = ctx.project();
+    const run = runIn(ctx, p);
+    if (run.status === 'pending' || run.status === 'running') {
+      run.status = 'cancelled';
+      run.finished_at = nowIso();
+      run.log_tail += 'stopped by a person\n';
+      ctx.emit(projectChannel(p), 'AgentRunUpdated', { run });
+    }
+    return { run };
+  });
+  r.add('POST', '/p/:project/agent-runs/:run/restart', (ctx) => {
+    const p = ctx.project();
+    const run = runIn(ctx, p);
+    const t = ctx.store.task(p, run.task_id);
+    return { wake_event_ids: [startRun(ctx, p, t, ctx.state.users.get(run.agent_id))] };
   });
   r.add('GET', '/p/:project/tasks/:task/automation-runs', (ctx) => {
     ctx.store.task(ctx.project(), ctx.params.task);
@@ -300,7 +580,9 @@ function tasksRoutes(r) {
     ctx.store.requireAbility(p, ctx.user.id, 'comments_create');
     const t = ctx.store.task(p, ctx.params.task);
     const check = new Check(ctx.body);
-    const body = check.string('body', { required: true, max: 65535 });
+    const hasDoc = ctx.body && ctx.body.body_doc && typeof ctx.body.body_doc === 'object';
+    // A client that sends the document alone gets its plain text as the body.
+    const body = hasDoc ? docText(ctx.body.body_doc) : check.string('body', { required: true, max: 65535 });
     const parentId = check.string('parent_id', { nullable: true });
     if (parentId && !t.comments.some((c) => c.id === parentId)) check.fail('parent_id', 'The selected parent id is invalid.');
     check.done();
@@ -318,6 +600,23 @@ function tasksRoutes(r) {
     notified.delete(ctx.user.id);
     for (const id of notified) ctx.emitNotification(id, { type: 'commented', actor: ctx.user, project: p, task: t });
     return { status: 201, body: { comment: views.comment(ctx.state, c) } };
+  });
+
+  r.add('PATCH', '/p/:project/tasks/:task/comments/:comment', (ctx) => {
+    const p = ctx.project();
+    const t = ctx.store.task(p, ctx.params.task);
+    const c = t.comments.find((x) => x.id === ctx.params.comment);
+    if (!c) throw notFound('Comment');
+    if (c.authorId !== ctx.user.id) throw forbidden();
+    const check = new Check(ctx.body);
+    if (!(ctx.body && ctx.body.body_doc && typeof ctx.body.body_doc === 'object')) check.fail('body_doc', 'The body doc field is required.');
+    check.done();
+    c.body_doc = ctx.body.body_doc;
+    c.body = docText(c.body_doc);
+    c.edited_at = nowIso();
+    c.updated_at = c.edited_at;
+    ctx.emit(projectChannel(p), 'TaskCommentUpdated', { comment: views.comment(ctx.state, c), task_id: t.id });
+    return { comment: views.comment(ctx.state, c) };
   });
 
   r.add('DELETE', '/p/:project/tasks/:task/comments/:comment', (ctx) => {
@@ -417,6 +716,66 @@ function tasksRoutes(r) {
     const events = ctx.state.activity.filter((e) => e.projectId === p.id && e.batch_id === ctx.params.batch).reverse();
     if (!events.length) throw notFound('Batch');
     return revert(ctx, p, events);
+  });
+
+  // Rolls the point's task back: every change of it made after the point, newest first. The
+  // later changes are undone in order, so each field goes back step by step.
+  r.add('POST', '/p/:project/activity/:event/rollback', (ctx) => {
+    const p = ctx.project();
+    ctx.store.requireAbility(p, ctx.user.id, 'history_revert');
+    const index = ctx.state.activity.findIndex((x) => x.projectId === p.id && x.id === ctx.params.event);
+    if (index < 0) throw notFound('Change');
+    const point = ctx.state.activity[index];
+    const later = ctx.state.activity.slice(0, index)
+      .filter((e) => e.projectId === p.id && e.subject_id === point.subject_id && !e.reverted_by && !e.reverts_event_id);
+    ctx.body = { ...(ctx.body || {}), force: true };
+    return revert(ctx, p, later);
+  });
+
+  // The project's history: its changes grouped by the action that made them, newest first,
+  // fifty actions a page.
+  r.add('GET', '/p/:project/history', (ctx) => {
+    const p = ctx.project();
+    const q = ctx.query;
+    const kinds = {
+      moves: (e) => e.verb === 'task_moved',
+      edits: (e) => e.verb === 'task_updated',
+      created: (e) => e.verb === 'task_created' || e.verb === 'task_restored',
+      deleted: (e) => e.verb === 'task_deleted',
+      comments: (e) => e.verb === 'task_commented',
+      columns: (e) => e.subject_type === 'column',
+    };
+    const types = q.getAll('types[]').filter((t) => kinds[t]);
+    const actors = new Set(q.getAll('actors[]'));
+    const search = (q.get('search') || '').toLowerCase();
+    const spans = { day: 1, week: 7, month: 30 };
+    const since = spans[q.get('period')] ? Date.now() - spans[q.get('period')] * 86400000 : null;
+    const events = ctx.state.activity.filter((e) => e.projectId === p.id
+      && (!types.length || types.some((t) => kinds[t](e)))
+      && (!actors.size || actors.has(e.actorId))
+      && (!search || e.id.startsWith(search) || e.subject_id.startsWith(search) || (e.subject_label || '').toLowerCase().includes(search))
+      && (since === null || Date.parse(e.created_at) >= since));
+    const commits = [];
+    const byBatch = new Map();
+    for (const e of events) {
+      let commit = byBatch.get(e.batch_id);
+      if (!commit) {
+        commit = { batch_id: e.batch_id, created_at: e.created_at, events: [] };
+        byBatch.set(e.batch_id, commit);
+        commits.push(commit);
+      }
+      commit.events.unshift(views.activity(ctx.state, e));  // a commit lists its events oldest first
+    }
+    const size = 50;
+    const page = Math.max(1, parseInt(q.get('page') || '1', 10) || 1);
+    const shown = commits.slice((page - 1) * size, page * size);
+    return {
+      commits: shown,
+      next_page: commits.length > page * size ? page + 1 : null,
+      members: p.members.map((x) => views.userBrief(ctx.state.users.get(x.userId))).filter(Boolean),
+      columns: p.columns.map((c) => ({ id: c.id, name: c.name, color: c.color || null })),
+      task_types: [],
+    };
   });
 
   r.add('POST', '/p/:project/activity/:event/revert', (ctx) => {
@@ -870,12 +1229,60 @@ function dashboard(ctx, today) {
   };
 }
 
+// The plain text of a ProseMirror document: its text nodes, blocks on lines of their own.
+function docText(doc) {
+  const lines = [];
+  const walk = (node, line) => {
+    if (!node || typeof node !== 'object') return line;
+    if (node.type === 'text' && typeof node.text === 'string') return line + node.text;
+    if (node.type === 'mention' && node.attrs) return line + '@' + (node.attrs.label || node.attrs.id || '');
+    const children = Array.isArray(node.content) ? node.content : [];
+    const inline = children.every((child) => child && (child.type === 'text' || child.type === 'mention' || child.type === 'hardBreak'));
+    if (inline && node.type !== 'doc') {
+      lines.push(children.reduce((acc, child) => (child.type === 'hardBreak' ? acc + '\n' : walk(child, acc)), line));
+      return '';
+    }
+    for (const child of children) walk(child, '');
+    return '';
+  };
+  walk(doc, '');
+  return lines.join('\n');
+}
+
+function runsOf(state) {
+  if (!state.agentRuns) state.agentRuns = [];
+  return state.agentRuns;
+}
+
+function runIn(ctx, p) {
+  const run = runsOf(ctx.state).find((r) => r.id === ctx.params.run && r.project_id === p.id);
+  if (!run) throw notFound('Agent run');
+  return run;
+}
+
+// A woken agent starts a run on the task at once; its log says what it was asked. The id of the
+// wake is the answer.
+function startRun(ctx, p, t, agent) {
+  const now = nowIso();
+  const run = {
+    id: ctx.state.newId(), agent_id: agent.id, project_id: p.id, task_id: t.id, status: 'running',
+    created_at: now, started_at: now, finished_at: null, error: null,
+    log_tail: `\u001b[1m${agent.display_name || agent.username}\u001b[0m woke up for "${t.title}"\nreading the task\n`,
+    usage: { input_tokens: 1200, output_tokens: 300, cache_read_tokens: 0, cache_write_tokens: 0, cost_usd: 0.01 },
+  };
+  runsOf(ctx.state).push(run);
+  ctx.emit(projectChannel(p), 'AgentRunUpdated', { run });
+  return ctx.state.newId();
+}
+
 function buildRouter() {
   const r = new Router();
   accountRoutes(r);
   projectRoutes(r);
   columnRoutes(r);
   tasksRoutes(r);
+  documentRoutes(r);
+  attachmentRoutes(r);
   return r;
 }
 

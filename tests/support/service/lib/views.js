@@ -91,6 +91,8 @@ function attachment(state, a, origin) {
     kind: String(a.mime_type).startsWith('image/') ? 'image' : 'file',
     filename: a.name, mime: a.mime_type, name: a.name, file_name: a.name, mime_type: a.mime_type, size: a.size,
     url: `${origin}/files/${a.id}/${encodeURIComponent(a.name)}`,
+    // A picture is its own preview here.
+    preview_url: String(a.mime_type).startsWith('image/') ? `${origin}/files/${a.id}/${encodeURIComponent(a.name)}` : null,
     uploader_id: a.uploaderId || null,
     uploader: userBrief(state.users.get(a.uploaderId)), created_at: a.created_at,
   };

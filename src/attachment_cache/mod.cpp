@@ -1,0 +1,181 @@
+#include "attachment_cache/mod.h"
+
+#include <QCoroFuture>
+#include <QPointer>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <sys/stat.h>
+
+#include "bridge.h"
+#include "kit/globals.h"
+#include "prefs.h"
+#include "report.h"
+#include "session.h"
+
+namespace attachment_cache {
+
+namespace {
+
+constexpr std::uint64_t bytes_per_gb = std::uint64_t(1) << 30;
+
+struct GlobalCache {
+    std::unique_ptr<AttachmentCache> cache;
+};
+
+bool readable(const std::filesystem::path& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+}  // namespace
+
+AttachmentCache::Services AttachmentCache::Services::real() {
+    Services services;
+    services.folder = store::default_folder();
+    services.token = []() -> std::optional<std::string> {
+        session::Session* session = session::Session::global();
+        if (session == nullptr || !session->api()) return std::nullopt;
+        return session->api()->token();
+    };
+    services.limit_gb = [] { return prefs::current().cache_limit_gb; };
+    services.api_base = [] { return session::api_base_url(); };
+    services.report = [](std::string_view action, const std::string& error) { report::report_failure(action, error); };
+    return services;
+}
+
+AttachmentCache::AttachmentCache(Services services, QObject* parent) : QObject(parent), services_(std::move(services)) {}
+
+AttachmentCache::~AttachmentCache() = default;
+
+AttachmentCache* AttachmentCache::global() {
+    auto& globals = kit::Globals::instance();
+    if (auto* found = globals.get<GlobalCache>()) return found->cache.get();
+    auto& made = globals.emplace<GlobalCache>();
+    made.cache = std::make_unique<AttachmentCache>(Services::real());
+    made.cache->trim();
+    return made.cache.get();
+}
+
+std::optional<CacheEntry> AttachmentCache::entry(const std::string& id, AttachmentVariant variant) const {
+    const auto found = entries_.find(Key{id, variant});
+    if (found == entries_.end()) return std::nullopt;
+    return found->second;
+}
+
+std::optional<std::string> AttachmentCache::path(const sdk::TaskAttachment& attachment, AttachmentVariant variant) {
+    const Key key{attachment.id, variant};
+    if (const auto found = entries_.find(key); found != entries_.end()) {
+        if (const auto* ready = std::get_if<Ready>(&found->second)) return ready->path.string();
+        return std::nullopt;
+    }
+    if (!services_.folder) return std::nullopt;
+    const auto destination = store::variant_path(*services_.folder, attachment.id, variant, attachment.filename);
+    if (!destination) return std::nullopt;
+    if (store::touch(*destination)) {
+        entries_[key] = Ready{*destination};
+        return destination->string();
+    }
+    start_or_join(attachment, variant, *destination, true);
+    return std::nullopt;
+}
+
+QCoro::Task<Result<std::string>> AttachmentCache::ensure_original(sdk::TaskAttachment attachment) {
+    if (!services_.folder) co_return Failure("no cache folder");
+    const auto destination =
+        store::variant_path(*services_.folder, attachment.id, AttachmentVariant::Original, attachment.filename);
+    if (!destination) co_return Failure("a cache folder");
+    if (store::touch(*destination)) co_return destination->string();
+    JoinAwaiter awaiter{start_or_join(attachment, AttachmentVariant::Original, *destination, false)};
+    // Nothing of the cache is used past this point: it may be gone when the download ends.
+    co_return co_await awaiter;
+}
+
+std::shared_ptr<AttachmentCache::Join> AttachmentCache::start_or_join(const sdk::TaskAttachment& attachment,
+                                                                      AttachmentVariant variant,
+                                                                      const std::filesystem::path& destination,
+                                                                      bool from_path) {
+    const Key key{attachment.id, variant};
+    entries_[key] = Loading{};
+    auto& running = running_[key];
+    const bool start = !running;
+    if (start) running = std::make_shared<Running>();
+    if (from_path) running->report_failure = true;
+    auto join = std::make_shared<Join>();
+    running->joins.push_back(join);
+    if (start) {
+        store::DownloadInput input;
+        input.url = attachment.url;
+        input.picture_url = store::picture_url(attachment, variant);
+        input.token = services_.token ? services_.token() : std::nullopt;
+        input.variant = variant;
+        input.destination = destination;
+        input.api_base = services_.api_base ? services_.api_base() : std::string();
+        run_download(key, std::move(input), running);
+    }
+    return join;
+}
+
+QCoro::Task<> AttachmentCache::run_download(Key key, store::DownloadInput input, std::shared_ptr<Running> running) {
+    QPointer<AttachmentCache> self(this);
+    auto pending = bridge::spawn_network(&store::download, std::move(input));
+    pending.stop_with(this);
+    Result<std::string> result = co_await std::move(pending);
+    if (bridge::alive(self)) self->finish(key, running, result);
+    // Every request that joined gets the result, also when the cache is gone.
+    for (const auto& join : running->joins) {
+        join->value = result;
+        if (auto waiter = std::exchange(join->waiter, nullptr)) waiter.resume();
+    }
+}
+
+void AttachmentCache::finish(const Key& key, const std::shared_ptr<Running>& running,
+                             const Result<std::string>& result) {
+    if (auto found = running_.find(key); found != running_.end() && found->second == running) running_.erase(found);
+    if (result) {
+        entries_[key] = Ready{*result};
+    } else if (running->report_failure) {
+        if (services_.report) services_.report("keep an attachment", result.error().to_string());
+        entries_[key] = Failed{};
+    } else {
+        entries_.erase(key);  // a later request downloads again
+    }
+    trim();
+    Q_EMIT changed();
+}
+
+void AttachmentCache::trim() {
+    trim_now();
+}
+
+QCoro::Task<std::uint64_t> AttachmentCache::trim_now() {
+    const std::uint32_t limit_gb = services_.limit_gb ? services_.limit_gb() : 0;
+    if (limit_gb == 0 || !services_.folder) co_return std::uint64_t(0);
+    QPointer<AttachmentCache> self(this);
+    QFuture<std::uint64_t> trimming = QtConcurrent::run(QThreadPool::globalInstance(), &store::trim,
+                                                        *services_.folder, std::uint64_t(limit_gb) * bytes_per_gb);
+    const std::uint64_t removed = co_await trimming;
+    if (removed == 0 || !bridge::alive(self)) co_return removed;
+    for (auto it = self->entries_.begin(); it != self->entries_.end();) {
+        const auto* ready = std::get_if<Ready>(&it->second);
+        it = ready && !readable(ready->path) ? self->entries_.erase(it) : std::next(it);
+    }
+    co_return removed;
+}
+
+QCoro::Task<Result<sdk::Unit>> AttachmentCache::clear() {
+    entries_.clear();
+    const auto folder = services_.folder;
+    if (!folder) co_return Failure("no cache folder");
+    QFuture<Result<sdk::Unit>> removing = QtConcurrent::run(QThreadPool::globalInstance(), &store::remove_all, *folder);
+    co_return co_await removing;
+}
+
+QCoro::Task<std::uint64_t> AttachmentCache::measure() {
+    const auto folder = services_.folder;
+    if (!folder) co_return std::uint64_t(0);
+    QFuture<std::uint64_t> measuring = QtConcurrent::run(QThreadPool::globalInstance(), &store::measure, *folder);
+    co_return co_await measuring;
+}
+
+}  // namespace attachment_cache

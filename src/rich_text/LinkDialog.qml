@@ -1,0 +1,68 @@
+import QtQuick
+import Vuro.Kit as Kit
+import Vuro.App
+import Vuro.RichText
+
+// The link dialog of one editor: the address, and Remove the link (only when the caret was on a
+// link), Cancel and Save. Enter in the address saves. Saving or removing is one undo step of the
+// editor; the form then says it is done, the dialog closes and the editor takes the focus back.
+// While the dialog is open the window counts it, so the editor keeps its editing mode.
+Kit.Dialog {
+    id: dialog
+    required property LinkForm form
+    objectName: "link-dialog"
+    title: I18n.texts["rich_text.link"]
+    width: Math.min(parent ? parent.width - 2 * rem : 440 * Kit.Theme.scale, 440 * Kit.Theme.scale)
+
+    onOpened: address.forceActiveFocus()
+
+    Connections {
+        target: dialog.form
+        function onDone() { dialog.close() }
+    }
+
+    // The dialog's buttons: 32 high with fully rounded ends, in the kit's label text.
+    component PillButton: Kit.Button {
+        implicitHeight: 32 * Kit.Theme.scale
+        radius: height / 2
+    }
+
+    Column {
+        width: parent.width
+        spacing: dialog.rem
+
+        Kit.TextInput {
+            id: address
+            objectName: "link-input"
+            width: parent.width
+            font: Kit.Theme.fonts.small
+            placeholder: dialog.form.placeholder
+            text: dialog.form.text
+            onTextChanged: dialog.form.text = text
+            onAccepted: dialog.form.apply(false)
+        }
+
+        Row {
+            anchors.right: parent.right
+            spacing: dialog.rem * 0.5
+
+            PillButton {
+                objectName: "link-remove"
+                visible: dialog.form.editing
+                text: I18n.texts["rich_text.unlink"]
+                onClicked: dialog.form.apply(true)
+            }
+            PillButton {
+                objectName: "link-cancel"
+                text: I18n.texts["common.cancel"]
+                onClicked: dialog.close()
+            }
+            PillButton {
+                objectName: "link-save"
+                emphasised: true
+                text: I18n.texts["common.save"]
+                onClicked: dialog.form.apply(false)
+            }
+        }
+    }
+}

@@ -1,0 +1,118 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Vuro.Kit as Kit
+import Vuro.Task
+import Vuro.App
+import Vuro.Card
+
+// The task's activity: the title with the number of entries, the filter chips when there is
+// something to choose, and the timeline (two placeholders while the task loads).
+Column {
+    id: view
+    required property ActivityView activity
+    // The area the user sees of the activity: probes measure entries against it.
+    property Item viewport: null
+    readonly property real s: Kit.Theme.scale
+    readonly property real rem: Kit.Theme.text_size
+    objectName: "activity"
+    spacing: rem
+
+    // Rows far outside the panel's viewport are not made (the panel's scroll, not the list,
+    // moves the view, so the list itself would make every row): the band of the list in view,
+    // widened by a screen on either side.
+    property real band_top: -1e9
+    property real band_bottom: 1e9
+    function place_band() {
+        const scroll = view.viewport as Flickable
+        if (scroll === null) return
+        const top = list.mapToItem(scroll.contentItem, 0, 0).y
+        const margin = Math.max(600 * view.s, scroll.height)
+        view.band_top = scroll.contentY - top - margin
+        view.band_bottom = scroll.contentY + scroll.height - top + margin
+    }
+    Connections {
+        target: view.viewport as Flickable
+        function onContentYChanged() { view.place_band() }
+        function onHeightChanged() { view.place_band() }
+        function onContentHeightChanged() { view.place_band() }
+    }
+    Component.onCompleted: place_band()
+
+    Row {
+        spacing: 0.5 * view.rem
+        Text {
+            textFormat: Text.PlainText
+            text: I18n.texts["task.activity"]
+            color: Kit.Theme.colors.foreground
+            font: Kit.Theme.fonts.subheading
+        }
+        Text {
+            objectName: "activity-count"
+            textFormat: Text.PlainText
+            anchors.baseline: parent.children[0].baseline
+            text: String(view.activity.total)
+            color: Kit.Theme.colors["muted.foreground"]
+            font: Kit.Theme.fonts.detail
+        }
+    }
+    Flow {
+        objectName: "activity-filters"
+        visible: view.activity.chips.length > 0
+        width: view.width
+        spacing: 0.25 * view.rem
+        Repeater {
+            model: view.activity.chips
+            delegate: SmallButton {
+                required property var modelData
+                readonly property bool current: modelData.kind === view.activity.filter
+                objectName: "filter-" + modelData.name
+                text: modelData.label
+                text_color: current ? Kit.Theme.colors["primary.foreground"] : Kit.Theme.colors.foreground
+                base_color: current ? Kit.Theme.colors["primary.background"] : "transparent"
+                onClicked: view.activity.set_filter(modelData.kind)
+            }
+        }
+    }
+    Column {
+        visible: view.activity.loading
+        width: view.width
+        spacing: 0.75 * view.rem
+        Kit.Skeleton { objectName: "activity-skeleton"; width: 140 * view.s; height: 18 * view.s }
+        Kit.Skeleton { width: view.width; height: 56 * view.s }
+    }
+    ListView {
+        id: list
+        objectName: "activity-list"
+        visible: !view.activity.loading
+        width: view.width
+        height: contentHeight
+        interactive: false
+        spacing: 0.75 * view.rem
+        model: view.activity.model
+        // Every row exists: the panel's scroll, not this list, moves the view.
+        cacheBuffer: 1000000
+        delegate: ActivityEntry {
+            id: row
+            width: list.width
+            height: implicitHeight
+            // Set by the handlers below, not bound: a row's height follows whether it is made,
+            // and its place follows the heights above it. A made row is kept until it lies half
+            // a band beyond the band, so a row on the edge does not flip while the layout settles.
+            near: false
+            activity: view.activity
+            viewport: view.viewport
+            function place() {
+                const slack = row.near ? (view.band_bottom - view.band_top) / 2 : 0
+                row.near = row.y + row.height >= view.band_top - slack && row.y <= view.band_bottom + slack
+            }
+            onYChanged: row.place()
+            onHeightChanged: row.place()
+            Connections {
+                target: view
+                function onBand_topChanged() { row.place() }
+                function onBand_bottomChanged() { row.place() }
+            }
+            Component.onCompleted: row.place()
+        }
+    }
+}

@@ -1,0 +1,157 @@
+import QtQuick
+import Vuro.Kit as Kit
+import Vuro.Task
+import Vuro.Card
+
+// One row of the activity list, drawn by its kind (ActivityView::RowKind): the "New" mark, a day
+// divider, a comment thread, an agent run, an automation run, a change group, a GitHub event, the
+// "more changes" row of a fold, or the row of hidden entries.
+// The kinds' components are made by the Loader of a delegate row, which bound components do not
+// allow (Qt 6.4), so they read the row's properties through its id.
+// qmllint disable unqualified
+Item {
+    id: entry_item
+    required property ActivityView activity
+    required property string row_key
+    required property int kind
+    required property var entry
+    property Item viewport: null
+    // Made only near the viewport; away from it the row keeps the height it last had.
+    property bool near: true
+    property real kept_height: 48 * s
+    readonly property real s: Kit.Theme.scale
+    readonly property real rem: Kit.Theme.text_size
+    objectName: "entry-" + row_key
+    implicitHeight: body.item ? (body.item as Item).implicitHeight : kept_height
+    onImplicitHeightChanged: if (body.item) kept_height = implicitHeight
+
+    Loader {
+        id: body
+        width: entry_item.width
+        active: entry_item.near
+        sourceComponent: [new_mark, day, thread, agent, automation, changes, github, fold, gap][entry_item.kind]
+    }
+
+    Component {
+        id: new_mark
+        ActivityDivider { objectName: "activity-new-mark"; is_new: true; label: entry_item.entry.label }
+    }
+    Component {
+        id: day
+        ActivityDivider { label: entry_item.entry.label }
+    }
+    Component {
+        id: thread
+        Column {
+            spacing: 0.75 * entry_item.rem
+            ActivityComment {
+                width: parent.width
+                activity: entry_item.activity
+                comment: entry_item.entry.root
+                viewport: entry_item.viewport
+            }
+            Item {
+                visible: entry_item.entry.replies.length > 0
+                width: parent.width
+                implicitHeight: replies.implicitHeight
+                Rectangle {
+                    x: 40 * entry_item.s
+                    width: 2
+                    height: parent.height
+                    color: Kit.Theme.colors.border
+                }
+                Column {
+                    id: replies
+                    x: 40 * entry_item.s + 2 + 0.75 * entry_item.rem
+                    width: parent.width - x
+                    spacing: 0.75 * entry_item.rem
+                    Repeater {
+                        model: entry_item.entry.replies
+                        delegate: Loader {
+                            id: reply
+                            required property var modelData
+                            width: replies.width
+                            sourceComponent: modelData.type === "comment" ? reply_comment
+                                           : modelData.type === "run" ? reply_run : reply_day
+                            Component {
+                                id: reply_comment
+                                ActivityComment {
+                                    activity: entry_item.activity
+                                    comment: reply.modelData
+                                    viewport: entry_item.viewport
+                                }
+                            }
+                            Component {
+                                id: reply_run
+                                ActivityRun { activity: entry_item.activity; run: reply.modelData; compact: true }
+                            }
+                            Component {
+                                id: reply_day
+                                ActivityDivider { label: reply.modelData.label }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+    Component {
+        id: agent
+        ActivityRun { activity: entry_item.activity; run: entry_item.entry }
+    }
+    Component {
+        id: automation
+        ActivityAutomation { activity: entry_item.activity; entry: entry_item.entry }
+    }
+    Component {
+        id: changes
+        ActivityChanges { activity: entry_item.activity; entry: entry_item.entry }
+    }
+    Component {
+        id: github
+        ActivityGitHub { activity: entry_item.activity; entry: entry_item.entry }
+    }
+    Component {
+        id: fold
+        ActivityTimelineRow {
+            lead: ActivityBubble { icon: "ellipsis" }
+            SmallButton {
+                objectName: entry_item.row_key
+                small: true
+                text: entry_item.entry.label
+                onClicked: entry_item.activity.open_fold(entry_item.row_key)
+            }
+        }
+    }
+    Component {
+        id: gap
+        ActivityTimelineRow {
+            id: gap_row
+            lead: ActivityBubble { icon: "ellipsis" }
+            // Gaps below the focus reveal themselves as they come into view.
+            function probe() {
+                const viewport = entry_item.viewport
+                if (!entry_item.entry.on_view || viewport === null || !gap_row.visible || gap_row.height <= 0) return
+                const box = gap_row.mapToItem(viewport, 0, 0)
+                const visible_height = Math.min(viewport.height, box.y + gap_row.height) - Math.max(0, box.y)
+                const visible_width = Math.min(viewport.width, box.x + gap_row.width) - Math.max(0, box.x)
+                if (entry_item.activity.in_view(visible_width, visible_height, gap_row.height))
+                    entry_item.activity.reveal_gap_soon(entry_item.row_key)
+            }
+            Connections {
+                target: entry_item.viewport
+                enabled: entry_item.entry.on_view
+                function onContentYChanged() { gap_row.probe() }
+                function onHeightChanged() { gap_row.probe() }
+            }
+            Timer { interval: 0; running: true; onTriggered: gap_row.probe() }
+            SmallButton {
+                objectName: entry_item.row_key
+                small: true
+                icon: entry_item.entry.on_view ? "chevron-down" : "chevron-up"
+                text: entry_item.entry.label
+                onClicked: entry_item.activity.reveal_gap(entry_item.row_key)
+            }
+        }
+    }
+}

@@ -1,0 +1,28 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Vuro.Kit as Kit
+import Vuro.Task
+import Vuro.App
+import Vuro.Card
+
+// A run's buttons: its log, and stop (while it works) or run again, for those who may comment.
+Row {
+    id: controls
+    required property ActivityView activity
+    required property var run
+    spacing: 0.25 * Kit.Theme.text_size
+    SmallButton {
+        objectName: "log-" + controls.run.id
+        text: I18n.texts["task.log"]
+        onClicked: controls.activity.open_log(controls.run.id)
+    }
+    SmallButton {
+        // The stop flag is the one of the drawn button, also when the run ended since.
+        readonly property bool stop: controls.run.working
+        objectName: "act-" + controls.run.id
+        visible: controls.run.can_act
+        text: stop ? I18n.texts["task.stop"] : I18n.texts["task.restart"]
+        text_color: stop ? Kit.Theme.colors["danger.background"] : Kit.Theme.colors.foreground
+        onClicked: controls.activity.run_control(controls.run.id, stop)
+    }
+}

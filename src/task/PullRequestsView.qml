@@ -1,0 +1,148 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Vuro.Kit as Kit
+import Vuro.App
+import Vuro.Card
+import Vuro.Task
+
+// The pull requests section of the task panel: the heading with the summary and the link
+// button, then the rows (the open group first) in a bordered box, or the empty state, and the
+// footer saying who keeps the state. The rows come from the section
+// (pull_requests::PullRequestRow); menus and dialogs are filled and made by it.
+Column {
+    id: root
+    required property PullRequestSection section
+    readonly property real s: Kit.Theme.scale
+    readonly property real rem: Kit.Theme.text_size
+    visible: section.shown
+    spacing: 0.5 * rem
+
+    Item {
+        width: root.width
+        height: Math.max(heading.implicitHeight, link_button.height)
+        Row {
+            id: heading
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 0.5 * root.rem
+            Text {
+                textFormat: Text.PlainText
+                anchors.verticalCenter: parent.verticalCenter
+                text: I18n.texts["task.pull_requests.title"]
+                color: Kit.Theme.colors.foreground
+                font.family: Kit.Theme.font_family
+                font.pixelSize: 14 * root.s
+                font.weight: Font.DemiBold
+            }
+            Text {
+                objectName: "pull-requests-summary"
+                visible: text.length > 0
+                textFormat: Text.PlainText
+                anchors.verticalCenter: parent.verticalCenter
+                text: root.section.summary
+                color: Kit.Theme.colors["muted.foreground"]
+                font.family: Kit.Theme.font_family
+                font.pixelSize: 12.5 * root.s
+            }
+        }
+        SmallButton {
+            id: link_button
+            objectName: "task-link-pull-request"
+            visible: root.section.may_edit
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            icon: "plus"
+            text: I18n.texts["task.pull_requests.link"]
+            onClicked: root.open_link_dialog()
+        }
+    }
+    Rectangle {
+        width: root.width
+        height: box.implicitHeight
+        radius: 10 * root.s
+        color: "transparent"
+        border.width: 1
+        border.color: Kit.Theme.colors.border
+        clip: true
+        Column {
+            id: box
+            width: parent.width
+            Column {
+                objectName: "pull-requests-empty"
+                visible: root.section.rows.count === 0
+                width: parent.width
+                padding: root.rem
+                spacing: 0.25 * root.rem
+                Repeater {
+                    model: [I18n.texts["task.pull_requests.empty"],
+                            root.section.synced ? I18n.texts["task.pull_requests.empty_synced"]
+                                                : I18n.texts["task.pull_requests.empty_manual"]]
+                    delegate: Text {
+                        required property string modelData
+                        width: root.width - 2 * root.rem
+                        wrapMode: Text.Wrap
+                        textFormat: Text.PlainText
+                        text: modelData
+                        color: Kit.Theme.colors["muted.foreground"]
+                        font.family: Kit.Theme.font_family
+                        font.pixelSize: 13 * root.s
+                    }
+                }
+            }
+            Repeater {
+                model: root.section.rows
+                delegate: PullRequestRowView {
+                    width: root.width
+                    section: root.section
+                    onMerge_requested: (id) => root.open_merge_dialog(id)
+                }
+            }
+            Rectangle {
+                width: parent.width
+                height: footer.implicitHeight
+                color: "transparent"
+                Rectangle { width: parent.width; height: 1; color: Kit.Theme.colors.border }
+                Text {
+                    id: footer
+                    objectName: "pull-requests-footer"
+                    width: parent.width
+                    topPadding: 0.5 * root.rem
+                    bottomPadding: 0.5 * root.rem
+                    leftPadding: root.rem
+                    rightPadding: root.rem
+                    wrapMode: Text.Wrap
+                    textFormat: Text.PlainText
+                    text: root.section.synced ? I18n.texts["task.pull_requests.synced"] : I18n.texts["task.pull_requests.manual"]
+                    color: Kit.Theme.colors["muted.foreground"]
+                    font.family: Kit.Theme.font_family
+                    font.pixelSize: 12 * root.s
+                }
+            }
+        }
+    }
+
+    // The dialogs: each takes its form and deletes both when it closes.
+    function open_merge_dialog(id: string) {
+        const form = root.section.merge_form(id)
+        if (!form) return
+        const dialog = merge_dialog.createObject(root, {"form": form}) as MergeDialog
+        if (!dialog) { root.section.drop_form(form); return }
+        dialog.closed.connect(() => { dialog.destroy(); root.section.drop_form(form) })
+        dialog.open()
+    }
+    function open_link_dialog() {
+        const form = root.section.link_form()
+        if (!form) return
+        const dialog = link_dialog.createObject(root, {"form": form}) as LinkPullRequestDialog
+        if (!dialog) { root.section.drop_form(form); return }
+        dialog.closed.connect(() => { dialog.destroy(); root.section.drop_form(form) })
+        dialog.open()
+    }
+    Component {
+        id: merge_dialog
+        MergeDialog {}
+    }
+    Component {
+        id: link_dialog
+        LinkPullRequestDialog {}
+    }
+}

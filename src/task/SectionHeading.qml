@@ -1,0 +1,11 @@
+import QtQuick
+import Vuro.Kit as Kit
+
+// The small muted text of the relations sections: their headings and the end dates of rows.
+Text {
+    textFormat: Text.PlainText
+    color: Kit.Theme.colors["muted.foreground"]
+    font.family: Kit.Theme.font_family
+    font.pixelSize: 12 * Kit.Theme.scale
+    elide: Text.ElideRight
+}

@@ -1,0 +1,126 @@
+// The task panel's own files: loading the list, attaching files one after another, deleting
+// one, and the Files section that shows them.
+
+#include <QPointer>
+
+#include "bridge.h"
+#include "sdk/api/task_attachments.h"
+#include "session.h"
+#include "task/panel.h"
+#include "view_failure.h"
+
+namespace task_panel {
+
+namespace {
+
+void report_attach_failure(const uploads::Failure& failure) {
+    const view_failure::Options options{.report = view_failure::Report::failure("attach a file"),
+                                        .toast = view_failure::Toast::text("task.attach_failed")};
+    if (failure.error) view_failure::handle(*failure.error, options);
+    else view_failure::handle_text(failure.text, options);
+}
+
+}  // namespace
+
+void TaskPanel::start_files(realtime::Realtime* hub) {
+    if (auto* session = session::Session::global()) files_section_.set_user(session->user_id());
+    connect(&files_, &task::AttachmentList::list_changed, this, &TaskPanel::refresh_files_section);
+    QPointer<TaskPanel> self(this);
+    files_live_ = task_editors::subscribe_realtime(detail_, &files_, project_.id,
+                                                   [self] {
+                                                       if (self) self->load_attachments();
+                                                   },
+                                                   hub);
+    load_attachments();
+}
+
+void TaskPanel::refresh_files_section() { files_section_.set_attachments(files_.records()); }
+
+void TaskPanel::load_attachments() { run_load_attachments(); }
+
+QCoro::Task<> TaskPanel::run_load_attachments() {
+    QPointer<TaskPanel> self(this);
+    auto pending = bridge::spawn_network(&sdk::task_attachments::list, api_, project_.slug, task_id_);
+    pending.stop_with(this);
+    auto result = co_await std::move(pending);
+    if (!bridge::alive(self)) co_return;
+    if (!result) {
+        view_failure::handle(result.error(), {.report = view_failure::Report::failure("load the task's files")});
+        co_return;
+    }
+    files_.set_loaded(std::move(*result));
+}
+
+bool TaskPanel::drop_urls(const QList<QUrl>& urls) {
+    std::vector<std::string> paths;
+    for (const auto& url : urls)
+        if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdString());
+    const auto files = attachments::regular_files(paths);
+    if (files.empty()) return false;
+    on_drop_files(files);
+    return true;
+}
+
+void TaskPanel::on_drop_files(const std::vector<std::string>& paths) {
+    std::vector<uploads::FileSource> files;
+    for (const auto& path : attachments::regular_files(paths)) files.push_back(uploads::LocalFile{path});
+    attach_files(std::move(files));
+}
+
+void TaskPanel::pick_files(const QList<QUrl>& urls) {
+    std::vector<std::string> paths;
+    for (const auto& url : urls)
+        if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdString());
+    on_drop_files(paths);
+}
+
+void TaskPanel::attach_files(std::vector<uploads::FileSource> files) {
+    if (files.empty()) return;
+    QStringList names;
+    for (const auto& file : files) {
+        if (const auto* local = std::get_if<uploads::LocalFile>(&file)) names.append(QString::fromStdString(local->path));
+        else names.append(QString::fromStdString(std::get<uploads::MemoryFile>(file).name));
+    }
+    files_.add_pending_uploads(files.size());
+    Q_EMIT files_taken(names);
+    run_attach(std::move(files));
+}
+
+QCoro::Task<> TaskPanel::run_attach(std::vector<uploads::FileSource> files) {
+    QPointer<TaskPanel> self(this);
+    // Copied once: every file goes to the task the panel showed when the files were handed over.
+    const auto api = api_;
+    const std::string project = project_.slug;
+    const std::string task = task_id_;
+    for (auto& file : files) {
+        auto pending = bridge::spawn_network(&uploads::attach, api, project, task, std::move(file));
+        pending.stop_with(this);
+        auto result = co_await std::move(pending);
+        // A panel gone abandons the files not yet sent.
+        if (!bridge::alive(self)) co_return;
+        files_.finish_pending_upload();
+        if (result) load_attachments();
+        else report_attach_failure(result.error());
+    }
+}
+
+void TaskPanel::delete_attachment(const QString& id) { run_delete_attachment(id.toStdString()); }
+
+QCoro::Task<> TaskPanel::run_delete_attachment(std::string id) {
+    QPointer<TaskPanel> self(this);
+    files_.remove(id);
+    auto pending = bridge::spawn_network(&sdk::task_attachments::delete_, api_, project_.slug, task_id_, id);
+    auto result = co_await std::move(pending);
+    if (!bridge::alive(self)) co_return;
+    if (!result) {
+        view_failure::handle(result.error(), {.report = view_failure::Report::failure("delete a file")});
+        load_attachments();
+    }
+}
+
+void TaskPanel::open_attachment(int index) {
+    if (index < 0 || std::size_t(index) >= files_section_.viewer_list().size()) return;
+    Q_EMIT attachment_open_requested(index);
+}
+
+}  // namespace task_panel

@@ -1,0 +1,513 @@
+// The rich-text editor in a window under Xvfb: keys in English and Russian, input-method
+// sequences, pointer selection, the mention picker, the caret kept in its scroll area, and
+// pictures of every block kind.
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QMimeData>
+#include <QInputMethodEvent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QStyleHints>
+#include <QTest>
+
+#include <memory>
+
+#include "appearance.h"
+#include "avatar.h"
+#include "kit/theme.h"
+#include "qml_plugins.h"
+#include "rich_text/editor_view.h"
+#include "rich_text/keys.h"
+#include "rich_text/toolbar.h"
+#include "sample_document.h"
+#include "support/quick.h"
+#include "support/test_support.h"
+#include "tests/support/shots.h"
+
+using namespace rich_text;
+
+namespace {
+// Keeps the caret in its shown phase, so that pictures show it.
+struct StillClock final : BlinkClock {
+    bool on = false;
+    void start(std::chrono::milliseconds, std::function<void()>) override { on = true; }
+    void stop() override { on = false; }
+    bool running() const override { return on; }
+};
+}  // namespace
+
+namespace {
+
+Json parse(const char* text) { return Json::parse(text); }
+
+}  // namespace
+
+class EditorWindowTest : public QObject {
+    Q_OBJECT
+
+    QQmlEngine engine;
+    std::unique_ptr<RichEditor> editor;
+    std::unique_ptr<QQuickWindow> window;
+    RichTextArea* area = nullptr;
+    QQuickItem* scroll = nullptr;
+
+    void open(int width = 560, int height = 420, int left = 20) {
+        window = test_support::make_window(
+            engine, "import Vuro.Kit\nimport Vuro.RichText", width, height,
+            "id: w; required property RichEditor editor; color: Theme.colors.background\n"
+            "Flickable { id: f; objectName: \"scroll\"; x: " + QByteArray::number(left) +
+                "; y: 20; width: parent.width - x - 20; height: parent.height - 40; clip: true\n"
+            "  contentHeight: e.implicitHeight\n"
+            "  RichTextEditor { id: e; width: f.width; editor: w.editor } }\n",
+            {{"editor", QVariant::fromValue(editor.get())}});
+        QVERIFY(window);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        area = qobject_cast<RichTextArea*>(test_support::find_item(window->contentItem(), "rich-text-area"));
+        scroll = test_support::find_item(window->contentItem(), "scroll");
+        QVERIFY(area && scroll);
+        QVERIFY(test_support::find_item(window->contentItem(), "rich-text"));
+        editor->set_scroll_handle(scroll);
+        QVERIFY(test_support::wait_for_frame(window.get()));
+    }
+    void focus() {
+        area->forceActiveFocus();
+        QTRY_VERIFY(editor->focused());
+    }
+    // The scene point of a block's byte offset (the middle of its row).
+    QPoint point_of(uint64_t block, size_t offset) {
+        area->sync();
+        const BlockLayout& layout = *editor->core().block_layouts.at(block);
+        const auto at = layout.text->position_for(display_offset(layout, offset));
+        return area->mapToScene(QPointF(at->x, at->y + layout.text->line_height() / 2)).toPoint();
+    }
+    const std::string& text(uint64_t block = 0) { return editor->document().blocks.at(block).text; }
+    void key(int code, Qt::KeyboardModifiers mods = {}, const QString& text = {}, quint32 scan = 0) {
+        QKeyEvent press(QEvent::KeyPress, code, mods, scan, 0, 0, text);
+        QGuiApplication::sendEvent(window.get(), &press);
+        QKeyEvent release(QEvent::KeyRelease, code, mods, scan, 0, 0, text);
+        QGuiApplication::sendEvent(window.get(), &release);
+    }
+    void input(const QString& preedit, std::optional<int> cursor, const QString& commit = {}, int from = 0,
+               int length = 0) {
+        QList<QInputMethodEvent::Attribute> attributes;
+        if (cursor) attributes.append({QInputMethodEvent::Cursor, *cursor, 1});
+        QInputMethodEvent event(preedit, attributes);
+        if (!commit.isEmpty() || length) event.setCommitString(commit, from, length);
+        QGuiApplication::sendEvent(area, &event);
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(test_support::use_private_config());
+        appearance::init();
+        appearance::set_theme("light");
+        key_bindings::register_rich_text();
+        qml_plugins::prepare(engine);
+    }
+
+    void init() { editor = std::make_unique<RichEditor>(TextSize::Normal, true); }
+
+    void cleanup() {
+        window.reset();
+        editor.reset();
+    }
+
+    void types_english_and_russian_and_formats_under_a_russian_layout() {
+        open();
+        QSignalSpy events(editor.get(), &RichEditor::editor_event);
+        focus();
+        test_support::type_text(window.get(), QStringLiteral("Hi Привет"));
+        QCOMPARE(QString::fromStdString(text()), QStringLiteral("Hi Привет"));
+        // Ctrl+Shift+Left selects the last word; Ctrl+B with a Cyrillic letter on the B key.
+        key(Qt::Key_Left, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(editor->document().selection, (Selection{{0, 15}, {0, 3}}));
+        key(0x0418, Qt::ControlModifier, QStringLiteral("\u0438"), 48 + 8);
+        const Block& block = editor->document().blocks[0];
+        QVERIFY(block.chars.back().has_mark("bold"));
+        QVERIFY(!block.chars.front().has_mark("bold"));
+        // Enter splits, Backspace joins again; every step raised Changed.
+        key(Qt::Key_End);
+        key(Qt::Key_Return);
+        QCOMPARE(editor->document().blocks.size(), size_t(2));
+        key(Qt::Key_Backspace);
+        QCOMPARE(editor->document().blocks.size(), size_t(1));
+        int changed = 0;
+        for (const auto& args : events)
+            if (args.at(0).value<RichEditorEvent>() == RichEditorEvent::Changed) ++changed;
+        QVERIFY(changed >= 11);
+        QVERIFY(editor->unsaved());
+    }
+
+    // The keys a Russian (ЙЦУКЕН) layout sends: the Cyrillic letter as key and text, the XKB key
+    // code of the physical key, its keysym as the virtual key. Shortcuts go by the physical key,
+    // and the toolbar shows what they did.
+    void shortcuts_and_toolbar_under_a_russian_layout() {
+        open();
+        focus();
+        test_support::type_text(window.get(), QStringLiteral("Привет мир"));
+        struct RussianKey {
+            const char* name;
+            int key;
+            const char16_t* text;
+            quint32 scan;  // XKB key code: evdev code + 8
+            quint32 keysym;
+            Qt::KeyboardModifiers modifiers;
+        };
+        const auto press = [&](const RussianKey& k) {
+            const QString text = QString::fromUtf16(k.text);
+            for (const auto type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+                QKeyEvent event(type, k.key, k.modifiers, k.scan, k.keysym, 0, text);
+                QGuiApplication::sendEvent(window.get(), &event);
+            }
+        };
+        const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+        const Qt::KeyboardModifiers ctrl_shift = Qt::ControlModifier | Qt::ShiftModifier;
+        // Ф is on A: select all.
+        press({"select all", 0x0424, u"\u0444", 30 + 8, 0x6c6, ctrl});
+        QCOMPARE(editor->document().selection, (Selection{{0, 0}, {0, 19}}));
+        const RussianKey marks[] = {
+            {"bold (И on B)", 0x0418, u"\u0438", 48 + 8, 0x6c9, ctrl},
+            {"italic (Ш on I)", 0x0428, u"\u0448", 23 + 8, 0x6db, ctrl},
+            {"underline (Г on U)", 0x0413, u"\u0433", 22 + 8, 0x6c7, ctrl},
+            {"strike (Ы on S)", 0x042b, u"\u042b", 31 + 8, 0x6f9, ctrl_shift},
+            {"code (У on E)", 0x0423, u"\u0443", 18 + 8, 0x6d5, ctrl},
+        };
+        for (const auto& k : marks) press(k);
+        const Block& block = editor->document().blocks.at(0);
+        for (const char* mark : {"bold", "italic", "underline", "strike", "code"})
+            QVERIFY2(block.chars.front().has_mark(mark) && block.chars.back().has_mark(mark), mark);
+        QCOMPARE(toolbar_looks(editor->core()).bold, true);
+        QCOMPARE(toolbar_looks(editor->core()).code, true);
+        const auto buttons = toolbar_buttons(toolbar_looks(editor->core()), true);
+        const auto bold = std::find_if(buttons.begin(), buttons.end(), [](const ToolButton& b) { return b.id == "tool-bold"; });
+        QVERIFY(bold != buttons.end() && bold->pressed);
+        // Shift+8 gives "*" on both layouts' digit row: a bullet list.
+        press({"bullets", Qt::Key_Asterisk, u"*", 9 + 8, 0x2a, ctrl_shift});
+        QCOMPARE(editor->document().blocks.at(0).list.size(), size_t(1));
+        QVERIFY(toolbar_looks(editor->core()).bullets);
+        // Я is on Z: undo takes the list away, Ctrl+Shift+Я brings it back.
+        press({"undo", 0x042f, u"\u044f", 44 + 8, 0x6d1, ctrl});
+        QVERIFY(editor->document().blocks.at(0).list.empty());
+        QVERIFY(toolbar_looks(editor->core()).redo_available);
+        press({"redo", 0x042f, u"\u042f", 44 + 8, 0x6f1, ctrl_shift});
+        QCOMPARE(editor->document().blocks.at(0).list.size(), size_t(1));
+        // A Cyrillic letter without Ctrl is text, never a shortcut: it replaces the selection.
+        press({"typing", 0x0418, u"\u0438", 48 + 8, 0x6c9, {}});
+        QCOMPARE(QString::fromStdString(text()), QStringLiteral("и"));
+    }
+
+    // Every editor copies to the system clipboard by itself: no owner has to lend it one.
+    void copy_cut_and_paste_go_through_the_system_clipboard() {
+        open();
+        focus();
+        auto* board = QGuiApplication::clipboard();
+        board->clear();
+        test_support::type_text(window.get(), QStringLiteral("один два"));
+        key(Qt::Key_Left, Qt::ControlModifier | Qt::ShiftModifier);
+        key(Qt::Key_C, Qt::ControlModifier, QString(), 54 + 8);
+        QTRY_COMPARE(board->text(), QStringLiteral("два"));
+        QCOMPARE(QString::fromStdString(text()), QStringLiteral("один два"));
+        // Cut takes the word away and leaves it on the clipboard; the rich payload rides along.
+        key(Qt::Key_Home, Qt::ShiftModifier);
+        key(Qt::Key_X, Qt::ControlModifier, QString(), 53 + 8);
+        QCOMPARE(QString::fromStdString(text()), QString());
+        QTRY_COMPARE(board->text(), QStringLiteral("один два"));
+        QVERIFY(board->mimeData()->formats().size() > 1);
+        // Text put there by another program pastes as text.
+        board->setText(QStringLiteral("извне"));
+        key(Qt::Key_V, Qt::ControlModifier, QString(), 55 + 8);
+        QCOMPARE(QString::fromStdString(text()), QStringLiteral("извне"));
+    }
+
+    void input_method_sequences() {
+        open();
+        focus();
+        QVERIFY(area->inputMethodQuery(Qt::ImEnabled).toBool());
+        // One key event carries the whole surrogate pair, as keyboards send it.
+        test_support::type_text(window.get(), QStringLiteral("a"));
+        key(Qt::Key_unknown, {}, QStringLiteral("😀"));
+        // Grow a composition, move its inner cursor, then commit a replacement for it.
+        input(QStringLiteral("н"), 1);
+        QCOMPARE(QString::fromStdString(text()), QStringLiteral("a😀н"));
+        QCOMPARE(editor->core().marked_range, (ByteRange{5, 7}));
+        input(QStringLiteral("ни"), 1);
+        QCOMPARE(QString::fromStdString(text()), QStringLiteral("a😀ни"));
+        QCOMPARE(editor->core().marked_range, (ByteRange{5, 9}));
+        QCOMPARE(editor->document().selection, Selection::caret({0, 7}));
+        // Surrounding text and cursor come in UTF-16: the emoji counts two.
+        QCOMPARE(area->inputMethodQuery(Qt::ImSurroundingText).toString(), QStringLiteral("a😀ни"));
+        QCOMPARE(area->inputMethodQuery(Qt::ImCursorPosition).toInt(), 4);
+        input({}, std::nullopt, QStringLiteral("Ниже"));
+        QCOMPARE(QString::fromStdString(text()), QStringLiteral("a😀Ниже"));
+        QVERIFY(!editor->core().marked_range);
+        QCOMPARE(editor->document().selection, Selection::caret({0, 13}));
+        // A commit that replaces text before the caret (relative to it, in UTF-16).
+        input({}, std::nullopt, QStringLiteral("X"), -4, 4);
+        QCOMPARE(QString::fromStdString(text()), QStringLiteral("a😀X"));
+        // Cancel: a pre-edit, then an empty event removes the composed text.
+        input(QStringLiteral("ka"), 2);
+        QCOMPARE(QString::fromStdString(text()), QStringLiteral("a😀Xka"));
+        input({}, std::nullopt);
+        QCOMPARE(QString::fromStdString(text()), QStringLiteral("a😀X"));
+        QVERIFY(!editor->core().marked_range);
+        // The caret rectangle lies on the text.
+        QVERIFY(test_support::wait_for_frame(window.get()));
+        const QRectF caret = area->inputMethodQuery(Qt::ImCursorRectangle).toRectF();
+        QVERIFY(caret.height() > 10);
+        QVERIFY2(caret.x() > 10, qPrintable(QString::number(caret.x())));
+    }
+
+    void read_only_editor_takes_no_input_and_starts_no_blink() {
+        editor->set_editable(false);
+        editor->set_content(parse(rt_test::sample_document), "");
+        open();
+        focus();
+        QVERIFY(!area->inputMethodQuery(Qt::ImEnabled).toBool());
+        test_support::type_text(window.get(), QStringLiteral("zz"));
+        QCOMPARE(QString::fromStdString(text()), QStringLiteral("Release plan"));
+        QVERIFY(!editor->blinking());
+        QVERIFY(!editor->caret_visible());
+        // The checkbox of a read-only editor does nothing.
+        QQuickItem* check = test_support::find_item(area, "task-check-8");
+        QVERIFY(check);
+        QTest::mouseClick(window.get(), Qt::LeftButton, {},
+                          check->mapToScene(QPointF(check->width() / 2, check->height() / 2)).toPoint());
+        QVERIFY(editor->document().blocks[8].list.back().checked);
+    }
+
+    void pointer_selects_by_drag_past_the_item_and_by_double_and_triple_click() {
+        editor->set_content(parse(rt_test::sample_document), "");
+        open(560, 900);
+        // Double click selects a word, triple click the block.
+        const QPoint word = point_of(1, 9);  // inside "bold"
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, word);
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, word);
+        QCOMPARE(editor->document().selection.start(), (TextPosition{1, 7}));
+        QCOMPARE(editor->document().selection.end(), (TextPosition{1, 11}));
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, word);
+        QCOMPARE(editor->document().selection.start(), (TextPosition{1, 0}));
+        QCOMPARE(editor->document().selection.end(), (TextPosition{1, text(1).size()}));
+        QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
+        // A drag from the heading past the item's bottom-right corner selects to the last block.
+        QTest::mousePress(window.get(), Qt::LeftButton, {}, point_of(0, 2));
+        QVERIFY(editor->focused());
+        QTest::mouseMove(window.get(), QPoint(window->width() - 2, window->height() - 2));
+        QTest::mouseMove(window.get(), QPoint(window->width() - 1, window->height() - 1));
+        QCOMPARE(editor->document().selection.anchor, (TextPosition{0, 2}));
+        QVERIFY(editor->document().selection.head.block >= 8);
+        QTest::mouseRelease(window.get(), Qt::LeftButton, {}, QPoint(window->width() - 1, window->height() - 1));
+        QVERIFY(!editor->core().mouse_selecting);
+        // The checkbox of an editable editor toggles its item.
+        QQuickItem* check = test_support::find_item(area, "task-check-9");
+        QVERIFY(check);
+        QVERIFY(!editor->document().blocks[9].list.back().checked);
+        QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
+        QTest::mouseClick(window.get(), Qt::LeftButton, {},
+                          check->mapToScene(QPointF(check->width() / 2, check->height() / 2)).toPoint());
+        QVERIFY(editor->document().blocks[9].list.back().checked);
+    }
+
+    void links_open_on_a_plain_click_and_show_the_pointing_hand() {
+        editor->set_content(parse(rt_test::sample_document), "");
+        std::vector<std::string> opened;
+        editor->core().on_open_url = [&](const std::string& href) { opened.push_back(href); };
+        open(560, 900);
+        const size_t link = text(1).find("a link");
+        QVERIFY(link != std::string::npos);
+        const QPoint on_link = point_of(1, link + 2);
+        QTest::mouseMove(window.get(), on_link);
+        QTRY_COMPARE(area->cursor().shape(), Qt::PointingHandCursor);
+        QVERIFY(editor->over_link());
+        QTest::mouseMove(window.get(), point_of(1, 2));
+        QTRY_COMPARE(area->cursor().shape(), Qt::IBeamCursor);
+        // Pressed on the link and released elsewhere: only a selection.
+        QTest::mousePress(window.get(), Qt::LeftButton, {}, on_link);
+        QTest::mouseMove(window.get(), point_of(1, 2));
+        QTest::mouseRelease(window.get(), Qt::LeftButton, {}, point_of(1, 2));
+        QVERIFY(opened.empty());
+        QVERIFY(!editor->document().selection.collapsed());
+        QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, on_link);
+        QCOMPARE(opened, (std::vector<std::string>{"https://example.com"}));
+        // An editable editor's checkbox shows the pointing hand too.
+        QQuickItem* check = test_support::find_item(area, "task-check-9");
+        QTest::mouseMove(window.get(), check->mapToScene(QPointF(check->width() / 2, check->height() / 2)).toPoint());
+        QTRY_COMPARE(area->cursor().shape(), Qt::PointingHandCursor);
+    }
+
+    void a_released_editor_leaves_its_item_empty_and_deaf() {
+        editor->set_content(parse(rt_test::sample_document), "");
+        open();
+        focus();
+        editor.reset();
+        QVERIFY(area->blocks().empty());
+        // Keys reach no released editor.
+        key(Qt::Key_Left);
+        key(Qt::Key_B, Qt::ControlModifier, QStringLiteral("b"));
+        test_support::type_text(window.get(), QStringLiteral("x"));
+        QVERIFY(test_support::wait_for_frame(window.get()));
+    }
+
+    void mention_picker_stays_inside_the_window() {
+        struct Case {
+            const char* name;
+            int left;  // where the editor starts: far right puts the "@" near the edge
+            int height;  // a short window puts the picker's bottom past the window's
+        };
+        for (const Case c : {Case{"left", 20, 300}, Case{"right edge", 420, 300}, Case{"bottom edge", 20, 130}}) {
+            init();
+            editor->set_mention_people({{"u1", "Anna", false}, {"u2", "Andrew", false}, {"a1", "Ant bot", true}});
+            open(560, c.height, c.left);
+            focus();
+            test_support::type_text(window.get(), QStringLiteral("Hello @an"));
+            QTRY_VERIFY2(area->mention_open(), c.name);
+            QQuickItem* list = test_support::find_item(window->contentItem(), "mention-list");
+            QVERIFY(list);
+            QTRY_VERIFY(list->isVisible());
+            QVERIFY(test_support::wait_for_frame(window.get()));
+            const QRectF box = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
+            QVERIFY2(box.right() <= window->width() - 8 + 0.5, c.name);
+            QVERIFY2(box.bottom() <= window->height() - 8 + 0.5, c.name);
+            QVERIFY2(box.left() >= 8 - 0.5, c.name);
+            QCOMPARE(box.width(), 260.0);
+            // The picker sits 4 below the line of the "@" unless the window is too short.
+            const BlockLayout& line = *editor->core().block_layouts[0];
+            const double below = area->mapToScene(QPointF(0, line.bounds->y + line.text->line_height() + 4)).y();
+            if (c.height == 300) QVERIFY2(qAbs(box.top() - below) < 0.5, c.name);
+            QVERIFY(test_support::find_item(window->contentItem(), "mention-u1"));
+            QVERIFY(test_support::find_item(window->contentItem(), "mention-a1"));
+            QCOMPARE(editor->mention_index(), 0);
+            if (c.left == 20 && c.height == 300) QVERIFY(test_support::shoot_themes(window.get(), "rich-text-mentions"));
+            // Down moves the highlight; Enter inserts the highlighted person.
+            key(Qt::Key_Down);
+            QCOMPARE(editor->mention_index(), 1);
+            key(Qt::Key_Return);
+            QVERIFY(QString::fromStdString(editor->document().blocks[0].plain_text()).startsWith(QStringLiteral("Hello @Andrew")));
+            QTRY_VERIFY(!area->mention_open());
+            cleanup();
+        }
+        // Escape dismisses the picker until the query moves.
+        init();
+        editor->set_mention_people({{"u1", "Anna", false}});
+        open();
+        focus();
+        test_support::type_text(window.get(), QStringLiteral("@a"));
+        QTRY_VERIFY(area->mention_open());
+        key(Qt::Key_Escape);
+        QTRY_VERIFY(!area->mention_open());
+        test_support::type_text(window.get(), QStringLiteral("n"));
+        QVERIFY(!area->mention_open());
+    }
+
+    // A picker row shows the person's own avatar (initials on the person's colour until a
+    // picture loads); a candidate without one shows the label's initial.
+    void a_picker_row_shows_the_persons_avatar() {
+        sdk::UserBrief anna;
+        anna.id = "u1";
+        anna.email = "anna@example.org";
+        anna.display_name = "Anna Bell";
+        anna.color = "#123456";
+        MentionCandidate with_avatar{"u1", "Anna Bell", false};
+        with_avatar.avatar = QVariant::fromValue(avatar::user_avatar(anna, 22));
+        editor->set_mention_people({with_avatar, {"u2", "Andrew", false}});
+        open();
+        focus();
+        test_support::type_text(window.get(), QStringLiteral("@an"));
+        QTRY_VERIFY(area->mention_open());
+        QQuickItem* own = nullptr;
+        QTRY_VERIFY((own = test_support::find_item(window->contentItem(), "mention-u1")));
+        QQuickItem* picture = test_support::find_item(own, "mention-avatar");
+        QVERIFY(picture);
+        QCOMPARE(picture->property("color").value<QColor>().name(), QStringLiteral("#123456"));
+        const auto shown_text = [](QQuickItem* item) {
+            for (QQuickItem* child : item->childItems())
+                if (child->isVisible() && child->property("text").isValid()) return child->property("text").toString();
+            return QString();
+        };
+        QCOMPARE(shown_text(picture), QStringLiteral("AB"));
+        QQuickItem* plain = test_support::find_item(window->contentItem(), "mention-u2");
+        QVERIFY(plain);
+        QCOMPARE(shown_text(test_support::find_item(plain, "mention-avatar")), QStringLiteral("A"));
+    }
+
+    void caret_scrolls_into_its_scroll_area() {
+        std::string markdown;
+        for (int i = 0; i < 40; ++i) markdown += "Paragraph " + std::to_string(i) + "\n\n";
+        editor->set_content(std::nullopt, markdown);
+        open(560, 300);
+        focus();
+        QCOMPARE(scroll->property("contentY").toDouble(), 0.0);
+        key(Qt::Key_End, Qt::ControlModifier);
+        QVERIFY(test_support::wait_for_frame(window.get()));
+        const double bottom = scroll->property("contentHeight").toDouble() - scroll->height();
+        QCOMPARE(scroll->property("contentY").toDouble(), bottom);  // clamped to the largest offset
+        // Up a few lines: still visible, no scrolling.
+        key(Qt::Key_Up);
+        QVERIFY(test_support::wait_for_frame(window.get()));
+        QCOMPARE(scroll->property("contentY").toDouble(), bottom);
+        // Back to the start scrolls to the top; a middle block scrolls just enough for its line
+        // and 24 of margin.
+        key(Qt::Key_Home, Qt::ControlModifier);
+        QVERIFY(test_support::wait_for_frame(window.get()));
+        QCOMPARE(scroll->property("contentY").toDouble(), 0.0);
+        editor->core().document.selection = Selection::caret({20, 0});
+        editor->core().after_change();
+        QVERIFY(test_support::wait_for_frame(window.get()));
+        const BlockLayout& layout = *editor->core().block_layouts[20];
+        const double line_bottom = layout.bounds->y + layout.text->line_height();
+        QVERIFY(qAbs(scroll->property("contentY").toDouble() - (line_bottom + 24 - scroll->height())) < 0.01);
+    }
+
+    void pictures_of_every_block_kind() {
+        editor->set_blink_clock(std::make_unique<StillClock>());
+        editor->set_content(parse(rt_test::sample_document), "");
+        editor->set_remote_cursors({{"Mira", "#0097b2", {1, 20}, {1, 3}}, {"Olek", "#79747e", {6, 4}, {6, 4}},
+                                    {"", "#c2185b", {12, 8}, {12, 8}}});
+        open(620, 1100);
+        focus();
+        editor->core().document.selection = {{4, 3}, {6, 5}};
+        editor->core().after_change();
+        area->sync();
+        // The caret at the head, the selection over three blocks, the others' marks.
+        QCOMPARE(area->blocks()[6]->block_paint().caret, std::optional<size_t>(5));
+        QCOMPARE(area->blocks()[5]->block_paint().selection->continues, true);
+        QCOMPARE(area->blocks()[1]->block_paint().remote_carets.size(), size_t(1));
+        QVERIFY(test_support::wait_for_frame(window.get()));
+        QVERIFY(test_support::shoot_themes(window.get(), "rich-text-blocks"));
+        // The placeholder of an empty editable editor.
+        editor->set_content(std::nullopt, "");
+        editor->set_placeholder(QStringLiteral("Description… ## for a heading, - for a list, @ to mention"));
+        QVERIFY(test_support::wait_for_frame(window.get()));
+        QVERIFY(area->blocks().at(0)->block_paint().runs->placeholder);
+        QVERIFY(test_support::shoot_themes(window.get(), "rich-text-placeholder"));
+    }
+
+    // The embedded icons (the task checkbox's tick, the node cards') draw in the colour given.
+    void an_embedded_icon_is_drawn_in_the_given_colour() {
+        QImage image(24, 24, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            draw_icon(&painter, QStringLiteral("icons/check.svg"), QRectF(0, 0, 24, 24), Qt::red);
+            draw_icon(&painter, QStringLiteral("icons/no-such-icon.svg"), QRectF(0, 0, 24, 24), Qt::blue);
+        }
+        // On the tick's stroke from (4, 12) to (9, 17): red; the box's corners stay empty.
+        const QColor on_stroke = image.pixelColor(8, 16);
+        QVERIFY2(on_stroke.alpha() > 200, qPrintable(on_stroke.name(QColor::HexArgb)));
+        QCOMPARE(on_stroke.red(), on_stroke.alpha());
+        QCOMPARE(on_stroke.blue(), 0);
+        QCOMPARE(image.pixelColor(1, 1).alpha(), 0);
+        QCOMPARE(image.pixelColor(22, 22).alpha(), 0);
+    }
+};
+
+QTEST_MAIN(EditorWindowTest)
+#include "editor_window_test.moc"

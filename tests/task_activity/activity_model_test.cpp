@@ -1,0 +1,249 @@
+// The activity view-model over a task loaded from a scripted service: loading placeholder, rows
+// kept across rebuilds, filter chips, folds, gap reveals, reading marks and comment bodies.
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+#include "i18n.h"
+#include "realtime/hub.h"
+#include "rich_text/editor_view.h"
+#include "sdk/record_table.h"
+#include "task/activity_view.h"
+#include "task/model.h"
+#include "task_detail/fixture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using activity::ActivityView;
+using activity::RowKind;
+using task::TaskDetail;
+using task_test::Json;
+using task_test::Service;
+using test_support::wait_until;
+
+std::string at(int seconds) {
+    return sdk::Instant::from_unix(1'700'000'000 + seconds).to_rfc3339();
+}
+
+sdk::Project project(bool allowed = true) {
+    sdk::Project p;
+    p.id = "p1";
+    p.slug = "acme";
+    sdk::MapOrList<sdk::Json> abilities;
+    for (const char* name : {"comments_create", "comments_delete_any", "history_revert"}) abilities.emplace(name, sdk::Json(allowed));
+    p.abilities = abilities;
+    return p;
+}
+
+Json comment(const std::string& id, const std::string& author, int seconds, std::optional<std::string> parent = {}) {
+    auto c = Service::comment_json(id, author, at(seconds));
+    if (parent) c["parent_id"] = *parent;
+    return c;
+}
+
+Json change(const std::string& id, const std::string& actor, int seconds) {
+    auto e = Service::event_json(id);
+    e["actor"] = Service::user_json(actor);
+    e["created_at"] = at(seconds);
+    return e;
+}
+
+class ActivityModelTest : public testing::Test {
+protected:
+    void SetUp() override { i18n::set_current_locale("en"); }
+
+    void load(const Json& comments, const Json& events = Json::array(), const Json& read = Service::default_read(),
+              const Json& runs = Json::array()) {
+        service.answer_load(Service::task_json("t1", "Fix the login"), comments, read, events, runs);
+        detail = std::make_unique<TaskDetail>(service.api, "acme", "t1", "p1", std::nullopt, task::TaskDetailOptions{&hub});
+        view = std::make_unique<ActivityView>(detail.get(), project(), std::vector<sdk::Column>{});
+        view->set_user_id("me");
+        EXPECT_TRUE(view->loading());
+        EXPECT_EQ(view->rows().rowCount(), 0);
+        ASSERT_TRUE(wait_until([&] { return !view->loading(); }, 10s));
+    }
+
+    std::vector<std::string> row_keys() const {
+        std::vector<std::string> keys;
+        for (const auto& row : view->rows().records()) keys.push_back(row.key);
+        return keys;
+    }
+    const activity::ActivityRow* row(const std::string& key) const { return view->rows().find(key); }
+
+    Service service;
+    realtime::Realtime hub;
+    std::unique_ptr<TaskDetail> detail;
+    std::unique_ptr<ActivityView> view;
+};
+
+TEST_F(ActivityModelTest, ANewCommentInsertsRowsAndKeepsTheOthersAndTheirEditors) {
+    load(Json::array({comment("a", "u2", 0), comment("b", "u2", 10)}));
+    const auto keys = row_keys();
+    ASSERT_EQ(keys.size(), 3u);  // day, a, b
+    EXPECT_EQ(keys[1], "thread:a");
+    auto* editor_a = view->comment_editor("a");
+    ASSERT_NE(editor_a, nullptr);
+
+    QSignalSpy reset(&view->rows(), &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(&view->rows(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&view->rows(), &QAbstractItemModel::rowsRemoved);
+    QSignalSpy updated(&view->rows(), &QAbstractItemModel::dataChanged);
+    // A rebuild of an unchanged task changes no row.
+    view->rebuild();
+    EXPECT_EQ(updated.count(), 0);
+    auto& comments = detail->comments_for_update();
+    comments.push_back(*sdk::decode<sdk::TaskComment>(comment("c", "u3", 20)));
+    detail->notify_comments();
+    ASSERT_TRUE(wait_until([&] { return row("thread:c") != nullptr; }, 10s));
+
+    EXPECT_EQ(reset.count(), 0);
+    EXPECT_EQ(removed.count(), 0);
+    ASSERT_EQ(inserted.count(), 1);
+    EXPECT_EQ(row_keys().back(), "thread:c");
+    EXPECT_EQ(view->comment_editor("a"), editor_a);  // an unchanged comment keeps its editor
+    // The newcomer is fresh: it arrived while the view was shown.
+    EXPECT_TRUE(row("thread:c")->entry["root"].toMap()["fresh"].toBool());
+    EXPECT_FALSE(row("thread:a")->entry["root"].toMap()["fresh"].toBool());
+    EXPECT_TRUE(view->arriving());
+    EXPECT_TRUE(wait_until([&] { return !view->arriving(); }, 10s));
+
+    // A changed body gets a new editor; a deleted comment loses its own.
+    comments[0].body = "changed";
+    comments.erase(comments.begin() + 1);
+    detail->notify_comments();
+    ASSERT_TRUE(wait_until([&] { return row("thread:b") == nullptr; }, 10s));
+    EXPECT_NE(view->comment_editor("a"), editor_a);
+    EXPECT_EQ(view->comment_editor("b"), nullptr);
+    EXPECT_EQ(reset.count(), 0);
+}
+
+TEST_F(ActivityModelTest, ChipsFilterAndTheCount) {
+    auto agent_comment = comment("x", "bot", 5);
+    agent_comment["author"]["is_agent"] = true;
+    load(Json::array({comment("a", "u2", 0), agent_comment}), Json::array({change("e1", "u1", 100)}));
+    EXPECT_EQ(view->total(), 3);
+    QStringList labels;
+    for (const auto& chip : view->chips()) labels << chip.toMap()["label"].toString();
+    EXPECT_EQ(labels, (QStringList{"All", "Comments 1", "Agents 1", "Changes 1"}));
+
+    view->set_filter(int(activity::ActivityFilter::Agents));
+    EXPECT_EQ(row_keys(), (std::vector<std::string>{"day:" + timeline::date_key(timeline::local_date(*sdk::Instant::parse(at(5)))), "thread:x"}));
+    EXPECT_EQ(view->total(), 3);  // counts every assembled entry, whatever the filter
+
+    // One kind besides All: no chips.
+    load(Json::array({comment("a", "u2", 0)}));
+    EXPECT_TRUE(view->chips().isEmpty());
+}
+
+TEST_F(ActivityModelTest, AFoldOpensIntoItsGroups) {
+    load(Json::array(), Json::array({change("e1", "u1", 0), change("e2", "u2", 10), change("e3", "u1", 20), change("e4", "u1", 30)}));
+    const auto* fold = row("fold:changes:e1");
+    ASSERT_NE(fold, nullptr);
+    EXPECT_EQ(fold->kind, RowKind::Fold);
+    EXPECT_EQ(fold->entry["label"].toString(), "2 more changes");
+    EXPECT_EQ(row("changes:e2"), nullptr);
+
+    // The texts follow the interface language.
+    i18n::set_current_locale("ru");
+    view->rebuild();
+    EXPECT_EQ(row("fold:changes:e1")->entry["label"].toString(), QString::fromUtf8("Ещё 2 изменения"));
+    i18n::set_current_locale("en");
+
+    view->open_fold("fold:changes:e1");
+    EXPECT_EQ(row("fold:changes:e1"), nullptr);
+    EXPECT_NE(row("changes:e1"), nullptr);
+    EXPECT_NE(row("changes:e2"), nullptr);
+    // The group of e3 and e4 (one actor, 10 s apart) words both changes.
+    EXPECT_EQ(row("changes:e3")->entry["rows"].toList().size(), 2);
+}
+
+// A group's icon is the one of its first change, by verb, else by field.
+TEST_F(ActivityModelTest, AChangeGroupTakesTheIconOfItsFirstChange) {
+    struct Case {
+        const char* verb;
+        const char* field;
+        const char* icon;
+    };
+    for (const Case& c : {Case{"task_created", "", "circle-plus"}, Case{"task_updated", "attribute_ids", "tag"},
+                          Case{"task_updated", "assignee_ids", "users"}, Case{"task_updated", "end_date", "calendar"},
+                          Case{"task_updated", "", "pencil"}}) {
+        auto first = change("e1", "u1", 0);
+        first["verb"] = c.verb;
+        if (*c.field) first["field"] = c.field;
+        auto second = change("e2", "u1", 10);
+        second["verb"] = "task_deleted";
+        load(Json::array(), Json::array({first, second}));
+        const auto* group = row("changes:e1");
+        ASSERT_NE(group, nullptr) << c.verb << " " << c.field;
+        EXPECT_EQ(group->entry["icon"].toString(), QString::fromUtf8(c.icon)) << c.verb << " " << c.field;
+    }
+}
+
+TEST_F(ActivityModelTest, AGapRevealsTwentyAtATimeAndUnseenCommentsAreReportedOnce) {
+    // 30 threads; the unread one at position 10 anchors the window: 7..13 and 26..29 shown.
+    Json comments = Json::array();
+    for (int i = 0; i < 30; ++i) comments.push_back(comment("c" + std::to_string(i), "u2", i * 60));
+    Json read{{"read_until", at(100000)}, {"notified_comment_ids", Json::array({"c10"})}};
+    service.set("POST", "/p/acme/tasks/t1/comments/read", Service::ok(Json::object()));
+    load(comments, Json::array(), read);
+
+    std::vector<std::string> gaps;
+    for (const auto& r : view->rows().records())
+        if (r.kind == RowKind::Gap) gaps.push_back(r.key);
+    ASSERT_EQ(gaps, (std::vector<std::string>{"gap:thread:c0", "gap:thread:c14"}));
+    EXPECT_EQ(view->focus_key(), "thread:c10");
+    EXPECT_NE(row("new:thread:c10"), nullptr);
+    EXPECT_EQ(row("gap:thread:c0")->entry["label"].toString(), "Show 7 more events");
+    // Above the focus: revealed upwards by a click; below it: as it comes into view.
+    EXPECT_FALSE(view->reveals_on_view("gap:thread:c0"));
+    EXPECT_TRUE(view->reveals_on_view("gap:thread:c14"));
+
+    view->reveal_gap("gap:thread:c14");  // 12 hidden: all of them
+    EXPECT_EQ(row("gap:thread:c14"), nullptr);
+    EXPECT_NE(row("thread:c20"), nullptr);
+    view->reveal_gap("gap:thread:c0");
+    EXPECT_NE(row("thread:c0"), nullptr);
+
+    // The unread comment: queued once, one report 800 ms later.
+    EXPECT_TRUE(row("thread:c10")->entry["root"].toMap()["unseen"].toBool());
+    view->mark_comment_read("c10");
+    view->mark_comment_read("c10");
+    ASSERT_TRUE(service.wait_for("POST", "/p/acme/tasks/t1/comments/read", 1));
+    const auto sent = service.requests("POST", "/p/acme/tasks/t1/comments/read");
+    EXPECT_EQ(Json::parse(sent[0].body.toStdString()), (Json{{"comment_ids", Json::array({"c10"})}}));
+    wait_until([] { return false; }, 1000ms);
+    EXPECT_EQ(service.count("POST", "/p/acme/tasks/t1/comments/read"), 1u);
+}
+
+TEST_F(ActivityModelTest, ButtonsFollowOwnershipAndAbilities) {
+    load(Json::array({comment("mine", "me", 0), comment("theirs", "u2", 10)}));
+    const auto mine = row("thread:mine")->entry["root"].toMap();
+    const auto theirs = row("thread:theirs")->entry["root"].toMap();
+    EXPECT_TRUE(mine["can_edit"].toBool());
+    EXPECT_TRUE(mine["can_delete"].toBool());
+    EXPECT_FALSE(theirs["can_edit"].toBool());
+    EXPECT_TRUE(theirs["can_delete"].toBool());  // comments_delete_any
+    view->set_project(project(false), {});
+    const auto without = row("thread:theirs")->entry["root"].toMap();
+    EXPECT_FALSE(without["can_reply"].toBool());
+    EXPECT_FALSE(without["can_delete"].toBool());
+    EXPECT_TRUE(row("thread:mine")->entry["root"].toMap()["can_delete"].toBool());
+}
+
+TEST_F(ActivityModelTest, AnActiveRunTicksTheClockUntilItEnds) {
+    auto running = Service::run_json("r1");
+    running["started_at"] = at(0);
+    load(Json::array(), Json::array(), Service::default_read(), Json::array({running}));
+    EXPECT_TRUE(view->tick_running());
+    QSignalSpy ticks(view.get(), &ActivityView::now_changed);
+    EXPECT_TRUE(ticks.wait(3000));
+    EXPECT_EQ(row("agent:r1")->entry["status"].toString(), "working");
+    // The label reads the clock: started at a fixed moment long ago, it shows hours.
+    const auto label = view->run_label("working", row("agent:r1")->entry["started"], QVariant(), view->now_ms());
+    EXPECT_TRUE(label.startsWith("working · ")) << label.toStdString();
+    EXPECT_EQ(label.count(':'), 2);
+}
+
+}  // namespace

@@ -1,0 +1,344 @@
+// The task's activity in the task panel, in a window under Xvfb, against a scripted service.
+
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <algorithm>
+#include <memory>
+
+#include "appearance.h"
+#include "i18n.h"
+#include "qml_plugins.h"
+#include "realtime/hub.h"
+#include "rich_text/keys.h"
+#include "task/activity_view.h"
+#include "task/panel.h"
+#include "task/viewer/mod.h"
+#include "root.h"
+#include "task_detail/fixture.h"
+#include "task_panel/panel_window.h"
+#include "tests/support/shots.h"
+#include "support/quick.h"
+#include "support/test_support.h"
+
+using task_panel::TaskPanel;
+using task_test::Json;
+using task_test::Service;
+
+namespace {
+
+std::string at(int minutes) { return sdk::Instant::from_unix(1'760'000'000 + minutes * 60).to_rfc3339(); }
+
+sdk::Project project() {
+    sdk::Project p;
+    p.id = "p1";
+    p.slug = "acme";
+    p.name = "Acme";
+    sdk::MapOrList<sdk::Json> abilities;
+    for (const char* name : {"comments_create", "comments_delete_any", "history_revert", "tasks_title", "tasks_description"})
+        abilities.emplace(name, sdk::Json(true));
+    p.abilities = abilities;
+    return p;
+}
+
+std::vector<sdk::Column> columns() {
+    sdk::Column todo;
+    todo.id = "c1";
+    todo.name = "To do";
+    sdk::Column review;
+    review.id = "c2";
+    review.name = "Review";
+    return {todo, review};
+}
+
+Json user(const std::string& id, const std::string& name, bool agent = false) {
+    return {{"id", id}, {"email", id + "@example.org"}, {"display_name", name}, {"is_agent", agent}};
+}
+
+Json comment(const std::string& id, const Json& author, int minutes, const std::string& body,
+             std::optional<std::string> parent = {}) {
+    Json c{{"id", id}, {"task_id", "t1"}, {"body", body}, {"author", author}, {"created_at", at(minutes)}};
+    if (parent) c["parent_id"] = *parent;
+    return c;
+}
+
+Json change(const std::string& id, const Json& actor, int minutes, const std::string& field, Json old_value, Json new_value) {
+    auto e = Service::event_json(id);
+    e["actor"] = actor;
+    e["created_at"] = at(minutes);
+    e["field"] = field;
+    e["old_value"] = std::move(old_value);
+    e["new_value"] = std::move(new_value);
+    return e;
+}
+
+Json github(const std::string& id, const std::string& verb, int minutes, Json payload) {
+    auto e = Service::event_json(id);
+    e["verb"] = verb;
+    e["created_at"] = at(minutes);
+    e["payload"] = std::move(payload);
+    e["is_revertible"] = false;
+    return e;
+}
+
+// Binding loops reported by QML while a test runs.
+QStringList binding_loops;
+QtMessageHandler earlier_handler = nullptr;
+void watch_binding_loops(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (message.contains(QStringLiteral("Binding loop"))) binding_loops.push_back(message);
+    if (earlier_handler) earlier_handler(type, context, message);
+}
+
+}  // namespace
+
+class ActivityWindowTest : public QObject {
+    Q_OBJECT
+
+    QQmlEngine engine;
+    realtime::Realtime hub;
+    std::unique_ptr<Service> service;
+    std::unique_ptr<TaskPanel> panel;
+    std::unique_ptr<QQuickWindow> window;
+
+    const Json ann = user("u2", "Ann Lee");
+    const Json me = user("me", "Mia Park");
+    const Json bot = user("a1", "Claude", true);
+
+    void open(int width = 720, int height = 1600) {
+        panel = std::make_unique<TaskPanel>(service->api, project(), columns(), "t1", std::nullopt,
+                                            task::TaskDetailOptions{&hub});
+        panel->activity()->set_user_id("me");
+        window = task_test::panel_window(engine, panel.get(), width, height);
+        QVERIFY(window);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QTRY_VERIFY_WITH_TIMEOUT(!panel->activity()->loading(), 10000);
+        QVERIFY(test_support::wait_for_frame(window.get()));
+    }
+    QQuickItem* find(const QString& name) { return test_support::find_item(window->contentItem(), name); }
+    void click(const QString& name) {
+        QVERIFY(test_support::wait_for_frame(window.get()));
+        QTRY_VERIFY2_WITH_TIMEOUT(find(name) && find(name)->isVisible(), qPrintable(name), 10000);
+        auto* item = find(name);
+        const auto centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre);
+    }
+    // Scrolls the panel as the user would until the item stands in the window (rows made as they
+    // come near may move it, so again until it stays), and waits for the frame that shows it there.
+    void scroll_to(const QString& name) {
+        auto* scroll = find("task-scroll");
+        QVERIFY(scroll);
+        auto* content = scroll->property("contentItem").value<QQuickItem*>();
+        const auto in_view = [&] {
+            auto* item = find(name);
+            if (!item) return false;
+            const QRectF shown = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            const QRectF seen = scroll->mapRectToScene(QRectF(0, 0, scroll->width(), scroll->height()));
+            if (seen.contains(shown.center())) return true;
+            const qreal top = item->mapToItem(content, QPointF(0, 0)).y();
+            const qreal room = scroll->property("contentHeight").toReal() - scroll->height();
+            scroll->setProperty("contentY", std::clamp(top - scroll->height() / 3, 0.0, std::max(0.0, room)));
+            return false;
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(in_view() && test_support::wait_for_frame(window.get()) && in_view(), qPrintable(name),
+                                  10000);
+    }
+    void shoot(const QString& name) { QVERIFY(test_support::shoot_themes(window.get(), name)); }
+
+    // A task with every kind of entry.
+    void answer_rich() {
+        auto running = Service::run_json("r1");
+        running["started_at"] = at(40);
+        running["created_at"] = at(40);
+        running["step"] = "Reading src/login.cpp";
+        running["comment_ids"] = Json::array({"c3"});
+        auto failed = Service::run_json("r2");
+        failed["status"] = "failed";
+        failed["created_at"] = at(5);
+        failed["started_at"] = at(5);
+        failed["finished_at"] = at(7);
+        failed["error"] = "The sandbox ran out of memory.";
+        auto automation = Service::automation_json("au1");
+        automation["created_at"] = at(2);
+        automation["started_at"] = at(2);
+        automation["finished_at"] = at(3);
+        automation["number"] = 17;
+        auto broken = Service::automation_json("au2");
+        broken["status"] = "timed_out";
+        broken["created_at"] = at(60);
+        broken["error"] = "Step 2 did not finish in time.";
+        auto answer = comment("c4", bot, 35, "Found it: the form resets on every error.", "c3");
+        answer["body_doc"] = {{"type", "doc"},
+                              {"content", Json::array({{{"type", "paragraph"},
+                                                       {"content", Json::array({{{"type", "text"}, {"text", "Found it: the form resets on every error."}}})}},
+                                                      {{"type", "agentRequest"}, {"attrs", {{"proposalId", "req1"}}}}})}};
+        const Json comments = Json::array({
+            comment("c1", ann, 10, "The login form forgets the user name after a failed try."),
+            comment("c2", me, 12, "I can reproduce it with **two** tabs open.", "c1"),
+            comment("c3", me, 30, "@Claude could you look at the form state?"),
+            answer,
+        });
+        const Json events = Json::array({
+            change("e1", ann, 0, "title", "Login bug", "Login forgets the user"),
+            change("e2", me, 20, "priority", 3, 7),
+            change("e3", ann, 21, "title", "a", "b"),
+            change("e4", me, 22, "priority", 7, 9),
+            change("e5", ann, 23, "priority", 9, 8),
+            github("g1", "github_pr_merged", 55, {{"number", 42}, {"title", "Keep the user name"}, {"url", "https://github.com/acme/app/pull/42"}, {"github_login", "mia"}}),
+            github("g2", "github_ci_finished", 56, {{"branch", "fix-login"}, {"conclusion", "failure"}, {"workflow", "Build"}}),
+            github("g3", "github_pr_reviewed", 57, {{"number", 42}, {"review_state", "approved"}, {"body", "Looks good, thank you."}}),
+        });
+        service->answer_load(Service::task_json("t1", "Fix the login"), comments, Service::default_read(), events,
+                             Json::array({running, failed}), Json::array({automation, broken}),
+                             Json::array({Json{{"id", "m1"}, {"user_id", "u2"}, {"role", "member"}, {"user", ann}},
+                                          Json{{"id", "m2"}, {"user_id", "me"}, {"role", "member"}, {"user", me}},
+                                          Json{{"id", "m3"}, {"user_id", "a1"}, {"role", "member"}, {"user", bot}}}));
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(test_support::use_private_config());
+        appearance::init();
+        appearance::set_theme("light");
+        i18n::set_current_locale("en");
+        key_bindings::register_rich_text();
+        qml_plugins::prepare(engine);
+    }
+
+    void init() {
+        service = std::make_unique<Service>();
+        binding_loops.clear();
+        earlier_handler = qInstallMessageHandler(watch_binding_loops);
+    }
+
+    void cleanup() {
+        qInstallMessageHandler(earlier_handler);
+        window.reset();
+        panel.reset();
+        service.reset();
+    }
+
+    void shows_every_kind_of_entry_and_opens_a_fold() {
+        answer_rich();
+        open();
+        QTRY_VERIFY_WITH_TIMEOUT(find("entry-thread:c1"), 10000);
+        for (const char* name : {"filter-all", "filter-comments", "filter-agents", "filter-automations", "filter-changes",
+                                 "entry-agent:r2", "entry-automation:au1", "entry-github:g1", "reply-c1", "log-r1", "act-r1",
+                                 "output-au1", "github-link-g1", "comment-body-c1", "proposal-req1"})
+            QVERIFY2(find(name), name);
+        // A run that names a comment is drawn in that comment's thread, after the agent's earlier answer.
+        QVERIFY(find("entry-thread:c3"));
+        QVERIFY(!find("entry-agent:r1"));
+        // Four groups in a row: a fold of the first three and the last group.
+        QVERIFY(find("fold:changes:e2"));
+        QVERIFY(!find("entry-changes:e3"));
+        // The fold and show-more buttons are of the small size.
+        QVERIFY(find("fold:changes:e2")->property("small").toBool());
+        // A change from one value to another shows an arrow icon between the two.
+        auto* arrow = find("change-arrow-e1");
+        QVERIFY(arrow && arrow->isVisible());
+        QCOMPARE(arrow->width(), 12.0);  // at the tests' scale of 1
+        QCOMPARE(arrow->height(), 12.0);
+        shoot("task-activity");
+
+        click("fold:changes:e2");
+        QTRY_VERIFY_WITH_TIMEOUT(find("entry-changes:e3"), 10000);
+        QVERIFY(!find("fold:changes:e2"));
+
+        // The undo control asks for a confirmation first.
+        click("revert-e1");
+        QTRY_VERIFY_WITH_TIMEOUT(find("revert-confirm") && find("revert-confirm")->isVisible(), 10000);
+        click("revert-cancel");
+        QTRY_VERIFY_WITH_TIMEOUT(!find("revert-confirm"), 10000);
+        QCOMPARE(service->count("POST", "/p/acme/activity/e1/revert"), 0u);
+
+        click("filter-agents");
+        QTRY_VERIFY_WITH_TIMEOUT(!find("entry-thread:c1"), 10000);
+        QVERIFY(find("entry-agent:r2"));
+        QCOMPARE(panel->activity()->total(), 13);
+    }
+
+    void reply_and_edit_fill_the_composer_and_the_log_is_asked_for() {
+        answer_rich();
+        open();
+        QVERIFY(!find("edit-comment-c1")->isVisible());
+        click("reply-c1");
+        QTRY_COMPARE_WITH_TIMEOUT(panel->composer_mode(), 1, 10000);
+        click("edit-comment-c2");
+        QTRY_COMPARE_WITH_TIMEOUT(panel->composer_mode(), 2, 10000);
+        QSignalSpy logs(panel->activity(), &activity::ActivityView::run_log_requested);
+        click("log-r2");
+        QTRY_COMPARE(logs.count(), 1);
+        QCOMPARE(logs.at(0).at(0).toString(), QStringLiteral("r2"));
+    }
+
+    // A comment's video is a tile and its other file a row; either opens the viewer over all of
+    // the comment's files, tiles first, with no deletion from there.
+    void a_comments_files_open_the_viewer_over_all_of_them() {
+        const std::string origin = service->http.origin_std();
+        const auto file = [&](const std::string& id, const std::string& name, const std::string& mime) {
+            return Json{{"id", id},     {"task_id", "t1"},   {"comment_id", "c1"},
+                        {"kind", "file"}, {"filename", name}, {"mime", mime},
+                        {"size", 2048},  {"url", origin + "/files/" + id}, {"uploader_id", "me"}};
+        };
+        auto with_files = comment("c1", me, 10, "Two files.");
+        with_files["attachments"] = Json::array({file("doc", "notes.pdf", "application/pdf"), file("vid", "demo.mp4", "video/mp4")});
+        service->answer_load(Service::task_json("t1", "Files"), Json::array({with_files}), Service::default_read(),
+                             Json::array(), Json::array(), Json::array(), Json::array());
+        open();
+        QTRY_VERIFY_WITH_TIMEOUT(find("media-vid"), 10000);
+        QVERIFY(find("comment-file-doc"));
+        QVERIFY(!find("comment-file-vid"));
+
+        const std::pair<const char*, int> cases[] = {{"media-vid", 0}, {"comment-file-doc", 1}};
+        for (const auto& [name, index] : cases) {
+            click(name);
+            QTRY_VERIFY_WITH_TIMEOUT(task::viewer::AttachmentViewer::shown(), 10000);
+            auto* viewer = task::viewer::AttachmentViewer::shown();
+            QCOMPARE(viewer->count(), 2);
+            QCOMPARE(viewer->attachments()[0].id, std::string("vid"));
+            QCOMPARE(viewer->attachments()[1].id, std::string("doc"));
+            QCOMPARE(viewer->index(), index);
+            QVERIFY(!viewer->property("can_delete").toBool());
+            root::ZenLayer::global()->close();
+            QTRY_VERIFY(!task::viewer::AttachmentViewer::shown());
+        }
+    }
+
+    void a_gap_reveals_as_it_comes_into_view_and_a_seen_comment_is_reported() {
+        Json comments = Json::array();
+        for (int i = 0; i < 30; ++i)
+            comments.push_back(comment("c" + std::to_string(i), ann, i, "Comment number " + std::to_string(i)));
+        const Json read{{"read_until", at(1000)}, {"notified_comment_ids", Json::array({"c10"})}};
+        service->answer_load(Service::task_json("t1", "Fix the login"), comments, read);
+        service->set("POST", "/p/acme/tasks/t1/comments/read", Service::ok(Json::object()));
+        open(720, 480);
+        // Rows far below the window are not drawn yet: the gap's row stands in the list all the same.
+        QTRY_VERIFY_WITH_TIMEOUT(find("entry-gap:thread:c14"), 10000);
+        QVERIFY(find("gap:thread:c0"));
+        QVERIFY(find("activity-new-mark"));
+
+        // Scrolled down: the unread comment is seen, and further down the gap below it reveals itself.
+        scroll_to("entry-thread:c10");
+        QVERIFY(service->wait_for("POST", "/p/acme/tasks/t1/comments/read", 1));
+        const auto sent = service->requests("POST", "/p/acme/tasks/t1/comments/read");
+        QVERIFY(Json::parse(sent[0].body.toStdString()) == (Json{{"comment_ids", Json::array({"c10"})}}));
+        scroll_to("entry-thread:c13");
+        QTRY_VERIFY_WITH_TIMEOUT(find("entry-thread:c20"), 10000);
+        // Above the focus, the gap waits for a click, also once scrolled back into view.
+        QVERIFY(find("entry-gap:thread:c0"));
+        scroll_to("entry-gap:thread:c0");
+        QTRY_VERIFY_WITH_TIMEOUT(find("gap:thread:c0") && find("gap:thread:c0")->isVisible(), 10000);
+        QVERIFY(find("gap:thread:c0")->property("small").toBool());
+        click("gap:thread:c0");
+        QTRY_VERIFY_WITH_TIMEOUT(find("entry-thread:c0"), 10000);
+        // Rows made and unmade while scrolling do not feed back into their own nearness.
+        QVERIFY2(binding_loops.isEmpty(), qPrintable(binding_loops.join(QLatin1Char('\n'))));
+    }
+};
+
+QTEST_MAIN(ActivityWindowTest)
+#include "activity_window_test.moc"

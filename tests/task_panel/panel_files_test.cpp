@@ -1,0 +1,553 @@
+// The task panel's own files: the Files section's sorting, attaching one file after another,
+// drops, deleting, and the tiles in a window under Xvfb, against a scripted service.
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QBuffer>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <memory>
+
+#include <QCoro/QCoroTask>
+
+#include "appearance.h"
+#include "attachment_cache/mod.h"
+#include "kit/layers.h"
+#include "prefs.h"
+#include "qml_plugins.h"
+#include "realtime/hub.h"
+#include "rich_text/keys.h"
+#include "task/attachment_tiles.h"
+#include "task/panel.h"
+#include "task/viewer/mod.h"
+#include "root.h"
+#include "task_detail/fixture.h"
+#include "task_panel/panel_window.h"
+#include "tests/support/shots.h"
+#include "support/quick.h"
+#include "support/test_support.h"
+
+using task_panel::TaskPanel;
+using task_test::Json;
+using task_test::Reply;
+using task_test::Service;
+
+namespace {
+
+sdk::Project project(bool may_edit = true) {
+    sdk::Project project;
+    project.id = "p1";
+    project.slug = "acme";
+    project.name = "Acme";
+    sdk::MapOrList<sdk::Json> abilities;
+    for (const char* name : {"tasks_title", "tasks_description", "comments_create"}) abilities.emplace(name, sdk::Json(may_edit));
+    project.abilities = abilities;
+    return project;
+}
+
+sdk::TaskAttachment record(const std::string& id, const std::string& kind, const std::string& mime,
+                           bool preview = true) {
+    sdk::TaskAttachment a;
+    a.id = id;
+    a.task_id = "t1";
+    a.kind = sdk::AttachmentKind::from_wire(kind);
+    a.filename = id + ".bin";
+    a.mime = mime;
+    a.url = "http://127.0.0.1:1/files/" + id;
+    if (preview) a.preview_url = "http://127.0.0.1:1/previews/" + id;
+    return a;
+}
+
+std::vector<std::string> ids(const std::vector<sdk::TaskAttachment>& list) {
+    std::vector<std::string> out;
+    for (const auto& a : list) out.push_back(a.id);
+    return out;
+}
+
+QByteArray png_bytes() {
+    QImage picture(8, 6, QImage::Format_RGB32);
+    picture.fill(QColor(40, 120, 200));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return bytes;
+}
+
+}  // namespace
+
+class PanelFilesTest : public QObject {
+    Q_OBJECT
+
+    QQmlEngine engine;
+    realtime::Realtime hub;
+    std::unique_ptr<Service> service;
+    std::unique_ptr<TaskPanel> panel;
+    std::unique_ptr<QQuickWindow> window;
+    std::unique_ptr<QTemporaryDir> scratch;
+    std::unique_ptr<attachment_cache::AttachmentCache> cache;
+
+    Json attachment_json(const std::string& id, const std::string& name, const std::string& mime,
+                         const std::string& uploader = "u1") {
+        const std::string origin = service->http.origin_std();
+        Json a{{"id", id},     {"task_id", "t1"}, {"kind", mime.rfind("image/", 0) == 0 ? "image" : "file"},
+               {"filename", name}, {"mime", mime}, {"size", 2048},
+               {"url", origin + "/files/" + id}, {"uploader_id", uploader}};
+        if (mime.rfind("image/", 0) == 0) a["preview_url"] = origin + "/previews/" + id;
+        return a;
+    }
+    void answer_files(const Json& list) {
+        service->set("GET", "/p/acme/tasks/t1/attachments", Service::ok({{"attachments", list}}));
+    }
+    // A panel without a window (the model only).
+    void make_panel(bool may_edit = true) {
+        panel = std::make_unique<TaskPanel>(service->api, project(may_edit), std::vector<sdk::Column>{}, "t1", std::nullopt,
+                                            task::TaskDetailOptions{&hub});
+        panel->files_section()->set_cache(cache.get());
+        panel->files_section()->set_user(std::string("u1"));
+    }
+    void open_window() {
+        window = task_test::panel_window(engine, panel.get(), 720, 640);
+        QVERIFY(window);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    }
+    QQuickItem* find(const QString& name) { return test_support::find_item(window->contentItem(), name); }
+    QPoint centre_of(QQuickItem* item) {
+        return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    }
+    QString make_file(const QString& name, const QByteArray& bytes = "bytes") {
+        const QString path = scratch->filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly)) return {};
+        file.write(bytes);
+        return path;
+    }
+    std::vector<std::string> uploaded_names() const {
+        std::vector<std::string> names;
+        for (const auto& request : service->requests("POST", "/uploads"))
+            names.push_back(Json::parse(request.body.toStdString()).value("filename", ""));
+        return names;
+    }
+    int error_toasts() {
+        int n = 0;
+        for (const auto& toast : kit::Toasts::instance().records())
+            if (toast.kind == int(kit::Toasts::Kind::Error) && toast.text == QStringLiteral("Could not attach the file")) ++n;
+        return n;
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(test_support::use_private_config());
+        appearance::init();
+        appearance::set_theme("light");
+        key_bindings::register_rich_text();
+        qml_plugins::prepare(engine);
+    }
+
+    void init() {
+        scratch = std::make_unique<QTemporaryDir>();
+        QVERIFY(scratch->isValid());
+        service = std::make_unique<Service>();
+        service->answer_load(Service::task_json("t1", "Fix the login"));
+        // The three steps of an upload, the signed address answering outside the API.
+        const std::string origin = service->http.origin_std();
+        service->set("POST", "/uploads", Service::ok({{"upload", {{"id", "up1"}, {"key", "k1"}}}}));
+        service->set("POST", "/uploads/signatures", Service::ok({{"url", origin + "/storage/k1"}}));
+        const QByteArray png = png_bytes();
+        service->set_fallback([png](const test_support::RecordedRequest& request) -> std::optional<Reply> {
+            if (request.method == "PUT" && request.path.startsWith("/storage/")) return Reply::empty(200);
+            // Previews come a moment later, so that a tile is seen empty first.
+            if (request.method == "GET" && request.path.startsWith("/previews/"))
+                return Reply::text(200, png, "image/png").after(std::chrono::milliseconds(300));
+            return std::nullopt;
+        });
+        attachment_cache::AttachmentCache::Services services;
+        services.folder = std::filesystem::path(scratch->filePath("cache").toStdString());
+        services.token = [] { return std::optional<std::string>("good"); };
+        services.limit_gb = [] { return 0u; };
+        services.api_base = [origin] { return origin + "/api/v1"; };
+        services.report = [](std::string_view, const std::string&) {};
+        cache = std::make_unique<attachment_cache::AttachmentCache>(std::move(services));
+    }
+
+    void cleanup() {
+        window.reset();
+        panel.reset();
+        cache.reset();
+        service.reset();
+        scratch.reset();
+        auto& toasts = kit::Toasts::instance();
+        while (toasts.rowCount() > 0) toasts.dismiss(toasts.records().front().id);
+    }
+
+    // Sorting the task's attachments into tiles and rows: videos by exact mime, pictures need a
+    // preview (artifacts also their record), comment files stay out; the viewer's list is the
+    // tiles then the rows, each in the task's order.
+    void the_section_sorts_tiles_then_rows() {
+        auto artifact = record("art", "artifact", "image/png");
+        artifact.artifact.emplace();
+        auto bare_artifact = record("art-bare", "artifact", "image/png");
+        auto in_comment = record("comment", "image", "image/png");
+        in_comment.comment_id = "c1";
+        auto mine = record("mine", "file", "application/pdf");
+        mine.uploader_id = "u1";
+        auto theirs = record("theirs", "image", "image/jpeg");
+        theirs.uploader_id = "u2";
+        auto unknown_uploader = record("nobody", "image", "image/gif");
+        const std::vector<sdk::TaskAttachment> list = {
+            record("doc", "file", "application/pdf"),
+            record("clip", "file", "video/mp4", false),
+            record("mkv", "file", "video/x-matroska"),
+            record("no-preview", "image", "image/png", false),
+            artifact,
+            bare_artifact,
+            in_comment,
+            mine,
+            theirs,
+            unknown_uploader,
+            record("mov", "image", "video/quicktime"),
+        };
+        int previews_asked = 0;
+        const auto section = attachment_tiles::build_section(list, std::string("u1"), [&](const sdk::TaskAttachment& a) {
+            ++previews_asked;
+            return a.id == "art" ? std::optional<std::string>("/cache/art.png") : std::nullopt;
+        });
+        std::vector<std::string> tiles, rows;
+        for (const auto& tile : section.media) tiles.push_back(tile.id);
+        for (const auto& row : section.files) rows.push_back(row.id);
+        QCOMPARE(tiles, (std::vector<std::string>{"clip", "art", "theirs", "nobody", "mov"}));
+        QCOMPARE(rows, (std::vector<std::string>{"doc", "mkv", "no-preview", "art-bare", "mine"}));
+        QCOMPARE(ids(section.viewer_list), (std::vector<std::string>{"clip", "art", "theirs", "nobody", "mov", "doc",
+                                                                    "mkv", "no-preview", "art-bare", "mine"}));
+        for (int i = 0; i < int(section.media.size()); ++i) QCOMPARE(section.media[std::size_t(i)].index, i);
+        QCOMPARE(section.files.front().index, 5);
+        QCOMPARE(section.media[0].kind, attachments::MediaKind::Video);
+        QCOMPARE(section.media[4].kind, attachments::MediaKind::Video);
+        QCOMPARE(section.media[1].preview, QStringLiteral("file:///cache/art.png"));
+        QCOMPARE(previews_asked, 3);  // pictures only: never a video's
+        // Delete buttons on own uploads only.
+        QVERIFY(section.files.back().deletable);
+        QVERIFY(!section.media[2].deletable);
+        QVERIFY(!section.media[3].deletable);
+        const auto signed_out = attachment_tiles::build_section(list, std::nullopt, {});
+        QVERIFY(std::none_of(signed_out.files.begin(), signed_out.files.end(), [](const auto& r) { return r.deletable; }));
+    }
+
+    void sizes_read_in_bytes_kilobytes_and_megabytes_data() {
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("zero") << qint64(0) << "0 B";
+        QTest::newRow("below a kilobyte") << qint64(1023) << "1023 B";
+        QTest::newRow("one kilobyte") << qint64(1024) << "1.0 KB";
+        QTest::newRow("below a megabyte") << qint64(1048575) << "1024.0 KB";
+        QTest::newRow("one megabyte") << qint64(1048576) << "1.0 MB";
+        QTest::newRow("large") << qint64(5'500'000'000) << "5245.2 MB";
+    }
+    void sizes_read_in_bytes_kilobytes_and_megabytes() {
+        QFETCH(qint64, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(attachments::size_text(bytes), text);
+    }
+
+    // Three files go one at a time in their order; the second fails: one toast, the others are
+    // attached, the count goes 3, 2, 1, 0 and the list is loaded again after each success.
+    void files_are_attached_one_after_another() {
+        service->on("POST", "/p/acme/tasks/t1/attachments", Service::ok({{"attachment", attachment_json("a1", "a.txt", "text/plain")}}));
+        service->on("POST", "/p/acme/tasks/t1/attachments", Service::fail(500, "storage full"));
+        service->on("POST", "/p/acme/tasks/t1/attachments",
+                    Service::ok({{"attachment", attachment_json("a3", "c.txt", "text/plain")}, {"cover_url", "x"}}));
+        make_panel();
+        QVERIFY(service->wait_for("GET", "/p/acme/tasks/t1/attachments", 1));
+        QTRY_VERIFY(panel->files()->loaded());
+        std::vector<std::uint64_t> counts;
+        connect(panel->files(), &task::AttachmentList::pending_uploads_changed, this,
+                [&] { counts.push_back(panel->files()->pending_uploads()); });
+        const int toasts_before = error_toasts();
+        test_support::StderrCapture err;
+        panel->on_drop_files({make_file("a.txt").toStdString(), make_file("b.txt").toStdString(),
+                              make_file("c.txt").toStdString()});
+        QTRY_COMPARE_WITH_TIMEOUT(panel->files()->pending_uploads(), std::uint64_t(0), 10000);
+        QCOMPARE(counts, (std::vector<std::uint64_t>{3, 2, 1, 0}));
+        QCOMPARE(uploaded_names(), (std::vector<std::string>{"a.txt", "b.txt", "c.txt"}));
+        QCOMPARE(service->count("POST", "/p/acme/tasks/t1/attachments"), std::size_t(3));
+        QTRY_COMPARE(service->count("GET", "/p/acme/tasks/t1/attachments"), std::size_t(3));
+        QCOMPARE(error_toasts(), toasts_before + 1);
+        const auto lines = err.text();
+        QVERIFY2(lines.find("attach a file: 500") != std::string::npos, lines.c_str());
+        // One at a time: each file's upload starts after the previous one was attached.
+        const auto all = service->http.requests();
+        std::vector<std::string> order;
+        for (const auto& request : all) {
+            const auto path = request.path.toStdString();
+            if (request.method == "POST" && path == "/api/v1/uploads") order.push_back("upload");
+            if (request.method == "POST" && path == "/api/v1/p/acme/tasks/t1/attachments") order.push_back("attach");
+        }
+        QCOMPARE(order, (std::vector<std::string>{"upload", "attach", "upload", "attach", "upload", "attach"}));
+    }
+
+    // A folder dropped with a file: only the file goes; folders alone change nothing.
+    void drops_keep_regular_files_in_order() {
+        service->set("POST", "/p/acme/tasks/t1/attachments", Service::ok({{"attachment", attachment_json("a1", "a", "text/plain")}}));
+        make_panel();
+        QSignalSpy taken(panel.get(), &TaskPanel::files_taken);
+        QVERIFY(QDir(scratch->path()).mkdir("folder"));
+        const QString folder = scratch->filePath("folder");
+        const QString c = make_file("c.txt"), a = make_file("a.png");
+        QVERIFY(!panel->drop_urls({QUrl::fromLocalFile(folder), QUrl("https://example.com/x.png")}));
+        QCOMPARE(taken.count(), 0);
+        QCOMPARE(panel->files()->pending_uploads(), std::uint64_t(0));
+        QVERIFY(panel->drop_urls({QUrl::fromLocalFile(c), QUrl::fromLocalFile(folder), QUrl("https://example.com/x.png"),
+                                  QUrl::fromLocalFile(a)}));
+        QCOMPARE(taken.count(), 1);
+        QCOMPARE(taken.at(0).at(0).toStringList(), (QStringList{c, a}));
+        QCOMPARE(panel->files()->pending_uploads(), std::uint64_t(2));
+        QTRY_COMPARE_WITH_TIMEOUT(panel->files()->pending_uploads(), std::uint64_t(0), 10000);
+        QCOMPARE(uploaded_names(), (std::vector<std::string>{"c.txt", "a.png"}));
+        // The file dialog's choice goes the same way.
+        panel->pick_files({QUrl::fromLocalFile(folder)});
+        QCOMPARE(panel->files()->pending_uploads(), std::uint64_t(0));
+    }
+
+    // A delete removes the file at once; a refusal brings it back with the server's list. A
+    // delete before the first load still asks the service and leaves the list absent.
+    void a_refused_delete_brings_the_file_back() {
+        answer_files(Json::array({attachment_json("a1", "a.txt", "text/plain"), attachment_json("a2", "b.txt", "text/plain")}));
+        service->set("DELETE", "/p/acme/tasks/t1/attachments/a1", Service::fail(403, "no"));
+        make_panel();
+        QTRY_VERIFY(panel->files()->loaded());
+        QCOMPARE(ids(panel->files()->records()), (std::vector<std::string>{"a1", "a2"}));
+        test_support::StderrCapture err;
+        panel->delete_attachment("a1");
+        QCOMPARE(ids(panel->files()->records()), (std::vector<std::string>{"a2"}));
+        QCOMPARE(ids(panel->files_section()->viewer_list()), (std::vector<std::string>{"a2"}));
+        QVERIFY(service->wait_for("DELETE", "/p/acme/tasks/t1/attachments/a1", 1));
+        QTRY_COMPARE(ids(panel->files()->records()), (std::vector<std::string>{"a1", "a2"}));
+        QVERIFY(err.text().find("delete a file: 403") != std::string::npos);
+    }
+
+    void a_delete_before_the_load_is_still_sent() {
+        service->set("GET", "/p/acme/tasks/t1/attachments", Service::fail(500, "down"));
+        service->set("DELETE", "/p/acme/tasks/t1/attachments/a1", Service::ok({{"ok", true}, {"cover_url", "c"}}));
+        make_panel();
+        panel->delete_attachment("a1");
+        QVERIFY(service->wait_for("DELETE", "/p/acme/tasks/t1/attachments/a1", 1));
+        QVERIFY(service->wait_for("GET", "/p/acme/tasks/t1/attachments", 1));
+        QVERIFY(!panel->files()->loaded());
+        // Absent until a load succeeds, then the server's list as a whole.
+        answer_files(Json::array({attachment_json("a2", "b.txt", "text/plain")}));
+        panel->load_attachments();
+        QTRY_VERIFY(panel->files()->loaded());
+        QCOMPARE(ids(panel->files()->records()), (std::vector<std::string>{"a2"}));
+    }
+
+    // In the window: the picture tile is an empty box until its preview is downloaded; the
+    // delete button of an own upload shows only under the pointer and its click opens nothing;
+    // a click on a tile or a row opens the viewer on that entry.
+    void tiles_fill_in_and_open_the_viewer() {
+        answer_files(Json::array({attachment_json("doc", "notes.pdf", "application/pdf"),
+                                  attachment_json("pic", "screen.png", "image/png"),
+                                  attachment_json("other", "theirs.png", "image/png", "u2")}));
+        service->set("DELETE", "/p/acme/tasks/t1/attachments/pic", Service::ok({{"ok", true}}));
+        make_panel();
+        std::optional<QString> first_preview;
+        connect(panel->files_section(), &attachment_tiles::FilesSection::changed, this, [&] {
+            if (!first_preview && !panel->files_section()->media().empty())
+                first_preview = panel->files_section()->media().front().preview;
+        });
+        open_window();
+        QTRY_VERIFY_WITH_TIMEOUT(find("media-pic"), 10000);
+        QVERIFY(first_preview);
+        QCOMPARE(*first_preview, QString());  // not downloaded yet: the empty box
+        auto* preview = find("media-preview-pic");
+        QVERIFY(preview);
+        QTRY_VERIFY_WITH_TIMEOUT(preview->isVisible() && preview->property("status").toInt() == 1, 10000);
+        QVERIFY(find("file-doc"));
+        QCOMPARE(find("file-size-doc")->property("text").toString(), QStringLiteral("2.0 KB"));
+        QVERIFY(!find("task-files-hint")->isVisible());
+        // Only previews were fetched.
+        for (const auto& request : service->http.requests()) QVERIFY(!request.path.startsWith("/files/"));
+
+        QSignalSpy opened(panel.get(), &TaskPanel::attachment_open_requested);
+        auto* corner = find("media-corner-pic");
+        QVERIFY(corner && !corner->isVisible());
+        QVERIFY(!find("file-delete-other"));
+        QVERIFY(test_support::wait_for_frame(window.get()));
+        QTest::mouseMove(window.get(), centre_of(find("media-pic")));
+        QTRY_VERIFY(corner->isVisible());
+        QVERIFY(!find("media-corner-other")->isVisible());
+        shoot("task-files");
+
+        // The second tile ("other") opens on its own entry of the viewer's list.
+        QVERIFY(test_support::wait_for_frame(window.get()));
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre_of(find("media-other")));
+        QTRY_COMPARE(opened.count(), 1);
+        QCOMPARE(opened.at(0).at(0).toInt(), 1);
+        QCOMPARE(panel->files_section()->viewer_list()[1].id, std::string("other"));
+        // The viewer opens over the whole list at that entry (this window has no zen layer to
+        // show it in).
+        auto* viewer = task::viewer::AttachmentViewer::shown();
+        QVERIFY(viewer);
+        QCOMPARE(viewer->count(), 3);
+        QCOMPARE(viewer->current()->id, std::string("other"));
+        root::ZenLayer::global()->close();
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre_of(find("file-doc")));
+        QTRY_COMPARE(opened.count(), 2);
+        QCOMPARE(opened.at(1).at(0).toInt(), 2);
+
+        QTest::mouseMove(window.get(), centre_of(find("media-pic")));
+        QTRY_VERIFY(find("file-delete-pic")->isVisible());
+        QVERIFY(test_support::wait_for_frame(window.get()));
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre_of(find("file-delete-pic")));
+        QVERIFY(service->wait_for("DELETE", "/p/acme/tasks/t1/attachments/pic", 1));
+        QTRY_VERIFY(!find("media-pic"));
+        QCOMPARE(opened.count(), 2);
+    }
+
+    // A video tile shows the play mark and the name on one line, cut short; the hint shows
+    // while the task has no files, and the busy mark while files are being attached.
+    void videos_hint_and_busy_mark() {
+        answer_files(Json::array());
+        service->set("POST", "/uploads", Service::ok({{"upload", {{"id", "up1"}, {"key", "k1"}}}}).after(std::chrono::milliseconds(400)));
+        service->set("POST", "/p/acme/tasks/t1/attachments",
+                     Service::ok({{"attachment", attachment_json("v", "a very long name of a recorded screen session.mp4", "video/mp4")}}));
+        make_panel();
+        open_window();
+        QTRY_VERIFY_WITH_TIMEOUT(panel->files()->loaded(), 10000);
+        QTRY_VERIFY(find("task-files-hint") && find("task-files-hint")->isVisible());
+        QVERIFY(find("task-attach")->isVisible());
+        QVERIFY(!find("task-files-busy")->isVisible());
+        shoot("task-files-empty");
+        auto video = attachment_json("v", "a very long name of a recorded screen session.mp4", "video/mp4");
+        answer_files(Json::array({video}));
+        panel->on_drop_files({make_file("clip.mp4").toStdString()});
+        QVERIFY(find("task-files-busy")->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(find("media-v"), 10000);
+        QTRY_VERIFY(!find("task-files-busy")->isVisible());
+        QVERIFY(!find("task-files-hint")->isVisible());
+        auto* name = find("media-name-v");
+        QVERIFY(name);
+        QVERIFY(name->property("truncated").toBool());
+        QCOMPARE(name->property("lineCount").toInt(), 1);
+        QVERIFY(!find("media-preview-v")->isVisible());
+        shoot("task-files-video");
+    }
+
+    // The task channel keeps the list: an attachment event changes it at once, a reconnection
+    // loads it again, and the channel is left with the panel.
+    void the_task_channel_keeps_the_list() {
+        answer_files(Json::array());
+        make_panel();
+        QTRY_VERIFY(panel->files()->loaded());
+        const std::string channel = "presence-projects.p1.tasks.t1";
+        QVERIFY(hub.channels().count(channel) == 1);
+        Q_EMIT hub.event(realtime::RealtimeEvent::Message{
+            channel, "TaskAttachmentCreated", Json{{"attachment", attachment_json("a9", "x.png", "image/png")}}});
+        QCOMPARE(ids(panel->files()->records()), (std::vector<std::string>{"a9"}));
+        QCOMPARE(panel->files_section()->media().size(), std::size_t(1));
+        const auto loads = service->count("GET", "/p/acme/tasks/t1/attachments");
+        Q_EMIT hub.event(realtime::RealtimeEvent::Resynced{});
+        QVERIFY(service->wait_for("GET", "/p/acme/tasks/t1/attachments", loads + 1));
+        QTRY_VERIFY(panel->files()->records().empty());
+        panel.reset();
+        QVERIFY(hub.channels().count(channel) == 0);
+    }
+
+    // Open in the browser: the storage address the service points to is opened; an address off
+    // the service is refused before anything is sent, and a refusal is reported; neither opens.
+    void opening_in_the_browser_follows_the_redirect_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("on_service");
+        QTest::addColumn<QString>("opened");
+        QTest::addColumn<QString>("report");
+        QTest::newRow("redirected") << "/files/ok" << true << "https://storage.example.org/ok?sig=1" << "";
+        QTest::newRow("another host") << "/files/ok" << false << ""
+                                      << "open a file: the attachment is not on the server";
+        QTest::newRow("refused") << "/files/gone" << true << "" << "open a file: the server answered 404";
+    }
+    void opening_in_the_browser_follows_the_redirect() {
+        QFETCH(QString, path);
+        QFETCH(bool, on_service);
+        QFETCH(QString, opened);
+        QFETCH(QString, report);
+        service->set_fallback([](const test_support::RecordedRequest& request) -> std::optional<Reply> {
+            if (request.path == "/files/ok")
+                return Reply::empty(302).with_header("Location", "https://storage.example.org/ok?sig=1");
+            if (request.path == "/files/gone") return Reply::empty(404);
+            return std::nullopt;
+        });
+        auto attachment = record("f", "file", "application/pdf");
+        const std::string origin = on_service ? service->http.origin_std() : "http://files.example.org:9";
+        attachment.url = origin + path.toStdString();
+        std::vector<QUrl> opens;
+        test_support::StderrCapture err;
+        auto task = attachment_tiles::open_in_browser(attachment, std::string("good"), service->http.origin_std() + "/api/v1",
+                                                      [&](const QUrl& url) {
+                                                          opens.push_back(url);
+                                                          return true;
+                                                      });
+        QCoro::waitFor(task);
+        const auto lines = err.text();
+        if (opened.isEmpty()) {
+            QVERIFY(opens.empty());
+            QVERIFY2(lines.find(report.toStdString()) != std::string::npos, lines.c_str());
+        } else {
+            QCOMPARE(opens, (std::vector<QUrl>{QUrl(opened)}));
+        }
+        const auto asked = service->http.requests();
+        const bool sent = std::any_of(asked.begin(), asked.end(), [](const auto& r) { return r.path.startsWith("/files/"); });
+        QCOMPARE(sent, on_service);
+        if (on_service) {
+            const auto request = *std::find_if(asked.begin(), asked.end(), [](const auto& r) { return r.path.startsWith("/files/"); });
+            QCOMPARE(request.header("authorization").value_or(QByteArray()), QByteArray("Bearer good"));
+        }
+    }
+
+    // The Attach button opens the file dialog for several files, titled with its label.
+    void the_attach_button_opens_the_file_dialog() {
+        make_panel();
+        open_window();
+        QTRY_VERIFY_WITH_TIMEOUT(find("task-attach") && find("task-attach")->isVisible(), 10000);
+        auto* dialog = find("task-files")->property("picker_dialog").value<QObject*>();
+        QVERIFY(dialog);
+        QVERIFY(!dialog->property("visible").toBool());
+        QVERIFY(test_support::wait_for_frame(window.get()));
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre_of(find("task-attach")));
+        QTRY_VERIFY(dialog->property("visible").toBool());
+        QCOMPARE(dialog->property("title").toString(), QStringLiteral("Attach"));
+        QCOMPARE(dialog->property("fileMode").toInt(), 1);  // OpenFiles
+        QMetaObject::invokeMethod(dialog, "reject");
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+        QCOMPARE(panel->files()->pending_uploads(), std::uint64_t(0));
+    }
+
+    // Attaching does not depend on the right to edit the description: a reader gets the
+    // Attach button, and with it the section, before the task has any file.
+    void a_reader_can_attach_too() {
+        answer_files(Json::array());
+        make_panel(false);
+        open_window();
+        QTRY_VERIFY_WITH_TIMEOUT(panel->files()->loaded(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(find("task-ready") && find("task-ready")->isVisible(), 10000);
+        QTRY_VERIFY(find("task-files") && find("task-files")->isVisible());
+        QVERIFY(find("task-attach")->isVisible());
+        answer_files(Json::array({attachment_json("doc", "notes.pdf", "application/pdf", "u2")}));
+        panel->load_attachments();
+        QTRY_VERIFY(find("file-doc"));
+        QVERIFY(find("task-attach")->isVisible());
+        QVERIFY(!find("task-files-hint")->isVisible());
+    }
+
+private:
+    void shoot(const QString& name) { QVERIFY(test_support::shoot_themes(window.get(), name)); }
+};
+
+QTEST_MAIN(PanelFilesTest)
+#include "panel_files_test.moc"

@@ -1,0 +1,377 @@
+// The relations blocks and the pull requests section in the task panel's window under Xvfb,
+// against a scripted service: the child field and its dropdown, the link pickers, the hidden
+// remove button, the chains, the pull request rows per state with their menus, and the two
+// dialogs; with pictures of each in both themes at both scales.
+
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <memory>
+
+#include "appearance.h"
+#include "kit/layers.h"
+#include "qml_plugins.h"
+#include "realtime/hub.h"
+#include "rich_text/keys.h"
+#include "task/panel.h"
+#include "task/pull_request_rows.h"
+#include "task_detail/fixture.h"
+#include "task_panel/panel_window.h"
+#include "tests/support/shots.h"
+#include "support/quick.h"
+#include "support/test_support.h"
+
+using task_panel::TaskPanel;
+using task_test::Json;
+using task_test::Service;
+
+namespace {
+
+const std::string relations_path = "/p/acme/tasks/t1/relations";
+
+sdk::Project project(bool allowed) {
+    sdk::Project out;
+    out.id = "p1";
+    out.slug = "acme";
+    out.name = "Acme";
+    out.pull_requests_synced = true;
+    sdk::MapOrList<sdk::Json> abilities;
+    for (const char* name : {"tasks_title", "tasks_description", "comments_create", "tasks_dates", "tasks_attributes",
+                             "tasks_create", "tasks_move"})
+        abilities.emplace(name, sdk::Json(allowed));
+    out.abilities = abilities;
+    return out;
+}
+
+std::vector<sdk::Column> columns() {
+    sdk::Column todo;
+    todo.id = "c1";
+    todo.name = "To do";
+    todo.color = "#2C56E0";
+    sdk::Column doing;
+    doing.id = "c3";
+    doing.name = "Doing";
+    doing.color = "#D9620F";
+    sdk::Column done;
+    done.id = "c2";
+    done.name = "Done";
+    done.is_done = true;
+    return {todo, doing, done};
+}
+
+Json linked(const std::string& id, const std::string& title, const std::string& column, const Json& extra = Json::object()) {
+    Json out{{"id", id}, {"title", title}, {"column_id", column}};
+    for (auto& [key, value] : extra.items()) out[key] = value;
+    return out;
+}
+
+Json via(const std::string& id, const std::string& through, const std::string& column = "c1") {
+    return linked(id, "Chain step " + id, column, {{"via", {{"id", through}, {"title", "Step " + through}}}});
+}
+
+Json relations_answer() {
+    Json earlier = Json::array();
+    for (int i = 1; i <= 8; ++i)
+        earlier.push_back(via("e" + std::to_string(i), i == 1 ? "w2" : "e" + std::to_string(i - 1), i <= 2 ? "c2" : "c1"));
+    earlier.push_back(via("e9", "e1", "c3"));
+    return {{"waits_for", Json::array({linked("w1", "Design the schema", "c2", {{"dependency_id", "d1"}}),
+                                       linked("w2", "Write the migration", "c3",
+                                              {{"dependency_id", "d2"}, {"end_date", "2026-12-20"}})})},
+            {"blocks", Json::array({linked("b1", "Ship the release", "c1", {{"dependency_id", "d3"}})})},
+            {"indirect_waits_for", earlier},
+            {"indirect_blocks", Json::array({via("l1", "b1"), via("l2", "l1")})},
+            {"ancestors", Json::array()},
+            {"children", Json::array({linked("k1", "Write the tests", "c2"), linked("k2", "Update the docs", "c3")})}};
+}
+
+Json pull_request(const std::string& id, std::int64_t number, const std::string& state, bool synced,
+                  const std::string& title) {
+    return {{"id", id}, {"task_id", "t1"}, {"provider", synced ? "github" : "other"}, {"repository", "acme/app"},
+            {"number", number}, {"label", "#" + std::to_string(number)}, {"title", title},
+            {"description", "Keeps the user name after a failed sign-in."}, {"url", "https://git.example/acme/app/pull/" + std::to_string(number)},
+            {"head_branch", "fix/login-" + std::to_string(number)}, {"base_branch", "main"}, {"state", state},
+            {"is_synced", synced}, {"updated_at", "2026-12-17T10:00:00Z"}};
+}
+
+Json task_answer() {
+    auto out = Service::task_json("t1", "Fix the login");
+    out["pull_requests"] = Json::array({pull_request("pr1", 12, "open", true, "Remember the user name"),
+                                        pull_request("pr2", 13, "open", false, "Tidy the form"),
+                                        pull_request("pr3", 9, "merged", true, "Add the login page"),
+                                        pull_request("pr4", 7, "closed", false, "Try another layout")});
+    return out;
+}
+
+}  // namespace
+
+class RelationsWindowTest : public QObject {
+    Q_OBJECT
+
+    QQmlEngine engine;
+    realtime::Realtime hub;
+    std::unique_ptr<Service> service;
+    std::unique_ptr<TaskPanel> panel;
+    std::unique_ptr<QQuickWindow> window;
+
+    void open(bool allowed = true, int height = 1400) {
+        panel = std::make_unique<TaskPanel>(service->api, project(allowed), columns(), "t1", std::nullopt,
+                                            task::TaskDetailOptions{&hub});
+        window = task_test::panel_window(engine, panel.get(), 720, height);
+        QVERIFY(window);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        window->requestActivate();
+        QTRY_VERIFY_WITH_TIMEOUT(find("task-ready") && find("task-ready")->isVisible(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(panel->relations()->relations().loaded(), 10000);
+    }
+    QQuickItem* find(const QString& name) { return test_support::find_item(window->contentItem(), name); }
+    static QQuickItem* find_shown_in(QQuickItem* item, const QString& name) {
+        if (!item || !item->isVisible()) return nullptr;
+        if (item->objectName() == name) return item;
+        for (QQuickItem* child : item->childItems())
+            if (QQuickItem* found = find_shown_in(child, name)) return found;
+        return nullptr;
+    }
+    QQuickItem* shown(const QString& name) {
+        if (auto* found = find_shown_in(window->contentItem(), name)) return found;
+        auto* any = find(name);
+        return any && any->isVisible() ? any : nullptr;
+    }
+    QPoint centre_of(QQuickItem* item) { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint(); }
+    void reveal(QQuickItem* item) {
+        auto* scroll = find("task-scroll");
+        if (!scroll || !scroll->isAncestorOf(item)) return;
+        const auto top = item->mapToItem(scroll, QPointF(0, 0)).y();
+        scroll->setProperty("contentY", std::max(0.0, scroll->property("contentY").toDouble() + top - scroll->height() / 3));
+        QVERIFY(test_support::wait_for_frame(window.get()));
+    }
+    void click(const QString& name) {
+        QVERIFY(test_support::wait_for_frame(window.get()));
+        QTRY_VERIFY2_WITH_TIMEOUT(shown(name), qPrintable(name), 10000);
+        reveal(shown(name));
+        QTest::mouseMove(window.get(), centre_of(shown(name)));
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre_of(shown(name)));
+    }
+    // The item's opacity with its parents' (a popup fades in as it opens).
+    static double seen_opacity(QQuickItem* item) {
+        double opacity = 1;
+        for (; item; item = item->parentItem()) opacity *= item->opacity();
+        return opacity;
+    }
+    void type(const QString& text) {
+        for (const QChar c : text) QTest::keyClick(window.get(), c.toLatin1());
+    }
+    // Pictures of the part of the window that matters.
+    void shoot(const QString& name, const QString& around = {}) {
+        if (!around.isEmpty() && shown(around)) reveal(shown(around));
+        QVERIFY(test_support::shoot_themes(window.get(), name));
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(test_support::use_private_config());
+        appearance::init();
+        appearance::set_theme("light");
+        key_bindings::register_rich_text();
+        qml_plugins::prepare(engine);
+        pull_requests::set_time_ago([](const sdk::Instant&) { return std::string("3 hours ago"); });
+    }
+
+    void init() {
+        service = std::make_unique<Service>();
+        service->answer_load(task_answer());
+        service->set("GET", relations_path, Service::ok(relations_answer()));
+        service->set("GET", "/p/acme/tasks/t1/pull-requests/pr1/status",
+                     Service::ok({{"status", {{"mergeable_state", "dirty"}, {"additions", 120}, {"deletions", 34},
+                                              {"changed_files", 5}}}}));
+    }
+
+    void cleanup() {
+        window.reset();
+        panel.reset();
+        service.reset();
+    }
+
+    void the_child_field_offers_create_and_enter_creates() {
+        open();
+        service->set("GET", "/p/acme/tasks", Service::ok({{"tasks", Json::array({Service::task_json("n1", "Write docs for the API")})}}));
+        service->set("POST", "/p/acme/tasks", Service::ok({{"task", Service::task_json("n2", "Write docs")}}));
+        click("child-input");
+        type("Write docs");
+        QTRY_VERIFY(shown("create-child"));
+        QTRY_VERIFY_WITH_TIMEOUT(shown("found-n1"), 10000);
+        QVERIFY(!shown("relations-nothing-found"));
+        shoot("relations-dropdown", "child-input");
+        QTest::keyClick(window.get(), Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(service->count("POST", "/p/acme/tasks") == 1, 10000);
+        QVERIFY(Json::parse(task_test::body_text(service->requests("POST", "/p/acme/tasks").front())) ==
+                Json::parse(R"({"title":"Write docs","parent_id":"t1"})"));
+        QTRY_VERIFY(!shown("create-child"));
+        QCOMPARE(find("child-input")->property("text").toString(), QString());
+        QTRY_VERIFY_WITH_TIMEOUT(shown("child-n2"), 10000);
+    }
+
+    void the_pick_buttons_open_switch_and_close_the_picker() {
+        open();
+        QVERIFY(!shown("link-picker"));
+        click("picker-0");
+        QTRY_VERIFY(shown("link-picker"));
+        QCOMPARE(find("link-picker-title")->property("text").toString(), QStringLiteral("What must be done before it?"));
+        QTRY_VERIFY(find("link-search")->hasActiveFocus());
+        type("abc");
+        click("picker-1");
+        QTRY_COMPARE(find("link-picker-title")->property("text").toString(), QStringLiteral("What starts after it?"));
+        QCOMPARE(find("link-search")->property("text").toString(), QString());
+        click("picker-1");
+        QTRY_VERIFY(!shown("link-picker"));
+    }
+
+    void the_remove_button_shows_on_hover_and_unlinks_without_opening() {
+        open();
+        service->set("DELETE", "/p/acme/dependencies/d3", Service::ok(Json::object()));
+        QTRY_VERIFY(shown("linked-b1"));
+        auto* remove = find("unlink-b1");
+        QVERIFY(remove);
+        QCOMPARE(remove->opacity(), 0.0);
+        reveal(shown("linked-b1"));
+        QTest::mouseMove(window.get(), centre_of(shown("linked-b1")));
+        QTRY_COMPARE(remove->opacity(), 1.0);
+        int opened = 0;
+        connect(panel.get(), &TaskPanel::open_task_requested, this, [&] { ++opened; });
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre_of(remove));
+        QTRY_VERIFY_WITH_TIMEOUT(service->count("DELETE", "/p/acme/dependencies/d3") == 1, 10000);
+        QCOMPARE(opened, 0);
+        // A successful unlink reads the relations again.
+        QTRY_VERIFY_WITH_TIMEOUT(service->count("GET", relations_path) == 2, 10000);
+        click("linked-w1");
+        QCOMPARE(opened, 1);
+    }
+
+    void chains_open_cut_and_show_in_full() {
+        open();
+        QTRY_VERIFY(shown("chain-toggle-w2"));
+        shoot("relations-order-collapsed", "task-order");
+        click("chain-toggle-w2");
+        QTRY_VERIFY(shown("chain-more-w2"));
+        QVERIFY(shown("chain-e1"));
+        QVERIFY(!find("chain-e9") || !shown("chain-e9"));
+        click("chain-toggle-b1");
+        QTRY_VERIFY(shown("chain-l2"));
+        shoot("relations-order-cut", "task-order");
+        click("chain-more-w2");
+        QTRY_VERIFY(shown("chain-e9"));
+        QVERIFY(!shown("chain-more-w2"));
+        shoot("relations-order-open", "task-order");
+        click("chain-toggle-w2");
+        QTRY_VERIFY(!shown("chain-e9"));
+    }
+
+    void the_order_section_is_left_out_without_relations_or_the_ability() {
+        service->set("GET", relations_path,
+                     Service::ok({{"waits_for", Json::array()}, {"blocks", Json::array()}, {"indirect_waits_for", Json::array()},
+                                  {"indirect_blocks", Json::array()}, {"ancestors", Json::array()}, {"children", Json::array()}}));
+        open(false);
+        QVERIFY(!shown("task-order"));
+        QVERIFY(!shown("task-children"));
+        QVERIFY(!shown("task-link-pull-request"));
+    }
+
+    void pull_request_rows_offer_what_their_state_allows() {
+        open();
+        QTRY_VERIFY_WITH_TIMEOUT(shown("pull-request-pr1-blocker"), 10000);
+        // Synced, open, with conflicts: merge offered but disabled.
+        QVERIFY(shown("pull-request-merge-pr1"));
+        QVERIFY(!shown("pull-request-merge-pr1")->isEnabled());
+        QVERIFY(shown("pull-request-pr1-diff"));
+        QVERIFY(!shown("pull-request-mark-pr1"));
+        QVERIFY(!shown("pull-request-state-pr1"));
+        // Kept by hand: mark merged and the state menu, no merge.
+        QVERIFY(shown("pull-request-mark-pr2"));
+        QVERIFY(shown("pull-request-state-pr2"));
+        QVERIFY(!shown("pull-request-merge-pr2"));
+        // Finished ones: no buttons; the manual one keeps its state menu.
+        QVERIFY(!shown("pull-request-merge-pr3"));
+        QVERIFY(!shown("pull-request-state-pr3"));
+        QVERIFY(shown("pull-request-state-pr4"));
+        QVERIFY(shown("pull-request-menu-pr3"));
+        shoot("pull-requests-section", "task-pull-requests");
+
+        click("pull-request-state-pr2");
+        QTRY_VERIFY(shown("popover:pull-request-state-pr2"));
+        QTRY_COMPARE(seen_opacity(shown("popover:pull-request-state-pr2")), 1.0);
+        shoot("pull-requests-state-menu");
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+        QTRY_VERIFY(!shown("popover:pull-request-state-pr2"));
+
+        service->set("PATCH", "/p/acme/tasks/t1/pull-requests/pr2",
+                     Service::ok({{"pull_request", pull_request("pr2", 13, "merged", false, "Tidy the form")}}));
+        click("pull-request-mark-pr2");
+        QTRY_VERIFY_WITH_TIMEOUT(service->count("PATCH", "/p/acme/tasks/t1/pull-requests/pr2") == 1, 10000);
+        QTRY_VERIFY(!shown("pull-request-mark-pr2"));
+    }
+
+    void without_the_ability_rows_have_only_their_menu() {
+        open(false);
+        QTRY_VERIFY_WITH_TIMEOUT(shown("pull-request-menu-pr1"), 10000);
+        for (const char* name : {"pull-request-merge-pr1", "pull-request-mark-pr2", "pull-request-state-pr2"})
+            QVERIFY2(!shown(name), name);
+    }
+
+    void the_merge_dialog_starts_with_squash_and_the_branch_deleted() {
+        service->set("GET", "/p/acme/tasks/t1/pull-requests/pr1/status",
+                     Service::ok({{"status", {{"mergeable_state", "clean"}, {"additions", 1}, {"deletions", 0},
+                                              {"changed_files", 1}}}}));
+        open();
+        QTRY_VERIFY_WITH_TIMEOUT(shown("pull-request-pr1-diff"), 10000);
+        QTRY_VERIFY(shown("pull-request-merge-pr1") && shown("pull-request-merge-pr1")->isEnabled());
+        click("pull-request-merge-pr1");
+        QTRY_VERIFY(shown("merge-confirm"));
+        QVERIFY(shown("merge-method-Squash"));
+        QVERIFY(shown("merge-delete-branch")->property("checked").toBool());
+        QTRY_COMPARE(seen_opacity(shown("merge-confirm")), 1.0);
+        shoot("pull-requests-merge-dialog");
+        click("merge-method-Rebase");
+        click("merge-delete-branch");
+        QTRY_VERIFY(!shown("merge-delete-branch")->property("checked").toBool());
+        service->set("POST", "/p/acme/tasks/t1/pull-requests/pr1/merge",
+                     Service::ok({{"pull_request", pull_request("pr1", 12, "merged", true, "Remember the user name")}}));
+        click("merge-confirm");
+        QTRY_VERIFY_WITH_TIMEOUT(service->count("POST", "/p/acme/tasks/t1/pull-requests/pr1/merge") == 1, 10000);
+        QVERIFY(Json::parse(task_test::body_text(service->requests("POST", "/p/acme/tasks/t1/pull-requests/pr1/merge").front())) ==
+                Json::parse(R"({"method":"rebase","delete_branch":false})"));
+        QTRY_VERIFY_WITH_TIMEOUT(!shown("pull-request-merge-pr1"), 10000);
+    }
+
+    void the_link_dialog_lists_first_and_switches_to_a_link() {
+        open();
+        service->set("GET", "/p/acme/pull-requests",
+                     Service::ok({{"pull_requests", Json::array({{{"number", 12}, {"title", "Remember the user name"},
+                                                                  {"url", "u"}, {"head_branch", "fix/login-12"}},
+                                                                 {{"number", 21}, {"title", "Speed up the board"},
+                                                                  {"url", "u"}, {"head_branch", "perf/board"}},
+                                                                 {{"number", 22}, {"title", "Document the API"},
+                                                                  {"url", "u"}, {"head_branch", "docs/api"}}})}})
+                         .after(std::chrono::milliseconds(300)));
+        click("task-link-pull-request");
+        QTRY_VERIFY_WITH_TIMEOUT(shown("pull-request-pick-21"), 10000);
+        QVERIFY(!shown("pull-request-pick-12"));  // linked already, in sync
+        QVERIFY(!shown("pull-request-submit")->isEnabled());
+        click("pull-request-pick-22");
+        click("pull-request-pick-21");
+        QTRY_COMPARE(shown("pull-request-submit")->property("text").toString(), QStringLiteral("Link 2"));
+        shoot("pull-requests-link-dialog-list");
+        click("pull-request-mode");
+        QTRY_VERIFY(shown("pull-request-url"));
+        QVERIFY(shown("pull-request-form-Open"));
+        QVERIFY(!shown("pull-request-submit")->isEnabled());
+        shoot("pull-requests-link-dialog-link");
+        click("pull-request-cancel");
+        QTRY_COMPARE(kit::Toasts::instance().dialog_count(), 0);
+        QCOMPARE(service->count("POST", "/p/acme/tasks/t1/pull-requests"), 0u);
+    }
+};
+
+QTEST_MAIN(RelationsWindowTest)
+#include "relations_window_test.moc"

@@ -1,0 +1,255 @@
+// The viewer's model without a window: moving between attachments, zoom and pan from keys,
+// wheel, double clicks and drags, the text reads, the file actions and deleting, over a real
+// attachment cache in a temporary folder (files put there are served from disk; anything else
+// is asked of a local server).
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "attachment_cache/mod.h"
+#include "kit/layers.h"
+#include "rich_text/editor_view.h"
+#include "support/http_server.h"
+#include "support/wait.h"
+#include "task/viewer/mod.h"
+#include "task_viewer/viewer_fixture.h"
+
+using attachment_cache::AttachmentVariant;
+using task::viewer::AttachmentViewer;
+using task::viewer::BusyAction;
+using task::viewer::TextStatus;
+using task_viewer_test::Fixture;
+using test_support::wait_until;
+namespace fs = std::filesystem;
+
+
+TEST(AttachmentViewerModel, OpensAtTheGivenIdOrTheFirst) {
+    Fixture f;
+    EXPECT_EQ(f.viewer(f.files(3), "f2")->index(), 2);
+    EXPECT_EQ(f.viewer(f.files(3), "missing")->index(), 0);
+    auto empty = f.viewer({}, "f0");
+    EXPECT_FALSE(empty->has_current());
+    empty->next();
+    empty->last();
+    empty->save();
+    empty->open_outside();
+    empty->load_text();
+    EXPECT_EQ(empty->busy(), BusyAction::None);
+    EXPECT_TRUE(empty->texts().empty());
+}
+
+TEST(AttachmentViewerModel, StepsStopAtBothEndsAndResetTheZoom) {
+    Fixture f;
+    auto v = f.viewer(f.files(4), "f1");
+    v->zoom_by(1.25);
+    v->select(1);  // the current one: nothing, the zoom stays
+    EXPECT_FLOAT_EQ(v->zoom(), 1.25f);
+    v->next();
+    EXPECT_EQ(v->index(), 2);
+    EXPECT_FLOAT_EQ(v->zoom(), 1.0f);
+    v->last();
+    EXPECT_EQ(v->index(), 3);
+    v->next();
+    EXPECT_EQ(v->index(), 3);
+    v->first();
+    EXPECT_EQ(v->index(), 0);
+    v->previous();
+    EXPECT_EQ(v->index(), 0);
+    v->select(9);
+    EXPECT_EQ(v->index(), 0);
+    EXPECT_EQ(v->subtitle().toStdString(), "10 B · 1 of 4");
+    EXPECT_EQ(f.viewer(f.files(1))->subtitle().toStdString(), "10 B");
+}
+
+TEST(AttachmentViewerModel, WheelDoubleClickAndDragZoomAndPan) {
+    Fixture f;
+    auto v = f.viewer({f.picture("p", 10)});
+    v->press({10, 10}, 1);
+    v->move({40, 0}, true);
+    EXPECT_EQ(v->pan(), QPointF(0, 0));  // no drag at zoom 1
+    v->wheel(1, true);
+    EXPECT_FLOAT_EQ(v->zoom(), 1.15f);
+    v->wheel(-120, false);
+    EXPECT_FLOAT_EQ(v->zoom(), 1.0f);
+    v->wheel(0, true);
+    EXPECT_FLOAT_EQ(v->zoom(), 1.0f);
+
+    v->press({5, 5}, 2);
+    EXPECT_FLOAT_EQ(v->zoom(), 2.0f);
+    v->press({100, 100}, 1);
+    EXPECT_TRUE(v->dragging());
+    v->move({110, 95}, true);
+    v->move({130, 90}, true);
+    v->move({200, 200}, false);  // the button is no longer held: nothing
+    v->release();
+    EXPECT_FALSE(v->dragging());
+    EXPECT_EQ(v->pan(), QPointF(30, -10));
+    for (int i = 0; i < 4; ++i) v->zoom_by(0.8);  // 1.6, 1.28, 1.024, then 1.0
+    EXPECT_FLOAT_EQ(v->zoom(), 1.0f);
+    EXPECT_EQ(v->pan(), QPointF(0, 0));
+
+    for (int i = 0; i < 20; ++i) v->zoom_by(1.25);
+    v->wheel(1, true);
+    EXPECT_FLOAT_EQ(v->zoom(), 8.0f);
+    v->zoom_by(1.25);
+    v->zoom_by(0.8);
+    v->zoom_by(1.25);
+    v->zoom_by(1.25);
+    v->press({1, 1}, 2);  // above 1: fits back
+    EXPECT_FLOAT_EQ(v->zoom(), 1.0f);
+    EXPECT_EQ(v->pan(), QPointF(0, 0));
+}
+
+TEST(AttachmentViewerModel, ChoosesThePictureFormFromTheSizeLimitZoomAndRequest) {
+    Fixture f;
+    const auto small = f.picture("small", 5'242'880);
+    const auto large = f.picture("large", 5'242'881);
+    for (const auto& a : {small, large}) {
+        f.store(a, AttachmentVariant::Original, "o");
+        f.store(a, AttachmentVariant::Screen, "s");
+    }
+    auto v = f.viewer({small, large});
+    const auto original = [&](const sdk::TaskAttachment& a) {
+        return QString::fromStdString(
+            attachment_cache::store::variant_path(f.root, a.id, AttachmentVariant::Original, a.filename)->string());
+    };
+    EXPECT_EQ(v->picture_sources().value(0), original(small));
+    EXPECT_FALSE(v->offers_original());
+    v->next();
+    ASSERT_FALSE(v->picture_sources().isEmpty());
+    EXPECT_NE(v->picture_sources().value(0), original(large));
+    EXPECT_TRUE(v->offers_original());
+    v->zoom_by(1.25);
+    EXPECT_EQ(v->picture_sources().value(0), original(large));
+    v->fit();
+    EXPECT_NE(v->picture_sources().value(0), original(large));
+    v->ask_original();
+    EXPECT_EQ(v->picture_sources().value(0), original(large));
+    EXPECT_FALSE(v->offers_original());
+    v->previous();
+    v->next();
+    EXPECT_EQ(v->picture_sources().value(0), original(large));
+
+    f.auto_original_mb = 0;
+    auto strict = f.viewer({small});
+    EXPECT_NE(strict->picture_sources().value(0), original(small));
+}
+
+TEST(AttachmentViewerModel, ReadsATextOnceAndKeepsAFailureForItsLife) {
+    Fixture f;
+    const auto text = f.file("t", "notes.txt", "text/plain");
+    const auto markdown = f.file("m", "README.md");
+    const auto missing = f.file("x", "gone.log");  // the server has no original
+    f.store(text, AttachmentVariant::Original, "{\"a\":1}");
+    f.store(markdown, AttachmentVariant::Original, "# Title\n\nBody");
+    auto v = f.viewer({text, markdown, missing});
+    v->load_text();
+    ASSERT_TRUE(wait_until([&] { return v->texts().at("t").status == TextStatus::Loaded; }));
+    EXPECT_EQ(v->texts().at("t").text, "{\"a\":1}");
+    EXPECT_EQ(v->texts().at("t").markdown, nullptr);
+
+    v->next();
+    v->previous();  // back while the Markdown read may still run
+    v->next();
+    ASSERT_TRUE(wait_until([&] { return v->texts().at("m").status == TextStatus::Loaded; }));
+    EXPECT_NE(v->texts().at("m").markdown, nullptr);
+    EXPECT_EQ(v->markdown_editor(), static_cast<QObject*>(v->texts().at("m").markdown.data()));
+
+    v->next();
+    ASSERT_TRUE(wait_until([&] { return v->texts().at("x").status == TextStatus::Failed; }));
+    const int requests = f.server.request_count();
+    v->previous();
+    v->next();
+    v->load_text();
+    EXPECT_EQ(v->texts().at("x").status, TextStatus::Failed);
+    EXPECT_EQ(f.server.request_count(), requests);
+}
+
+TEST(AttachmentViewerModel, SavesOnceIntoDownloadsAndRefusesASecondActionMeanwhile) {
+    Fixture f;
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());  // no user-dirs.dirs: home itself
+    const auto a = f.file("r", "report.pdf");
+    f.store(a, AttachmentVariant::Original, "pdf bytes");
+    auto v = f.viewer({a});
+    const int toasts = kit::Toasts::instance().count();
+    v->save();
+    v->save();
+    v->open_outside();
+    EXPECT_EQ(v->busy(), BusyAction::Saving);
+    ASSERT_TRUE(wait_until([&] { return v->busy() == BusyAction::None; }));
+    const fs::path saved = fs::path(home.path().toStdString()) / "report.pdf";
+    EXPECT_TRUE(fs::exists(saved));
+    EXPECT_FALSE(fs::exists(fs::path(home.path().toStdString()) / "report (1).pdf"));
+    EXPECT_TRUE(f.opened_files.empty());
+    ASSERT_EQ(kit::Toasts::instance().count(), toasts + 1);
+    EXPECT_EQ(kit::Toasts::instance().at(toasts).action_id, "viewer-show-folder");
+}
+
+TEST(AttachmentViewerModel, OpensTheOriginalOutsideAndReportsARefusal) {
+    Fixture f;
+    const auto a = f.file("o", "clip.mov", "video/quicktime");
+    const auto path = f.store(a, AttachmentVariant::Original, "movie");
+    auto v = f.viewer({a});
+    v->open_outside();
+    ASSERT_TRUE(wait_until([&] { return v->busy() == BusyAction::None; }));
+    ASSERT_EQ(f.opened_files, std::vector<std::string>{path.string()});
+
+    f.opener_works = false;
+    const int toasts = kit::Toasts::instance().count();
+    v->open_outside();
+    ASSERT_TRUE(wait_until([&] { return v->busy() == BusyAction::None; }));
+    EXPECT_EQ(kit::Toasts::instance().count(), toasts + 1);
+}
+
+TEST(AttachmentViewerModel, DeletingKeepsThePositionOrClosesAfterTheLast) {
+    Fixture f;
+    auto v = f.viewer(f.files(3), "f2");
+    v->zoom_by(1.25);
+    v->delete_confirmed("f2");
+    EXPECT_EQ(v->index(), 1);
+    EXPECT_EQ(v->current()->id, "f1");
+    EXPECT_FLOAT_EQ(v->zoom(), 1.0f);
+    v->first();
+    v->delete_confirmed("f0");
+    EXPECT_EQ(v->current()->id, "f1");
+    EXPECT_EQ(v->thumbs()->count(), 1);
+    int closed = 0;
+    QObject::connect(v.get(), &AttachmentViewer::closed, [&] { ++closed; });
+    v->delete_confirmed("f1");
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(f.deleted, (std::vector<std::string>{"f2", "f0", "f1"}));
+}
+
+TEST(AttachmentViewerModel, OffersDeletionOnlyToTheUploaderWithACallback) {
+    Fixture f;
+    auto own = f.file("a", "a.bin");
+    auto other = f.file("b", "b.bin");
+    other.uploader_id = "someone";
+    auto nobody = f.file("c", "c.bin");
+    nobody.uploader_id.reset();
+    auto v = f.viewer({own, other, nobody});
+    EXPECT_TRUE(v->can_delete());
+    v->next();
+    EXPECT_FALSE(v->can_delete());
+    v->next();
+    EXPECT_FALSE(v->can_delete());
+    f.user.reset();
+    v->first();
+    EXPECT_FALSE(v->can_delete());
+
+    auto without = f.viewer({own}, "a", false);
+    f.user = "me";
+    EXPECT_FALSE(without->can_delete());
+    int asked = 0;
+    QObject::connect(without.get(), &AttachmentViewer::delete_asked, [&] { ++asked; });
+    without->confirm_delete();
+    EXPECT_EQ(asked, 0);
+}
