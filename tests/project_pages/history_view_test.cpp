@@ -172,7 +172,8 @@ private Q_SLOTS:
     void loading_then_error() {
         test_support::StderrCapture capture;
         server->set_handler([](const RecordedRequest& request) {
-            if (request.path.endsWith("/history")) return Reply::json(500, "{}").after(600ms);
+            // Long enough that a loaded machine still shows the loading state first.
+            if (request.path.endsWith("/history")) return Reply::json(500, "{}").after(4s);
             return Reply::json(404, "{}");
         });
         open_page();
@@ -180,7 +181,7 @@ private Q_SLOTS:
         QVERIFY(!shown("history-error"));
         QCOMPARE(text_of("history-count"), QStringLiteral("0 changes"));
         QVERIFY(test_support::shoot_themes(window.get(), "history-loading"));
-        QTRY_VERIFY(shown("history-error"));
+        QTRY_VERIFY_WITH_TIMEOUT(shown("history-error"), 15000);
         QVERIFY(!shown("history-loading"));
         QCOMPARE(text_of("history-error"), QStringLiteral("Could not load the data"));
         QVERIFY(test_support::shoot_themes(window.get(), "history-error"));
