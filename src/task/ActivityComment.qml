@@ -19,11 +19,10 @@ Item {
     readonly property real rem: Kit.Theme.text_size
     readonly property bool arriving: comment.fresh
     // The view's arrival progress at its clock, read again on every frame of the arrival.
-    readonly property real arrival: {
-        if (!item.arriving) return 1
-        void item.activity.arrival_frame
-        const progress = item.activity.arrival(item.comment.id)
-        return progress < 0 ? 1 : Math.min(1, progress)
+    readonly property real arrival: item.arriving ? item.progress(item.activity.arrival_frame) : 1
+    function progress(frame: int): real {
+        const value = item.activity.arrival(item.comment.id)
+        return value < 0 ? 1 : Math.min(1, value)
     }
     objectName: "comment-" + comment.id
     implicitHeight: reveal.height
