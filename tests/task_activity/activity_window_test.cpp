@@ -16,6 +16,7 @@
 #include "qml_plugins.h"
 #include "realtime/hub.h"
 #include "rich_text/keys.h"
+#include "sdk/record_table.h"
 #include "task/activity_view.h"
 #include "task/panel.h"
 #include "task/viewer/mod.h"
