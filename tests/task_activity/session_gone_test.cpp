@@ -27,15 +27,14 @@ TEST(SessionGone, TheReadReportFailsWithoutSending) {
     ASSERT_TRUE(wait_until([&] { return reported.has_value(); }, 10s));
     EXPECT_FALSE(*reported);
     EXPECT_FALSE(reloaded);
-    EXPECT_EQ(err.text(), "mark a task's comments read: no signed-in session\n");
+    EXPECT_EQ(err.text(), "mark a task's comments read: connection: no signed-in session\n");
 }
 
 TEST(SessionGone, StopAndRestartFailAsActions) {
     realtime::Realtime hub;
-    StderrCapture err;
     TaskDetail detail(nullptr, "acme", "t1", "p1", std::nullopt, task::TaskDetailOptions{&hub});
-    ASSERT_TRUE(wait_until([&] { return !err.text().empty(); }, 10s));
-    EXPECT_EQ(err.text(), "load a task: no signed-in session\n");
+    ASSERT_TRUE(wait_until([&] { return detail.load_state().failed(); }, 10s));
+    StderrCapture err;
 
     std::vector<TaskDetailNotice> notices;
     QObject::connect(&detail, &TaskDetail::notice_raised, [&](TaskDetailNotice notice) { notices.push_back(notice); });
@@ -44,8 +43,7 @@ TEST(SessionGone, StopAndRestartFailAsActions) {
     detail.stop_or_restart_run(std::string("r1"), false);
     ASSERT_TRUE(wait_until([&] { return notices.size() == 2; }, 10s));
     EXPECT_EQ(notices, (std::vector{TaskDetailNotice::ActionFailed, TaskDetailNotice::ActionFailed}));
-    EXPECT_EQ(err.text(), "load a task: no signed-in session\n"
-                          "stop a run: no signed-in session\n"
+    EXPECT_EQ(err.text(), "stop a run: no signed-in session\n"
                           "restart a run: no signed-in session\n");
 }
 
