@@ -36,7 +36,57 @@ Column {
         function onHeightChanged() { view.place_band() }
         function onContentHeightChanged() { view.place_band() }
     }
-    Component.onCompleted: place_band()
+    Component.onCompleted: {
+        place_band()
+        start_pin()
+    }
+
+    // A comment arriving grows into place frame by frame.
+    FrameAnimation {
+        running: view.activity.arriving
+        onTriggered: view.activity.frame()
+    }
+
+    // The timeline opens on its first new entry: the panel scrolls so that the "New" mark stands
+    // at the top, and keeps it there while the rows above are made and change their heights,
+    // until the user scrolls.
+    property bool pinning: false
+    property real pinned_y: -1
+    function focus_row() {
+        if (view.activity.focus_key === "") return null
+        const index = view.activity.row_index("new:" + view.activity.focus_key)
+        return index < 0 ? null : list.itemAtIndex(index)
+    }
+    function start_pin() {
+        if (!view.activity.scroll_focus || view.activity.loading || (view.viewport as Flickable) === null) return
+        view.activity.focus_scrolled()
+        view.pinning = true
+        view.pin()
+    }
+    function pin() {
+        const scroll = view.viewport as Flickable
+        const target = view.focus_row()
+        if (!view.pinning || scroll === null || target === null) return
+        const top = target.mapToItem(scroll.contentItem, 0, 0).y - 0.5 * view.rem
+        const room = Math.max(0, scroll.contentHeight - scroll.height)
+        view.pinned_y = Math.max(0, Math.min(top, room))
+        scroll.contentY = view.pinned_y
+    }
+    Connections {
+        target: view.activity
+        function onChanged() { view.start_pin() }
+    }
+    Connections {
+        target: view.viewport as Flickable
+        enabled: view.pinning
+        // Moved by anything but the pin (the user, the composer's caret): the pin ends.
+        function onContentYChanged() {
+            const scroll = view.viewport as Flickable
+            if (Math.abs(scroll.contentY - view.pinned_y) > 0.5) view.pinning = false
+        }
+        function onContentHeightChanged() { view.pin() }
+        function onHeightChanged() { view.pin() }
+    }
 
     Row {
         spacing: 0.5 * view.rem
@@ -105,14 +155,20 @@ Column {
                 const slack = row.near ? (view.band_bottom - view.band_top) / 2 : 0
                 row.near = row.y + row.height >= view.band_top - slack && row.y <= view.band_bottom + slack
             }
-            onYChanged: row.place()
+            onYChanged: {
+                row.place()
+                if (view.pinning) view.pin()
+            }
             onHeightChanged: row.place()
             Connections {
                 target: view
                 function onBand_topChanged() { row.place() }
                 function onBand_bottomChanged() { row.place() }
             }
-            Component.onCompleted: row.place()
+            Component.onCompleted: {
+                row.place()
+                if (view.pinning) view.pin()
+            }
         }
     }
 }

@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-#include <QString>
-
+#include "rich_text/unicode.h"
 #include "task/changes.h"
 
 namespace activity {
@@ -183,8 +182,7 @@ bool matches(const std::vector<std::int64_t>& linked_numbers, std::string_view q
     if (std::find(linked_numbers.begin(), linked_numbers.end(), candidate.number) != linked_numbers.end()) return false;
     if (query.empty()) return true;
     const auto text = "#" + std::to_string(candidate.number) + " " + candidate.title + " " + candidate.head_branch;
-    const auto lower = QString::fromStdString(text).toLower().toStdString();
-    return lower.find(query) != std::string::npos;
+    return rich_text::unicode::to_lower(text).find(query) != std::string::npos;
 }
 
 }  // namespace pull_request_candidates

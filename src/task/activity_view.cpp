@@ -21,7 +21,7 @@
 #include "i18n.h"
 #include "i18n_signal.h"
 #include "kit/date_picker.h"
-#include "prefs.h"
+#include "kit/theme.h"
 #include "profile.h"
 #include "rich_text/editor_view.h"
 #include "sdk/json_equal.h"
@@ -229,6 +229,7 @@ std::vector<TimelineItem> with_day_dividers(std::vector<TimelineItem> items) {
     out.reserve(items.size() + 8);
     timeline::LocalDate current;
     bool has_current = false;
+    std::set<timeline::LocalDate> placed;
     for (auto& item : items) {
         if (item.kind() == TimelineItem::Kind::Gap) {
             has_current = false;
@@ -237,7 +238,11 @@ std::vector<TimelineItem> with_day_dividers(std::vector<TimelineItem> items) {
         }
         const auto date = timeline::local_date(item.timestamp());
         if (!has_current || date != current) {
-            out.emplace_back().content.emplace<TimelineItem::Day>(TimelineItem::Day{date});
+            TimelineItem::Day day{date, std::nullopt};
+            // A day that goes on after a gap has a divider already: this one is told apart by
+            // the entry it stands above.
+            if (!placed.insert(date).second) day.before = item.key();
+            out.emplace_back().content.emplace<TimelineItem::Day>(std::move(day));
             current = date;
             has_current = true;
         }
@@ -283,6 +288,15 @@ std::string day_label(const timeline::LocalDate& date, const timeline::LocalDate
                         : QStringLiteral("%1, %2 %3").arg(weekday, month).arg(day.day());
     }
     return label.toUpper().toStdString();
+}
+
+float arrival_progress(MonotonicTime seen, MonotonicTime now, bool low_vision) {
+    if (now < seen) return 0.0f;
+    const double span = double(std::chrono::duration_cast<std::chrono::nanoseconds>(low_vision ? fresh_for_low_vision : fresh_for).count());
+    const double age = double(std::chrono::duration_cast<std::chrono::nanoseconds>(now - seen).count());
+    const double t = std::min(1.0, age / span);
+    const double left = 1.0 - t;
+    return float(1.0 - left * left * left);
 }
 
 std::string clock_time(const std::optional<sdk::Instant>& time) {
@@ -392,7 +406,17 @@ ActivityView::ActivityView(task::TaskDetail* detail, sdk::Project project, std::
         return sdk::Instant::from_unix(ms / 1000, (ms % 1000) * 1'000'000);
     };
     now_ = wall_();
-    low_vision_ = prefs::current().is_low_vision;
+    // Low vision can be switched while the view is shown: arrivals then end at once (or take
+    // their full time again).
+    low_vision_ = low_vision();
+    connect(&kit::Theme::instance(), &kit::Theme::changed, this, [this] {
+        if (low_vision() == low_vision_) return;
+        low_vision_ = low_vision();
+        if (!fresh_.empty()) {
+            rebuild_soon();
+            frame();
+        }
+    });
     tick_.setSingleShot(true);
     tick_.setInterval(1000);
     connect(&tick_, &QTimer::timeout, this, [this] {
@@ -451,6 +475,26 @@ void ActivityView::set_clocks(MonotonicClock monotonic, WallClock wall) {
     now_ = wall_();
 }
 
+bool ActivityView::low_vision() { return kit::Theme::instance().low_vision(); }
+
+double ActivityView::arrival(const QString& comment_id) const {
+    const auto found = fresh_.find(comment_id.toStdString());
+    if (found == fresh_.end()) return -1.0;
+    return arrival_progress(found->second, monotonic_(), low_vision());
+}
+
+void ActivityView::frame() {
+    if (fresh_.empty()) return;
+    ++arrival_frame_;
+    Q_EMIT arrival_frame_changed();
+}
+
+void ActivityView::focus_scrolled() {
+    if (!scroll_focus_) return;
+    scroll_focus_ = false;
+    Q_EMIT changed();
+}
+
 bool ActivityView::can(std::string_view ability) const { return abilities::has(project_.abilities, ability); }
 
 rich_text::RichEditor* ActivityView::comment_editor(const std::string& comment_id) const {
@@ -504,12 +548,13 @@ void ActivityView::refresh_fresh() {
     }
     known_comment_ids_ = std::move(current);
     const bool before = !fresh_.empty();
-    prune_fresh(fresh_, now, low_vision_);
+    const bool reduced = low_vision();
+    prune_fresh(fresh_, now, reduced);
     if (!fresh_.empty()) {
         // Rebuild once the newest arrival is over, so that its highlight goes.
         auto newest = fresh_.begin()->second;
         for (const auto& [id, seen] : fresh_) newest = std::max(newest, seen);
-        const auto limit = low_vision_ ? fresh_for_low_vision : fresh_for;
+        const auto limit = reduced ? fresh_for_low_vision : fresh_for;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(newest + limit - now).count();
         arrival_timer_.start(int(std::max<std::int64_t>(1, left)));
     }
@@ -541,11 +586,14 @@ void ActivityView::rebuild() {
     auto assembly = assemble(detail_->comments(), detail_->agent_runs(), detail_->automation_runs(), detail_->history());
     const auto counts = count_kinds(assembly.items);
     auto items = folded(filtered(std::move(assembly.items), filter_), expanded_folds_);
+    const bool had_window = reading_->opened.has_value();
     items = reading::read_marks<timeline_window::ReadingTraits>(*reading_, std::move(items), detail_->comments(),
                                                                  detail_->read(), user_id_,
                                                                  timeline_window::reading_ranges());
     shown_ = with_day_dividers(std::move(items));
     focus_key_ = reading_->opened ? reading_->opened->key : std::nullopt;
+    // The first window opens the timeline on its focus entry, once.
+    if (!had_window && focus_key_) scroll_focus_ = true;
     refresh_editors();
 
     model_.replace(make_rows(shown_, assembly));

@@ -95,6 +95,10 @@ std::string day_label(const timeline::LocalDate& date, const timeline::LocalDate
 // "%H:%M" of the instant in the desktop's time zone.
 std::string clock_time(const std::optional<sdk::Instant>& time);
 
+// How far a comment that arrived at `seen` has grown into place at `now`: 0 to 1, eased out
+// over 420 ms (1 ms in low vision); 0 while `now` is before `seen` (a clock that went back).
+float arrival_progress(MonotonicTime seen, MonotonicTime now, bool low_vision);
+
 // An agent run's status: the text key, the colour role ("green", "muted", "danger") and whether
 // it counts as working.
 struct RunStatus {
@@ -137,8 +141,12 @@ class ActivityView final : public QObject {
     Q_PROPERTY(QString focus_key READ focus_key NOTIFY changed)
     // The clock the elapsed labels read: moves once a second while a run is active.
     Q_PROPERTY(double now READ now_ms NOTIFY now_changed)
-    // Progress 0..1 of the newest arrival; animated while one runs.
+    // Whether a comment is arriving (growing into place): frames are wanted while it is.
     Q_PROPERTY(bool arriving READ arriving NOTIFY arriving_changed)
+    // Moves on every frame of an arrival: the arrival progress is read again.
+    Q_PROPERTY(int arrival_frame READ arrival_frame NOTIFY arrival_frame_changed)
+    // The timeline opened on an entry (the first unread one) that the view has not yet scrolled to.
+    Q_PROPERTY(bool scroll_focus READ scroll_focus NOTIFY changed)
 
 public:
     using MonotonicClock = std::function<MonotonicTime()>;
@@ -157,6 +165,8 @@ public:
     QString focus_key() const { return QString::fromStdString(focus_key_.value_or("")); }
     double now_ms() const;
     bool arriving() const { return !fresh_.empty(); }
+    int arrival_frame() const { return arrival_frame_; }
+    bool scroll_focus() const { return scroll_focus_; }
     const std::vector<TimelineItem>& shown() const { return shown_; }
     bool tick_running() const { return tick_.isActive(); }
     const reading::ReadingState& reading_state() const { return *reading_; }
@@ -164,7 +174,6 @@ public:
     void set_user_id(std::optional<std::string> user_id);
     void set_project(sdk::Project project, std::vector<sdk::Column> columns);
     void set_members(std::vector<sdk::UserBrief> members);
-    void set_low_vision(bool on) { low_vision_ = on; }
     void set_clocks(MonotonicClock monotonic, WallClock wall);
     // Where the seen comments are reported (default: reading::flush_reads).
     void set_read_flush(std::function<void()> flush) { read_flush_ = std::move(flush); }
@@ -184,6 +193,15 @@ public:
     Q_INVOKABLE void reveal_gap_soon(const QString& key);
     // Whether a gap reveals itself as it comes into view (its first entries, chevron down).
     Q_INVOKABLE bool reveals_on_view(const QString& key) const;
+    // The arrival progress of a comment (arrival_progress at the view's clock); -1 when it is not
+    // arriving.
+    Q_INVOKABLE double arrival(const QString& comment_id) const;
+    // One frame of the arrivals: their progress is read again.
+    Q_INVOKABLE void frame();
+    // The row of a key, -1 when none.
+    Q_INVOKABLE int row_index(const QString& key) const { return model_.row_of(key.toStdString()); }
+    // The view has scrolled to the focus entry.
+    Q_INVOKABLE void focus_scrolled();
     // A comment counts as read: queued, and reported 800 ms after the first of a batch.
     Q_INVOKABLE void mark_comment_read(const QString& comment_id);
     // In view: visible width above 0 and visible height at least min(height / 2, 160).
@@ -213,6 +231,7 @@ Q_SIGNALS:
     void changed();
     void now_changed();
     void arriving_changed();
+    void arrival_frame_changed();
     void reply_requested(const QString& comment_id);
     void edit_requested(const QString& comment_id);
     void delete_requested(const QString& comment_id);
@@ -227,6 +246,8 @@ private:
     void refresh_editors();
     void refresh_fresh();
     void schedule_tick();
+    // Low vision as the appearance last applied it.
+    static bool low_vision();
     std::vector<ActivityRow> make_rows(const std::vector<TimelineItem>& items, const Assembly& assembly) const;
     QVariantMap comment_entry(const sdk::TaskComment& comment, const sdk::AgentRun* run, bool reply) const;
     QVariantMap run_entry(const sdk::AgentRun& run) const;
@@ -256,7 +277,9 @@ private:
     bool loading_ = true;
     int total_ = 0;
     QVariantList chips_;
-    bool low_vision_ = false;
+    bool low_vision_ = false;  // as last seen, to notice a change
+    int arrival_frame_ = 0;
+    bool scroll_focus_ = false;
     MonotonicClock monotonic_;
     WallClock wall_;
     sdk::Instant now_;

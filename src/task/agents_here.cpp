@@ -13,6 +13,7 @@
 #include "i18n.h"
 #include "i18n_signal.h"
 #include "sdk/api/tasks.h"
+#include "task/activity_block.h"
 #include "task/model.h"
 #include "task/timeline.h"
 #include "view_failure.h"
@@ -91,18 +92,17 @@ const sdk::AgentRun* working_run(const std::vector<sdk::AgentRun>& runs) {
 
 std::int64_t spent_tokens(const std::vector<sdk::AgentRun>& runs) {
     std::int64_t sum = 0;
-    for (const auto& run : runs) {
-        if (!run.usage) continue;
-        sum += run.usage->input_tokens + run.usage->output_tokens + run.usage->cache_read_tokens.value_or(0) +
-               run.usage->cache_write_tokens.value_or(0);
-    }
+    for (const auto* run : agent_runs::with_usage(runs))
+        sum += run->usage->input_tokens + run->usage->output_tokens + run->usage->cache_read_tokens.value_or(0) +
+               run->usage->cache_write_tokens.value_or(0);
     return sum;
 }
 
 std::optional<double> spent_cost(const std::vector<sdk::AgentRun>& runs) {
-    std::optional<double> sum;
-    for (const auto& run : runs)
-        if (run.usage && run.usage->cost_usd) sum = sum.value_or(0.0) + *run.usage->cost_usd;
+    const auto costs = agent_runs::costs(agent_runs::with_usage(runs));
+    if (costs.empty()) return std::nullopt;
+    double sum = 0.0;
+    for (const double cost : costs) sum += cost;
     return sum;
 }
 
@@ -123,8 +123,7 @@ std::string cost_text(double cost) {
 }
 
 std::optional<std::string> spent_line(const std::vector<sdk::AgentRun>& runs) {
-    if (std::none_of(runs.begin(), runs.end(), [](const sdk::AgentRun& run) { return run.usage.has_value(); }))
-        return std::nullopt;
+    if (agent_runs::with_usage(runs).empty()) return std::nullopt;
     const auto tokens = token_text(spent_tokens(runs));
     if (const auto cost = spent_cost(runs))
         return i18n::translate_with("task.agent_here_spent_cost", {{"tokens", tokens}, {"cost", cost_text(*cost)}});

@@ -76,6 +76,17 @@ std::vector<T> list_or_empty(std::optional<sdk::Result<std::vector<T>>>& result,
     return std::move(**result);
 }
 
+// A task opened without the session's client (signed out meanwhile) fails its requests as errors
+// instead of sending them.
+sdk::Error no_session() { return sdk::Error::connection("no signed-in session"); }
+
+QCoro::Task<sdk::Result<void>> stop_or_restart(std::shared_ptr<sdk::ApiClient> client, std::string project,
+                                               std::string run, bool stopping) {
+    if (!client) co_return no_session();
+    auto answer = co_await sdk::agent_runs::stop_or_restart(std::move(client), std::move(project), std::move(run), stopping);
+    co_return answer;
+}
+
 QCoro::Task<sdk::Result<sdk::TaskCommentsListResult>> list_comments(std::shared_ptr<sdk::ApiClient> client,
                                                                      std::string project, std::string task_id) {
     auto answer = co_await client->send("GET", sdk::api::path("/p/{}/tasks/{}/comments", project, task_id));
@@ -84,6 +95,7 @@ QCoro::Task<sdk::Result<sdk::TaskCommentsListResult>> list_comments(std::shared_
 
 QCoro::Task<sdk::Result<TaskDetail::Loaded>> load_all(std::shared_ptr<sdk::ApiClient> client, std::string project,
                                                       std::string task_id) {
+    if (!client) co_return no_session();
     // Read before the first suspension: the token of whoever started the load.
     const std::stop_token stop = sdk::current_stop_token();
     auto join = std::make_shared<Join>();
@@ -120,6 +132,7 @@ struct Refreshed {
 };
 
 QCoro::Task<Refreshed> refresh_all(std::shared_ptr<sdk::ApiClient> client, std::string project, std::string task_id) {
+    if (!client) co_return Refreshed{no_session(), no_session()};
     auto join = std::make_shared<Join>();
     auto history = start(join, sdk::tasks::activity(client, project, task_id));
     auto automation = start(join, sdk::tasks::automation_runs(client, project, task_id));
@@ -498,7 +511,7 @@ void TaskDetail::stop_or_restart_run(std::string run_id, bool stop) { run_contro
 
 QCoro::Task<> TaskDetail::run_control(std::string run_id, bool stop) {
     QPointer<TaskDetail> self(this);
-    auto pending = bridge::spawn_network(&sdk::agent_runs::stop_or_restart, api_, project_slug_, run_id, stop);
+    auto pending = bridge::spawn_network(&stop_or_restart, api_, project_slug_, run_id, stop);
     auto result = co_await std::move(pending);
     if (!bridge::alive(self)) co_return;
     if (!result) {

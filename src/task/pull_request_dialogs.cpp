@@ -9,6 +9,7 @@
 #include "rich_text/unicode.h"
 #include "sdk/api/task_pull_requests.h"
 #include "sdk/field_error.h"
+#include "task/activity_block.h"
 #include "task/pull_request_rows.h"
 #include "view_failure.h"
 
@@ -132,15 +133,10 @@ QCoro::Task<> LinkForm::load_candidates() {
 void LinkForm::refilter() {
     std::vector<list_rows::CandidateRow> shown;
     if (candidates_) {
+        // The form trims and lower-cases what was typed; the match takes that query as it is.
         const auto query = lower(rich_text::unicode::trim(search_.toStdString()));
         for (const auto& candidate : *candidates_) {
-            if (std::find(linked_numbers_.begin(), linked_numbers_.end(), candidate.number) != linked_numbers_.end())
-                continue;
-            if (!query.empty()) {
-                const auto haystack = lower("#" + std::to_string(candidate.number) + " " + candidate.title + " " +
-                                            candidate.head_branch);
-                if (haystack.find(query) == std::string::npos) continue;
-            }
+            if (!pull_request_candidates::matches(linked_numbers_, query, candidate)) continue;
             shown.push_back(list_rows::candidate_row(candidate.title, candidate.head_branch, candidate.number, selected_));
         }
     }

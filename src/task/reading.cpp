@@ -46,10 +46,18 @@ bool shown(const VisibleRanges& opened, const sdk::Instant& time) {
 
 namespace {
 
+// Without the session's client (signed out meanwhile) the report fails as an error.
+QCoro::Task<sdk::Result<sdk::TaskCommentsReadResult>> post_read(std::shared_ptr<sdk::ApiClient> api, std::string project,
+                                                                 std::string task, std::vector<std::string> ids) {
+    if (!api) co_return sdk::Error::connection("no signed-in session");
+    auto answer = co_await sdk::task_comments::mark_read(std::move(api), std::move(project), std::move(task), std::move(ids));
+    co_return answer;
+}
+
 QCoro::Task<> run_mark_read(std::shared_ptr<sdk::ApiClient> api, std::string project, std::string task,
                             std::vector<std::string> ids, QPointer<QObject> owner, std::function<void(bool)> done,
                             std::function<void()> after_success) {
-    auto pending = bridge::spawn_network(&sdk::task_comments::mark_read, api, project, task, ids);
+    auto pending = bridge::spawn_network(&post_read, api, project, task, ids);
     auto result = co_await std::move(pending);
     if (!result) view_failure::handle(result.error(), {.report = view_failure::Report::failure("mark a task's comments read")});
     // Whether or not the view that read them is still there.

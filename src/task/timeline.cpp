@@ -78,7 +78,9 @@ sdk::Instant ThreadEntry::timestamp() const {
 
 std::string TimelineItem::key() const {
     struct Visitor {
-        std::string operator()(const Day& d) const { return "day:" + date_key(d.date); }
+        std::string operator()(const Day& d) const {
+            return "day:" + date_key(d.date) + (d.before ? ":" + *d.before : std::string());
+        }
         std::string operator()(const Thread& t) const { return "thread:" + t.root.id; }
         std::string operator()(const Agent& a) const { return "agent:" + a.run.id; }
         std::string operator()(const Automation& a) const { return "automation:" + a.run.id; }

@@ -61,6 +61,9 @@ struct TimelineItem {
 
     struct Day {
         LocalDate date;
+        // The key of the entry below it when an earlier divider of the same list has this date
+        // (the day goes on after a gap): its key names that entry too, so keys stay unique.
+        std::optional<std::string> before;
     };
     struct Thread {
         sdk::TaskComment root;

@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 
 #include "i18n.h"
+#include "kit/theme.h"
 #include "realtime/hub.h"
 #include "rich_text/editor_view.h"
 #include "sdk/record_table.h"
@@ -194,6 +195,17 @@ TEST_F(ActivityModelTest, AGapRevealsTwentyAtATimeAndUnseenCommentsAreReportedOn
         if (r.kind == RowKind::Gap) gaps.push_back(r.key);
     ASSERT_EQ(gaps, (std::vector<std::string>{"gap:thread:c0", "gap:thread:c14"}));
     EXPECT_EQ(view->focus_key(), "thread:c10");
+    // The day goes on after each gap: its second divider is told apart by the entry below it.
+    const auto day = "day:" + timeline::date_key(timeline::local_date(*sdk::Instant::parse(at(0))));
+    const auto keys = row_keys();
+    EXPECT_EQ(std::set<std::string>(keys.begin(), keys.end()).size(), keys.size());
+    EXPECT_NE(row(day), nullptr);
+    EXPECT_NE(row(day + ":thread:c26"), nullptr);
+    // The view opens on the first unread entry, once.
+    EXPECT_TRUE(view->scroll_focus());
+    view->focus_scrolled();
+    view->rebuild();
+    EXPECT_FALSE(view->scroll_focus());
     EXPECT_NE(row("new:thread:c10"), nullptr);
     EXPECT_EQ(row("gap:thread:c0")->entry["label"].toString(), "Show 7 more events");
     // Above the focus: revealed upwards by a click; below it: as it comes into view.
@@ -244,6 +256,93 @@ TEST_F(ActivityModelTest, AnActiveRunTicksTheClockUntilItEnds) {
     const auto label = view->run_label("working", row("agent:r1")->entry["started"], QVariant(), view->now_ms());
     EXPECT_TRUE(label.startsWith("working · ")) << label.toStdString();
     EXPECT_EQ(label.count(':'), 2);
+}
+
+// A divider before the first entry of each local date and after each gap; a date that goes on
+// after a gap keeps unique row keys.
+TEST(DayDividers, OneAfterEachGapAndKeysStayUnique) {
+    const auto thread = [](const std::string& id, int seconds) {
+        return timeline::TimelineItem{timeline::TimelineItem::Thread{*sdk::decode<sdk::TaskComment>(comment(id, "u2", seconds)), {}}};
+    };
+    const auto gap = [](const std::string& key, int seconds) {
+        return timeline::TimelineItem{timeline::TimelineItem::Gap{key, {*sdk::Instant::parse(at(seconds))}}};
+    };
+    const auto day_of = [](int seconds) { return "day:" + timeline::date_key(timeline::local_date(*sdk::Instant::parse(at(seconds)))); };
+    const int next_day = 2 * 86400;
+    std::vector<timeline::TimelineItem> items;
+    items.push_back(gap("gap:thread:x", 0));
+    items.push_back(thread("a", 60));
+    items.push_back(gap("gap:thread:y", 120));
+    items.push_back(thread("b", 180));
+    items.push_back(thread("c", 240));
+    items.push_back(gap("gap:thread:z", 300));
+    items.push_back(thread("d", next_day));
+    items.push_back(gap("gap:thread:w", next_day + 60));
+    items.push_back(thread("e", next_day + 120));
+    std::vector<std::string> keys;
+    for (const auto& item : activity::with_day_dividers(std::move(items))) keys.push_back(item.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"gap:thread:x", day_of(60), "thread:a", "gap:thread:y",
+                                              day_of(60) + ":thread:b", "thread:b", "thread:c", "gap:thread:z",
+                                              day_of(next_day), "thread:d", "gap:thread:w",
+                                              day_of(next_day) + ":thread:e", "thread:e"}));
+}
+
+// An arrival eases out over 420 ms (1 ms in low vision) and waits while the clock went back.
+TEST(Arrival, ProgressEasesOutOverItsTime) {
+    const activity::MonotonicTime seen{std::chrono::seconds(100)};
+    struct Case {
+        std::chrono::milliseconds age;
+        bool low_vision;
+        float progress;
+    };
+    for (const auto& c : {Case{0ms, false, 0.0f}, Case{210ms, false, 0.875f}, Case{420ms, false, 1.0f},
+                          Case{5000ms, false, 1.0f}, Case{-5ms, false, 0.0f}, Case{0ms, true, 0.0f},
+                          Case{1ms, true, 1.0f}, Case{210ms, true, 1.0f}}) {
+        EXPECT_NEAR(activity::arrival_progress(seen, seen + c.age, c.low_vision), c.progress, 1e-5)
+            << c.age.count() << " ms, low vision " << c.low_vision;
+    }
+}
+
+// Low vision is followed as it is switched, not read once: a comment that arrives after it was
+// switched off takes its full time, and switching it on ends the arrival.
+TEST_F(ActivityModelTest, ArrivalsFollowLowVisionAsItIsSwitched) {
+    auto& theme = kit::Theme::instance();
+    theme.set_low_vision(true);
+    struct Restore {
+        ~Restore() { kit::Theme::instance().set_low_vision(false); }
+    } restore;
+    load(Json::array({comment("a", "u2", 0)}));
+    auto clock = std::make_shared<activity::MonotonicTime>(std::chrono::seconds(1000));
+    view->set_clocks([clock] { return *clock; }, [] { return *sdk::Instant::parse(at(0)); });
+    theme.set_low_vision(false);
+
+    detail->comments_for_update().push_back(*sdk::decode<sdk::TaskComment>(comment("b", "u3", 20)));
+    detail->notify_comments();
+    ASSERT_TRUE(wait_until([&] { return row("thread:b") != nullptr; }, 10s));
+    EXPECT_TRUE(view->arriving());
+    EXPECT_DOUBLE_EQ(view->arrival("b"), 0.0);
+    EXPECT_EQ(view->arrival("a"), -1.0);  // there before: not arriving
+
+    *clock += 210ms;
+    QSignalSpy frames(view.get(), &ActivityView::arrival_frame_changed);
+    view->frame();
+    EXPECT_EQ(frames.count(), 1);
+    view->rebuild();
+    EXPECT_TRUE(row("thread:b")->entry["root"].toMap()["fresh"].toBool());
+    EXPECT_NEAR(view->arrival("b"), 0.875, 1e-5);
+
+    theme.set_low_vision(true);
+    EXPECT_DOUBLE_EQ(view->arrival("b"), 1.0);
+    ASSERT_TRUE(wait_until([&] { return !view->arriving(); }, 10s));
+    EXPECT_FALSE(row("thread:b")->entry["root"].toMap()["fresh"].toBool());
+    EXPECT_EQ(view->arrival("b"), -1.0);
+}
+
+// Without a focus entry (nothing unread) the view does not scroll.
+TEST_F(ActivityModelTest, NothingUnreadOpensWithoutScrolling) {
+    load(Json::array({comment("a", "u2", 0)}));
+    EXPECT_EQ(view->focus_key(), "");
+    EXPECT_FALSE(view->scroll_focus());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The task's activity in the task panel, in a window under Xvfb, against a scripted service.
 
+#include <QDateTime>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -7,6 +8,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "appearance.h"
@@ -14,6 +16,7 @@
 #include "qml_plugins.h"
 #include "realtime/hub.h"
 #include "rich_text/keys.h"
+#include "sdk/record_table.h"
 #include "task/activity_view.h"
 #include "task/panel.h"
 #include "task/viewer/mod.h"
@@ -321,9 +324,22 @@ private Q_SLOTS:
         QVERIFY(find("gap:thread:c0"));
         QVERIFY(find("activity-new-mark"));
 
-        // Scrolled down: the unread comment is seen, and further down the gap below it reveals itself.
-        scroll_to("entry-thread:c10");
+        // The panel opens scrolled to the first new entry: its "New" mark at the top, the unread
+        // comment under it seen and reported without the user scrolling.
+        auto* scroll = find("task-scroll");
+        const auto mark_on_top = [&] {
+            auto* mark = find("activity-new-mark");
+            if (!mark || scroll->property("contentY").toReal() <= 0) return false;
+            const QRectF shown = mark->mapRectToScene(QRectF(0, 0, mark->width(), mark->height()));
+            const QRectF seen = scroll->mapRectToScene(QRectF(0, 0, scroll->width(), scroll->height()));
+            return seen.contains(shown) && shown.top() - seen.top() < seen.height() / 4;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(mark_on_top(), 10000);
         QVERIFY(service->wait_for("POST", "/p/acme/tasks/t1/comments/read", 1));
+        QVERIFY(!panel->activity()->scroll_focus());
+
+        // Scrolled down: further down the gap below the unread comment reveals itself.
+        scroll_to("entry-thread:c10");
         const auto sent = service->requests("POST", "/p/acme/tasks/t1/comments/read");
         QVERIFY(Json::parse(sent[0].body.toStdString()) == (Json{{"comment_ids", Json::array({"c10"})}}));
         scroll_to("entry-thread:c13");
@@ -337,6 +353,41 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(find("entry-thread:c0"), 10000);
         // Rows made and unmade while scrolling do not feed back into their own nearness.
         QVERIFY2(binding_loops.isEmpty(), qPrintable(binding_loops.join(QLatin1Char('\n'))));
+    }
+
+    // A comment that comes in grows into place at the view's clock: its reveal shows that part of
+    // its height and opacity, and goes once the arrival is over. Comments there before have none.
+    void an_arriving_comment_grows_into_place() {
+        service->answer_load(Service::task_json("t1", "Fix the login"), Json::array({comment("c1", ann, 0, "First.")}));
+        open(720, 900);
+        QTRY_VERIFY_WITH_TIMEOUT(find("comment-c1"), 10000);
+        auto clock = std::make_shared<activity::MonotonicTime>(std::chrono::seconds(1000));
+        panel->activity()->set_clocks([clock] { return *clock; },
+                                      [] { return sdk::Instant::from_unix(QDateTime::currentSecsSinceEpoch()); });
+
+        auto* detail = panel->detail();
+        detail->comments_for_update().push_back(*sdk::decode<sdk::TaskComment>(comment("c2", ann, 1, "Second.")));
+        detail->notify_comments();
+        QTRY_VERIFY_WITH_TIMEOUT(find("comment-arrival-c2"), 10000);
+        QVERIFY(!find("comment-arrival-c1"));
+        auto* reveal = find("comment-arrival-c2");
+        QVERIFY(!reveal->childItems().isEmpty());
+        auto* content = reveal->childItems().first();
+        QTRY_VERIFY_WITH_TIMEOUT(content->implicitHeight() > 0, 10000);
+        QCOMPARE(reveal->height(), 0.0);
+        QCOMPARE(content->opacity(), 0.0);
+
+        *clock += std::chrono::milliseconds(210);  // eased out: 0.875 of the way
+        QTRY_VERIFY_WITH_TIMEOUT(std::abs(reveal->height() - 0.875 * content->implicitHeight()) < 0.5, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(content->opacity(), 0.875, 10000);
+
+        *clock += std::chrono::milliseconds(210);
+        QTRY_VERIFY_WITH_TIMEOUT(!find("comment-arrival-c2"), 10000);
+        QVERIFY(!panel->activity()->arriving());
+        auto* item = find("comment-c2");
+        QVERIFY(item);
+        QCOMPARE(item->height(), content->implicitHeight());
+        QCOMPARE(content->opacity(), 1.0);
     }
 };
 
