@@ -153,7 +153,14 @@ std::string short_hash(std::string_view id) {
     std::string hash;
     for (char c : id)
         if (c != '-') hash.push_back(c);
-    if (hash.size() > 6) hash.erase(0, hash.size() - 6);
+    // The last six characters, not bytes: an id is text and a cut inside a UTF-8 sequence would
+    // show as broken text.
+    std::size_t start = hash.size();
+    for (int kept = 0; start > 0 && kept < 6; ++kept) {
+        do --start;
+        while (start > 0 && (static_cast<unsigned char>(hash[start]) & 0xC0) == 0x80);
+    }
+    hash.erase(0, start);
     return hash;
 }
 

@@ -243,6 +243,9 @@ private Q_SLOTS:
 
         QCOMPARE(short_hash("0b1f-22aa-93c4-d1e2"), std::string("93c4d1e2").substr(2));
         QCOMPARE(short_hash("a-b"), std::string("ab"));
+        // Characters, not bytes: a two-byte letter is kept whole.
+        QCOMPARE(short_hash("\u044f-abcde"), std::string("\u044fabcde"));
+        QCOMPARE(short_hash("x\u044f\u044f-abcde"), std::string("\u044fabcde"));
         QCOMPARE(short_task_id("0123456789abcdef"), std::string("01234567"));
         QCOMPARE(short_task_id("abc"), std::string("abc"));
         QCOMPARE(short_task_id("задача-номер-один"), std::string("задача-н"));  // eight characters, not bytes
