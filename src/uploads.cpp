@@ -4,7 +4,6 @@
 
 #include <QCoroNetworkReply>
 #include <QFile>
-#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -64,11 +63,14 @@ QCoro::Task<Result<sdk::Unit>> put_bytes(std::string url, std::string file_name,
     co_return sdk::Unit{};
 }
 
-std::string file_name_of(const std::string& path) {
-    return QFileInfo(QString::fromStdString(path)).fileName().toStdString();
-}
-
 }  // namespace
+
+std::optional<std::string> upload_name(std::string_view path) {
+    const auto slash = path.rfind('/');
+    const std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    if (last.empty() || last == "." || last == "..") return std::nullopt;
+    return QString::fromUtf8(last.data(), qsizetype(last.size())).toStdString();
+}
 
 QCoro::Task<Result<std::string>> upload(std::shared_ptr<sdk::ApiClient> client, std::string file_name,
                                         QByteArray bytes, sdk::UploadKind kind) {
@@ -81,16 +83,19 @@ QCoro::Task<Result<std::string>> upload(std::shared_ptr<sdk::ApiClient> client, 
 
 QCoro::Task<Result<std::string>> upload_file(std::shared_ptr<sdk::ApiClient> client, std::string path,
                                              sdk::UploadKind kind) {
-    const std::string file_name = file_name_of(path);
-    if (file_name.empty()) co_return Failure("a file name");
+    const auto file_name = upload_name(path);
+    if (!file_name) co_return Failure("a file name");
     // The file is opened before anything is registered, so an unreadable file costs no request.
     auto file = std::make_unique<QFile>(QString::fromStdString(path));
-    if (!file->open(QIODevice::ReadOnly)) co_return Failure("read " + path + ": " + file->errorString().toStdString());
+    if (!file->open(QIODevice::ReadOnly)) co_return Failure::caused("read " + path, file->errorString().toStdString());
     const std::int64_t size = file->size();
 
-    auto target = co_await register_and_sign(client, file_name, size, kind);
+    auto target = co_await register_and_sign(client, *file_name, size, kind);
     if (!target) co_return std::move(target).error();
-    auto sent = co_await put_bytes(target->url, file_name, file.get(), QByteArray());
+    auto sent = co_await put_bytes(target->url, *file_name, file.get(), QByteArray());
+    // A read that failed part-way is the file's fault, whatever the storage made of the body.
+    if (file->error() != QFileDevice::NoError)
+        co_return Failure::caused("read " + path, file->errorString().toStdString());
     if (!sent) co_return std::move(sent).error();
     co_return std::move(target->id);
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -20,16 +21,27 @@
 
 namespace uploads {
 
-// The error of the composite steps: a text, and the API error it wraps when there is one.
+// The error of the composite steps: a text, the API error it wraps when there is one, and the
+// system's error beneath a wrapping text ("read <path>" over "No such file or directory"). The
+// text alone is what reports print.
 struct Failure {
     std::string text;
     std::optional<sdk::Error> error;
+    std::optional<std::string> cause;
 
     Failure(std::string text, std::optional<sdk::Error> error = std::nullopt)
         : text(std::move(text)), error(std::move(error)) {}
     Failure(sdk::Error api_error) : text(api_error.to_string()), error(std::move(api_error)) {}
+    // A context text over the error that caused it.
+    static Failure caused(std::string text, std::string cause) {
+        Failure failure(std::move(text));
+        failure.cause = std::move(cause);
+        return failure;
+    }
 
     const std::string& to_string() const { return text; }
+    // The text with its cause, "read /x: No such file or directory", for logs and tests.
+    std::string with_cause() const { return cause ? text + ": " + *cause : text; }
 };
 
 template <class T>
@@ -49,7 +61,13 @@ using FileSource = std::variant<LocalFile, MemoryFile>;
 // Uploads bytes held in memory; gives the upload's id.
 QCoro::Task<Result<std::string>> upload(std::shared_ptr<sdk::ApiClient> client, std::string file_name,
                                         QByteArray bytes, sdk::UploadKind kind);
-// Uploads a local file, streaming it from disk; gives the upload's id.
+// The name an upload of that local path is sent under: the path's last component, invalid
+// UTF-8 replaced by U+FFFD; nothing when the last component names no file (the root, a path
+// ending in "/", ".", or ".." that walks up to the parent folder).
+std::optional<std::string> upload_name(std::string_view path);
+// Uploads a local file, streaming it from disk; gives the upload's id. A path without a file
+// name fails with "a file name"; a file that cannot be read with "read <path>", its cause the
+// system's error.
 QCoro::Task<Result<std::string>> upload_file(std::shared_ptr<sdk::ApiClient> client, std::string path,
                                              sdk::UploadKind kind);
 // Uploads the file (kind "file", also for pictures) and attaches it to the task. A failed upload

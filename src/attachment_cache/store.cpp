@@ -286,7 +286,9 @@ Opened open_partial(const fs::path& destination, const fs::path& partial) {
     fs::create_directories(folder, error);
     if (error) return Opened{-1, Failure(error.message())};
     const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return Opened{-1, Failure("create " + partial.string())};
+    if (fd < 0)
+        return Opened{-1, Failure::caused("create " + partial.string(),
+                                          std::error_code(errno, std::generic_category()).message())};
     return Opened{fd, std::nullopt};
 }
 

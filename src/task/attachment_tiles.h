@@ -107,6 +107,8 @@ public:
     const std::vector<MediaTile>& media() const { return media_.records(); }
     const std::vector<FileRow>& files() const { return files_.records(); }
     bool empty() const { return viewer_list_.empty(); }
+    // The user whose uploads get delete buttons.
+    const std::optional<std::string>& user_id() const { return user_id_; }
     // The cache the previews come from; the viewer opened from these tiles reads the same.
     attachment_cache::AttachmentCache* cache();
 

@@ -97,14 +97,14 @@ std::optional<std::filesystem::path> user_dir_value(std::string_view value, cons
 
 Result<TextRead> read_text(const std::filesystem::path& path) {
     std::ifstream file(path, std::ios::binary);
-    if (!file) return Failure("open " + path.string() + ": " + system_error_text(errno));
+    if (!file) return Failure::caused("open " + path.string(), system_error_text(errno));
     std::string bytes(read_text_limit, '\0');
     std::size_t count = 0;
     while (count < read_text_limit && file) {
         file.read(bytes.data() + count, std::streamsize(read_text_limit - count));
         count += std::size_t(file.gcount());
     }
-    if (file.bad()) return Failure("read " + path.string() + ": " + system_error_text(errno));
+    if (file.bad()) return Failure::caused("read " + path.string(), system_error_text(errno));
     const bool cut = count > shown_text_limit;
     bytes.resize(std::min(count, shown_text_limit));
     return TextRead{valid_utf8(bytes), cut};
@@ -162,7 +162,8 @@ std::filesystem::path free_download_path(const std::filesystem::path& folder, st
 Result<std::string> save_copy(const std::filesystem::path& source, const std::filesystem::path& folder,
                               std::string_view file_name) {
     QFile input(QString::fromStdString(source.string()));
-    if (!input.open(QIODevice::ReadOnly)) return Failure("open " + source.string() + ": " + input.errorString().toStdString());
+    if (!input.open(QIODevice::ReadOnly))
+        return Failure::caused("open " + source.string(), input.errorString().toStdString());
     // The free name is created exclusively: one that another program took meanwhile moves on.
     std::filesystem::path target;
     QFile output;
@@ -173,13 +174,13 @@ Result<std::string> save_copy(const std::filesystem::path& source, const std::fi
         std::error_code error;
         const bool taken = std::filesystem::symlink_status(target, error).type() != std::filesystem::file_type::not_found;
         if (!taken || attempt > 1000)
-            return Failure("copy into " + target.string() + ": " + output.errorString().toStdString());
+            return Failure::caused("copy into " + target.string(), output.errorString().toStdString());
     }
     std::vector<char> buffer(256 * 1024);
     const auto fail = [&](const QString& why) -> Result<std::string> {
         output.close();
         output.remove();
-        return Failure("copy into " + target.string() + ": " + why.toStdString());
+        return Failure::caused("copy into " + target.string(), why.toStdString());
     };
     for (;;) {
         const qint64 got = input.read(buffer.data(), qint64(buffer.size()));

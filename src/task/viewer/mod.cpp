@@ -601,6 +601,8 @@ void ViewerHost::open_task_files(QQuickItem* from, task_panel::TaskPanel* panel,
     QPointer<task_panel::TaskPanel> owner(panel);
     auto services = AttachmentViewer::Services::real();
     services.cache = panel->files_section()->cache();
+    // The viewer offers deletion for the uploads the section marks as the user's own.
+    services.user_id = [user = panel->files_section()->user_id()] { return user; };
     AttachmentViewer::open(
         list,
         [owner](const std::string& id) {

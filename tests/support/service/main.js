@@ -225,6 +225,15 @@ class Service {
       this.authenticate(req);
       const a = this.store.state.attachments.get(decodeURIComponent(file[1]));
       if (!a || !a.bytes) throw new HttpError(404, { message: 'File not found.' });
+      // As the hosted service does: the API address of a file sends the caller on to its bytes in
+      // the storage, whose address needs no token.
+      return { status: 302, body: '', headers: { Location: `${this.origin}/storage/files/${encodeURIComponent(a.id)}` } };
+    }
+    const storedFile = /^\/storage\/files\/([^/]+)$/.exec(path);
+    if (storedFile && req.method === 'GET') {
+      name('GET /storage/files/:id');
+      const a = this.store.state.attachments.get(decodeURIComponent(storedFile[1]));
+      if (!a || !a.bytes) throw new HttpError(404, { message: 'File not found.' });
       return { status: 200, body: a.bytes, headers: { 'Content-Type': a.mime_type, 'Content-Disposition': `inline; filename="${a.name.replace(/"/g, '')}"` } };
     }
     const stored = /^\/storage\/([^/]+)$/.exec(path);
