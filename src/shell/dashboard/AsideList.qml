@@ -1,7 +1,5 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Vuro.Kit as Kit
-import Vuro.App
 import Vuro.Shell
 
 // The dashboard's aside as one scrolling list of rows (AsideRow): the agents' cards, the title of

@@ -1,6 +1,4 @@
 import QtQuick
-import Vuro.Kit as Kit
-import Vuro.App
 import Vuro.Shell
 
 // The dashboard's aside, one scrolling list: the title of the agents at work in its header; then
