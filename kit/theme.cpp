@@ -139,6 +139,7 @@ const std::vector<TextStyle>& text_styles() {
         {.name = "mono_small_bold", .mono = true, .size = 11, .weight = QFont::Bold},
         {.name = "mono_figure", .mono = true, .size = 16, .weight = QFont::DemiBold},
         {.name = "stage_title", .size = 15.5, .weight = QFont::DemiBold},
+        {.name = "chip_medium", .size = 11.5, .weight = QFont::Medium},
     };
     return styles;
 }

@@ -63,6 +63,7 @@ QFont TextStyles::mono_small_strong() const { return Theme::instance().font("mon
 QFont TextStyles::mono_small_bold() const { return Theme::instance().font("mono_small_bold"); }
 QFont TextStyles::mono_figure() const { return Theme::instance().font("mono_figure"); }
 QFont TextStyles::stage_title() const { return Theme::instance().font("stage_title"); }
+QFont TextStyles::chip_medium() const { return Theme::instance().font("chip_medium"); }
 double TextStyles::display_line_height() const { return Theme::instance().line_height("display"); }
 double TextStyles::title_line_height() const { return Theme::instance().line_height("title"); }
 

@@ -83,6 +83,7 @@ class TextStyles : public QObject {
     Q_PROPERTY(QFont mono_small_bold READ mono_small_bold NOTIFY changed)
     Q_PROPERTY(QFont mono_figure READ mono_figure NOTIFY changed)
     Q_PROPERTY(QFont stage_title READ stage_title NOTIFY changed)
+    Q_PROPERTY(QFont chip_medium READ chip_medium NOTIFY changed)
     // Line heights of the display styles in logical pixels (Text.FixedHeight).
     Q_PROPERTY(double display_line_height READ display_line_height NOTIFY changed)
     Q_PROPERTY(double title_line_height READ title_line_height NOTIFY changed)
@@ -141,6 +142,7 @@ public:
     QFont mono_small_bold() const;
     QFont mono_figure() const;
     QFont stage_title() const;
+    QFont chip_medium() const;
     double display_line_height() const;
     double title_line_height() const;
 

@@ -1,6 +1,8 @@
 #include "board/model.h"
 
 #include "view_failure.h"
+#include "board/loading.h"
+#include "sdk/stop.h"
 #include "sdk/models/board.h"
 #include "sdk/models/project_team.h"
 #include "sdk/api/columns.h"
@@ -15,33 +17,7 @@ namespace {
 
 constexpr auto recent_span = std::chrono::seconds(2);
 
-// Collects the answers of one board load: the project and its columns in turn, then every
-// column's first page and the members at once.
-struct LoadJob {
-    std::optional<sdk::Project> project;
-    std::vector<sdk::Column> columns;
-    std::vector<std::optional<CardPage>> pages;
-    std::size_t pages_left = 0;
-    bool pages_failed = false;
-    std::optional<sdk::Result<std::vector<sdk::ProjectMember>>> members;
-    std::function<void(LoadJob&, sdk::Result<void>)> done;  // called once
-
-    bool finished() const { return (pages_failed || pages_left == 0) && members.has_value(); }
-    void finish(sdk::Result<void> outcome) {
-        if (!done) return;
-        auto call = std::exchange(done, nullptr);
-        call(*this, std::move(outcome));
-    }
-};
-
 }  // namespace
-
-struct Board::Loaded {
-    sdk::Project project;
-    std::vector<sdk::Column> columns;
-    std::vector<CardPage> pages;
-    std::vector<sdk::UserBrief> members;
-};
 
 Board::Board(Services services, std::string project_key, QObject* parent)
     : QObject(parent), services_(std::move(services)), project_key_(std::move(project_key)) {
@@ -49,6 +25,7 @@ Board::Board(Services services, std::string project_key, QObject* parent)
 }
 
 Board::~Board() {
+    load_stop_.request_stop();
     QObject::disconnect(subscription_);
     if (channel_ && services_.hub) services_.hub->unsubscribe(*channel_);
 }
@@ -105,64 +82,25 @@ void Board::reload() {
         return;
     }
     loading_ = true;
-    auto job = std::make_shared<LoadJob>();
-    const std::string key = project_key_;
-    job->done = [this](LoadJob& job, sdk::Result<void> outcome) {
-        if (!outcome) {
-            finish_load(outcome.error());
-            return;
-        }
-        Loaded loaded{std::move(*job.project), std::move(job.columns), {}, {}};
-        loaded.pages.reserve(job.pages.size());
-        for (auto& page : job.pages) loaded.pages.push_back(std::move(*page));
-        if (!*job.members) {
-            view_failure::handle(job.members->error(), {.report = view_failure::Report::api("load the members")});
-        } else {
-            for (auto& member : **job.members)
-                if (member.user) loaded.members.push_back(std::move(*member.user));
-        }
-        finish_load(std::move(loaded));
-    };
-    const auto fetch_rest = [this, job, key] {
-        job->pages.resize(job->columns.size());
-        job->pages_left = job->columns.size();
-        const auto check = [job] {
-            if (job->finished()) job->finish(sdk::Result<void>());
-        };
-        for (std::size_t i = 0; i < job->columns.size(); ++i) {
-            send(sdk::columns::tasks_call(key, job->columns[i].id),
-                 [job, i, check](Reply reply) {
-                     if (job->pages_failed || !job->done) return;
-                     auto page = read_card_page(reply);
-                     if (!page) {
-                         job->pages_failed = true;
-                         job->finish(page.error());
-                         return;
-                     }
-                     job->pages[i] = std::move(*page);
-                     --job->pages_left;
-                     check();
-                 });
-        }
-        send(sdk::project_members::list_call(key), [job, check](Reply reply) {
-            job->members = sdk::from_member<std::vector<sdk::ProjectMember>>(reply, "members");
-            check();
-        });
-    };
-    send(sdk::projects::get_call(key), [this, job, key, fetch_rest](Reply reply) {
-        auto project = sdk::from_member<sdk::Project>(reply, "project");
-        if (!project) return job->finish(project.error());
-        job->project = std::move(*project);
-        send(sdk::columns::list_call(key), [job, fetch_rest](Reply reply) {
-            auto columns = sdk::from_member<std::vector<sdk::Column>>(reply, "columns");
-            if (!columns) return job->finish(columns.error());
-            job->columns = std::move(*columns);
-            fetch_rest();
-        });
-    });
+    run_load();
 }
 
-void Board::finish_load(sdk::Result<Loaded> result) {
+QCoro::Task<> Board::run_load() {
+    // Stopped when the board goes: the load then ends at once and nothing of it applies.
+    const std::stop_token stop = load_stop_.get_token();
+    loading::Send send = [network = services_.network, owner = this](Request request) {
+        return loading::send_over(network, owner, std::move(request));
+    };
+    auto load = [&] {
+        const sdk::StopScope scope(stop);
+        return loading::load_board(std::move(send), project_key_);
+    }();
+    auto result = co_await std::move(load);
+    if (stop.stop_requested()) co_return;
+    finish_load(std::move(result));
+}
+
+void Board::finish_load(sdk::Result<loading::LoadedBoard> result) {
     loading_ = false;
     auto held = std::exchange(pending_events_, {});
     if (!result) {
@@ -173,16 +111,14 @@ void Board::finish_load(sdk::Result<Loaded> result) {
     } else {
         auto& loaded_board = *result;
         auto next = std::make_shared<Columns>();
-        const std::size_t count = std::min(loaded_board.columns.size(), loaded_board.pages.size());
-        next->reserve(count);
-        for (std::size_t i = 0; i < count; ++i) {
+        next->reserve(loaded_board.columns.size());
+        for (auto& loaded_column : loaded_board.columns) {
             auto column = std::make_shared<BoardColumn>();
-            column->column = std::move(loaded_board.columns[i]);
-            auto& page = loaded_board.pages[i];
-            column->tasks.reserve(page.tasks.size());
-            column->id_hashes.reserve(page.tasks.size());
-            for (auto& task : page.tasks) column->append_task(std::move(task));
-            column->has_more = page.has_more;
+            column->column = std::move(loaded_column.column);
+            column->tasks.reserve(loaded_column.tasks.size());
+            column->id_hashes.reserve(loaded_column.tasks.size());
+            for (auto& task : loaded_column.tasks) column->append_task(std::move(task));
+            column->has_more = loaded_column.has_more;
             next->push_back(std::move(column));
         }
         for (const auto& [name, data] : held) {

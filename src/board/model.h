@@ -16,14 +16,17 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include <QDate>
 #include <QObject>
+#include <QCoro/QCoroTask>
 
 #include "board/events.h"
+#include "board/loading.h"
 #include "board/network.h"
 #include "board/state.h"
 #include "kit/load_state.h"
@@ -161,7 +164,6 @@ Q_SIGNALS:
     void event(const board::BoardEvent& event);
 
 private:
-    struct Loaded;
     struct PriorityTrack {
         std::uint64_t newest = 0;            // the serial of the newest change sent
         std::uint64_t newest_success = 0;    // the newest change the server accepted
@@ -181,7 +183,9 @@ private:
     void notify() { Q_EMIT changed(); }
     void tell(BoardEvent event) { Q_EMIT this->event(event); }
     void run_owed_reload();
-    void finish_load(sdk::Result<Loaded> result);
+    // The load, one at a time (reload() coalesces the rest).
+    QCoro::Task<> run_load();
+    void finish_load(sdk::Result<loading::LoadedBoard> result);
     void join_channel(const std::string& name);
     void load_presence();
     void load_project_again();
@@ -213,6 +217,7 @@ private:
     bool dragging_ = false;
     bool reload_again_ = false;
     bool loading_ = false;
+    std::stop_source load_stop_;
     std::uint64_t move_serial_ = 0;
     std::map<std::string, std::uint64_t> newest_move_;  // task id to the serial of its newest move
     std::uint64_t priority_serial_ = 0;

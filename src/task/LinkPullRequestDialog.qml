@@ -18,7 +18,6 @@ Kit.Dialog {
     component Field: Kit.TextInput {
         width: parent.width
         implicitHeight: 40 * dialog.s
-        font.pixelSize: 14 * dialog.s
     }
     component PillButton: Kit.Button {
         implicitHeight: 32 * dialog.s
@@ -48,8 +47,7 @@ Kit.Dialog {
             textFormat: Text.PlainText
             text: "…"
             color: Kit.Theme.colors["muted.foreground"]
-            font.family: Kit.Theme.font_family
-            font.pixelSize: 13 * dialog.s
+            font: Kit.Theme.fonts.caption
         }
         Text {
             objectName: "pull-request-none"
@@ -59,8 +57,7 @@ Kit.Dialog {
             textFormat: Text.PlainText
             text: I18n.texts["task.pull_requests.none_available"]
             color: Kit.Theme.colors["muted.foreground"]
-            font.family: Kit.Theme.font_family
-            font.pixelSize: 13 * dialog.s
+            font: Kit.Theme.fonts.caption
         }
         ListView {
             objectName: "pull-request-candidates"
@@ -92,8 +89,7 @@ Kit.Dialog {
             wrapMode: Text.Wrap
             text: I18n.texts["task.pull_requests.url_hint"]
             color: Kit.Theme.colors["muted.foreground"]
-            font.family: Kit.Theme.font_family
-            font.pixelSize: 12 * dialog.s
+            font: Kit.Theme.fonts.meta
         }
         Field {
             objectName: "pull-request-title"
@@ -129,8 +125,7 @@ Kit.Dialog {
         textFormat: Text.PlainText
         text: dialog.form.error
         color: Kit.Theme.colors["danger.background"]
-        font.family: Kit.Theme.font_family
-        font.pixelSize: 13 * dialog.s
+        font: Kit.Theme.fonts.caption
     }
     Row {
         anchors.right: parent.right

@@ -52,16 +52,13 @@ Kit.Dialog {
                             textFormat: Text.PlainText
                             text: dialog.form.option_label(option.index)
                             color: Kit.Theme.colors.foreground
-                            font.family: Kit.Theme.font_family
-                            font.pixelSize: 14 * dialog.s
-                            font.weight: Font.Medium
+                            font: Kit.Theme.fonts.label
                         }
                         Text {
                             textFormat: Text.PlainText
                             text: dialog.form.option_hint(option.index)
                             color: Kit.Theme.colors["muted.foreground"]
-                            font.family: Kit.Theme.font_family
-                            font.pixelSize: 12 * dialog.s
+                            font: Kit.Theme.fonts.meta
                         }
                     }
                 }

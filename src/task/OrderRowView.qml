@@ -74,9 +74,7 @@ Item {
                 bottomPadding: 2 * row.s
                 text: row.text
                 color: row.muted
-                font.family: Kit.Theme.font_family
-                font.pixelSize: 10.5 * row.s
-                font.weight: Font.DemiBold
+                font: Kit.Theme.fonts.weekday
             }
         }
         // The muted line of an empty side.
@@ -87,8 +85,7 @@ Item {
             verticalAlignment: Text.AlignVCenter
             text: row.text
             color: row.muted
-            font.family: Kit.Theme.font_family
-            font.pixelSize: 13.5 * row.s
+            font: Kit.Theme.fonts.row_title
         }
         // The open task's pill.
         Item {
@@ -108,9 +105,7 @@ Item {
                     anchors.centerIn: parent
                     text: row.text
                     color: Kit.Theme.colors["primary.background"]
-                    font.family: Kit.Theme.font_family
-                    font.pixelSize: 13.5 * row.s
-                    font.weight: Font.DemiBold
+                    font: Kit.Theme.fonts.row_title_strong
                 }
             }
         }
@@ -142,8 +137,7 @@ Item {
                     text: row.text
                     elide: Text.ElideRight
                     color: row.done ? row.muted : Kit.Theme.colors.foreground
-                    font.family: Kit.Theme.font_family
-                    font.pixelSize: 13.5 * row.s
+                    font: Kit.Theme.fonts.row_title
                 }
                 Row {
                     id: trailing
@@ -275,9 +269,7 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     text: row.text
                     color: row.muted
-                    font.family: Kit.Theme.font_family
-                    font.pixelSize: 12 * row.s
-                    font.weight: Font.Medium
+                    font: Kit.Theme.fonts.tiny
                 }
                 Kit.Icon {
                     anchors.verticalCenter: parent.verticalCenter
@@ -303,9 +295,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             text: row.text
             color: Kit.Theme.colors["primary.background"]
-            font.family: Kit.Theme.font_family
-            font.pixelSize: 12 * row.s
-            font.weight: Font.Medium
+            font: Kit.Theme.fonts.tiny
             MouseArea {
                 anchors.fill: parent
                 cursorShape: Qt.PointingHandCursor
@@ -334,8 +324,7 @@ Item {
                     text: row.text
                     elide: Text.ElideRight
                     color: row.done ? row.muted : Kit.Theme.colors.foreground
-                    font.family: Kit.Theme.font_family
-                    font.pixelSize: 12.5 * row.s
+                    font: Kit.Theme.fonts.detail
                 }
                 Row {
                     id: task_trailing
@@ -356,8 +345,7 @@ Item {
                             textFormat: Text.PlainText
                             text: I18n.texts["task.done"]
                             color: Appearance.green
-                            font.family: Kit.Theme.font_family
-                            font.pixelSize: 12 * row.s
+                            font: Kit.Theme.fonts.meta
                         }
                     }
                     SectionHeading {

@@ -47,9 +47,7 @@ Item {
                         bottomPadding: 0.125 * dropdown.rem
                         text: entry.text
                         color: Kit.Theme.colors["muted.foreground"]
-                        font.family: Kit.Theme.font_family
-                        font.pixelSize: 10.5 * dropdown.s
-                        font.weight: Font.DemiBold
+                        font: Kit.Theme.fonts.weekday
                     }
                     Text {
                         id: nothing
@@ -61,8 +59,7 @@ Item {
                         bottomPadding: 0.375 * dropdown.rem
                         text: entry.text
                         color: Kit.Theme.colors["muted.foreground"]
-                        font.family: Kit.Theme.font_family
-                        font.pixelSize: 12 * dropdown.s
+                        font: Kit.Theme.fonts.meta
                     }
                     // The create row and the found rows: a clickable option row.
                     Rectangle {
@@ -99,8 +96,7 @@ Item {
                                 text: entry.text
                                 elide: Text.ElideRight
                                 color: entry.kind === 0 ? Kit.Theme.colors["primary.background"] : Kit.Theme.colors.foreground
-                                font.family: Kit.Theme.font_family
-                                font.pixelSize: 13.5 * dropdown.s
+                                font: Kit.Theme.fonts.row_title
                             }
                             Text {
                                 id: trailing
@@ -108,8 +104,7 @@ Item {
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: entry.kind === 0 ? "↵" : entry.short_id
                                 color: Kit.Theme.colors["muted.foreground"]
-                                font.family: entry.kind === 0 ? Kit.Theme.font_family : "JetBrains Mono"
-                                font.pixelSize: (entry.kind === 0 ? 12 : 11) * dropdown.s
+                                font: entry.kind === 0 ? Kit.Theme.fonts.meta : Kit.Theme.fonts.mono_small
                             }
                         }
                         MouseArea {

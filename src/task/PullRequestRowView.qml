@@ -61,9 +61,7 @@ Column {
             leftPadding: row.rem
             text: row.heading
             color: row.muted
-            font.family: Kit.Theme.font_family
-            font.pixelSize: 12 * row.s
-            font.weight: Font.DemiBold
+            font: Kit.Theme.fonts.meta_strong
         }
     }
     Item {
@@ -103,9 +101,7 @@ Column {
                     elide: Text.ElideRight
                     text: row.title
                     color: row.title_muted ? row.muted : Kit.Theme.colors.foreground
-                    font.family: Kit.Theme.font_family
-                    font.pixelSize: 14 * row.s
-                    font.weight: Font.DemiBold
+                    font: Kit.Theme.fonts.subheading
                 }
                 Text {
                     id: label_text
@@ -113,8 +109,7 @@ Column {
                     anchors.baseline: parent.children[0].baseline
                     text: row.label
                     color: row.muted
-                    font.family: "JetBrains Mono"
-                    font.pixelSize: 11.5 * row.s
+                    font: Kit.Theme.fonts.mono_badge
                 }
             }
             Text {
@@ -127,8 +122,7 @@ Column {
                 lineHeight: 1.4
                 text: row.description
                 color: row.muted
-                font.family: Kit.Theme.font_family
-                font.pixelSize: 12.5 * row.s
+                font: Kit.Theme.fonts.detail
             }
             Flow {
                 width: parent.width
@@ -138,8 +132,7 @@ Column {
                     textFormat: Text.PlainText
                     text: row.repository
                     color: row.muted
-                    font.family: Kit.Theme.font_family
-                    font.pixelSize: 12 * row.s
+                    font: Kit.Theme.fonts.meta
                 }
                 Rectangle {
                     visible: row.has_branch
@@ -153,8 +146,7 @@ Column {
                         textFormat: Text.PlainText
                         text: row.branch
                         color: Kit.Theme.colors.foreground
-                        font.family: "JetBrains Mono"
-                        font.pixelSize: 11 * row.s
+                        font: Kit.Theme.fonts.mono_small
                     }
                 }
                 Text {
@@ -162,8 +154,7 @@ Column {
                     textFormat: Text.PlainText
                     text: row.age
                     color: row.muted
-                    font.family: Kit.Theme.font_family
-                    font.pixelSize: 12 * row.s
+                    font: Kit.Theme.fonts.meta
                 }
                 Row {
                     objectName: row.element_id + "-diff"
@@ -173,15 +164,13 @@ Column {
                         textFormat: Text.PlainText
                         text: row.additions
                         color: Appearance.green
-                        font.family: "JetBrains Mono"
-                        font.pixelSize: 11 * row.s
+                        font: Kit.Theme.fonts.mono_small
                     }
                     Text {
                         textFormat: Text.PlainText
                         text: row.deletions
                         color: Kit.Theme.colors["danger.background"]
-                        font.family: "JetBrains Mono"
-                        font.pixelSize: 11 * row.s
+                        font: Kit.Theme.fonts.mono_small
                     }
                 }
             }
@@ -203,8 +192,7 @@ Column {
                     wrapMode: Text.Wrap
                     text: row.blocker
                     color: parent.tone
-                    font.family: Kit.Theme.font_family
-                    font.pixelSize: 12.5 * row.s
+                    font: Kit.Theme.fonts.detail
                 }
             }
         }
@@ -232,9 +220,7 @@ Column {
                             textFormat: Text.PlainText
                             text: row.state_label
                             color: row.badge_text
-                            font.family: Kit.Theme.font_family
-                            font.pixelSize: 12 * row.s
-                            font.weight: Font.DemiBold
+                            font: Kit.Theme.fonts.meta_strong
                         }
                     }
                 }
@@ -267,9 +253,7 @@ Column {
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: row.state_label
                                 color: row.badge_text
-                                font.family: Kit.Theme.font_family
-                                font.pixelSize: 12 * row.s
-                                font.weight: Font.DemiBold
+                                font: Kit.Theme.fonts.meta_strong
                             }
                             Kit.Icon {
                                 anchors.verticalCenter: parent.verticalCenter

@@ -29,9 +29,7 @@ Column {
                 anchors.verticalCenter: parent.verticalCenter
                 text: I18n.texts["task.pull_requests.title"]
                 color: Kit.Theme.colors.foreground
-                font.family: Kit.Theme.font_family
-                font.pixelSize: 14 * root.s
-                font.weight: Font.DemiBold
+                font: Kit.Theme.fonts.subheading
             }
             Text {
                 objectName: "pull-requests-summary"
@@ -40,8 +38,7 @@ Column {
                 anchors.verticalCenter: parent.verticalCenter
                 text: root.section.summary
                 color: Kit.Theme.colors["muted.foreground"]
-                font.family: Kit.Theme.font_family
-                font.pixelSize: 12.5 * root.s
+                font: Kit.Theme.fonts.detail
             }
         }
         SmallButton {
@@ -83,8 +80,7 @@ Column {
                         textFormat: Text.PlainText
                         text: modelData
                         color: Kit.Theme.colors["muted.foreground"]
-                        font.family: Kit.Theme.font_family
-                        font.pixelSize: 13 * root.s
+                        font: Kit.Theme.fonts.caption
                     }
                 }
             }
@@ -113,8 +109,7 @@ Column {
                     textFormat: Text.PlainText
                     text: root.section.synced ? I18n.texts["task.pull_requests.synced"] : I18n.texts["task.pull_requests.manual"]
                     color: Kit.Theme.colors["muted.foreground"]
-                    font.family: Kit.Theme.font_family
-                    font.pixelSize: 12 * root.s
+                    font: Kit.Theme.fonts.meta
                 }
             }
         }

@@ -34,9 +34,7 @@ Column {
                 anchors.verticalCenter: parent.verticalCenter
                 text: I18n.texts["task.children"]
                 color: Kit.Theme.colors.foreground
-                font.family: Kit.Theme.font_family
-                font.pixelSize: 14 * root.s
-                font.weight: Font.DemiBold
+                font: Kit.Theme.fonts.subheading
             }
             SectionHeading {
                 objectName: "children-progress"
@@ -96,8 +94,7 @@ Column {
                             text: child.title
                             elide: Text.ElideRight
                             color: child.done ? Kit.Theme.colors["muted.foreground"] : Kit.Theme.colors.foreground
-                            font.family: Kit.Theme.font_family
-                            font.pixelSize: 13.5 * root.s
+                            font: Kit.Theme.fonts.row_title
                         }
                         Row {
                             id: child_meta
@@ -114,8 +111,7 @@ Column {
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: child.short_id
                                 color: Kit.Theme.colors["muted.foreground"]
-                                font.family: "JetBrains Mono"
-                                font.pixelSize: 11 * root.s
+                                font: Kit.Theme.fonts.mono_small
                             }
                         }
                     }
@@ -174,9 +170,7 @@ Column {
                 anchors.verticalCenter: parent.verticalCenter
                 text: I18n.texts["task.order"]
                 color: Kit.Theme.colors.foreground
-                font.family: Kit.Theme.font_family
-                font.pixelSize: 14 * root.s
-                font.weight: Font.DemiBold
+                font: Kit.Theme.fonts.subheading
             }
             TintChip {
                 objectName: "order-chip"
@@ -235,9 +229,7 @@ Column {
                             anchors.verticalCenter: parent.verticalCenter
                             text: pick.modelData === 0 ? I18n.texts["task.add_first"] : I18n.texts["task.add_then"]
                             color: Kit.Theme.colors["primary.background"]
-                            font.family: Kit.Theme.font_family
-                            font.pixelSize: 12.5 * root.s
-                            font.weight: Font.Medium
+                            font: Kit.Theme.fonts.detail_medium
                         }
                     }
                     MouseArea {
@@ -269,9 +261,7 @@ Column {
                     topPadding: 0.25 * root.rem
                     text: root.section.picker_title
                     color: Kit.Theme.colors["popover.foreground"]
-                    font.family: Kit.Theme.font_family
-                    font.pixelSize: 13 * root.s
-                    font.weight: Font.DemiBold
+                    font: Kit.Theme.fonts.caption_strong
                 }
                 Item {
                     width: parent.width

@@ -5,7 +5,6 @@ import Vuro.Kit as Kit
 Text {
     textFormat: Text.PlainText
     color: Kit.Theme.colors["muted.foreground"]
-    font.family: Kit.Theme.font_family
-    font.pixelSize: 12 * Kit.Theme.scale
+    font: Kit.Theme.fonts.meta
     elide: Text.ElideRight
 }

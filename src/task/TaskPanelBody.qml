@@ -414,8 +414,7 @@ FocusScope {
                             rightPadding: 1.5 * root.rem
                             text: I18n.texts["task.zen_comment_away"]
                             color: Kit.Theme.colors["muted.foreground"]
-                            font.family: Kit.Theme.font_family
-                            font.pixelSize: 13 * root.s
+                            font: Kit.Theme.fonts.caption
                             wrapMode: Text.Wrap
                         }
                         Row {
@@ -430,8 +429,7 @@ FocusScope {
                                 text: root.panel.composer_mode === 2 ? I18n.texts["task.editing_comment"]
                                     : I18n.fill(I18n.texts["task.replying_to"], {"name": root.panel.reply_name})
                                 color: Kit.Theme.colors["muted.foreground"]
-                                font.family: Kit.Theme.font_family
-                                font.pixelSize: 12 * root.s
+                                font: Kit.Theme.fonts.meta
                             }
                             SmallButton {
                                 objectName: "cancel-reply"

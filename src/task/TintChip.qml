@@ -31,9 +31,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             text: chip.label
             color: chip.text_color
-            font.family: Kit.Theme.font_family
-            font.pixelSize: 11.5 * chip.s
-            font.weight: Font.Medium
+            font: Kit.Theme.fonts.chip_medium
         }
     }
 }

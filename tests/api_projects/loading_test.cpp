@@ -83,7 +83,7 @@ TEST(BoardLoad, PairsPagesWithTheirColumnsAndKeepsMembersWithAPerson) {
     for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(board->columns[i].column.id, fixture.columns[i]);
         ASSERT_EQ(board->columns[i].tasks.size(), 1u);
-        EXPECT_EQ(board->columns[i].tasks[0].id, fixture.columns[i] + "-t");
+        EXPECT_EQ(board->columns[i].tasks[0]->id, fixture.columns[i] + "-t");
         EXPECT_EQ(board->columns[i].has_more, i == 1);
         EXPECT_FALSE(board->columns[i].loading_more);
     }
@@ -192,7 +192,7 @@ TEST(BoardLoad, AProjectWithoutColumnsStillAsksForTheMembers) {
 TEST(BoardLoad, CollectColumnsStopsAtTheShorterList) {
     std::vector<sdk::Column> columns(3);
     columns[2].id = "c3";
-    std::vector<sdk::ColumnsTasksResult> pages(2);
+    std::vector<board::CardPage> pages(2);
     pages[1].has_more = true;
     const auto collected = loading::collect_columns(columns, pages);
     ASSERT_EQ(collected.size(), 2u);

@@ -144,6 +144,31 @@ TEST_F(BoardTest, AFailedPageFailsTheLoadAndAFailedReloadKeepsTheBoard) {
     EXPECT_EQ(ids("c1"), (std::vector<std::string>{"1", "2", "3"}));
 }
 
+TEST_F(BoardTest, ABoardGoneDuringItsLoadEndsTheLoadAndIgnoresLateAnswers) {
+    // The fixture and the services hold the network; a running load holds it too.
+    const long idle = network.use_count();
+    struct Case {
+        const char* name;
+        int answered;  // how many of the load's requests were answered before the board went
+    };
+    for (const Case& c : {Case{"waiting for the project", 0}, Case{"waiting for the columns", 1},
+                          Case{"waiting for the pages and members", 2}}) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        make();
+        if (c.answered > 0) FakeNetwork::ok(network->get("GET", "/p/acme"), {{"project", board_test::project_json("p1")}});
+        if (c.answered > 1)
+            FakeNetwork::ok(network->get("GET", "/p/acme/columns"), {{"columns", {board_test::column_json("c1", "a")}}});
+        EXPECT_GT(network.use_count(), idle);
+        testing::internal::CaptureStderr();
+        board.reset();
+        // Nothing of the load is left waiting, and nothing of it was reported.
+        EXPECT_EQ(network.use_count(), idle);
+        for (auto* open : network->open()) FakeNetwork::ok(*open, {{"members", sdk::Json::array()}});
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    }
+}
+
 TEST_F(BoardTest, ReloadsDuringALoadCollapseIntoOneMore) {
     make();
     for (int i = 0; i < 3; ++i) board->reload();
