@@ -540,6 +540,8 @@ void ActivityView::refresh_editors() {
 
 void ActivityView::refresh_fresh() {
     const auto now = monotonic_();
+    // Taken before the new ids go in: a first arrival must tell the view that frames are wanted.
+    const bool before = !fresh_.empty();
     std::set<std::string> current;
     for (const auto& comment : detail_->comments()) current.insert(comment.id);
     if (known_comment_ids_) {
@@ -547,7 +549,6 @@ void ActivityView::refresh_fresh() {
             if (!known_comment_ids_->contains(id)) fresh_.emplace(id, now);
     }
     known_comment_ids_ = std::move(current);
-    const bool before = !fresh_.empty();
     const bool reduced = low_vision();
     prune_fresh(fresh_, now, reduced);
     if (!fresh_.empty()) {

@@ -416,6 +416,7 @@ private Q_SLOTS:
         QVERIFY(wait_until([&] { return !served_named("checklist.txt"); }, 10000));
         QVERIFY(wait_until([&] { return viewer() && viewer()->count() == before - 1; }, 5000));
         QVERIFY(viewer()->current() && viewer()->current()->id != id.toStdString());
+        QVERIFY(wait_until([&] { return !find_shown_in(window->contentItem(), "viewer-delete-confirm"); }, 5000));
         QVERIFY(closes_viewer());
         QVERIFY(wait_until([&] { return !find("file-" + id); }, 5000));
         QVERIFY(served_named("screen.png").has_value());

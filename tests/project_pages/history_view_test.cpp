@@ -34,9 +34,17 @@ QByteArray project_answer() {
                                          .dump());
 }
 
+// "Now" for the fixtures' changes, which reach a few hours back: never before 06:00 of the local
+// day, so that a run just after midnight does not split them over two days.
+qint64 fixture_now() {
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const qint64 morning = QDateTime(QDate::currentDate(), QTime(6, 0)).toSecsSinceEpoch();
+    return std::max(now, morning);
+}
+
 QByteArray history_answer(int count, std::optional<int> next_page = std::nullopt) {
     json commits = json::array();
-    const auto now = QDateTime::currentSecsSinceEpoch();
+    const auto now = fixture_now();
     for (int i = 0; i < count; ++i) {
         const std::string at = QDateTime::fromSecsSinceEpoch(now - i * 600, Qt::UTC).toString(Qt::ISODate).toStdString();
         const std::string batch = "b" + std::to_string(i);
@@ -67,7 +75,7 @@ QByteArray history_answer(int count, std::optional<int> next_page = std::nullopt
 
 // One change of each kind the rows word differently, newest first, a minute apart.
 QByteArray varied_answer() {
-    const auto now = QDateTime::currentSecsSinceEpoch();
+    const auto now = fixture_now();
     const json ada{{"id", "u1"}, {"email", "ada@example.com"}, {"display_name", "Ada"}, {"is_agent", false}};
     json commits = json::array();
     int n = 0;
