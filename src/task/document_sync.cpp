@@ -10,6 +10,8 @@ std::optional<Bytes> merge_updates(const std::vector<Bytes>& updates) {
     return rich_text::collab::merge_updates(updates);
 }
 
+bool decodes(const Bytes& update) { return crdt::encode_state_vector_from_update(update).has_value(); }
+
 bool fits_event(std::size_t bytes) { return bytes * 4 / 3 <= max_event_chars; }
 
 std::optional<int64_t> read_generation(const Json& data) {

@@ -34,12 +34,14 @@ inline constexpr std::size_t empty_update_size = 2;
 rich_text::collab::SharedDoc new_doc();
 // None when any update does not decode.
 std::optional<Bytes> merge_updates(const std::vector<Bytes>& updates);
+// Whether an update decodes completely.
+bool decodes(const Bytes& update);
 
 // Whether an update of this many bytes fits a client event (n * 4 / 3 <= 6000: up to 4500).
 bool fits_event(std::size_t bytes);
 // "generation" of an object when it is an integer that fits a signed 64-bit integer.
 std::optional<int64_t> read_generation(const Json& data);
-// The event name with a leading "client-" dropped (only when something follows it).
+// The event name with a leading "client-" dropped; a bare "client-" becomes the empty name.
 std::string_view event_name(std::string_view name);
 
 // {"update", "generation"?}

@@ -428,7 +428,18 @@ void SharedDescription::schedule_save(std::chrono::milliseconds delay) {
 void SharedDescription::save_pending(bool relay) {
     save_timer_->stop();
     auto batch = std::exchange(save_batch_, {});
-    if (batch.empty()) return;
+    // An update that does not decode is refused by the service and would keep every batch it
+    // is in from merging: it is dropped, once, with a report.
+    const auto undecodable = std::erase_if(batch, [](const crdt::Bytes& update) { return !sync::decodes(update); });
+    if (undecodable > 0)
+        report::report_failure(save_action, std::to_string(undecodable) + " local update(s) that do not decode were dropped");
+    if (batch.empty()) {
+        if (undecodable > 0) {
+            Q_EMIT sync_status_changed();
+            release_if_saved();
+        }
+        return;
+    }
     if (auto merged = sync::merge_updates(batch)) {
         post_queue_.push_back({std::move(*merged), relay, true});
     } else {
@@ -520,6 +531,17 @@ void SharedDescription::send_compaction(int64_t up_to_id) {
 
 void SharedDescription::on_compacted(uint64_t epoch, sdk::Result<void> result) {
     if (epoch != epoch_ || result) return;
+    if (closed_ && result.error().status() == 409) {
+        // Another generation replaced the stored document after the panel closed: what is still
+        // queued belongs to the replaced one, and no editor is left to write it back.
+        report_error(compact_action, result.error());
+        save_timer_->stop();
+        save_batch_.clear();
+        post_queue_.clear();
+        Q_EMIT sync_status_changed();
+        release_if_saved();
+        return;
+    }
     if (result.error().status() == 409) {
         reset();
         return;
@@ -614,10 +636,21 @@ std::optional<crdt::Bytes> SharedDescription::diff_for_state_vector(const crdt::
 }
 
 void SharedDescription::refresh_remote_cursors() {
-    if (!editor_) return;
-    const auto before = editor_->remote_cursors();
-    collab::refresh_remote_cursors(*editor_, *presence_, *doc_.doc);
-    if (editor_->remote_cursors() != before) Q_EMIT peers_changed();
+    bool changed = false;
+    if (editor_) {
+        const auto before = editor_->remote_cursors();
+        collab::refresh_remote_cursors(*editor_, *presence_, *doc_.doc);
+        changed = editor_->remote_cursors() != before;
+    }
+    // A participant without a cursor (their editor has no focus) still shows among the peers:
+    // joining, leaving or falling silent changes the list even when no cursor moved.
+    std::vector<std::tuple<uint64_t, std::string, std::string>> now_showing;
+    for (auto& peer : peers()) now_showing.emplace_back(peer.client, std::move(peer.name), std::move(peer.color));
+    if (now_showing != announced_peers_) {
+        announced_peers_ = std::move(now_showing);
+        changed = true;
+    }
+    if (changed) Q_EMIT peers_changed();
 }
 
 std::vector<collab::RemotePresence> SharedDescription::peers() const {

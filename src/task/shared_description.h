@@ -25,6 +25,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <QObject>
@@ -183,6 +184,8 @@ private:
     rich_text::collab::SharedDoc doc_;
     std::unique_ptr<rich_text::collab::Presence> presence_;
     std::set<std::string> members_;
+    // Who peers_changed last announced: client, name and colour of every participant.
+    std::vector<std::tuple<uint64_t, std::string, std::string>> announced_peers_;
     bool closed_ = false;
     // The shared tree nests deeper than is read; told once per description.
     bool deep_reported_ = false;

@@ -121,4 +121,34 @@ TEST(Presence, RemoteCursorsReadNameColourAndCursor) {
     EXPECT_FALSE(peers[2].cursor);
 }
 
+// Cursor JSON of `levels` levels: arrays around one number.
+std::string nested_cursor(std::size_t levels) { return std::string(levels - 1, '[') + "1" + std::string(levels - 1, ']'); }
+
+TEST(Presence, ACursorNestedDeeperThanACursorGoesIsNoCursor) {
+    struct Case {
+        const char* name;
+        std::string cursor;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"relative positions", R"({"anchor":{"item":{"client":3,"clock":0},"assoc":0},"head":{"type":{"client":3,"clock":1},"tname":null}})", true},
+        {"at the bound", nested_cursor(collab::max_cursor_levels), true},
+        {"one level past it", nested_cursor(collab::max_cursor_levels + 1), false},
+        // Deep enough to overflow the stack of any walk that follows it all the way down.
+        {"hostile", nested_cursor(200'000), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        ASSERT_TRUE(f.presence.apply_remote(update_of({{7, 1, R"({"user":{"name":"Eve"},"cursor":)" + c.cursor + "}"}}), 0));
+        const auto peers = f.presence.remote_cursors(100);
+        ASSERT_EQ(peers.size(), 1u);
+        EXPECT_EQ(peers[0].name, "Eve");
+        ASSERT_EQ(peers[0].cursor.has_value(), c.kept);
+        if (c.kept) {
+            EXPECT_EQ(*peers[0].cursor, Json::parse(c.cursor));
+        }
+    }
+}
+
 }  // namespace

@@ -569,6 +569,33 @@ TEST(SharedDescriptionSync, EditsQueuedBehindASaveInFlightAreSavedAfterTheEntity
     EXPECT_EQ(f.hub.channels().count("presence-projects.p1.tasks.t1"), 0u);
 }
 
+TEST(SharedDescriptionSync, ACompactionConflictAfterTheEntityIsLetGoIsReportedAndReleasesIt) {
+    Fixture f;
+    const std::string update = collab::base64::encode(paragraph_update("stored"));
+    Json updates = Json::array();
+    for (int64_t id = 1; id <= 64; ++id) updates.push_back({{"id", id}, {"update", update}});
+    f.service.set("POST", compact_path, Service::fail(409, "generation moved").after(std::chrono::milliseconds(500)));
+    f.service.set("POST", doc_path, Service::ok({{"excerpt", "first"}}).after(std::chrono::milliseconds(1500)));
+    test_support::StderrCapture err;
+    f.start_loaded(loaded(5, updates));
+    // One save on its way and one queued behind it when the panel closes.
+    f.type("first");
+    f.clock.advance(1000);
+    ASSERT_TRUE(f.shared->request_in_flight());
+    f.type(" second");
+    QPointer<SharedDescription> entity(f.shared.get());
+    SharedDescription::close_and_release(std::move(f.shared));
+    ASSERT_FALSE(entity.isNull());
+    // The conflict leaves nothing to write the queued edit back: it is reported, no document is
+    // loaded again, and the entity goes once the save in flight has its answer.
+    ASSERT_TRUE(test_support::wait_until([&] { return entity.isNull(); }, std::chrono::seconds(10)));
+    EXPECT_EQ(f.service.count("POST", compact_path), 1u);
+    EXPECT_EQ(f.service.count("GET", doc_path), 1u);
+    EXPECT_EQ(f.service.count("POST", doc_path), 1u);
+    const std::string reports = err.text();
+    EXPECT_NE(reports.find("compact a shared description"), std::string::npos) << reports;
+}
+
 TEST(SharedDescriptionSync, AnEntityLetGoWithNothingToSaveGoesAtOnce) {
     Fixture f;
     f.start_loaded(loaded(5));
@@ -649,6 +676,7 @@ TEST(SharedDescriptionSync, AnUpdateThatDoesNotMergeLeavesTheOthersOfItsBatch) {
     Fixture f;
     f.start_loaded(loaded(5));
     const auto good = paragraph_update("kept");
+    test_support::StderrCapture err;
     f.shared->on_local_update(good);
     f.shared->on_local_update(crdt::Bytes{0xff, 0xff, 0xff, 0xff});
     f.clock.advance(40);
@@ -658,6 +686,21 @@ TEST(SharedDescriptionSync, AnUpdateThatDoesNotMergeLeavesTheOthersOfItsBatch) {
     f.clock.advance(1000);
     ASSERT_TRUE(f.wait_posts(1));
     EXPECT_EQ(*collab::base64::decode(f.posts()[0]["update"].get<std::string>()), good);
+    // The update that does not decode is never posted: it is dropped with a report, and the
+    // edits after it are saved merged again.
+    ASSERT_TRUE(f.wait_idle());
+    f.type("a");
+    f.type("b");
+    f.clock.advance(1000);
+    ASSERT_TRUE(f.wait_posts(2));
+    ASSERT_TRUE(f.wait_idle());
+    f.clock.advance(10'000);
+    f.settle();
+    EXPECT_EQ(f.service.count("POST", doc_path), 2u);
+    EXPECT_NE(f.posts()[1]["body_doc"].dump().find("ab"), std::string::npos);
+    EXPECT_FALSE(f.shared->saving());
+    const std::string reports = err.text();
+    EXPECT_NE(reports.find("save a shared description"), std::string::npos) << reports;
 }
 
 TEST(SharedDescriptionSync, ASaveReplyCarriesTheNewExcerpt) {
@@ -732,6 +775,38 @@ TEST(SharedDescriptionSync, PresenceIsRenewedAndForgottenBySilenceOrWhenTheUserL
     f.shared->on_realtime_event(realtime::RealtimeEvent::Members{f.shared->channel(), {{"u1", Json()}, {"u2", Json()}}});
     f.shared->on_realtime_event(realtime::RealtimeEvent::Members{f.shared->channel(), {{"u1", Json()}}});
     EXPECT_TRUE(f.shared->peers().empty());
+}
+
+TEST(SharedDescriptionSync, PeersChangedFollowsParticipantsWithoutACursor) {
+    Fixture f;
+    f.start_loaded(loaded(5));
+    int changes = 0;
+    QObject::connect(f.shared.get(), &SharedDescription::peers_changed, [&] { ++changes; });
+    auto other_doc = collab::new_doc(42);
+    // Their editor has no focus: no cursor ever moves.
+    collab::Presence other(other_doc, Json{{"id", "u2"}, {"name", "Bo"}, {"color", "#00ff00"}});
+    const auto hear_other = [&] { f.receive("client-awareness", {{"state", *other.encode_base64()}}); };
+    const auto enter = [&](std::vector<std::string> ids) {
+        std::map<std::string, Json> members;
+        for (const auto& id : ids) members[id] = Json();
+        f.shared->on_realtime_event(realtime::RealtimeEvent::Members{f.shared->channel(), members});
+    };
+
+    hear_other();
+    ASSERT_EQ(f.shared->peers().size(), 1u);
+    EXPECT_EQ(changes, 1) << "joined";
+    hear_other();
+    EXPECT_EQ(changes, 1) << "the same state again";
+    f.clock.advance(45'000);
+    EXPECT_TRUE(f.shared->peers().empty());
+    EXPECT_EQ(changes, 2) << "fell silent";
+    enter({"u1", "u2"});
+    other.set_local_state();
+    hear_other();
+    EXPECT_EQ(changes, 3) << "came back";
+    enter({"u1"});
+    EXPECT_TRUE(f.shared->peers().empty());
+    EXPECT_EQ(changes, 4) << "left the channel";
 }
 
 // Hands the client events one fixture sent since `from` to the other, as the channel does.

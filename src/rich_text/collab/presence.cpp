@@ -21,6 +21,16 @@ const std::string* string_at(const sdk::Json& state, const char* outer, const ch
     return i != o->end() && i->is_string() ? i->get_ptr<const std::string*>() : nullptr;
 }
 
+// Whether `value` nests no deeper than `levels` (a scalar is one level). The walk stops at the
+// bound, so a hostile value never recurses further than that.
+bool nests_within(const sdk::Json& value, int levels) {
+    if (levels <= 0) return false;
+    if (!value.is_structured()) return true;
+    for (const auto& child : value)
+        if (!nests_within(child, levels - 1)) return false;
+    return true;
+}
+
 }  // namespace
 
 Presence::Presence(const SharedDoc& shared, sdk::Json user, int64_t now_ns)
@@ -114,7 +124,9 @@ std::vector<RemotePresence> Presence::remote_cursors(uint64_t own_client) const 
             if (const std::string* name = string_at(*state, "user", "name")) presence.name = *name;
             if (const std::string* color = string_at(*state, "user", "color")) presence.color = *color;
             auto cursor = state->find("cursor");
-            if (cursor != state->end() && !cursor->is_null()) presence.cursor = *cursor;
+            // A cursor is a shallow object: one nested deeper is no cursor (and is never copied).
+            if (cursor != state->end() && !cursor->is_null() && nests_within(*cursor, max_cursor_levels))
+                presence.cursor = *cursor;
         }
         out.push_back(std::move(presence));
     }

@@ -25,6 +25,10 @@ struct RemotePresence {
     std::optional<sdk::Json> cursor;
 };
 
+// The deepest "cursor" value read from another client's state: {"anchor", "head"} of relative
+// positions {"type" | "item": {"client", "clock"}, "tname", "assoc"} nest four levels.
+inline constexpr int max_cursor_levels = 8;
+
 class Presence {
 public:
     // A client silent for longer than this is forgotten.
