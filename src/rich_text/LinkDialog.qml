@@ -21,10 +21,13 @@ Kit.Dialog {
         function onDone() { dialog.close() }
     }
 
-    // The dialog's buttons: 32 high with fully rounded ends, in the kit's label text.
+    // The dialog's buttons: 32 high with fully rounded ends, a 13 px label at weight 500 and 14
+    // on either side.
     component PillButton: Kit.Button {
         implicitHeight: 32 * Kit.Theme.scale
         radius: height / 2
+        style: Kit.Theme.fonts.button
+        side_padding: 14 * Kit.Theme.scale
     }
 
     Column {

@@ -39,6 +39,19 @@ std::optional<size_t> innermost_list_level(const ListPath& path) {
 
 }  // namespace
 
+QColor block_text_color(const std::vector<Block>& blocks, size_t index, const Palette& palette) {
+    const auto level = innermost_list_level(blocks[index].list);
+    if (!level || blocks[index].list[*level].kind != ContainerKind::TaskList) return palette.foreground;
+    // Back to the block that starts this item, through blocks of the same item only.
+    size_t first = index;
+    while (!blocks[first].list[*level].starts_item) {
+        if (first == 0 || !Block::same_list_path(&blocks[first - 1], blocks[first], *level, true))
+            return palette.foreground;
+        --first;
+    }
+    return blocks[first].list[*level].checked ? palette.muted_foreground : palette.foreground;
+}
+
 Palette Palette::from_theme() {
     const kit::Theme& theme = kit::Theme::instance();
     auto c = [&](const char* key) { return theme.color(QString::fromLatin1(key)); };
@@ -483,6 +496,7 @@ float BlockItem::set_paint(BlockPaint paint, float width) {
     const bool same = paint == paint_ && width == width_;
     paint_ = std::move(paint);
     if (same) return float(height()) - tag_height * paint_.scale;
+    ++change_count_;
     width_ = width;
     const float s = paint_.scale;
     if (paint_.hidden) {

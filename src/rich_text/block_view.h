@@ -118,6 +118,11 @@ float block_spacing(const std::vector<Block>& blocks, size_t index, TextSize siz
 // for task items (a checkbox) and for blocks that show no marker.
 QString list_marker(const Block& block, std::optional<int64_t> number);
 
+// The colour of a block's text: muted when its innermost list level (quotes aside) is a checked
+// task item. A further block of an item carries no check of its own: the item's first block
+// holds it.
+QColor block_text_color(const std::vector<Block>& blocks, size_t index, const Palette& palette);
+
 // Another participant's caret and selection in this document.
 struct RemoteCursor {
     std::string name;
@@ -272,6 +277,8 @@ public:
     std::optional<QRectF> checkbox() const;
     // How often the text was laid out, for the cache's tests and the bench.
     int layout_count() const { return layout_count_; }
+    // How often the item took a look different from the one it had (and was drawn again).
+    int change_count() const { return change_count_; }
     // The styled runs of `block` as styled_runs makes them, kept while the block and the other
     // inputs stay the same: a keystroke styles one block again, not the whole document.
     std::shared_ptr<const BlockRuns> runs_for(const Block& block, const BaseFont& base, const Palette& palette,
@@ -304,6 +311,7 @@ private:
     std::shared_ptr<const BlockRuns> layout_runs_;  // what text_ was laid out from
     float layout_font_px_ = 0;
     int layout_count_ = 0;
+    int change_count_ = 0;
 };
 
 }  // namespace rich_text

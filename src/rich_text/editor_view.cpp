@@ -74,6 +74,7 @@ void RichEditor::hook() {
         Q_EMIT editor_event(event);
     };
     core_.on_redraw = [this] {
+        ++revision_;
         refresh_candidates();
         Q_EMIT updated();
     };
@@ -108,6 +109,7 @@ void RichEditor::set_blink_clock(std::unique_ptr<BlinkClock> clock) {
 
 void RichEditor::set_content(const std::optional<Json>& json, const std::string& markdown) {
     core_.set_content(json, markdown);
+    ++revision_;
     refresh_candidates();
     Q_EMIT updated();
 }
@@ -239,6 +241,7 @@ void RichTextArea::set_editor(RichEditor* editor) {
     disconnect(updated_);
     disconnect(focus_);
     disconnect(released_);
+    disconnect(handle_);
     if (editor_) {
         editor_->core().has_focus = nullptr;
         editor_->core().window_active = nullptr;
@@ -259,9 +262,10 @@ void RichTextArea::set_editor(RichEditor* editor) {
                 return run();
             });
         }
-        core.has_focus = [this] { return hasActiveFocus(); };
+        core.has_focus = [this] { return holds_window_focus(); };
         core.window_active = [this] { return window() && window()->isActive(); };
         updated_ = connect(editor_, &RichEditor::updated, this, [this] { polish(); });
+        handle_ = connect(editor_, &RichEditor::scroll_handle_changed, this, [this] { follow_scroll_handle(); });
         focus_ = connect(editor_, &RichEditor::focus_requested, this, [this] { forceActiveFocus(Qt::OtherFocusReason); });
         // An editor released before its item leaves the item empty, with no listener on it.
         released_ = connect(editor_, &QObject::destroyed, this, [this] {
@@ -269,15 +273,47 @@ void RichTextArea::set_editor(RichEditor* editor) {
             rebuild();
         });
     }
+    follow_scroll_handle();
     rebuild();
     Q_EMIT editor_changed();
+}
+
+void RichTextArea::follow_scroll_handle() {
+    for (const QMetaObject::Connection& c : scrolled_) disconnect(c);
+    scrolled_.clear();
+    QQuickItem* flickable = editor_ ? editor_->scroll_handle() : nullptr;
+    if (!flickable) return;
+    // The picker is placed in window coordinates: it moves with the content it points at.
+    const QMetaObject* type = flickable->metaObject();
+    const QMetaMethod place = metaObject()->method(metaObject()->indexOfSlot("place_mention_picker()"));
+    for (const char* name : {"contentX", "contentY"}) {
+        const int index = type->indexOfProperty(name);
+        if (index < 0 || !type->property(index).hasNotifySignal()) continue;
+        scrolled_.push_back(connect(flickable, type->property(index).notifySignal(), this, place));
+    }
+}
+
+bool RichTextArea::holds_window_focus() const {
+    if (hasActiveFocus()) return true;
+    // An inactive window takes the active focus away but keeps every focus scope's focused
+    // item, and gives it back on activation: the chain up to the window's content still ends
+    // here.
+    const QQuickWindow* w = window();
+    if (!w || !hasFocus()) return false;
+    for (const QQuickItem* item = parentItem(); item && item != w->contentItem(); item = item->parentItem())
+        if (item->isFocusScope() && !item->hasFocus()) return false;
+    return true;
 }
 
 bool RichTextArea::accepts_input() const { return editor_ && editor_->editable() && editor_->editing(); }
 
 void RichTextArea::geometryChange(const QRectF& now, const QRectF& before) {
     QQuickItem::geometryChange(now, before);
-    if (now.width() != before.width()) polish();
+    if (now.width() != before.width()) {
+        // The caret rectangle moves with the new line breaks.
+        input_method_seen_ = ~uint64_t(0);
+        polish();
+    }
 }
 
 void RichTextArea::itemChange(ItemChange change, const ItemChangeData& data) {
@@ -349,9 +385,7 @@ void RichTextArea::rebuild() {
         paint.number = numbers[i];
         paint.marker = list_marker(block, numbers[i]);
         if (block.holds_text()) {
-            const bool checked = !block.list.empty() && block.list.back().kind == ContainerKind::TaskList &&
-                                 block.list.back().checked;
-            const BaseFont base{paint.font.family, paint.font.weight, checked ? palette.muted_foreground : palette.foreground};
+            const BaseFont base{paint.font.family, paint.font.weight, block_text_color(blocks, i, palette)};
             const std::optional<ByteRange> composition =
                 selection.head.block == i ? core.marked_range : std::optional<ByteRange>();
             paint.runs = item.runs_for(block, base, palette, composition, show_placeholder ? placeholder : std::string());
@@ -362,6 +396,10 @@ void RichTextArea::rebuild() {
             paint.remote_selections =
                 remote_selections(editor_->remote_cursors(), i, block.text.size(), *paint.runs, palette);
         } else {
+            // One shared empty text, so that an unchanged rule or card compares equal and is not
+            // drawn again.
+            static const auto no_runs = std::make_shared<const BlockRuns>();
+            paint.runs = no_runs;
             paint.selected_whole =
                 !selection.collapsed() && selection.start().block <= i && i <= selection.end().block;
             if (block.kind == BlockKind::Opaque) {
@@ -381,14 +419,20 @@ void RichTextArea::rebuild() {
         y += height;
     }
     setImplicitHeight(y);
-    place_mention_picker();
     if (hasActiveFocus() && accepts_input()) {
         scroll_caret_into_view();
-        QGuiApplication::inputMethod()->update(Qt::ImQueryAll);
+        // Once per change: a caret blink changes nothing the input method asks about.
+        if (editor_->revision() != input_method_seen_) {
+            input_method_seen_ = editor_->revision();
+            QGuiApplication::inputMethod()->update(Qt::ImQueryAll);
+        }
     }
+    // After the caret scroll, which may have moved the "@".
+    place_mention_picker();
 }
 
 void RichTextArea::place_mention_picker() {
+    if (!editor_) return;
     const EditorCore& core = editor_->core();
     bool open = false;
     QPointF point;
@@ -485,9 +529,14 @@ void RichTextArea::inputMethodEvent(QInputMethodEvent* event) {
     EditorCore& core = editor_->core();
     const QString commit = event->commitString();
     const QString preedit = event->preeditString();
+    const bool replaces = event->replacementLength() > 0 || event->replacementStart() != 0;
+    if (replaces && core.marked_range) {
+        // The pre-edit text goes first; the replacement counts from where it began.
+        remove_composition(core);
+    }
     if (!commit.isEmpty() || event->replacementLength() > 0) {
         std::optional<Utf16Range> range;
-        if (event->replacementLength() > 0 || event->replacementStart() != 0) {
+        if (replaces) {
             // Relative to the caret, or to the start of the text being composed.
             const auto marked = core.input_marked_range();
             const auto selected = core.input_selected_range();
@@ -507,13 +556,17 @@ void RichTextArea::inputMethodEvent(QInputMethodEvent* event) {
         core.input_replace_and_mark(std::nullopt, preedit.toStdString(), cursor);
     } else if (commit.isEmpty() && core.marked_range) {
         // An empty pre-edit without a commit cancels the composition and removes its text.
-        const uint64_t block = core.document.selection.head.block;
-        const size_t length = core.document.blocks[block].text.size();
-        const ByteRange marked = *core.marked_range;
-        core.document.selection = {{block, std::min(marked.start, length)}, {block, std::min(marked.end, length)}};
-        core.edit(false, [&] { core.document.delete_selection(); });
+        remove_composition(core);
     }
     event->accept();
+}
+
+void RichTextArea::remove_composition(EditorCore& core) {
+    const uint64_t block = core.document.selection.head.block;
+    const size_t length = core.document.blocks[block].text.size();
+    const ByteRange marked = *core.marked_range;
+    core.document.selection = {{block, std::min(marked.start, length)}, {block, std::min(marked.end, length)}};
+    core.edit(false, [&] { core.document.delete_selection(); });
 }
 
 void RichTextArea::keyPressEvent(QKeyEvent* event) {

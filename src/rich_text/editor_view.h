@@ -103,6 +103,10 @@ public:
     // Set by every after-change; the item takes it once the caret can be placed.
     bool scroll_request() const { return scroll_request_; }
     bool take_scroll_request() { return std::exchange(scroll_request_, false); }
+    // Counts the changes of content, selection and composition (every redraw the document asks
+    // for, every set_content); a caret blink is none. The item tells the input method once per
+    // change.
+    uint64_t revision() const { return revision_; }
 
     // Distraction-free mode: large text, editing mode pinned, its own scroll handle.
     Q_INVOKABLE void enter_distraction_free(QQuickItem* flickable);
@@ -139,6 +143,7 @@ private:
     bool hide_embedded_ = false;
     bool caret_visible_ = false;
     bool scroll_request_ = false;
+    uint64_t revision_ = 0;
     QString placeholder_;
     std::vector<RemoteCursor> remote_cursors_;
     std::vector<MentionCandidate> candidate_list_;
@@ -190,11 +195,18 @@ protected:
     void geometryChange(const QRectF& now, const QRectF& before) override;
     void itemChange(ItemChange change, const ItemChangeData& data) override;
 
+private Q_SLOTS:
+    void place_mention_picker();
+
 private:
     void rebuild();
     void sync_focus();
     void scroll_caret_into_view();
-    void place_mention_picker();
+    void follow_scroll_handle();
+    // The window's keyboard focus is on this item, or comes back to it when the window is
+    // activated again.
+    bool holds_window_focus() const;
+    void remove_composition(EditorCore& core);
     bool accepts_input() const;
 
     QPointer<RichEditor> editor_;
@@ -204,6 +216,9 @@ private:
     QMetaObject::Connection focus_;
     QMetaObject::Connection released_;
     QMetaObject::Connection active_;
+    QMetaObject::Connection handle_;
+    std::vector<QMetaObject::Connection> scrolled_;
+    uint64_t input_method_seen_ = ~uint64_t(0);
     bool mention_open_ = false;
     QPointF mention_point_;
     // Clicks: the platform's double-click interval and distance decide the count.

@@ -74,7 +74,8 @@ void EditorCore::input_replace(std::optional<Utf16Range> range, const std::strin
     const std::string text = unicode::make_valid_utf8(raw);
     select_for_replacement(document, range, marked_range);
     marked_range.reset();
-    mention_dismissed.reset();
+    // A dismissed picker stays closed while its query grows; a newly typed "@" starts another.
+    if (text.find('@') != std::string::npos) mention_dismissed.reset();
     if (!editable || !editing) return;
     edit(false, [&] { document.insert_text(text); });
 }

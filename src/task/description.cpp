@@ -104,14 +104,17 @@ void DescriptionSaver::flush() {
     timer_->stop();
     if (!detail_ || !editor_) return;
     auto document = rich_text::RichDocument::to_json(editor_->document.blocks);
-    if (sdk::json_equal(document, editor_->baseline)) return;
-    if (in_flight_ && sdk::json_equal(document, *in_flight_)) return;
+    // What the server will hold: the text on its way, else the last one it took.
+    if (sdk::json_equal(document, in_flight_ ? *in_flight_ : editor_->baseline)) return;
     in_flight_ = document;
+    const uint64_t sent = ++sent_;
     QPointer<DescriptionSaver> self(this);
-    description::save(*detail_, document, [self, document](bool saved) {
+    description::save(*detail_, document, [self, document, sent](bool saved) {
         if (!self) return;
-        // A later flush may be in flight already; this answer only speaks for its own document.
-        if (self->in_flight_ && sdk::json_equal(*self->in_flight_, document)) self->in_flight_.reset();
+        // Only the answer to the latest text speaks for what the server holds now; an earlier
+        // one is overtaken by it.
+        if (sent != self->sent_) return;
+        self->in_flight_.reset();
         if (saved && self->editor_) self->editor_->baseline = document;
     });
 }

@@ -65,10 +65,13 @@ public:
 
     // Changed restarts the timer; Blur and Submit flush now; other events do nothing here.
     void on_event(rich_text::RichEditorEvent event);
-    // Sends the editor's document unless it equals the saved baseline or the one being sent.
-    // The baseline moves to the document only when the server has taken it.
+    // Sends the editor's document unless it equals what the server will hold: the text being
+    // sent, else the saved baseline. The baseline moves to a text only when the server has taken
+    // it and no later text was sent meanwhile.
     void flush();
     bool timer_pending() const { return timer_->active(); }
+    // A text is on its way to the server.
+    bool saving() const { return in_flight_.has_value(); }
 
 private:
     bool live() const { return shared_live_ && shared_live_(); }
@@ -76,7 +79,9 @@ private:
     rich_text::EditorCore* editor_;
     std::function<bool()> shared_live_;
     std::unique_ptr<SaveTimer> timer_;
+    // The latest text sent and not answered yet, and how many texts were sent.
     std::optional<sdk::Json> in_flight_;
+    uint64_t sent_ = 0;
 };
 
 }  // namespace task

@@ -359,6 +359,22 @@ TEST_F(ActionEditor, EscapeCascade) {
     EXPECT_FALSE(run("Escape"));
 }
 
+// A dismissed picker stays closed while its query grows or shrinks, and opens again for a query
+// that starts at another "@".
+TEST_F(ActionEditor, EscapedPickerStaysClosedUntilTheQueryStartMoves) {
+    editor.mention_people = {MentionCandidate{"u1", "Ann"}, MentionCandidate{"u2", "Anton"}};
+    editor.focused = true;
+    editor.input_replace(std::nullopt, "hi @a");
+    ASSERT_TRUE(run("Escape"));
+    ASSERT_TRUE(editor.mention_candidates().empty());
+    editor.input_replace(std::nullopt, "n");
+    EXPECT_TRUE(editor.mention_candidates().empty()) << "one more letter of the same query";
+    EXPECT_TRUE(run("Backspace"));
+    EXPECT_TRUE(editor.mention_candidates().empty()) << "one letter less";
+    editor.input_replace(std::nullopt, " @an");
+    EXPECT_EQ(editor.mention_candidates().size(), 2u) << "a query at another @";
+}
+
 TEST_F(ActionEditor, LinkOpensTheDialogWithTheAddressAtTheCaret) {
     std::vector<std::optional<std::string>> opened;
     editor.on_open_link_dialog = [&](const std::optional<std::string>& href) { opened.push_back(href); };

@@ -15,6 +15,7 @@
 #include <QStyleHints>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 #include "appearance.h"
@@ -265,6 +266,69 @@ private Q_SLOTS:
         QVERIFY2(caret.x() > 10, qPrintable(QString::number(caret.x())));
     }
 
+    // A commit that replaces text while a composition is under way: the pre-edit goes, the
+    // replacement counts from where it began, and only the committed text stays.
+    void a_commit_with_replacement_ends_the_composition() {
+        open();
+        focus();
+        test_support::type_text(window.get(), QStringLiteral("abcd"));
+        input(QStringLiteral("xy"), 2);
+        QCOMPARE(QString::fromStdString(text()), QStringLiteral("abcdxy"));
+        input({}, std::nullopt, QStringLiteral("Z"), -2, 2);
+        QCOMPARE(QString::fromStdString(text()), QStringLiteral("abZ"));
+        QVERIFY(!editor->core().marked_range);
+        QCOMPARE(editor->document().selection, Selection::caret({0, 3}));
+        // The same with a new pre-edit in the event: it follows the commit.
+        input(QStringLiteral("q"), 1);
+        QList<QInputMethodEvent::Attribute> attributes{{QInputMethodEvent::Cursor, 1, 1}};
+        QInputMethodEvent event(QStringLiteral("w"), attributes);
+        event.setCommitString(QStringLiteral("Y"), -1, 1);
+        QGuiApplication::sendEvent(area, &event);
+        QCOMPARE(QString::fromStdString(text()), QStringLiteral("abYw"));
+        QCOMPARE(editor->core().marked_range, (ByteRange{3, 4}));
+    }
+
+    // Another window taking the activation blurs the description but keeps its editing mode;
+    // back in this window the keys go on into the text. Focus moved elsewhere in an active
+    // window leaves editing mode.
+    void window_deactivation_keeps_editing_mode() {
+        editor->set_has_editing_mode(true);
+        open();
+        editor->start_editing();
+        QTRY_VERIFY(editor->focused());
+        test_support::type_text(window.get(), QStringLiteral("ab"));
+        QSignalSpy events(editor.get(), &RichEditor::editor_event);
+        QWindow other;
+        other.resize(200, 120);
+        other.setPosition(window->position() + QPoint(40, 40));
+        other.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        other.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        QTRY_VERIFY(!editor->focused());
+        QVERIFY(!window->isActive());
+        QVERIFY(editor->editing());
+        const auto raised = [&](RichEditorEvent event) {
+            return std::count_if(events.begin(), events.end(),
+                                 [&](const QVariantList& args) { return args.at(0).value<RichEditorEvent>() == event; });
+        };
+        QCOMPARE(raised(RichEditorEvent::Blur), 1);
+        QCOMPARE(raised(RichEditorEvent::EditingChanged), 0);
+        window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QTRY_VERIFY(editor->focused());
+        QVERIFY(editor->editing());
+        test_support::type_text(window.get(), QStringLiteral("cd"));
+        QCOMPARE(QString::fromStdString(text()), QStringLiteral("abcd"));
+        // A click on something else of this window: the user moved away.
+        auto* elsewhere = new QQuickItem(window->contentItem());
+        elsewhere->forceActiveFocus();
+        QTRY_VERIFY(!editor->focused());
+        QVERIFY(!editor->editing());
+        test_support::type_text(window.get(), QStringLiteral("e"));
+        QCOMPARE(QString::fromStdString(text()), QStringLiteral("abcd"));
+    }
+
     void read_only_editor_takes_no_input_and_starts_no_blink() {
         editor->set_editable(false);
         editor->set_content(parse(rt_test::sample_document), "");
@@ -394,7 +458,9 @@ private Q_SLOTS:
             QTRY_VERIFY(!area->mention_open());
             cleanup();
         }
-        // Escape dismisses the picker until the query moves.
+        // Escape dismisses the picker until the query's start moves: further letters of the
+        // same query keep it closed (looked at after a frame, when the picker is placed), a
+        // new "@" opens it again.
         init();
         editor->set_mention_people({{"u1", "Anna", false}});
         open();
@@ -404,7 +470,39 @@ private Q_SLOTS:
         key(Qt::Key_Escape);
         QTRY_VERIFY(!area->mention_open());
         test_support::type_text(window.get(), QStringLiteral("n"));
+        QVERIFY(test_support::wait_for_frame(window.get()));
         QVERIFY(!area->mention_open());
+        QVERIFY(!test_support::find_item(window->contentItem(), "mention-list")->isVisible());
+        test_support::type_text(window.get(), QStringLiteral(" @a"));
+        QTRY_VERIFY(area->mention_open());
+    }
+
+    // The picker hangs under its "@" in window coordinates: when the owner's scroll area moves
+    // the text, the picker moves with it.
+    void mention_picker_follows_the_scroll_area() {
+        std::string markdown;
+        for (int i = 0; i < 30; ++i) markdown += "Paragraph " + std::to_string(i) + "\n\n";
+        editor->set_content(std::nullopt, markdown);
+        editor->set_mention_people({{"u1", "Anna", false}});
+        open(560, 420);
+        focus();
+        editor->core().document.selection = Selection::caret({8, text(8).size()});
+        editor->core().after_change();
+        test_support::type_text(window.get(), QStringLiteral(" @a"));
+        QTRY_VERIFY(area->mention_open());
+        QVERIFY(test_support::wait_for_frame(window.get()));
+        const double before = scroll->property("contentY").toDouble();
+        const QPointF at = area->mention_point();
+        QQuickItem* list = test_support::find_item(window->contentItem(), "mention-list");
+        QVERIFY(list && list->isVisible());
+        const double list_y = list->mapToScene(QPointF()).y();
+        // Scrolled by the owner (a wheel, a drag of the scroll bar): no edit, no polish of the
+        // editor.
+        scroll->setProperty("contentY", before + 60);
+        QTRY_COMPARE(area->mention_point().y(), at.y() - 60);
+        QCOMPARE(area->mention_point().x(), at.x());
+        QVERIFY(test_support::wait_for_frame(window.get()));
+        QCOMPARE(list->mapToScene(QPointF()).y(), list_y - 60);
     }
 
     // A picker row shows the person's own avatar (initials on the person's colour until a

@@ -75,13 +75,15 @@ TEST_F(MentionEditor, PickReplacesQueryByChipAndSpaceAndUndoesInOneStep) {
     EXPECT_EQ(editor.document.blocks[0].text, "hi @an");
 }
 
-TEST_F(MentionEditor, EscapeDismissesUntilTypedTextArrives) {
+TEST_F(MentionEditor, EscapeDismissesUntilAnotherAtStartsAQuery) {
     type("@");
     ASSERT_TRUE(editor.run_action("rich_text::Escape"));
     EXPECT_TRUE(editor.mention_candidates().empty());
     editor.input_replace_and_mark(std::nullopt, "a", std::nullopt);  // composing keeps it closed
     EXPECT_TRUE(editor.mention_candidates().empty());
-    type("n");
+    type("n");  // typing on in the same query too
+    EXPECT_TRUE(editor.mention_candidates().empty());
+    type(" @an");
     EXPECT_EQ(editor.mention_candidates().size(), 2u);
 }
 

@@ -7,11 +7,13 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 #include "appearance.h"
 #include "helpers.h"
 #include "kit/layers.h"
+#include "kit/theme.h"
 #include "qml_plugins.h"
 #include "rich_text/editor.h"
 #include "rich_text/link_dialog.h"
@@ -176,6 +178,29 @@ private Q_SLOTS:
         QTRY_VERIFY(dialog->property("opened").toBool());
         QCOMPARE(find("link-input")->property("text").toString(), QStringLiteral("mailto:x@y.org"));
         QVERIFY(find("link-remove")->isVisible());
+        // The three buttons: 32 high with round ends, a 13 px label at weight 500 and 14 on
+        // either side of it.
+        const double scale = kit::Theme::instance().scale();
+        for (const char* name : {"link-remove", "link-cancel", "link-save"}) {
+            QQuickItem* button = find(name);
+            QVERIFY2(button, name);
+            QQuickItem* label = nullptr;
+            const QString text = button->property("text").toString();
+            const std::function<void(QQuickItem*)> look = [&](QQuickItem* item) {
+                for (QQuickItem* child : item->childItems()) {
+                    if (child->property("text").toString() == text && child->property("font").isValid()) label = child;
+                    look(child);
+                }
+            };
+            look(button);
+            QVERIFY2(label, name);
+            const QFont font = label->property("font").value<QFont>();
+            QCOMPARE(font.pixelSize(), qRound(13 * scale));
+            QCOMPARE(font.weight(), QFont::Medium);
+            QCOMPARE(button->height(), 32 * scale);
+            QCOMPARE(button->property("radius").toReal(), 16 * scale);
+            QCOMPARE(button->width(), label->implicitWidth() + 2 * 14 * scale);
+        }
         QVERIFY(test_support::shoot_themes(window.get(), "link-dialog-editing"));
         click(find("link-cancel"));
         QTRY_VERIFY(!dialog->property("visible").toBool());

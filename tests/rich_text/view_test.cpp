@@ -587,11 +587,18 @@ TEST(RichTextArea, AKeystrokeLaysOutOneBlockAndSlotsFollowTheBlocks) {
     const auto hit = editor.core().hit_test({slots[3]->bounds->x + 1000, slots[3]->bounds->y + 2});
     ASSERT_TRUE(hit);
     EXPECT_EQ(*hit, (TextPosition{3, 6}));
+    // Only the typed block took a new look: the rule is not drawn again.
+    std::vector<int> changes;
+    for (BlockItem* item : area.blocks()) changes.push_back(item->change_count());
+    editor.core().input_replace(std::nullopt, "y");
+    area.sync();
+    for (size_t i = 0; i < 4; ++i) changes[i] = area.blocks()[i]->change_count() - changes[i];
+    EXPECT_EQ(changes, (std::vector<int>{0, 0, 0, 1}));
     // A new width lays out every text block again.
     area.setWidth(300);
     area.sync();
     EXPECT_EQ(area.blocks()[0]->layout_count(), 2);
-    EXPECT_EQ(area.blocks()[3]->layout_count(), 3);
+    EXPECT_EQ(area.blocks()[3]->layout_count(), 4);
     // A hidden embedded node takes no room: the paragraph after it keeps only its own spacing.
     editor.set_content(json(R"({"type":"doc","content":[{"type":"agentRequest"},{"type":"paragraph"}]})"), "");
     area.sync();
@@ -601,6 +608,53 @@ TEST(RichTextArea, AKeystrokeLaysOutOneBlockAndSlotsFollowTheBlocks) {
     EXPECT_FALSE(area.blocks()[0]->isVisible());
     EXPECT_EQ(editor.core().block_layouts[1]->bounds->y, 8);
     EXPECT_GT(shown_at, 8 + 30);
+}
+
+// A checked task item mutes its text, also through a quote inside the item; the innermost list
+// level decides, so a list nested in a checked item keeps the normal colour.
+TEST(RichTextArea, CheckedTaskTextIsMutedByTheInnermostListLevel) {
+    RichEditor editor(TextSize::Normal, false);
+    editor.set_content(json(R"({"type":"doc","content":[
+        {"type":"taskList","content":[{"type":"taskItem","attrs":{"checked":true},"content":[
+          {"type":"paragraph","content":[{"type":"text","text":"a"}]},
+          {"type":"paragraph","content":[{"type":"text","text":"a2"}]},
+          {"type":"blockquote","content":[{"type":"paragraph","content":[{"type":"text","text":"b"}]}]},
+          {"type":"bulletList","content":[{"type":"listItem","content":[
+            {"type":"paragraph","content":[{"type":"text","text":"c"}]}]}]}]}]},
+        {"type":"taskList","content":[{"type":"taskItem","attrs":{"checked":false},"content":[
+          {"type":"paragraph","content":[{"type":"text","text":"d"}]}]}]},
+        {"type":"blockquote","content":[{"type":"taskList","content":[{"type":"taskItem","attrs":{"checked":true},
+          "content":[{"type":"paragraph","content":[{"type":"text","text":"e"}]}]}]}]},
+        {"type":"paragraph","content":[{"type":"text","text":"f"}]}]})"),
+                       "");
+    RichTextArea area;
+    area.setWidth(400);
+    area.set_editor(&editor);
+    area.sync();
+    const Palette colours = Palette::from_theme();
+    ASSERT_NE(colours.muted_foreground, colours.foreground);
+    struct Case {
+        const char* name;
+        bool muted;
+    };
+    const std::vector<Case> cases = {
+        {"checked item", true},
+        {"further paragraph of a checked item", true},
+        {"quote inside a checked item", true},
+        {"bullet list inside a checked item", false},
+        {"unchecked item", false},
+        {"checked item inside a quote", true},
+        {"plain paragraph", false},
+    };
+    ASSERT_EQ(area.blocks().size(), cases.size());
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const BlockPaint& paint = area.blocks()[i]->block_paint();
+        ASSERT_TRUE(paint.runs) << cases[i].name;
+        ASSERT_EQ(paint.runs->runs.size(), 1u) << cases[i].name;
+        EXPECT_EQ(paint.runs->runs[0].style.color, cases[i].muted ? colours.muted_foreground : colours.foreground)
+            << cases[i].name;
+        EXPECT_EQ(block_text_color(editor.document().blocks, i, colours), paint.runs->runs[0].style.color) << cases[i].name;
+    }
 }
 
 int main(int argc, char** argv) {

@@ -201,6 +201,29 @@ TEST_F(SaverTest, ClosingSendsNothingTwice) {
     EXPECT_EQ(patches(), 2u);
 }
 
+// A save on its way, then an undo back to the saved text, then a blur: the server is about to
+// hold the undone text, so the restored one goes too, and the baseline ends on it.
+TEST_F(SaverTest, UndoingBackToTheSavedTextWhileASaveIsOutSendsIt) {
+    service.set("PATCH", "/p/acme/tasks/t1",
+                Service::ok({{"task", Service::task_json("t1", "Fix the login")}}).after(std::chrono::milliseconds(300)));
+    auto saver = make_saver();
+    const auto saved = editor.document;
+    const auto before = editor.baseline;
+    type(*saver, "abc");
+    saver->on_event(rich_text::RichEditorEvent::Blur);
+    editor.document = saved;
+    saver->on_event(rich_text::RichEditorEvent::Changed);
+    saver->on_event(rich_text::RichEditorEvent::Blur);
+    ASSERT_TRUE(service.wait_for("PATCH", "/p/acme/tasks/t1", 2));
+    const auto posts = service.requests("PATCH", "/p/acme/tasks/t1");
+    EXPECT_EQ(Json::parse(task_test::body_text(posts[1]))["body_doc"], before);
+    // The answer to "abc" comes first and is overtaken: the baseline stays on the later text.
+    ASSERT_TRUE(wait_until([&] { return !saver->saving(); }, 10s));
+    settle(400ms);
+    EXPECT_EQ(editor.baseline, before);
+    EXPECT_EQ(patches(), 2u);
+}
+
 // ------------------------------------------------------------------------------------------
 // Attachments
 
