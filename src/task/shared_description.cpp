@@ -494,12 +494,7 @@ void SharedDescription::on_saved(uint64_t epoch, crdt::Bytes update, sdk::Result
     if (closed_ && result.error().status() == 409) {
         // Another generation replaced the stored document after the panel closed: the editor
         // that could write the text back is gone.
-        report_error(save_action, result.error());
-        save_timer_->stop();
-        save_batch_.clear();
-        post_queue_.clear();
-        Q_EMIT sync_status_changed();
-        release_if_saved();
+        drop_after_close(save_action, result.error());
         return;
     }
     if (result.error().status() == 409) {
@@ -514,6 +509,15 @@ void SharedDescription::on_saved(uint64_t epoch, crdt::Bytes update, sdk::Result
     Q_EMIT sync_status_changed();
     schedule_save(sync::retry_delay);
     post_next();
+}
+
+void SharedDescription::drop_after_close(const char* action, const sdk::Error& error) {
+    report_error(action, error);
+    save_timer_->stop();
+    save_batch_.clear();
+    post_queue_.clear();
+    Q_EMIT sync_status_changed();
+    release_if_saved();
 }
 
 void SharedDescription::send_compaction(int64_t up_to_id) {
@@ -534,12 +538,7 @@ void SharedDescription::on_compacted(uint64_t epoch, sdk::Result<void> result) {
     if (closed_ && result.error().status() == 409) {
         // Another generation replaced the stored document after the panel closed: what is still
         // queued belongs to the replaced one, and no editor is left to write it back.
-        report_error(compact_action, result.error());
-        save_timer_->stop();
-        save_batch_.clear();
-        post_queue_.clear();
-        Q_EMIT sync_status_changed();
-        release_if_saved();
+        drop_after_close(compact_action, result.error());
         return;
     }
     if (result.error().status() == 409) {

@@ -163,6 +163,9 @@ private:
     int64_t now() const;
     // Let go while saves were still queued: deletes itself once nothing waits.
     void release_if_saved();
+    // A 409 after the panel closed: what is queued belongs to a replaced document and no editor
+    // is left to write it back, so it is reported and dropped.
+    void drop_after_close(const char* action, const sdk::Error& error);
 
     std::string channel_;
     std::string project_key_;
