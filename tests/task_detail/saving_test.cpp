@@ -215,8 +215,13 @@ TEST_F(SaverTest, UndoingBackToTheSavedTextWhileASaveIsOutSendsIt) {
     saver->on_event(rich_text::RichEditorEvent::Changed);
     saver->on_event(rich_text::RichEditorEvent::Blur);
     ASSERT_TRUE(service.wait_for("PATCH", "/p/acme/tasks/t1", 2));
+    // Both answers are held back alike, so the two requests may be recorded in either order.
     const auto posts = service.requests("PATCH", "/p/acme/tasks/t1");
-    EXPECT_EQ(Json::parse(task_test::body_text(posts[1]))["body_doc"], before);
+    ASSERT_EQ(posts.size(), 2u);
+    std::vector<Json> sent_docs;
+    for (const auto& post : posts) sent_docs.push_back(Json::parse(task_test::body_text(post))["body_doc"]);
+    EXPECT_NE(sent_docs[0], sent_docs[1]);
+    EXPECT_TRUE(sent_docs[0] == before || sent_docs[1] == before);
     // The answer to "abc" comes first and is overtaken: the baseline stays on the later text.
     ASSERT_TRUE(wait_until([&] { return !saver->saving(); }, 10s));
     settle(400ms);
