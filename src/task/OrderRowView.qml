@@ -117,11 +117,14 @@ Item {
             width: parent.width
             height: visible ? 32 * row.s : 0
             radius: 8 * row.s
-            color: neighbour_area.containsMouse ? row.hover_fill : "transparent"
+            // The row and everything on it (the remove button too) are one hover group: a
+            // HoverHandler stays hovered while the pointer is over a child with its own hover.
+            color: neighbour_hover.hovered ? row.hover_fill : "transparent"
+            HoverHandler {
+                id: neighbour_hover
+            }
             MouseArea {
-                id: neighbour_area
                 anchors.fill: parent
-                hoverEnabled: true
                 cursorShape: Qt.PointingHandCursor
                 onClicked: row.section.open_task(row.task_id)
             }
@@ -162,7 +165,7 @@ Item {
                         height: width
                         radius: 6 * row.s
                         // Shown while the pointer is over the row.
-                        opacity: neighbour_area.containsMouse || unlink_area.containsMouse ? 1 : 0
+                        opacity: neighbour_hover.hovered ? 1 : 0
                         color: unlink_area.containsMouse ? row.hover_fill : "transparent"
                         Kit.Icon {
                             anchors.centerIn: parent

@@ -124,41 +124,73 @@ Column {
                 color: row.muted
                 font: Kit.Theme.fonts.detail
             }
-            Flow {
+            // One line, items centred on it. The age and the diff keep their width; the
+            // repository and the branch share what is left and elide, and the age elides only
+            // when nothing else is left.
+            Row {
+                id: meta
+                objectName: row.element_id + "-meta"
                 width: parent.width
                 spacing: 0.75 * row.rem
+                readonly property real branch_padding: 12 * row.s
+                readonly property real diff_width: row.has_status ? diff.implicitWidth : 0
+                readonly property int items: (row.has_repository ? 1 : 0) + (row.has_branch ? 1 : 0) + 1
+                                             + (row.has_status ? 1 : 0)
+                readonly property real gaps: (items - 1) * spacing
+                readonly property real age_width: Math.min(age.implicitWidth, Math.max(0, width - gaps - diff_width))
+                readonly property real free: Math.max(0, width - gaps - diff_width - age_width)
+                readonly property real repository_natural: row.has_repository ? repository.implicitWidth : 0
+                readonly property real branch_natural: row.has_branch ? branch_text.implicitWidth + branch_padding : 0
+                readonly property real repository_width: Math.min(repository_natural,
+                                                                  Math.max(free / 2, free - branch_natural))
+                readonly property real branch_width: Math.min(branch_natural, free - repository_width)
                 Text {
+                    id: repository
                     visible: row.has_repository
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: meta.repository_width
                     textFormat: Text.PlainText
+                    elide: Text.ElideRight
                     text: row.repository
                     color: row.muted
                     font: Kit.Theme.fonts.meta
                 }
                 Rectangle {
+                    objectName: row.element_id + "-branch"
                     visible: row.has_branch
-                    width: branch_text.implicitWidth + 12 * row.s
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: meta.branch_width
                     height: branch_text.implicitHeight + 2 * row.s
                     radius: 5 * row.s
                     color: Kit.Theme.colors["muted.background"]
                     Text {
                         id: branch_text
                         anchors.centerIn: parent
+                        width: Math.max(0, parent.width - meta.branch_padding)
+                        horizontalAlignment: Text.AlignHCenter
                         textFormat: Text.PlainText
+                        elide: Text.ElideRight
                         text: row.branch
                         color: Kit.Theme.colors.foreground
                         font: Kit.Theme.fonts.mono_small
                     }
                 }
                 Text {
+                    id: age
                     objectName: row.element_id + "-age"
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: meta.age_width
                     textFormat: Text.PlainText
+                    elide: Text.ElideRight
                     text: row.age
                     color: row.muted
                     font: Kit.Theme.fonts.meta
                 }
                 Row {
+                    id: diff
                     objectName: row.element_id + "-diff"
                     visible: row.has_status
+                    anchors.verticalCenter: parent.verticalCenter
                     spacing: 0.25 * row.rem
                     Text {
                         textFormat: Text.PlainText

@@ -1,7 +1,6 @@
 #include "task/chain.h"
 
 #include <algorithm>
-#include <functional>
 
 #include "color.h"
 #include "i18n.h"
@@ -10,16 +9,55 @@ namespace chain {
 
 namespace {
 
-const sdk::Column* column_of(const relations::LinkedTask& task, const std::vector<sdk::Column>& columns) {
-    if (!task.column_id) return nullptr;
-    auto found = std::find_if(columns.begin(), columns.end(),
-                              [&](const sdk::Column& column) { return column.id == *task.column_id; });
-    return found == columns.end() ? nullptr : &*found;
-}
-
 bool is_deep_task(const ChainRow* row) { return row && row->entry() && row->entry()->depth == 2; }
 
 }  // namespace
+
+ViaIndex::ViaIndex(const std::vector<relations::LinkedTask>& source) {
+    for (const auto& entry : source)
+        if (entry.via_id) by_via_[*entry.via_id].push_back(&entry);
+}
+
+std::vector<ChainEntry> ViaIndex::collect(std::string_view neighbour, Direction direction) const {
+    std::vector<std::string_view> visited{neighbour};
+    std::vector<ChainEntry> out;
+    walk(neighbour, 1, visited, out);
+    if (direction == Direction::Earlier) std::reverse(out.begin(), out.end());
+    return out;
+}
+
+void ViaIndex::walk(std::string_view from, unsigned depth, std::vector<std::string_view>& visited,
+                    std::vector<ChainEntry>& out) const {
+    auto found = by_via_.find(std::string(from));
+    if (found == by_via_.end()) return;
+    for (const auto* entry : found->second) {
+        if (std::find(visited.begin(), visited.end(), std::string_view(entry->id)) != visited.end()) continue;
+        visited.push_back(entry->id);
+        out.push_back(ChainEntry{*entry, std::min(depth, 2u)});
+        walk(entry->id, depth + 1, visited, out);
+    }
+}
+
+Columns::Columns(const std::vector<sdk::Column>& columns) {
+    for (const auto& column : columns) by_id_.emplace(column.id, &column);
+}
+
+const sdk::Column* Columns::find(const relations::LinkedTask& task) const {
+    if (!task.column_id) return nullptr;
+    auto found = by_id_.find(*task.column_id);
+    return found == by_id_.end() ? nullptr : found->second;
+}
+
+bool Columns::is_done(const relations::LinkedTask& task) const {
+    const auto* column = find(task);
+    return column && column->is_done;
+}
+
+QColor Columns::colour(const relations::LinkedTask& task) const {
+    const auto* column = find(task);
+    if (!column || !column->color) return {};
+    return color::parse_hex(*column->color).value_or(QColor());
+}
 
 bool ChainRow::indented() const {
     if (std::holds_alternative<More>(kind)) return true;
@@ -28,20 +66,7 @@ bool ChainRow::indented() const {
 
 std::vector<ChainEntry> collect(std::string_view neighbour, const std::vector<relations::LinkedTask>& source,
                                 Direction direction) {
-    std::vector<std::string> visited{std::string(neighbour)};
-    std::vector<ChainEntry> chain;
-    std::function<void(std::string_view, unsigned)> walk = [&](std::string_view from, unsigned depth) {
-        for (const auto& entry : source) {
-            if (!entry.via_id || *entry.via_id != from) continue;
-            if (std::find(visited.begin(), visited.end(), entry.id) != visited.end()) continue;
-            visited.push_back(entry.id);
-            chain.push_back(ChainEntry{entry, std::min(depth, 2u)});
-            walk(entry.id, depth + 1);
-        }
-    };
-    walk(neighbour, 1);
-    if (direction == Direction::Earlier) std::reverse(chain.begin(), chain.end());
-    return chain;
+    return ViaIndex(source).collect(neighbour, direction);
 }
 
 std::vector<ChainRow> rows(const std::vector<ChainEntry>& chain, Direction direction, bool is_open, bool is_full) {
@@ -95,28 +120,38 @@ std::vector<ChainRow> mark_lines(std::vector<ChainRow> rows, Direction direction
 }
 
 bool is_done(const relations::LinkedTask& task, const std::vector<sdk::Column>& columns) {
-    const auto* column = column_of(task, columns);
-    return column && column->is_done;
+    return Columns(columns).is_done(task);
+}
+
+std::size_t unfinished(const std::vector<ChainEntry>& chain, const Columns& columns) {
+    if (columns.empty()) return chain.size();
+    return static_cast<std::size_t>(std::count_if(
+        chain.begin(), chain.end(), [&](const ChainEntry& entry) { return !columns.is_done(entry.task); }));
 }
 
 std::size_t unfinished(const std::vector<ChainEntry>& chain, const std::vector<sdk::Column>& columns) {
-    if (columns.empty()) return chain.size();
-    return static_cast<std::size_t>(
-        std::count_if(chain.begin(), chain.end(), [&](const ChainEntry& entry) { return !is_done(entry.task, columns); }));
+    return unfinished(chain, Columns(columns));
+}
+
+ChainState state(const std::vector<ChainEntry>& chain, Direction direction, const Columns& columns) {
+    if (direction == Direction::Later) return ChainState::Later;
+    return unfinished(chain, columns) == 0 ? ChainState::AllDone : ChainState::Unfinished;
 }
 
 ChainState state(const std::vector<ChainEntry>& chain, Direction direction, const std::vector<sdk::Column>& columns) {
-    if (direction == Direction::Later) return ChainState::Later;
-    return unfinished(chain, columns) == 0 ? ChainState::AllDone : ChainState::Unfinished;
+    return state(chain, direction, Columns(columns));
+}
+
+Summary summary(const std::vector<ChainEntry>& chain, Direction direction, const Columns& columns) {
+    if (chain.empty()) return Summary{2, 0};
+    if (direction == Direction::Later) return Summary{0, 2};
+    return Summary{1, unfinished(chain, columns) == 0 ? 0 : 1};
 }
 
 Summary summary(std::string_view neighbour, Direction direction, const relations::TaskRelations& relations,
                 const std::vector<sdk::Column>& columns) {
     const auto& source = direction == Direction::Earlier ? relations.indirect_waits_for() : relations.indirect_blocks();
-    const auto chain = collect(neighbour, source, direction);
-    if (chain.empty()) return Summary{2, 0};
-    if (direction == Direction::Later) return Summary{0, 2};
-    return Summary{1, unfinished(chain, columns) == 0 ? 0 : 1};
+    return summary(collect(neighbour, source, direction), direction, Columns(columns));
 }
 
 std::string toggle_text(Direction direction, bool is_open, std::size_t length, std::size_t unfinished) {
@@ -143,9 +178,9 @@ std::string task_tooltip(Direction direction, const ChainEntry& entry) {
 }
 
 std::optional<QColor> ring_color(const relations::LinkedTask& task, const std::vector<sdk::Column>& columns) {
-    const auto* column = column_of(task, columns);
-    if (!column || !column->color) return std::nullopt;
-    return color::parse_hex(*column->color);
+    const auto colour = Columns(columns).colour(task);
+    if (!colour.isValid()) return std::nullopt;
+    return colour;
 }
 
 }  // namespace chain

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -57,8 +58,41 @@ struct ChainRow {
     bool operator==(const ChainRow&) const = default;
 };
 
-// The chain behind `neighbour` in `source` (indirect_waits_for for Earlier, indirect_blocks for
-// Later): a depth-first walk over `via_id`, each task at most once, so a cycle ends the walk.
+// The entries of an indirect list (indirect_waits_for for Earlier, indirect_blocks for Later)
+// grouped by the task they run through, so that walking the chains of every neighbour looks at
+// the entries of one task at each step instead of scanning the whole list. Keeps pointers into
+// `source`, which must outlive it.
+class ViaIndex {
+public:
+    explicit ViaIndex(const std::vector<relations::LinkedTask>& source);
+    // The chain behind `neighbour`: a depth-first walk over `via_id` in the list's order, each
+    // task at most once, so a cycle ends the walk. Earlier chains come out reversed (farthest
+    // first, the order of work).
+    std::vector<ChainEntry> collect(std::string_view neighbour, Direction direction) const;
+
+private:
+    void walk(std::string_view from, unsigned depth, std::vector<std::string_view>& visited,
+              std::vector<ChainEntry>& out) const;
+    std::unordered_map<std::string, std::vector<const relations::LinkedTask*>> by_via_;
+};
+
+// The project's columns by id. Keeps pointers into the list it was built from.
+class Columns {
+public:
+    explicit Columns(const std::vector<sdk::Column>& columns);
+    const sdk::Column* find(const relations::LinkedTask& task) const;
+    // The task's column is one of the project's and is a done column.
+    bool is_done(const relations::LinkedTask& task) const;
+    // The column's colour when the column is known and its colour is "#" and six hexadecimal
+    // digits; invalid otherwise.
+    QColor colour(const relations::LinkedTask& task) const;
+    bool empty() const { return by_id_.empty(); }
+
+private:
+    std::unordered_map<std::string, const sdk::Column*> by_id_;
+};
+
+// One chain walk over a whole list; for many neighbours build a ViaIndex once.
 std::vector<ChainEntry> collect(std::string_view neighbour, const std::vector<relations::LinkedTask>& source,
                                 Direction direction);
 
@@ -72,7 +106,9 @@ std::vector<ChainRow> mark_lines(std::vector<ChainRow> rows, Direction direction
 // Whether a task is done: its column is one of the project's and is a done column.
 bool is_done(const relations::LinkedTask& task, const std::vector<sdk::Column>& columns);
 // Tasks of the whole chain (before any cut) that are not done; all of them without known columns.
+std::size_t unfinished(const std::vector<ChainEntry>& chain, const Columns& columns);
 std::size_t unfinished(const std::vector<ChainEntry>& chain, const std::vector<sdk::Column>& columns);
+ChainState state(const std::vector<ChainEntry>& chain, Direction direction, const Columns& columns);
 ChainState state(const std::vector<ChainEntry>& chain, Direction direction, const std::vector<sdk::Column>& columns);
 
 // What the neighbour's own row shows of its chain: kind 2 without a chain, else 1 for Earlier and
@@ -82,6 +118,7 @@ struct Summary {
     int state = 0;
     bool operator==(const Summary&) const = default;
 };
+Summary summary(const std::vector<ChainEntry>& chain, Direction direction, const Columns& columns);
 Summary summary(std::string_view neighbour, Direction direction, const relations::TaskRelations& relations,
                 const std::vector<sdk::Column>& columns);
 

@@ -1,9 +1,7 @@
 #include "task/relations_view.h"
 
 #include <algorithm>
-#include <unordered_map>
 
-#include "color.h"
 #include "i18n.h"
 #include "profile.h"
 #include "rich_text/unicode.h"
@@ -12,79 +10,16 @@ namespace relations_view {
 
 namespace {
 
+using chain::Columns;
 using relations::LinkedTask;
 using relations_parts::LineState;
 using relations_parts::RowMark;
 using relations_parts::number;
 
-// The indirect entries grouped by the task they run through, built once per rebuild: a chain
-// walk then looks at the entries of one task instead of scanning the whole list at every step.
-// The order within a group is the list's, so the walk finds what a scan would.
-class ViaIndex {
-public:
-    explicit ViaIndex(const std::vector<LinkedTask>& source) {
-        for (const auto& entry : source)
-            if (entry.via_id) by_via_[*entry.via_id].push_back(&entry);
-    }
-    std::vector<chain::ChainEntry> collect(const std::string& neighbour, chain::Direction direction) const {
-        std::vector<std::string_view> visited{neighbour};
-        std::vector<chain::ChainEntry> out;
-        walk(neighbour, 1, visited, out);
-        if (direction == chain::Direction::Earlier) std::reverse(out.begin(), out.end());
-        return out;
-    }
-
-private:
-    void walk(std::string_view from, unsigned depth, std::vector<std::string_view>& visited,
-              std::vector<chain::ChainEntry>& out) const {
-        auto found = by_via_.find(std::string(from));
-        if (found == by_via_.end()) return;
-        for (const auto* entry : found->second) {
-            if (std::find(visited.begin(), visited.end(), std::string_view(entry->id)) != visited.end()) continue;
-            visited.push_back(entry->id);
-            out.push_back(chain::ChainEntry{*entry, std::min(depth, 2u)});
-            walk(entry->id, depth + 1, visited, out);
-        }
-    }
-    std::unordered_map<std::string, std::vector<const LinkedTask*>> by_via_;
-};
-
-class Columns {
-public:
-    explicit Columns(const std::vector<sdk::Column>& columns) : columns_(columns) {
-        for (const auto& column : columns) by_id_.emplace(column.id, &column);
-    }
-    const sdk::Column* find(const LinkedTask& task) const {
-        if (!task.column_id) return nullptr;
-        auto found = by_id_.find(*task.column_id);
-        return found == by_id_.end() ? nullptr : found->second;
-    }
-    bool done(const LinkedTask& task) const {
-        const auto* column = find(task);
-        return column && column->is_done;
-    }
-    QColor colour(const LinkedTask& task) const {
-        const auto* column = find(task);
-        if (!column || !column->color) return {};
-        return color::parse_hex(*column->color).value_or(QColor());
-    }
-    bool empty() const { return columns_.empty(); }
-
-private:
-    const std::vector<sdk::Column>& columns_;
-    std::unordered_map<std::string, const sdk::Column*> by_id_;
-};
-
 QString q(const std::string& text) { return QString::fromStdString(text); }
 // Colours go to QML as "#RRGGBB"; empty for none (the view draws the muted foreground then).
 QVariant colour_name(const QColor& colour) { return colour.isValid() ? colour.name() : QString(); }
 QString text_of(std::string_view key) { return q(i18n::translate(key)); }
-
-std::size_t unfinished(const std::vector<chain::ChainEntry>& entries, const Columns& columns) {
-    if (columns.empty()) return entries.size();
-    return static_cast<std::size_t>(std::count_if(entries.begin(), entries.end(),
-                                                  [&](const auto& entry) { return !columns.done(entry.task); }));
-}
 
 // The rows of one neighbour's chain block, in order; nothing for an empty chain.
 void append_block(std::vector<OrderRow>& out, const std::string& side, const LinkedTask& neighbour,
@@ -93,10 +28,8 @@ void append_block(std::vector<OrderRow>& out, const std::string& side, const Lin
     if (entries.empty()) return;
     const bool is_open = relations.open_chains().contains(neighbour.id);
     const bool is_full = relations.full_chains().contains(neighbour.id);
-    const auto count_unfinished = unfinished(entries, columns);
-    const auto state = direction == chain::Direction::Later ? chain::ChainState::Later
-                       : count_unfinished == 0              ? chain::ChainState::AllDone
-                                                            : chain::ChainState::Unfinished;
+    const auto count_unfinished = chain::unfinished(entries, columns);
+    const auto state = chain::state(entries, direction, columns);
     const auto rows = chain::mark_lines(chain::rows(entries, direction, is_open, is_full), direction);
     const auto neighbour_id = q(neighbour.id);
     for (const auto& row : rows) {
@@ -125,7 +58,7 @@ void append_block(std::vector<OrderRow>& out, const std::string& side, const Lin
             out_row.element_id = "chain-more-" + neighbour_id;
             out_row.text = q(chain::more_text(direction, more->hidden));
         } else if (const auto* entry = row.entry()) {
-            const bool done = !columns.empty() && columns.done(entry->task);
+            const bool done = !columns.empty() && columns.is_done(entry->task);
             out_row.id = side + neighbour.id + "/" + entry->task.id;
             out_row.kind = static_cast<int>(OrderKind::ChainTask);
             out_row.element_id = "chain-" + q(entry->task.id);
@@ -143,7 +76,7 @@ void append_block(std::vector<OrderRow>& out, const std::string& side, const Lin
 
 OrderRow neighbour_row(const LinkedTask& task, bool blocks, LineState above, LineState below,
                        chain::Summary summary, bool can_edit, const Columns& columns) {
-    const bool done = !columns.empty() && columns.done(task);
+    const bool done = !columns.empty() && columns.is_done(task);
     OrderRow row;
     row.id = (blocks ? "s:" : "p:") + task.id;
     row.kind = static_cast<int>(OrderKind::Neighbour);
@@ -172,13 +105,6 @@ OrderRow plain_row(std::string id, OrderKind kind, QString text, RowMark mark, L
     row.line_above = number(above);
     row.line_below = number(below);
     return row;
-}
-
-chain::Summary summary_of(const std::vector<chain::ChainEntry>& entries, chain::Direction direction,
-                          const Columns& columns) {
-    if (entries.empty()) return {2, 0};
-    if (direction == chain::Direction::Later) return {0, 2};
-    return {1, unfinished(entries, columns) == 0 ? 0 : 1};
 }
 
 const kit::RecordRoles<OrderRow>& order_roles() {
@@ -251,9 +177,9 @@ std::vector<OrderRow> order_rows(const OrderInput& input) {
     const auto& blocks = relations.blocks();
     if (waits_for.empty() && blocks.empty() && !input.can_edit) return {};
     const Columns columns(input.columns);
-    const ViaIndex earlier(relations.indirect_waits_for());
-    const ViaIndex later(relations.indirect_blocks());
-    auto is_done = [&](const LinkedTask& task) { return !columns.empty() && columns.done(task); };
+    const chain::ViaIndex earlier(relations.indirect_waits_for());
+    const chain::ViaIndex later(relations.indirect_blocks());
+    auto is_done = [&](const LinkedTask& task) { return !columns.empty() && columns.is_done(task); };
 
     std::vector<OrderRow> out;
     if (waits_for.empty()) {
@@ -268,7 +194,7 @@ std::vector<OrderRow> order_rows(const OrderInput& input) {
             const auto entries = earlier.collect(task.id, chain::Direction::Earlier);
             append_block(out, "p:", task, entries, chain::Direction::Earlier, above, relations, columns);
             out.push_back(neighbour_row(task, false, above, is_done(task) ? LineState::Done : LineState::Open,
-                                        summary_of(entries, chain::Direction::Earlier, columns), input.can_edit,
+                                        chain::summary(entries, chain::Direction::Earlier, columns), input.can_edit,
                                         columns));
         }
     }
@@ -288,7 +214,7 @@ std::vector<OrderRow> order_rows(const OrderInput& input) {
             const auto below = i + 1 < blocks.size() ? LineState::Neutral : LineState::None;
             const auto entries = later.collect(task.id, chain::Direction::Later);
             out.push_back(neighbour_row(task, true, LineState::Neutral, below,
-                                        summary_of(entries, chain::Direction::Later, columns), input.can_edit,
+                                        chain::summary(entries, chain::Direction::Later, columns), input.can_edit,
                                         columns));
             append_block(out, "s:", task, entries, chain::Direction::Later, below, relations, columns);
         }
@@ -300,7 +226,7 @@ HeadingChip heading_chip(const relations::TaskRelations& relations, const std::v
     const Columns columns(column_list);
     auto open_count = [&](const std::vector<LinkedTask>& list) {
         return std::count_if(list.begin(), list.end(),
-                             [&](const LinkedTask& task) { return columns.empty() || !columns.done(task); });
+                             [&](const LinkedTask& task) { return columns.empty() || !columns.is_done(task); });
     };
     const auto open_waits = open_count(relations.waits_for());
     const auto open_indirect = open_count(relations.indirect_waits_for());

@@ -3,11 +3,14 @@
 // remove button, the chains, the pull request rows per state with their menus, and the two
 // dialogs; with pictures of each in both themes at both scales.
 
+#include <QColor>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "appearance.h"
@@ -163,6 +166,24 @@ class RelationsWindowTest : public QObject {
     void type(const QString& text) {
         for (const QChar c : text) QTest::keyClick(window.get(), c.toLatin1());
     }
+    // Whether a pull request row's meta line is one line: its height that of its tallest shown
+    // item, every shown item centred on it and none reaching past its end.
+    QString meta_line_fault(const QString& id) {
+        auto* meta = shown("pull-request-" + id + "-meta");
+        if (!meta) return id + ": no meta line";
+        double tallest = 0;
+        for (auto* item : meta->childItems()) {
+            if (!item->isVisible()) continue;
+            tallest = std::max(tallest, item->height());
+            const double off_centre = item->y() + item->height() / 2 - meta->height() / 2;
+            if (std::abs(off_centre) > 0.5) return QStringLiteral("%1: an item %2 px off the centre").arg(id).arg(off_centre);
+            if (item->x() + item->width() > meta->width() + 0.5)
+                return QStringLiteral("%1: an item ends at %2 past %3").arg(id).arg(item->x() + item->width()).arg(meta->width());
+        }
+        if (tallest <= 0 || std::abs(meta->height() - tallest) > 0.5)
+            return QStringLiteral("%1: %2 px high for items %3 px high").arg(id).arg(meta->height()).arg(tallest);
+        return {};
+    }
     // Pictures of the part of the window that matters.
     void shoot(const QString& name, const QString& around = {}) {
         if (!around.isEmpty() && shown(around)) reveal(shown(around));
@@ -189,6 +210,7 @@ private Q_SLOTS:
     }
 
     void cleanup() {
+        appearance::set_interface_scale(100);
         window.reset();
         panel.reset();
         service.reset();
@@ -236,8 +258,18 @@ private Q_SLOTS:
         QVERIFY(remove);
         QCOMPARE(remove->opacity(), 0.0);
         reveal(shown("linked-b1"));
-        QTest::mouseMove(window.get(), centre_of(shown("linked-b1")));
+        auto* row = shown("linked-b1");
+        QCOMPARE(row->property("color").value<QColor>().alpha(), 0);
+        QTest::mouseMove(window.get(), centre_of(row));
         QTRY_COMPARE(remove->opacity(), 1.0);
+        const auto hover_fill = row->property("color").value<QColor>();
+        QVERIFY(hover_fill.alpha() > 0);
+        // The row stays hovered, fill and button, while the pointer is over its remove button.
+        QTest::mouseMove(window.get(), centre_of(remove));
+        QVERIFY(test_support::wait_for_frame(window.get()));
+        QTRY_VERIFY(remove->property("color").value<QColor>().alpha() > 0);
+        QCOMPARE(row->property("color").value<QColor>(), hover_fill);
+        QCOMPARE(remove->opacity(), 1.0);
         int opened = 0;
         connect(panel.get(), &TaskPanel::open_task_requested, this, [&] { ++opened; });
         QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre_of(remove));
@@ -276,6 +308,28 @@ private Q_SLOTS:
         QVERIFY(!shown("task-order"));
         QVERIFY(!shown("task-children"));
         QVERIFY(!shown("task-link-pull-request"));
+    }
+
+    void pull_request_meta_lines_stay_one_line_at_any_scale() {
+        open();
+        QTRY_VERIFY_WITH_TIMEOUT(shown("pull-request-pr1-diff"), 10000);
+        reveal(shown("pull-request-pr4-meta"));
+        for (const int width : {720, 460}) {
+            window->resize(width, window->height());
+            for (const std::uint32_t scale : {100u, 150u}) {
+                appearance::set_interface_scale(scale);
+                QVERIFY(test_support::wait_for_frame(window.get()));
+                for (const char* id : {"pr1", "pr2", "pr3", "pr4"})
+                    QTRY_COMPARE(meta_line_fault(QString::fromLatin1(id)), QString());
+            }
+        }
+        // With room to spare nothing is cut.
+        window->resize(720, window->height());
+        appearance::set_interface_scale(150);
+        QVERIFY(test_support::wait_for_frame(window.get()));
+        QTRY_COMPARE(meta_line_fault(QStringLiteral("pr4")), QString());
+        QVERIFY(!shown("pull-request-pr4-age")->property("truncated").toBool());
+        QVERIFY(!shown("pull-request-pr1-age")->property("truncated").toBool());
     }
 
     void pull_request_rows_offer_what_their_state_allows() {
