@@ -44,7 +44,7 @@ Column {
                 font.pixelSize: 12.5 * root.s
             }
         }
-        SmallButton {
+        Kit.SmallButton {
             id: link_button
             objectName: "task-link-pull-request"
             visible: root.section.may_edit

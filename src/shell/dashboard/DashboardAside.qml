@@ -225,7 +225,7 @@ ListView {
     footer: Item {
         width: aside.width
         height: aside.dashboard.can_load_more ? 56 * aside.s : 1.5 * aside.rem
-        PillButton {
+        Kit.PillButton {
             objectName: "more-activity"
             visible: aside.dashboard.can_load_more
             anchors.centerIn: parent

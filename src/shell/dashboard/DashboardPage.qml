@@ -133,7 +133,7 @@ PageFrame {
                             color: Kit.Theme.colors["muted.foreground"]
                         }
                     }
-                    PillButton {
+                    Kit.PillButton {
                         objectName: "new-project"
                         anchors { right: parent.right; verticalCenter: parent.verticalCenter }
                         text: I18n.texts["dashboard.new_project"]
@@ -164,14 +164,14 @@ PageFrame {
                         }
                     }
                 }
-                PillButton {
+                Kit.PillButton {
                     objectName: "first-project"
                     visible: page.model.projects_state === Dashboard.ProjectsFirst
                     emphasised: true
                     text: I18n.texts["dashboard.first_project"]
                     onClicked: page.open_project_dialog()
                 }
-                PillButton {
+                Kit.PillButton {
                     objectName: "all-projects"
                     visible: page.model.projects_toggle.length > 0
                     text: page.model.projects_toggle
