@@ -9,14 +9,14 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QtQml/qqmlregistration.h>
 
 #include <vector>
 
 class QJSEngine;
 class QQmlEngine;
-class QQuickItem;
-class QQuickWindow;
 
 namespace kit {
 
