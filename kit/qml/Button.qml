@@ -1,19 +1,22 @@
 import QtQuick
 import Vuro.Kit
 
-// A button: default, emphasised, danger (an action that destroys something) or ghost (no fill and
-// no border until hovered: a secondary action beside a main one); busy shows that
+// A button: default, emphasised, danger (an action that destroys something), ghost (no fill and
+// no border until hovered: a secondary action beside a main one) or quiet (a soft secondary fill
+// without border: the secondary action of a form's footer); busy shows that
 // work is under way and cannot be pressed. `icon` names an icon of the set drawn before the label
 // at the label's size; with no text the button shows the icon alone. `small` is the compact form
-// for toolbars and filters: lower, narrower padding and a smaller label.
+// for toolbars and filters: lower, narrower padding and a smaller label. `pill` is the rounded
+// shape of page headers and dialog footers: 32 high, fully rounded ends, 14 padding, a 13 label.
 Rectangle {
     id: button
     property string text
     property string icon
     property bool small: false
     // The label's text style and the space left and right of the content.
-    property font style: small ? Theme.fonts.caption : Theme.fonts.label
-    property real side_padding: small ? Theme.text_size * 0.75 : Theme.text_size
+    property bool pill: false
+    property font style: pill ? Theme.fonts.button : small ? Theme.fonts.caption : Theme.fonts.label
+    property real side_padding: pill ? 14 * Theme.scale : small ? Theme.text_size * 0.75 : Theme.text_size
     // The icon's size: the label's unless told; after the label instead of before it (a menu's
     // chevron).
     property real icon_size: label.font.pixelSize
@@ -23,6 +26,7 @@ Rectangle {
     property bool emphasised: false
     property bool danger: false
     property bool ghost: false
+    property bool quiet: false
     property bool busy: false
     readonly property bool pressable: enabled && !busy
     signal clicked()
@@ -32,8 +36,8 @@ Rectangle {
     implicitWidth: (text.length > 0 ? label.implicitWidth : 0)
                    + (icon.length > 0 ? icon_size + (text.length > 0 ? content.spacing : 0) : 0)
                    + side_padding * 2
-    implicitHeight: Theme.text_size * (small ? 2 : 2.5)
-    radius: Theme.radius
+    implicitHeight: pill ? 32 * Theme.scale : Theme.text_size * (small ? 2 : 2.5)
+    radius: pill ? height / 2 : Theme.radius
     opacity: pressable ? 1 : 0.6
     color: {
         const hovered = area.containsMouse && button.pressable
@@ -43,9 +47,11 @@ Rectangle {
             return hovered ? Theme.colors["primary.hover.background"] : Theme.colors["primary.background"]
         if (button.ghost)
             return hovered ? Theme.colors["accent.background"] : "transparent"
+        if (button.quiet)
+            return hovered ? Theme.colors["secondary.hover.background"] : Theme.colors["secondary.background"]
         return hovered ? Theme.colors["accent.background"] : Theme.colors.background
     }
-    border.width: emphasised || danger || ghost ? 0 : 1
+    border.width: emphasised || danger || ghost || quiet ? 0 : 1
     border.color: Theme.colors.border
 
     Row {
@@ -77,7 +83,8 @@ Rectangle {
             style: button.style
             wrapMode: Text.NoWrap
             color: button.danger ? Theme.colors["danger.foreground"]
-                 : button.emphasised ? Theme.colors["primary.foreground"] : Theme.colors.foreground
+                 : button.emphasised ? Theme.colors["primary.foreground"]
+                 : button.quiet ? Theme.colors["secondary.foreground"] : Theme.colors.foreground
             anchors.verticalCenter: parent.verticalCenter
         }
     }

@@ -5,6 +5,7 @@ import Vuro.Kit
 // A modal dialog over the whole window: the window dims behind it, Escape or a press outside
 // closes it (unless `modal_only`), and while it is open the window root counts it, so views
 // stop their global keys. Opens and closes with the kit's dialog timing (none in low vision).
+// A window shows one dialog at a time: opening one closes the one shown before (DialogSlot).
 //
 //   Dialog { objectName: "delete-task-dialog"; title: "Delete the task?"; Label { … } }
 T.Popup {
@@ -31,7 +32,12 @@ T.Popup {
         if (visible && !counted) { counted = true; Toasts.dialog_opened() }
         else if (!visible && counted) { counted = false; Toasts.dialog_closed() }
     }
-    Component.onDestruction: if (counted) Toasts.dialog_closed()
+    onAboutToShow: DialogSlot.opened(dialog, dialog.parent)
+    onClosed: DialogSlot.closed(dialog)
+    Component.onDestruction: {
+        if (counted) Toasts.dialog_closed()
+        DialogSlot.closed(dialog)
+    }
 
     T.Overlay.modal: Rectangle {
         objectName: "dialog-overlay"

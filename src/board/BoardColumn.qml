@@ -125,7 +125,7 @@ Rectangle {
                 visible: column.view.may_manage && column.menu !== null
                 menu_id: "column-menu-" + column.column_id
                 builder: column.menu ? column.menu.builder(column.column_id) : null
-                SmallButton {
+                Kit.SmallButton {
                     objectName: "column-menu-" + column.column_id
                     small: true
                     icon: "ellipsis"
@@ -302,7 +302,7 @@ Rectangle {
         anchors.bottom: parent.bottom
         width: column.width
         height: column.composing ? 8 * column.s : add_task.height + 16 * column.s
-        SmallButton {
+        Kit.SmallButton {
             id: add_task
             objectName: "add-" + column.column_id
             visible: !column.composing

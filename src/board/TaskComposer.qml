@@ -112,7 +112,7 @@ Rectangle {
             anchors.right: parent.right
             spacing: 4 * composer.s
             // 32 × scale pills, 14 × scale either side, 13 × scale labels; Cancel is quiet.
-            SmallButton {
+            Kit.SmallButton {
                 objectName: "composer-cancel"
                 small: true
                 height: 32 * composer.s

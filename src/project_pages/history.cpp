@@ -1,3 +1,4 @@
+#include "project_pages/nav_items.h"
 #include "project_pages/history.h"
 
 #include <QVariantMap>
@@ -798,6 +799,7 @@ shell::Page* open(const shell::ShellRoute& route, const shell::PageContext& cont
 }
 
 void register_pages(std::shared_ptr<sdk::ApiClient> api) {
+    shell::set_project_nav(&nav_items);
     shell::register_page(shell::ShellRoute::ProjectPage, [api](const shell::ShellRoute& route, const shell::PageContext& context) {
         return open(route, context, api);
     });

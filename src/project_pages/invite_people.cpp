@@ -2,6 +2,7 @@
 
 #include "bridge.h"
 #include "clipboard.h"
+#include "i18n.h"
 #include "view_failure.h"
 #include "sdk/api/project_invites.h"
 
@@ -33,7 +34,8 @@ void InvitePeople::create() {
             } else {
                 view_failure::handle(result.error(), {.report = view_failure::Report::api("create an invite")});
                 const auto shown = result.error().user_message();
-                self.error_ = QString::fromStdString(shown ? std::string(*shown) : result.error().to_string());
+                // Connection and decoding failures carry no message for people: the dialog's own.
+                self.error_ = QString::fromStdString(shown ? std::string(*shown) : i18n::translate("members.invite_failed"));
             }
             Q_EMIT self.changed();
         });

@@ -16,11 +16,9 @@ namespace {
 bool is_membership(const sdk::MapOrList<sdk::Json>& member, const std::string& id) {
     const auto found = member.find("membership_id");
     if (found == member.end()) return false;
+    // Only a text id names a membership: a number, or any other kind, is not one.
     const sdk::Json& value = found->second;
-    if (value.is_string()) return value.get<std::string>() == id;
-    // Ids the service sends as numbers are the same membership as their decimal text.
-    if (value.is_number_integer()) return value.dump() == id;
-    return false;
+    return value.is_string() && value.get<std::string>() == id;
 }
 
 // The removal outlives the page: its failure is reported even when the page has gone.
@@ -85,6 +83,10 @@ InvitePeople* MembersPage::new_invite() {
     auto* invite = new InvitePeople(api_, project_, this);
     QQmlEngine::setObjectOwnership(invite, QQmlEngine::CppOwnership);
     return invite;
+}
+
+void MembersPage::drop_invite(InvitePeople* invite) {
+    if (invite && invite->parent() == this) invite->deleteLater();
 }
 
 }  // namespace project_pages

@@ -29,7 +29,8 @@ class ApiClient;
 
 namespace project_pages {
 
-// Takes every member whose "membership_id" is `membership_id` out of the list; whether any was.
+// Takes every member whose "membership_id" is the text `membership_id`, byte for byte, out of the
+// list, keeping the others' order; whether any was.
 bool remove_from_team(sdk::ProjectTeamListResult& team, const std::string& membership_id);
 
 class MembersPage final : public QObject {
@@ -64,6 +65,8 @@ public:
 
     // The state of a newly opened invitation dialog (the page keeps it while it lives).
     Q_INVOKABLE project_pages::InvitePeople* new_invite();
+    // The dialog of `invite` closed: its state goes (an answer still on its way is dropped).
+    Q_INVOKABLE void drop_invite(project_pages::InvitePeople* invite);
 
 Q_SIGNALS:
     void changed();

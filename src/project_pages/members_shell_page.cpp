@@ -1,47 +1,85 @@
 #include "project_pages/members_shell_page.h"
 
+#include <QQuickItem>
+
+#include <unordered_map>
+
 #include "project_pages/history.h"
+#include "sdk/record_table.h"
+#include "session.h"
 #include "shell/route.h"
+#include "task/page_openers.h"
 
 namespace project_pages {
 
 namespace {
 
-// A member's field as text: a string as it stands, a number in decimal, anything else empty.
-std::string text_of(const std::map<std::string, sdk::Json>& member, const char* key) {
+// The size the row draws the avatar at, before the interface scale.
+constexpr double avatar_size = 36;
+
+std::optional<std::string> text_member(const sdk::MapOrList<sdk::Json>& member, const char* key) {
     const auto found = member.find(key);
-    if (found == member.end()) return {};
-    if (found->second.is_string()) return found->second.get<std::string>();
-    if (found->second.is_number_integer()) return found->second.dump();
-    return {};
+    if (found == member.end() || !found->second.is_string()) return std::nullopt;
+    return found->second.get<std::string>();
 }
 
-bool has_visible_character(const std::string& text) {
-    return std::any_of(text.begin(), text.end(), [](unsigned char c) { return c > ' '; });
+bool is_builtin_role(const std::string& role) {
+    return role == "owner" || role == "admin" || role == "member" || role == "viewer";
 }
 
 kit::RecordRoles<MemberRow> member_roles() {
     return {
-        kit::role("membership_id", &MemberRow::id),
+        kit::role("membership_id", &MemberRow::membership_id),
+        kit::role("has_person", &MemberRow::has_person),
         kit::role("name", &MemberRow::name),
         kit::role("email", &MemberRow::email),
+        kit::role("is_agent", &MemberRow::is_agent),
+        kit::role("is_self", &MemberRow::is_self),
         kit::role("role", &MemberRow::role),
+        kit::role("role_key", &MemberRow::role_key),
+        kit::role("can_remove", &MemberRow::can_remove),
+        kit::role<MemberRow>("avatar", [](const MemberRow& row) { return QVariant::fromValue(row.avatar); }),
     };
 }
 
 }  // namespace
 
-std::vector<MemberRow> member_rows(const sdk::ProjectTeamListResult& team) {
+MemberRow member_row(const sdk::MapOrList<sdk::Json>& member, bool can_manage,
+                     const std::optional<std::string>& self_id) {
+    MemberRow row;
+    sdk::Json object = sdk::Json::object();
+    for (const auto& [key, value] : member) object[key] = value;
+    auto person = sdk::decode<sdk::UserBrief>(object);
+    std::optional<std::string> person_id;
+    if (person) {
+        const auto& user = person.value();
+        row.has_person = true;
+        row.name = user.display_label();
+        row.email = user.email;
+        row.is_agent = user.is_agent;
+        row.avatar = avatar::user_avatar(user, avatar_size);
+        person_id = user.id;
+    }
+    row.role = text_member(member, "role").value_or("");
+    if (is_builtin_role(row.role)) row.role_key = "members.roles." + row.role;
+    // No person and no signed-in user count as the same.
+    row.is_self = person_id == self_id;
+    const auto membership = text_member(member, "membership_id");
+    row.membership_id = membership.value_or("");
+    row.can_remove = membership && row.role != "owner" && !row.is_self && can_manage;
+    return row;
+}
+
+std::vector<MemberRow> member_rows(const sdk::ProjectTeamListResult& team, const std::optional<std::string>& self_id) {
     std::vector<MemberRow> rows;
+    rows.reserve(team.members.size());
+    std::unordered_map<std::string, int> seen;
     for (const auto& member : team.members) {
-        MemberRow row{.id = text_of(member, "membership_id"),
-                      .name = text_of(member, "display_name"),
-                      .email = text_of(member, "email"),
-                      .role = text_of(member, "role")};
-        if (row.id.empty()) continue;
-        // The name a person goes by: the display name, else the username, else the address.
-        if (!has_visible_character(row.name)) row.name = text_of(member, "username");
-        if (row.name.empty()) row.name = row.email;
+        auto row = member_row(member, team.can_manage, self_id);
+        // The list's key: the membership id, told apart when it repeats or is missing.
+        const std::string base = row.membership_id.empty() ? std::string("#") : "m:" + row.membership_id;
+        const int n = seen[base]++;
+        row.key = n == 0 ? base : base + "#" + std::to_string(n);
         rows.push_back(std::move(row));
     }
     return rows;
@@ -51,13 +89,39 @@ MembersShellPage::MembersShellPage(std::shared_ptr<sdk::ApiClient> api, std::str
                                    QObject* parent)
     : shell::Page(QUrl(QStringLiteral("qrc:/qt/qml/Vuro/ProjectPages/MembersView.qml")), parent),
       members_(std::move(api), std::move(project)),
-      rows_(member_roles()) {
+      rows_(member_roles()),
+      window_(window) {
+    if (auto* session = session::Session::global()) user_id_ = session->user_id();
     members_.set_window(window);
     connect(&members_, &MembersPage::changed, this, [this] {
-        rows_.replace(members_.team() ? member_rows(*members_.team()) : std::vector<MemberRow>{});
+        refresh_rows();
         Q_EMIT changed();
     });
     members_.load();
+}
+
+void MembersShellPage::refresh_rows() {
+    rows_.replace(members_.team() ? member_rows(*members_.team(), user_id_) : std::vector<MemberRow>{});
+}
+
+void MembersShellPage::set_user_id(std::optional<std::string> id) {
+    user_id_ = std::move(id);
+    refresh_rows();
+}
+
+void MembersShellPage::set_window(QQuickWindow* window) {
+    window_ = window;
+    members_.set_window(window);
+}
+
+void MembersShellPage::ask_remove(const QString& membership_id, const QString& name) {
+    if (!window_) return;
+    QPointer<MembersPage> page(&members_);
+    page_openers::open_confirmation(window_->contentItem(),
+                                    page_openers::remove_member(membership_id.toStdString(), name.toStdString()),
+                                    [page](const std::string& subject) {
+                                        if (page) page->remove_member(subject);
+                                    });
 }
 
 void register_members_page(std::shared_ptr<sdk::ApiClient> api) { register_pages(std::move(api)); }

@@ -1,16 +1,21 @@
 #pragma once
 
 // The members page as a page of the shell: the page object the shell keeps for a project's
-// members route, with the members page entity inside it, and the registration of its factory.
+// members route, with the members page entity inside it, its rows, the removal confirmation and
+// the registration of its factory.
 //
 //   project_pages::register_members_page();   // once at start-up, after the session
 
 #include <QObject>
+#include <QPointer>
+#include <QQuickWindow>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "avatar.h"
 #include "kit/record_list_model.h"
 #include "project_pages/members_page.h"
 #include "shell/page.h"
@@ -19,15 +24,25 @@ namespace project_pages {
 
 // A member as the page's list shows it.
 struct MemberRow {
-    std::string id;  // the membership id
-    std::string name;
+    std::string key;            // the row's identity in the list (unique even without a membership)
+    std::string membership_id;  // "" when the member has none as text
+    bool has_person = false;    // the object reads as a person (avatar, name, second line)
+    std::string name;           // the person's shown name; "" without a person
     std::string email;
-    std::string role;
+    bool is_agent = false;
+    bool is_self = false;
+    std::string role;      // the member's "role" when text, else ""
+    std::string role_key;  // "members.roles.{role}" for the four built-in roles, else ""
+    bool can_remove = false;
+    avatar::PersonAvatar avatar;
+    bool operator==(const MemberRow&) const = default;
 };
 
-// The rows of a team list, in its order; members without a membership id are left out (they
-// cannot be told apart or removed).
-std::vector<MemberRow> member_rows(const sdk::ProjectTeamListResult& team);
+// One member object as its row; `self_id` is the signed-in user's id.
+MemberRow member_row(const sdk::MapOrList<sdk::Json>& member, bool can_manage,
+                     const std::optional<std::string>& self_id);
+// The rows of a team list, in its order.
+std::vector<MemberRow> member_rows(const sdk::ProjectTeamListResult& team, const std::optional<std::string>& self_id);
 
 class MembersShellPage final : public shell::Page {
     Q_OBJECT
@@ -38,18 +53,30 @@ class MembersShellPage final : public shell::Page {
     Q_PROPERTY(bool can_manage READ can_manage NOTIFY changed)
 
 public:
+    // The signed-in user is the session's unless set_user_id says otherwise.
     MembersShellPage(std::shared_ptr<sdk::ApiClient> api, std::string project, QQuickWindow* window,
                      QObject* parent = nullptr);
     MembersPage* members() { return &members_; }
     QAbstractItemModel* rows() { return &rows_; }
+    const std::vector<MemberRow>& row_records() const { return rows_.records(); }
     bool can_manage() const { return members_.team() && members_.team()->can_manage; }
+    void set_user_id(std::optional<std::string> id);
+    // The window the page is shown in, once the shell knows it.
+    void set_window(QQuickWindow* window);
+
+    // Opens the confirmation of removing this member over the page's window; its confirm button
+    // removes the member while the page lives.
+    Q_INVOKABLE void ask_remove(const QString& membership_id, const QString& name);
 
 Q_SIGNALS:
     void changed();
 
 private:
+    void refresh_rows();
     MembersPage members_;
-    kit::RecordListModel<MemberRow> rows_;
+    kit::RecordListModel<MemberRow, &MemberRow::key> rows_;
+    std::optional<std::string> user_id_;
+    QPointer<QQuickWindow> window_;
 };
 
 // Registers the project pages (project_pages::register_pages), on `api`, or on the session's

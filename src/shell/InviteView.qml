@@ -24,7 +24,7 @@ Item {
         visible: view.page.state === "failed"
         kind: view.page.load_state.picture
         title: I18n.texts["common.error"]
-        PillButton {
+        Kit.PillButton {
             objectName: "invite-retry"
             text: I18n.texts["common.retry"]
             onClicked: view.page.load()
@@ -46,7 +46,7 @@ Item {
                 color: Kit.Theme.colors["muted.foreground"]
                 font: Kit.Theme.fonts.small
             }
-            PillButton {
+            Kit.PillButton {
                 objectName: "invite-to-projects"
                 text: I18n.texts["invite.to_projects"]
                 onClicked: view.page.decline()
@@ -107,13 +107,13 @@ Item {
         }
         Row {
             spacing: 8 * view.s
-            PillButton {
+            Kit.PillButton {
                 objectName: "invite-decline"
                 visible: view.status === "valid"
                 text: I18n.texts["invite.decline"]
                 onClicked: view.page.decline()
             }
-            PillButton {
+            Kit.PillButton {
                 objectName: "invite-join"
                 visible: view.status === "valid"
                 emphasised: true
@@ -121,14 +121,14 @@ Item {
                 text: I18n.texts["invite.join"]
                 onClicked: view.page.join()
             }
-            PillButton {
+            Kit.PillButton {
                 objectName: "invite-open"
                 visible: view.status === "already_member"
                 emphasised: true
                 text: I18n.texts["invite.open_board"]
                 onClicked: view.page.open_board()
             }
-            PillButton {
+            Kit.PillButton {
                 objectName: "invite-to-projects"
                 visible: view.status !== "valid"
                 text: I18n.texts["invite.to_projects"]

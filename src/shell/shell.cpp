@@ -26,15 +26,14 @@ std::vector<NavItem> global_nav_items() {
     };
 }
 
-std::vector<NavItem> project_nav_items(const sdk::Project& project) {
-    // The project's pages that the program has: its board, its members, its history and its settings.
-    return {
-        {"board", "square-kanban", ShellRoute::project(project.slug), {}},
-        {"members", "users", ShellRoute::project_page(project.slug, ProjectPageKind::Members), {}},
-        {"history", "rotate-ccw-clock", ShellRoute::project_page(project.slug, ProjectPageKind::History), {}},
-        {"settings", "settings", ShellRoute::project_settings(project.slug), {}},
-    };
+namespace {
+ProjectNav& project_nav() {
+    static ProjectNav nav;
+    return nav;
 }
+}  // namespace
+
+void set_project_nav(ProjectNav nav) { project_nav() = std::move(nav); }
 
 namespace {
 kit::RecordRoles<NavRow> nav_roles() {
@@ -257,7 +256,11 @@ void Shell::attach_window(QQuickWindow* window) {
 // ---- Rail
 
 std::vector<NavItem> Shell::nav_items() const {
-    if (const auto* project = project_in_view()) return project_nav_items(*project);
+    if (const auto* project = project_in_view()) {
+        if (project_nav()) return project_nav()(*project);
+        return {{"board", "square-kanban", ShellRoute::project(project->slug), {}},
+                {"settings", "settings", ShellRoute::project_settings(project->slug), {}}};
+    }
     return global_nav_items();
 }
 

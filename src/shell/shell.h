@@ -55,8 +55,10 @@ struct NavItem {
 
 // The items when no project is in view.
 std::vector<NavItem> global_nav_items();
-// The items of a project in view.
-std::vector<NavItem> project_nav_items(const sdk::Project& project);
+// What makes the items of a project in view (the project pages offer theirs at start-up). Without
+// one, a project shows its board and its settings.
+using ProjectNav = std::function<std::vector<NavItem>(const sdk::Project& project)>;
+void set_project_nav(ProjectNav nav);
 
 // A rail item as the rail shows it: the item's id (its objectName and label key), icon, whether
 // it opens a web page and whether it is the page in view.

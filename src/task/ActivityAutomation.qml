@@ -41,7 +41,7 @@ ActivityTimelineRow {
         visible: automation.entry.error !== undefined
         text: automation.entry.error ?? ""
     }
-    SmallButton {
+    Kit.SmallButton {
         x: -8 * automation.s
         objectName: "output-" + automation.entry.id
         text: I18n.texts["task.output"]

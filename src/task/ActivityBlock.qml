@@ -112,7 +112,7 @@ Column {
         spacing: 0.25 * view.rem
         Repeater {
             model: view.activity.chips
-            delegate: SmallButton {
+            delegate: Kit.SmallButton {
                 required property var modelData
                 readonly property bool current: modelData.kind === view.activity.filter
                 objectName: "filter-" + modelData.name

@@ -76,7 +76,7 @@ ActivityTimelineRow {
                 ActivityChip { visible: change.modelData.reverts; badge: true; text: I18n.texts["task.revert_badge"] }
                 ActivityChip { visible: change.modelData.reverted; badge: true; text: I18n.texts["task.reverted"] }
             }
-            SmallButton {
+            Kit.SmallButton {
                 id: undo
                 objectName: "revert-" + change.modelData.id
                 anchors.right: parent.right

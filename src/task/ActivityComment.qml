@@ -168,7 +168,7 @@ Item {
                                 font: Kit.Theme.fonts.detail
                             }
                         }
-                        SmallButton {
+                        Kit.SmallButton {
                             id: open_button
                             anchors.verticalCenter: parent.verticalCenter
                             objectName: "proposal-" + card.modelData.id
@@ -198,19 +198,19 @@ Item {
                     }
                     ActivityRunControls { activity: item.activity; run: parent.run }
                 }
-                SmallButton {
+                Kit.SmallButton {
                     objectName: "reply-" + item.comment.id
                     visible: item.comment.can_reply
                     text: I18n.texts["task.reply"]
                     onClicked: item.activity.reply(item.comment.id)
                 }
-                SmallButton {
+                Kit.SmallButton {
                     objectName: "edit-comment-" + item.comment.id
                     visible: item.comment.can_edit
                     text: I18n.texts["task.comment_edit"]
                     onClicked: item.activity.edit(item.comment.id)
                 }
-                SmallButton {
+                Kit.SmallButton {
                     objectName: "delete-comment-" + item.comment.id
                     visible: item.comment.can_delete
                     text: I18n.texts["task.comment_delete"]

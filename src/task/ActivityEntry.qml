@@ -115,7 +115,7 @@ Item {
         id: fold
         ActivityTimelineRow {
             lead: ActivityBubble { icon: "ellipsis" }
-            SmallButton {
+            Kit.SmallButton {
                 objectName: entry_item.row_key
                 small: true
                 text: entry_item.entry.label
@@ -145,7 +145,7 @@ Item {
                 function onHeightChanged() { gap_row.probe() }
             }
             Timer { interval: 0; running: true; onTriggered: gap_row.probe() }
-            SmallButton {
+            Kit.SmallButton {
                 objectName: entry_item.row_key
                 small: true
                 icon: entry_item.entry.on_view ? "chevron-down" : "chevron-up"

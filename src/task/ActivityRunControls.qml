@@ -11,12 +11,12 @@ Row {
     required property ActivityView activity
     required property var run
     spacing: 0.25 * Kit.Theme.text_size
-    SmallButton {
+    Kit.SmallButton {
         objectName: "log-" + controls.run.id
         text: I18n.texts["task.log"]
         onClicked: controls.activity.open_log(controls.run.id)
     }
-    SmallButton {
+    Kit.SmallButton {
         // The stop flag is the one of the drawn button, also when the run ended since.
         readonly property bool stop: controls.run.working
         objectName: "act-" + controls.run.id

@@ -19,7 +19,7 @@ Item {
         id: popover
         popover_id: "add-assignee-menu"
         content: Component { AddAssigneeMenu {} }
-        SmallButton {
+        Kit.SmallButton {
             objectName: "add-assignee"
             small: true
             icon: "plus"

@@ -45,7 +45,7 @@ Column {
         height: 1
         color: Kit.Theme.colors.border
     }
-    SmallButton {
+    Kit.SmallButton {
         id: new_attribute
         objectName: "new-attribute"
         visible: menu.panel !== null && menu.panel.can_manage_attributes

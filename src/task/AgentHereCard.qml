@@ -173,7 +173,7 @@ Column {
         visible: card.panel.can_comment
         width: card.width - 2 * card.padding
         height: button.implicitHeight
-        SmallButton {
+        Kit.SmallButton {
             id: button
             objectName: card.agent.working ? "agent-here-stop" : "agent-here-wake"
             anchors.right: parent.right

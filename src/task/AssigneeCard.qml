@@ -60,7 +60,7 @@ Rectangle {
         Row {
             id: controls
             anchors.verticalCenter: parent.verticalCenter
-            SmallButton {
+            Kit.SmallButton {
                 objectName: "unassign-" + card.person_id
                 visible: card.panel.can_assign
                 icon: "x"

@@ -1,10 +1,11 @@
 import QtQuick
 import Vuro.App
 import Vuro.Card
+import Vuro.Kit as Kit
 import Vuro.Task
 
 // One member in the add menu of the assignees; choosing assigns them.
-SmallButton {
+Kit.SmallButton {
     id: row
     required property string person_id
     required property string name

@@ -50,7 +50,7 @@ Rectangle {
             status: pill.status
             tone: pill.tone
         }
-        SmallButton {
+        Kit.SmallButton {
             objectName: "unassign-" + pill.person_id
             visible: pill.panel.can_assign
             icon: "x"

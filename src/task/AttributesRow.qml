@@ -21,7 +21,7 @@ Flow {
             id: chip
             style: Kit.Theme.fonts.meta_strong
             right_padding: row.panel.can_attributes ? 2 * row.s : 7 * row.s
-            SmallButton {
+            Kit.SmallButton {
                 objectName: "unset-" + chip.attribute.attribute_id
                 visible: row.panel.can_attributes
                 icon: "x"
@@ -38,7 +38,7 @@ Flow {
         popover_id: "add-attribute-menu"
         // A component of its own file: this file binds its components, which only it may make.
         content: Qt.createComponent(Qt.resolvedUrl("AddAttributeMenu.qml"))
-        SmallButton {
+        Kit.SmallButton {
             objectName: "add-attribute"
             small: true
             icon: "plus"

@@ -20,7 +20,7 @@ Item {
         popover_id: "task-schedule-popover"
         content: Component { SchedulePopoverContent {} }
         // 24 px high; the whole cell wide in the stretched form.
-        SmallButton {
+        Kit.SmallButton {
             objectName: "task-schedule"
             small: true
             height: 24 * dates.s

@@ -22,7 +22,7 @@ Row {
         popover_id: "folded-assignees-menu"
         anchors.verticalCenter: parent.verticalCenter
         content: Component { FoldedAssigneesMenu {} }
-        SmallButton {
+        Kit.SmallButton {
             objectName: "more-assignees"
             small: true
             text: "+" + folded.panel.folded_assignees.count

@@ -25,7 +25,7 @@ Rectangle {
         color: Kit.Theme.colors.foreground
         font: Kit.Theme.fonts.caption
     }
-    SmallButton {
+    Kit.SmallButton {
         id: cancel
         objectName: row.change.cancel_id
         anchors.right: parent.right

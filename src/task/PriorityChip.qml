@@ -6,7 +6,7 @@ import Vuro.Task
 
 // The priority chip: the badge (or "Priority" while there is none); a click opens the dial
 // where the chip was clicked. A reader sees the badge alone, as it is, and nothing reacts.
-SmallButton {
+Kit.SmallButton {
     id: chip
     required property TaskPanel panel
     objectName: "task-priority-chip"

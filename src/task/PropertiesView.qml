@@ -137,7 +137,7 @@ Item {
                 width: parent.width
                 spacing: 0.5 * properties.rem
                 Item { id: wide_priority; width: chip.width; height: chip.height }
-                SmallButton {
+                Kit.SmallButton {
                     objectName: "task-priority-clear"
                     visible: properties.panel.can_priority && properties.panel.priority > 0
                     small: true

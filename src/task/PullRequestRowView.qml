@@ -323,7 +323,7 @@ Column {
                     objectName: "pull-request-menu-" + row.row_id
                     menu_id: objectName
                     onBuild: (menu) => row.section.fill_row_menu(menu, row.row_id)
-                    SmallButton { icon: "ellipsis" }
+                    Kit.SmallButton { icon: "ellipsis" }
                 }
             }
         }

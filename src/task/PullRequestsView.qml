@@ -41,7 +41,7 @@ Column {
                 font: Kit.Theme.fonts.detail
             }
         }
-        SmallButton {
+        Kit.SmallButton {
             id: link_button
             objectName: "task-link-pull-request"
             visible: root.section.may_edit

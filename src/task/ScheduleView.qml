@@ -51,7 +51,7 @@ Column {
                 font: box.has_date ? Kit.Theme.fonts.row_title_strong : Kit.Theme.fonts.caption
             }
         }
-        SmallButton {
+        Kit.SmallButton {
             objectName: box.objectName + "-clear"
             visible: box.has_date
             anchors.right: parent.right
@@ -104,7 +104,7 @@ Column {
         spacing: 0.375 * view.rem
         Repeater {
             model: view.field.presets
-            SmallButton {
+            Kit.SmallButton {
                 required property string label
                 required property int index
                 objectName: "schedule-shortcut-" + index
@@ -124,7 +124,7 @@ Column {
             y: 0.375 * view.rem + 1
             width: parent.width
             spacing: 0.5 * view.rem
-            SmallButton {
+            Kit.SmallButton {
                 objectName: "schedule-clear"
                 text: I18n.texts["task.schedule_clear"]
                 base_color: Kit.Theme.colors["secondary.background"]

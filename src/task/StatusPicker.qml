@@ -15,7 +15,7 @@ MenuPopover {
     menu_id: picker.objectName
     onBuild: (menu) => picker.panel.fill_status_menu(menu)
 
-    SmallButton {
+    Kit.SmallButton {
         enabled: picker.panel.can_move
         small: true
         Row {

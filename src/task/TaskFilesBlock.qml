@@ -40,7 +40,7 @@ Column {
             visible: block.busy
             size: 14 * block.s
         }
-        SmallButton {
+        Kit.SmallButton {
             objectName: "task-attach"
             anchors.verticalCenter: parent.verticalCenter
             icon: "paperclip"
@@ -65,7 +65,7 @@ Column {
                 // Only on the user's own uploads.
                 Repeater {
                     model: tile.deletable ? 1 : 0
-                    SmallButton {
+                    Kit.SmallButton {
                         objectName: "file-delete-" + tile.attachment_id
                         small: true
                         icon: "trash"
@@ -128,7 +128,7 @@ Column {
                         font: Kit.Theme.fonts.mono_small
                     }
                 }
-                SmallButton {
+                Kit.SmallButton {
                     objectName: "file-delete-" + row.attachment_id
                     visible: row.deletable
                     anchors.right: parent.right

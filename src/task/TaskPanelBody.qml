@@ -338,7 +338,7 @@ FocusScope {
                                         color: Kit.Theme.colors.foreground
                                         font: Kit.Theme.fonts.subheading
                                     }
-                                    SmallButton {
+                                    Kit.SmallButton {
                                         objectName: "task-description-edit"
                                         visible: root.panel.can_edit_description
                                         anchors.verticalCenter: parent.verticalCenter
@@ -346,7 +346,7 @@ FocusScope {
                                         tooltip: I18n.texts["task.description_edit"]
                                         onClicked: (description_slot.item as TaskEditor)?.focus_editor()
                                     }
-                                    SmallButton {
+                                    Kit.SmallButton {
                                         objectName: "task-description-zen"
                                         visible: root.panel.can_edit_description
                                         anchors.verticalCenter: parent.verticalCenter
@@ -370,7 +370,7 @@ FocusScope {
                                 sourceComponent: pull_requests_view
                             }
                             Loader { id: attachments_slot; objectName: "task-attachments"; width: body.inner; sourceComponent: files_block }
-                            SmallButton {
+                            Kit.SmallButton {
                                 objectName: "children-on-board"
                                 visible: root.panel.children_count > 0
                                 icon: "list-tree"
@@ -431,7 +431,7 @@ FocusScope {
                                 color: Kit.Theme.colors["muted.foreground"]
                                 font: Kit.Theme.fonts.meta
                             }
-                            SmallButton {
+                            Kit.SmallButton {
                                 objectName: "cancel-reply"
                                 anchors.verticalCenter: parent.verticalCenter
                                 small: true

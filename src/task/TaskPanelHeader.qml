@@ -26,7 +26,7 @@ Rectangle {
             panel: header.panel
             anchors.verticalCenter: parent.verticalCenter
         }
-        SmallButton {
+        Kit.SmallButton {
             objectName: "task-id"
             visible: header.panel.has_task
             small: true
@@ -66,14 +66,14 @@ Rectangle {
                 font: Kit.Theme.fonts.mono_small
             }
         }
-        SmallButton {
+        Kit.SmallButton {
             objectName: "task-full"
             small: true
             icon: header.panel.full_width ? "minimize-2" : "maximize-2"
             tooltip: header.panel.full_width ? I18n.texts["task.exit_full"] : I18n.texts["task.full"]
             onClicked: header.panel.toggle_full_width()
         }
-        SmallButton {
+        Kit.SmallButton {
             objectName: "task-link"
             visible: header.panel.has_task
             small: true
@@ -81,7 +81,7 @@ Rectangle {
             tooltip: I18n.texts["task.copy_link"]
             onClicked: header.panel.copy_link()
         }
-        SmallButton {
+        Kit.SmallButton {
             objectName: "task-delete"
             visible: header.panel.can_delete
             small: true
@@ -89,7 +89,7 @@ Rectangle {
             tooltip: I18n.texts["task.delete"] + " · Del"
             onClicked: header.panel.confirm_delete(header)
         }
-        SmallButton {
+        Kit.SmallButton {
             objectName: "task-close"
             small: true
             icon: "x"

@@ -109,7 +109,7 @@ FocusScope {
                     ZenPeer {}
                 }
             }
-            SmallButton {
+            Kit.SmallButton {
                 objectName: "zen-properties"
                 small: true
                 icon: "sliders-horizontal"
@@ -118,7 +118,7 @@ FocusScope {
                 onClicked: view.zen.toggle_properties()
                 ZenKeyHint { objectName: "zen-properties-hint"; keys: ["Ctrl ."] }
             }
-            SmallButton {
+            Kit.SmallButton {
                 objectName: "zen-exit"
                 small: true
                 icon: "minimize-2"
@@ -228,7 +228,7 @@ FocusScope {
                         }
                     }
                 }
-                SmallButton {
+                Kit.SmallButton {
                     objectName: "zen-new-comments"
                     visible: view.zen.is_comment && view.zen.new_comment_count > 0
                     small: true
@@ -273,7 +273,7 @@ FocusScope {
                         anchors.rightMargin: 0.5 * view.rem
                         keys: ["Esc"]
                     }
-                    SmallButton {
+                    Kit.SmallButton {
                         id: close_side
                         objectName: "zen-properties-close"
                         anchors.right: parent.right
@@ -334,7 +334,7 @@ FocusScope {
                 color: Kit.Theme.colors["muted.foreground"]
                 font: Kit.Theme.fonts.hint
             }
-            SmallButton {
+            Kit.SmallButton {
                 objectName: "zen-send"
                 visible: view.zen.is_comment
                 anchors.verticalCenter: parent.verticalCenter
@@ -342,7 +342,7 @@ FocusScope {
                 text: I18n.texts["task.send"]
                 onClicked: view.zen.send()
             }
-            SmallButton {
+            Kit.SmallButton {
                 objectName: "zen-undo"
                 visible: !view.zen.is_comment && view.zen.may_write
                 enabled: view.zen.undo_available
@@ -352,7 +352,7 @@ FocusScope {
                 tooltip: I18n.texts["task.undo"]
                 onClicked: view.zen.undo()
             }
-            SmallButton {
+            Kit.SmallButton {
                 objectName: "zen-redo"
                 visible: !view.zen.is_comment && view.zen.may_write
                 enabled: view.zen.redo_available
@@ -416,7 +416,7 @@ FocusScope {
             Item {
                 width: parent.width - 24 * view.s
                 height: ok.height
-                SmallButton {
+                Kit.SmallButton {
                     id: ok
                     objectName: "zen-hint-ok"
                     anchors.right: parent.right

@@ -7,6 +7,7 @@
 #include <QQuickWindow>
 #include <QTest>
 
+#include "kit/dialog_slot.h"
 #include "kit/layers.h"
 #include "kit/theme.h"
 #include "qml_plugins.h"
@@ -119,6 +120,125 @@ private Q_SLOTS:
         QVERIFY(small->width() < full->width());
         QCOMPARE(small->property("side_padding").toDouble(), rem * 0.75);
         QVERIFY(small->property("style").value<QFont>().pixelSize() < full->property("style").value<QFont>().pixelSize());
+    }
+
+    // The pill is 32 high with round ends and a 13 label; quiet has a soft fill and no border.
+    void pill_and_quiet_buttons() {
+        engine = std::make_unique<QQmlEngine>();
+        qml_plugins::prepare(*engine);
+        QQmlComponent component(engine.get());
+        component.setData("import QtQuick\nimport Vuro.Kit\n"
+                          "Row { Button { objectName: \"pill\"; pill: true; emphasised: true; icon: \"copy\"; text: \"Copy\" }"
+                          " Button { objectName: \"quiet\"; quiet: true; pill: true; text: \"Close\" }"
+                          " Button { objectName: \"plain\"; text: \"Close\" } }",
+                          QUrl());
+        std::unique_ptr<QObject> row(component.create());
+        QVERIFY2(row, qPrintable(component.errorString()));
+        auto* pill = row->findChild<QQuickItem*>(QStringLiteral("pill"));
+        auto* quiet = row->findChild<QQuickItem*>(QStringLiteral("quiet"));
+        auto* plain = row->findChild<QQuickItem*>(QStringLiteral("plain"));
+        const double s = kit::Theme::instance().scale();
+        QCOMPARE(pill->height(), 32 * s);
+        QCOMPARE(pill->property("radius").toDouble(), pill->height() / 2);
+        QCOMPARE(pill->property("side_padding").toDouble(), 14 * s);
+        QCOMPARE(pill->property("style").value<QFont>().pixelSize(), qRound(13 * s));
+        QVERIFY(row->findChild<QQuickItem*>(QStringLiteral("pill-icon"))->isVisible());
+        QCOMPARE(quiet->property("border").value<QObject*>()->property("width").toInt(), 0);
+        QCOMPARE(plain->property("border").value<QObject*>()->property("width").toInt(), 1);
+        QCOMPARE(quiet->property("color").value<QColor>(), kit::Theme::instance().color("secondary.background"));
+    }
+
+    // A window shows one dialog: opening another closes the shown one; another window keeps its
+    // own; the slot closes the shown dialog for a view-model.
+    void one_dialog_per_window() {
+        engine = std::make_unique<QQmlEngine>();
+        qml_plugins::prepare(*engine);
+        auto make_window = [] {
+            auto w = std::make_unique<QQuickWindow>();
+            w->resize(500, 360);
+            w->show();
+            return w;
+        };
+        window = make_window();
+        auto other_window = make_window();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()) && QTest::qWaitForWindowExposed(other_window.get()));
+        QQmlComponent component(engine.get());
+        component.setData("import QtQuick\nimport Vuro.Kit\nDialog { title: \"A dialog\" }", QUrl());
+        auto make = [&](QQuickWindow* w) {
+            return std::unique_ptr<QObject>(
+                component.createWithInitialProperties({{QStringLiteral("parent"), QVariant::fromValue(w->contentItem())}}));
+        };
+        auto first = make(window.get());
+        auto second = make(window.get());
+        auto elsewhere = make(other_window.get());
+        QVERIFY2(first && second && elsewhere, qPrintable(component.errorString()));
+        auto& slot = kit::DialogSlot::instance();
+        QMetaObject::invokeMethod(first.get(), "open");
+        QMetaObject::invokeMethod(elsewhere.get(), "open");
+        QTRY_VERIFY(first->property("opened").toBool());
+        QCOMPARE(slot.shown(window.get()), first.get());
+        QMetaObject::invokeMethod(second.get(), "open");
+        QTRY_VERIFY(!first->property("visible").toBool());
+        QTRY_VERIFY(second->property("opened").toBool());
+        QCOMPARE(slot.shown(window.get()), second.get());
+        QCOMPARE(slot.shown(other_window.get()), elsewhere.get());
+        QVERIFY(elsewhere->property("visible").toBool());
+
+        QVERIFY(slot.close(window.get()));
+        QTRY_VERIFY(!second->property("visible").toBool());
+        QCOMPARE(slot.shown(window.get()), nullptr);
+        QVERIFY(!slot.close(window.get()));
+        elsewhere.reset();  // destroyed while open: its slot is free
+        QCOMPARE(slot.shown(other_window.get()), nullptr);
+        first.reset();
+        second.reset();
+        other_window.reset();
+    }
+
+    // The confirmation: the body only when given; Confirm runs once and closes, Cancel only closes.
+    void confirm_dialog_data() {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("press");
+        QTest::addColumn<int>("confirmed");
+        QTest::newRow("confirm with a body") << "It goes from every task." << "confirm-ok" << 1;
+        QTest::newRow("confirm without a body") << "" << "confirm-ok" << 1;
+        QTest::newRow("cancel") << "It goes." << "confirm-cancel" << 0;
+        QTest::newRow("escape") << "" << "escape" << 0;
+    }
+    void confirm_dialog() {
+        QFETCH(QString, body);
+        QFETCH(QString, press);
+        QFETCH(int, confirmed);
+        engine = std::make_unique<QQmlEngine>();
+        qml_plugins::prepare(*engine);
+        window = std::make_unique<QQuickWindow>();
+        window->resize(600, 400);
+        QQmlComponent component(engine.get());
+        component.setData("import QtQuick\nimport Vuro.Kit\n"
+                          "ConfirmDialog { property int times: 0; title: \"Delete «x»?\"; cancel_text: \"Cancel\";"
+                          " confirm_text: \"Delete\"; onConfirmed: times += 1 }",
+                          QUrl());
+        dialog.reset(component.createWithInitialProperties({{QStringLiteral("parent"), QVariant::fromValue(window->contentItem())},
+                                                            {QStringLiteral("body"), body}}));
+        QVERIFY2(dialog, qPrintable(component.errorString()));
+        window->show();
+        window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QMetaObject::invokeMethod(dialog.get(), "open");
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        auto* body_label = dialog->findChild<QQuickItem*>(QStringLiteral("confirm-body"));
+        QCOMPARE(body_label->isVisible(), !body.isEmpty());
+        auto* ok = dialog->findChild<QQuickItem*>(QStringLiteral("confirm-ok"));
+        QVERIFY(ok->property("danger").toBool());
+        if (press == "escape") {
+            QTest::keyClick(window.get(), Qt::Key_Escape);
+        } else {
+            auto* button = dialog->findChild<QQuickItem*>(press);
+            const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
+            QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+        }
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+        QCOMPARE(dialog->property("times").toInt(), confirmed);
     }
 };
 

@@ -13,6 +13,8 @@
 #include <nlohmann/json.hpp>
 
 #include "appearance.h"
+#include "i18n.h"
+#include "kit/dialog_slot.h"
 #include "kit/layers.h"
 #include "kit/theme.h"
 #include "project_pages/invite_people.h"
@@ -237,8 +239,10 @@ private Q_SLOTS:
         QTest::newRow("every entry of the id") << team_answer({"m1", "m2", "m1"}) << "m1" << true << 1;
         QTest::newRow("unknown id") << team_answer({"m1"}) << "m9" << false << 1;
         QTest::newRow("case differs") << team_answer({"M1"}) << "m1" << false << 1;
-        QTest::newRow("numeric id") << QByteArray(R"({"members":[{"id":"u","membership_id":17},{"id":"v"}],"roles":[],"can_manage":true,"can_manage_roles":true})")
-                                    << "17" << true << 1;
+        QTest::newRow("numeric id stays") << QByteArray(R"({"members":[{"id":"u","membership_id":17},{"id":"v"}],"roles":[],"can_manage":true,"can_manage_roles":true})")
+                                          << "17" << false << 2;
+        QTest::newRow("no id stays") << QByteArray(R"({"members":[{"id":"u"},{"id":"v","membership_id":"m1"}],"roles":[],"can_manage":true,"can_manage_roles":true})")
+                                     << "m1" << true << 1;
     }
 
     void team_entries_leave_by_membership_id() {
@@ -253,30 +257,62 @@ private Q_SLOTS:
         QCOMPARE(int(list.members.size()), left);
     }
 
-    // The rows the members page lists: the name a person goes by, and only members that have a
-    // membership id.
+    // The rows the members page lists. The signed-in user is "u-me"; the user manages members
+    // unless the row says otherwise. Row: "name|second line|role label|self|remove button".
     void member_rows_data() {
         QTest::addColumn<QByteArray>("member");
-        QTest::addColumn<QString>("row");  // "id|name|email|role", empty: no row
-        QTest::newRow("display name") << QByteArray(R"({"display_name":"Ada","username":"ada","email":"a@x","role":"owner","membership_id":"m1"})")
-                                      << "m1|Ada|a@x|owner";
-        QTest::newRow("blank display name: the username") << QByteArray(R"({"display_name":"  ","username":"ada","email":"a@x","membership_id":"m1"})")
-                                                          << "m1|ada|a@x|";
-        QTest::newRow("no names: the address") << QByteArray(R"({"email":"a@x","membership_id":"m1"})") << "m1|a@x|a@x|";
-        QTest::newRow("numeric membership") << QByteArray(R"({"email":"a@x","membership_id":17})") << "17|a@x|a@x|";
-        QTest::newRow("no membership") << QByteArray(R"({"email":"a@x"})") << "";
+        QTest::addColumn<bool>("can_manage");
+        QTest::addColumn<QString>("row");
+        const auto person = [](const char* extra) {
+            return QByteArray(R"({"id":"u-1","email":"a@x","display_name":"Ada","is_agent":false)") + extra + "}";
+        };
+        QTest::newRow("built-in role") << person(R"(,"role":"admin","membership_id":"m1")") << true << "Ada|a@x|Admin|-|remove";
+        QTest::newRow("capitalised role as sent") << person(R"(,"role":"Admin","membership_id":"m1")") << true << "Ada|a@x|Admin*|-|remove";
+        QTest::newRow("custom role") << person(R"(,"role":"QA «lead»","membership_id":"m1")") << true << "Ada|a@x|QA «lead»*|-|remove";
+        QTest::newRow("no role: empty chip") << person(R"(,"membership_id":"m1")") << true << "Ada|a@x|*|-|remove";
+        QTest::newRow("role not text") << person(R"(,"role":3,"membership_id":"m1")") << true << "Ada|a@x|*|-|remove";
+        QTest::newRow("owner keeps the member") << person(R"(,"role":"owner","membership_id":"m1")") << true << "Ada|a@x|Owner|-|-";
+        QTest::newRow("self") << QByteArray(R"({"id":"u-me","email":"me@x","username":"me","is_agent":false,"role":"member","membership_id":"m2"})")
+                              << true << "me|me@x|Member|you|-";
+        QTest::newRow("agent") << QByteArray(R"({"id":"u-2","email":"bot@x","display_name":"Robo","is_agent":true,"role":"member","membership_id":"m3"})")
+                               << true << "Robo|Agent|Member|-|remove";
+        QTest::newRow("not a person") << QByteArray(R"({"email":"a@x","role":"member","membership_id":"m4"})") << true << "||Member|-|remove";
+        QTest::newRow("numeric membership") << person(R"(,"role":"member","membership_id":17)") << true << "Ada|a@x|Member|-|-";
+        QTest::newRow("no membership") << person(R"(,"role":"member")") << true << "Ada|a@x|Member|-|-";
+        QTest::newRow("user may not manage") << person(R"(,"role":"member","membership_id":"m1")") << false << "Ada|a@x|Member|-|-";
     }
 
     void member_rows() {
         QFETCH(QByteArray, member);
+        QFETCH(bool, can_manage);
         QFETCH(QString, row);
-        const std::string team = R"({"members":[)" + member.toStdString() + R"(],"roles":[],"can_manage":true,"can_manage_roles":true})";
+        const std::string team = R"({"members":[)" + member.toStdString() + R"(],"roles":[],"can_manage":)" +
+                                 (can_manage ? "true" : "false") + R"(,"can_manage_roles":true})";
         auto decoded = sdk::decode<sdk::ProjectTeamListResult>(sdk::Json::parse(team));
         QVERIFY(decoded);
-        QStringList rows;
-        for (const auto& r : project_pages::member_rows(decoded.value()))
-            rows << QString::fromStdString(r.id + "|" + r.name + "|" + r.email + "|" + r.role);
-        QCOMPARE(rows.join(","), row);
+        const auto rows = project_pages::member_rows(decoded.value(), std::string("u-me"));
+        QCOMPARE(int(rows.size()), 1);
+        const auto& r = rows[0];
+        // What the row shows: the view takes "Agent" and the role texts from these keys.
+        const std::string second = !r.has_person ? "" : r.is_agent ? "Agent" : r.email;
+        const std::string label = r.role_key.empty() ? r.role + "*" : i18n::translate(r.role_key);
+        const std::string shown = r.name + "|" + second + "|" + label + "|" + (r.is_self ? "you" : "-") + "|" +
+                                  (r.can_remove ? "remove" : "-");
+        QCOMPARE(QString::fromStdString(shown), row);
+    }
+
+    // A member without a person and no signed-in user count as the same one: no remove button.
+    // Repeated or missing membership ids still get rows of their own.
+    void member_rows_keys_and_missing_user() {
+        auto decoded = sdk::decode<sdk::ProjectTeamListResult>(sdk::Json::parse(
+            R"({"members":[{"role":"member","membership_id":"m1"},{"id":"u","email":"e","is_agent":false,"membership_id":"m1"},{"id":"v","email":"f","is_agent":false}],"roles":[],"can_manage":true,"can_manage_roles":true})"));
+        QVERIFY(decoded);
+        const auto rows = project_pages::member_rows(decoded.value(), std::nullopt);
+        QCOMPARE(int(rows.size()), 3);
+        QVERIFY(rows[0].is_self);
+        QVERIFY(!rows[0].can_remove);
+        QVERIFY(rows[1].can_remove);
+        QVERIFY(rows[0].key != rows[1].key && rows[1].key != rows[2].key && rows[0].key != rows[2].key);
     }
 
     // The removal and its notice. The service's answers come in order: the first load, the
@@ -343,6 +379,103 @@ private Q_SLOTS:
             QCOMPARE(QString::fromStdString(joined), after);
             QVERIFY(!page->failed());  // a failed reload keeps the list it had
         }
+    }
+
+    // The members page in a window against the scripted server: skeletons while loading, the
+    // rows with their chips and remove buttons, the confirmation, a refused removal that brings
+    // the row back with a toast, and the page of a user who may not manage members.
+    void members_page_in_a_window() {
+        const QByteArray team = R"({"members":[
+            {"id":"u-me","email":"me@example.com","display_name":"Me Myself","is_agent":false,"role":"owner","membership_id":"m0"},
+            {"id":"u-1","email":"ada@example.com","display_name":"Ada Lovelace","is_agent":false,"role":"Admin","membership_id":"m1"},
+            {"id":"u-2","email":"robo@example.com","display_name":"Robo","is_agent":true,"role":"member","membership_id":"m2"},
+            {"id":"u-3","email":"qa@example.com","username":"quinn","is_agent":false,"role":"QA lead","membership_id":"m3"}],
+            "roles":[],"can_manage":true,"can_manage_roles":true})";
+        server->enqueue(Reply::json(200, team).after(400ms));
+        engine = std::make_unique<QQmlEngine>();
+        qml_plugins::prepare(*engine);
+        auto page = std::make_unique<project_pages::MembersShellPage>(api, "atlas", nullptr);
+        page->set_user_id(std::string("u-me"));
+        window = test_support::make_window(*engine, "import Vuro.Kit as Kit\nimport Vuro.ProjectPages", 900, 600, R"(
+    id: window
+    required property MembersShellPage members_page
+    Kit.WindowRoot { anchors.fill: parent; MembersView { anchors.fill: parent; page: window.members_page } })",
+                                           {{QStringLiteral("members_page"), QVariant::fromValue(page.get())}});
+        QVERIFY(window);
+        page->set_window(window.get());
+        window->show();
+        window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QTRY_VERIFY(shown("members-skeleton-3"));
+        QVERIFY(!shown("members-invite"));  // not before the team says so
+        QTRY_VERIFY(shown("member-m3"));
+        QVERIFY(!shown("members-loading"));
+        QVERIFY(shown("members-invite"));
+        QCOMPARE(find("page-title")->property("text").toString(), QStringLiteral("Members"));
+        QCOMPARE(find("member-role-text-m0")->property("text").toString(), QStringLiteral("Owner"));
+        QCOMPARE(find("member-role-text-m1")->property("text").toString(), QStringLiteral("Admin"));
+        QCOMPARE(find("member-role-text-m3")->property("text").toString(), QStringLiteral("QA lead"));
+        QCOMPARE(find("member-second-m2")->property("text").toString(), QStringLiteral("Agent"));
+        QCOMPARE(find("member-name-m3")->property("text").toString(), QStringLiteral("quinn"));
+        QVERIFY(shown("member-you-m0") && !shown("member-you-m1"));
+        QVERIFY(!shown("remove-m0"));  // the owner and the user
+        QVERIFY(shown("remove-m1") && shown("remove-m2") && shown("remove-m3"));
+        QVERIFY(test_support::shoot_themes(window.get(), QStringLiteral("members-page")));
+
+        // Cancelled: nothing is sent.
+        click("remove-m1");
+        QTRY_VERIFY(shown("confirm-ok"));
+        QCOMPARE(find("dialog-title")->property("text").toString(), QStringLiteral("Remove Ada Lovelace from the project?"));
+        QVERIFY(test_support::shoot_themes(window.get(), QStringLiteral("members-remove-confirmation")));
+        click("confirm-cancel");
+        QTRY_VERIFY(!kit::DialogSlot::instance().shown(window.get()));
+        QCOMPARE(count("DELETE", "/api/v1/p/atlas/members/m1"), 0);
+
+        // Confirmed but refused: gone at once, then the toast and the row back.
+        server->enqueue(Reply::json(403, R"({"message":"No."})").after(300ms));
+        server->enqueue(Reply::json(200, team));
+        click("remove-m1");
+        QTRY_VERIFY(shown("confirm-ok"));
+        click("confirm-ok");
+        QTRY_VERIFY(!shown("member-m1"));
+        QTRY_COMPARE(toast_texts(), QStringList{"Could not remove the member"});
+        QTRY_VERIFY(shown("member-m1"));
+        QCOMPARE(count("DELETE", "/api/v1/p/atlas/members/m1"), 1);
+
+        // The invitation dialog from the header, one per window.
+        click("members-invite");
+        QTRY_VERIFY(shown("invite-make"));
+        QTRY_VERIFY(find("invite-email")->hasActiveFocus());
+        QVERIFY(test_support::shoot_themes(window.get(), QStringLiteral("members-invite-dialog")));
+        click("invite-close");
+        QTRY_VERIFY(!kit::DialogSlot::instance().shown(window.get()));
+        window.reset();
+    }
+
+    void members_page_without_management_or_team() {
+        engine = std::make_unique<QQmlEngine>();
+        qml_plugins::prepare(*engine);
+        server->enqueue(Reply::json(500, "{}"));
+        auto page = std::make_unique<project_pages::MembersShellPage>(api, "atlas", nullptr);
+        window = test_support::make_window(*engine, "import Vuro.Kit as Kit\nimport Vuro.ProjectPages", 700, 400, R"(
+    id: window
+    required property MembersShellPage members_page
+    Kit.WindowRoot { anchors.fill: parent; MembersView { anchors.fill: parent; page: window.members_page } })",
+                                           {{QStringLiteral("members_page"), QVariant::fromValue(page.get())}});
+        QVERIFY(window);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QTRY_VERIFY(shown("members-failed"));
+        QCOMPARE(find("members-failed")->property("text").toString(), QStringLiteral("Could not load the data"));
+        QVERIFY(!shown("members-invite"));
+        // An empty team: the header and nothing under it.
+        server->enqueue(Reply::json(200, R"({"members":[],"roles":[],"can_manage":false,"can_manage_roles":false})"));
+        page->members()->load();
+        QTRY_VERIFY(page->members()->loaded());
+        QTRY_VERIFY(shown("members-list"));
+        QVERIFY(!shown("members-failed") && !shown("members-invite"));
+        QCOMPARE(page->rows()->rowCount(), 0);
+        window.reset();
     }
 };
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 
-#include "settings/page_openers.h"
+#include "task/page_openers.h"
 #include "settings/settings_relays.h"
 
 namespace {

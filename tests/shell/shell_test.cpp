@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "kit/popup_menu.h"
+#include "project_pages/nav_items.h"
 #include "realtime/hub.h"
 #include "shell/badge.h"
 #include "shell/invite/invite_page.h"
@@ -81,6 +82,7 @@ private Q_SLOTS:
         server->set_handler([](const test_support::RecordedRequest&) { return Reply::json(200, project_list({"a", "b", "Alpha", "alpha"})); });
         rail = std::make_unique<shell::Rail>(true, shell::Rail::Services{});
         hub = std::make_unique<realtime::Realtime>();
+        shell::set_project_nav(&project_pages::nav_items);
         made = 0;
         made_routes.clear();
         context_projects.clear();
@@ -307,11 +309,11 @@ private Q_SLOTS:
         shell.navigate(ShellRoute::project("a"));
         QCOMPARE(ids(), std::string("overview,ai_connections,billing,settings"));  // list not loaded yet
         QTRY_VERIFY(shell.cached_projects() != nullptr);
-        QCOMPARE(ids(), std::string("board*,members,history,settings"));
+        QCOMPARE(ids(), std::string("board*,attributes,members,agents,settings"));
         QCOMPARE(shell.current_project()["name"].toString(), QStringLiteral("Name a"));
         shell.open_nav(QStringLiteral("members"));
         QCOMPARE(shell.route(), ShellRoute::project_page("a", shell::ProjectPageKind::Members));
-        QCOMPARE(ids(), std::string("board,members*,history,settings"));
+        QCOMPARE(ids(), std::string("board,attributes,members*,agents,settings"));
         shell.navigate(ShellRoute::project("nope"));
         QVERIFY(shell.current_project().isEmpty());
     }

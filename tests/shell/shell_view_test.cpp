@@ -101,12 +101,12 @@ Reply route(const RecordedRequest& request) {
         // The first load of beta's team fails; the next ones answer.
         static int asked = 0;
         if (asked++ == 0) return Reply::json(500, "{}");
-        return Reply::json(200, R"({"members":[{"id":"u3","email":"eve@example.com","role":"member","membership_id":"m3"}],
+        return Reply::json(200, R"({"members":[{"id":"u3","email":"eve@example.com","is_agent":false,"role":"member","membership_id":"m3"}],
                                     "roles":[],"can_manage":false,"can_manage_roles":false})");
     }
     if (request.path == "/api/v1/p/alpha/team")
-        return Reply::json(200, R"({"members":[{"id":"u1","email":"ada@example.com","display_name":"Ada Lovelace","role":"owner","membership_id":"m1"},
-                                              {"id":"u2","email":"bob@example.com","role":"member","membership_id":"m2"}],
+        return Reply::json(200, R"({"members":[{"id":"u1","email":"ada@example.com","display_name":"Ada Lovelace","is_agent":false,"role":"owner","membership_id":"m1"},
+                                              {"id":"u2","email":"bob@example.com","is_agent":false,"role":"member","membership_id":"m2"}],
                                     "roles":[],"can_manage":true,"can_manage_roles":false})");
     if (request.path == "/api/v1/invites/gone") return Reply::json(200, R"({"status":"invalid"})");
     if (request.path == "/api/v1/invites/open")
@@ -405,11 +405,12 @@ private Q_SLOTS:
         QTRY_VERIFY(!shown("invite-people"));
         QVERIFY(shown("members-page"));
 
-        // A failed load says so and loads again on Retry.
+        // A failed load says so; opening the page again loads again.
         shell_model->navigate(ShellRoute::project_page("beta", shell::ProjectPageKind::Members));
-        QTRY_VERIFY(shown("members-retry"));
-        QVERIFY(shown("members-failed") && !find("member-m1"));
-        click("members-retry");
+        QTRY_VERIFY(shown("members-failed"));
+        QVERIFY(!find("member-m1"));
+        shell_model->navigate(ShellRoute::project("beta"));
+        shell_model->navigate(ShellRoute::project_page("beta", shell::ProjectPageKind::Members));
         QTRY_VERIFY(shown("member-m3"));
         QVERIFY(!shown("members-failed"));
         shell::unregister_page(ShellRoute::ProjectPage);

@@ -4,7 +4,7 @@ import Vuro.Card
 
 // A colour button of the role and project forms: a small button holding a circle of the colour;
 // selected when it names the current colour (ASCII letters compared without case).
-SmallButton {
+Kit.SmallButton {
     id: option
     required property string color_text
     property string current_text

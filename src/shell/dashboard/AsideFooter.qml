@@ -11,7 +11,7 @@ Item {
     readonly property bool can_load_more: dashboard !== null && dashboard.can_load_more
 
     height: can_load_more ? 56 * Kit.Theme.scale : 1.5 * Kit.Theme.text_size
-    PillButton {
+    Kit.PillButton {
         objectName: "more-activity"
         visible: footer.can_load_more
         anchors.centerIn: parent

@@ -130,7 +130,7 @@ Column {
                             color: Kit.Theme.colors["muted.foreground"]
                         }
                     }
-                    PillButton {
+                    Kit.PillButton {
                         objectName: "new-project"
                         anchors { right: parent.right; verticalCenter: parent.verticalCenter }
                         text: I18n.texts["dashboard.new_project"]
@@ -161,14 +161,14 @@ Column {
                         }
                     }
                 }
-                PillButton {
+                Kit.PillButton {
                     objectName: "first-project"
                     visible: body.model.projects_state === Dashboard.ProjectsFirst
                     emphasised: true
                     text: I18n.texts["dashboard.first_project"]
                     onClicked: body.new_project_requested()
                 }
-                PillButton {
+                Kit.PillButton {
                     objectName: "all-projects"
                     visible: body.model.projects_toggle.length > 0
                     text: body.model.projects_toggle

@@ -32,7 +32,7 @@ Column {
             font: Kit.Theme.fonts.block_title
             color: Kit.Theme.colors.foreground
         }
-        PillButton {
+        Kit.PillButton {
             objectName: "clear-filter"
             visible: section.model.filter_label.length > 0
             text: I18n.fill(I18n.texts["dashboard.only"], { name: section.model.filter_label }) + "  \u2715"
@@ -96,7 +96,7 @@ Column {
         width: parent.width
         kind: section.model.load_state.picture
         title: I18n.texts["dashboard.load_failed"]
-        PillButton {
+        Kit.PillButton {
             objectName: "dashboard-retry"
             text: I18n.texts["common.retry"]
             onClicked: section.model.load()

@@ -113,12 +113,12 @@ Column {
     Row {
         anchors.right: parent.right
         spacing: 8 * form_view.s
-        PillButton {
+        Kit.PillButton {
             objectName: "project-cancel"
             text: I18n.texts["common.cancel"]
             onClicked: form_view.cancelled()
         }
-        PillButton {
+        Kit.PillButton {
             objectName: "project-create"
             emphasised: true
             text: I18n.texts["common.create"]

@@ -54,7 +54,7 @@ Item {
             color: Kit.Theme.colors["muted.foreground"]
         }
     }
-    PillButton {
+    Kit.PillButton {
         objectName: "move-all-today"
         visible: row.header && row.can_move_all
         anchors { right: parent.right; rightMargin: 18 * row.s; verticalCenter: parent.verticalCenter }

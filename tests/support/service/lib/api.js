@@ -891,6 +891,29 @@ function projectRoutes(r) {
     return none;
   });
 
+  // An invitation link, for anyone or for one address; kept with the project.
+  r.add('POST', '/p/:project/invites', (ctx) => {
+    const p = ctx.project();
+    ctx.store.requireAbility(p, ctx.user.id, 'members_manage');
+    const check = new Check(ctx.body || {});
+    const email = check.string('email', { nullable: true, max: 255 });
+    const expires = check.integer('expires_in_minutes', { min: 1 });
+    check.integer('role_id');
+    const role = check.string('role', { nullable: true });
+    check.done();
+    const created = new Date();
+    const token = require('crypto').randomBytes(16).toString('hex');
+    const invite = {
+      id: ctx.state.newId(), token, url: `${ctx.origin}/invite/${token}`, email: email || null,
+      role: role || 'member', invited_by: views.userBrief(ctx.state.users.get(ctx.user.id)),
+      expires_at: expires ? new Date(created.getTime() + expires * 60000).toISOString() : null,
+      accepted_at: null, created_at: created.toISOString(),
+    };
+    if (!p.invites) p.invites = [];
+    p.invites.push(invite);
+    return { status: 201, body: { invite } };
+  });
+
   r.add('GET', '/p/:project/roles', (ctx) => {
     const p = ctx.project();
     const m = views.memberOf(p, ctx.user.id);

@@ -1,5 +1,5 @@
 import QtQuick
-import Vuro.Kit as Kit
+import Vuro.Kit
 
 // A small rounded button of the dashboard: 32 high, text 13.
 Rectangle {
@@ -8,20 +8,20 @@ Rectangle {
     property bool emphasised: false
     property bool busy: false
     signal clicked()
-    readonly property real s: Kit.Theme.scale
+    readonly property real s: Theme.scale
     implicitWidth: label.implicitWidth + 28 * s
     implicitHeight: 32 * s
     radius: height / 2
     opacity: enabled ? 1 : 0.5
-    color: emphasised ? Kit.Theme.colors["primary.background"]
-         : area.containsMouse ? Kit.Theme.colors["secondary.hover.background"] : Kit.Theme.colors["secondary.background"]
+    color: emphasised ? Theme.colors["primary.background"]
+         : area.containsMouse ? Theme.colors["secondary.hover.background"] : Theme.colors["secondary.background"]
     Text {
         id: label
         textFormat: Text.PlainText
         anchors.centerIn: parent
         text: pill.busy ? "…" : pill.text
-        font: Kit.Theme.fonts.button
-        color: pill.emphasised ? Kit.Theme.colors["primary.foreground"] : Kit.Theme.colors["secondary.foreground"]
+        font: Theme.fonts.button
+        color: pill.emphasised ? Theme.colors["primary.foreground"] : Theme.colors["secondary.foreground"]
     }
     MouseArea {
         id: area

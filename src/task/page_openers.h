@@ -14,13 +14,18 @@
 //       &AttributesPage::open_attribute_dialog);
 
 #include <QPointer>
+#include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "sdk/models/servers.h"
+#include "sdk/models/tasks.h"
+
+class QQuickItem;
 
 namespace page_openers {
 
@@ -39,11 +44,31 @@ struct Confirmation {
     bool operator==(const Confirmation&) const = default;
 };
 
+Confirmation delete_attribute(const sdk::TaskType& type);
+Confirmation delete_role(std::int64_t id, std::string name);
 Confirmation remove_agent(std::string id, std::string name);
 Confirmation remove_member(std::string id, std::string name);
 Confirmation delete_server(const sdk::SshServer& server);
 Confirmation delete_project(std::string name);
 Confirmation disconnect_repository();
+
+// A confirmation's texts in the current locale: the values go in as they are (no quoting of
+// their own; the locale text has the quotes), a key no locale has shows the key.
+struct ConfirmationTexts {
+    QString title;
+    QString body;  // empty: no body
+    QString cancel;
+    QString confirm;
+    bool operator==(const ConfirmationTexts&) const = default;
+};
+ConfirmationTexts texts(const Confirmation& confirmation);
+
+// Opens the kit's confirmation dialog (ConfirmDialog.qml) over the window of `over`, in that
+// window's dialog slot. Confirm calls `action` with the confirmation's subject and closes the
+// dialog at once; Cancel and any other close do nothing more. The dialog, or nullptr when
+// `over` has no engine or window.
+QObject* open_confirmation(QQuickItem* over, const Confirmation& confirmation,
+                           std::function<void(const std::string& subject)> action);
 
 // A click handler: every click hands the page its own copy of `value` (the row's data as it
 // was when the handler was made); nothing once the page is gone.

@@ -1,5 +1,5 @@
 import QtQuick
-import Vuro.Kit as Kit
+import Vuro.Kit
 
 // A compact button (the extra-small and small sizes): an icon, a label or both, in the given
 // text colour, with hover and press fills derived from it.
@@ -8,18 +8,18 @@ Rectangle {
     property string icon
     property string text
     property bool small: false
-    property color text_color: Kit.Theme.colors.foreground
-    property color hover_color: Kit.Theme.with_opacity(text_color, 0.12)
-    property color pressed_color: Kit.Theme.with_opacity(text_color, 0.2)
+    property color text_color: Theme.colors.foreground
+    property color hover_color: Theme.with_opacity(text_color, 0.12)
+    property color pressed_color: Theme.with_opacity(text_color, 0.2)
     property color base_color: "transparent"
     property string tooltip
-    property font style: small ? Kit.Theme.fonts.button : Kit.Theme.fonts.tiny
+    property font style: small ? Theme.fonts.button : Theme.fonts.tiny
     default property alias content: row.data
     // Where the last click landed, in window coordinates (read in a clicked() handler).
     property point click_point
     signal clicked()
 
-    readonly property real s: Kit.Theme.scale
+    readonly property real s: Theme.scale
     readonly property real h: (small ? 28 : 20) * s
     implicitHeight: h
     implicitWidth: Math.max(h, row.implicitWidth + (text.length > 0 ? 12 : 4) * s)
@@ -31,7 +31,7 @@ Rectangle {
         id: row
         anchors.centerIn: parent
         spacing: 4 * button.s
-        Kit.Icon {
+        Icon {
             visible: button.icon.length > 0
             name: button.icon
             color: button.text_color
@@ -58,5 +58,5 @@ Rectangle {
             button.clicked()
         }
     }
-    Kit.Tooltip { text: button.tooltip }
+    Tooltip { text: button.tooltip }
 }
