@@ -13,7 +13,7 @@ T.Popup {
     property string title
     // true: only the dialog's own buttons close it.
     property bool modal_only: false
-    default property alias body: body_column.data
+    default property alias contents: body_column.data
     readonly property real rem: Theme.text_size
 
     parent: T.Overlay.overlay

@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import Vuro.Kit as Kit
 import Vuro.App
@@ -27,6 +26,7 @@ Item {
         body: view.page.members.loaded ? list_body : view.page.members.failed ? failed_body : loading_body
     }
 
+    // The frame makes its action and body in contexts of its own: they are wired here.
     Component {
         id: invite_action
         Kit.Button {
@@ -35,35 +35,25 @@ Item {
             emphasised: true
             icon: "user-plus"
             text: I18n.texts["members.invite"]
-            onClicked: invite_dialog.createObject(view, {invite: view.page.members.new_invite()}).open()
+        }
+    }
+    Connections {
+        target: frame.action_item as Kit.Button
+        function onClicked() {
+            const dialog = invite_dialog.createObject(view, {invite: view.page.members.new_invite(),
+                                                             members: view.page.members}) as MembersInviteDialog
+            dialog?.open()
         }
     }
 
     Component {
         id: list_body
-        // As high as all rows; the list inside covers only the part of it in sight.
-        Item {
-            id: list_box
-            objectName: "members-list"
-            implicitHeight: rows.count * view.row_height
-            readonly property real top: Math.max(0, Math.min(frame.body_view_top, implicitHeight))
-            readonly property real bottom: Math.max(top, Math.min(frame.body_view_bottom, implicitHeight))
-            ListView {
-                id: rows
-                y: list_box.top
-                width: parent.width
-                height: Math.max(1, list_box.bottom - list_box.top)
-                interactive: false
-                contentY: list_box.top
-                model: view.page.rows
-                delegate: MemberRowView {
-                    width: rows.width
-                    height: view.row_height
-                    onRemove_requested: (membership_id, name) => view.page.ask_remove(membership_id, name)
-                }
-            }
-        }
+        MembersListBody {}
     }
+    Binding { target: frame.body_item as MembersListBody; property: "page"; value: view.page }
+    Binding { target: frame.body_item as MembersListBody; property: "row_height"; value: view.row_height }
+    Binding { target: frame.body_item as MembersListBody; property: "view_top"; value: frame.body_view_top }
+    Binding { target: frame.body_item as MembersListBody; property: "view_bottom"; value: frame.body_view_bottom }
 
     Component {
         id: failed_body
@@ -80,14 +70,14 @@ Item {
         id: loading_body
         Column {
             objectName: "members-loading"
-            spacing: 0.5 * view.rem
+            spacing: 0.5 * Kit.Theme.text_size
             Repeater {
                 model: 4
                 Kit.Skeleton {
                     required property int index
                     objectName: "members-skeleton-" + index
                     width: parent.width
-                    height: 48 * view.s
+                    height: 48 * Kit.Theme.scale
                 }
             }
         }
@@ -95,20 +85,6 @@ Item {
 
     Component {
         id: invite_dialog
-        Kit.Dialog {
-            id: dialog
-            required property InvitePeople invite
-            objectName: "invite-dialog"
-            title: I18n.texts["members.invite"]
-            width: 520 * view.s
-            onClosed: destroy()
-            Component.onDestruction: view.page.members.drop_invite(dialog.invite)
-            InvitePeopleView {
-                width: dialog.availableWidth
-                invite: dialog.invite
-                email_placeholder: I18n.texts["members.invite_email"]
-                onClose_requested: dialog.close()
-            }
-        }
+        MembersInviteDialog {}
     }
 }

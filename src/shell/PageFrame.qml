@@ -21,6 +21,7 @@ Item {
     property real max_width: 1100
     readonly property real s: Kit.Theme.scale
     readonly property real aside_width: frame.aside ? 360 * s : 0
+    readonly property Item action_item: action_loader.item as Item
     readonly property Item body_item: body_loader.item as Item
     readonly property Item aside_item: aside_loader.item as Item
     readonly property Item overlay_item: overlay_loader.item as Item

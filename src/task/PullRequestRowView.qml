@@ -131,6 +131,11 @@ Column {
                 id: meta
                 objectName: row.element_id + "-meta"
                 width: parent.width
+                // As tall as the tallest item shown; a positioner alone leaves items it skips out.
+                height: Math.max(repository.visible ? repository.implicitHeight : 0,
+                                 branch.visible ? branch.height : 0,
+                                 age.implicitHeight,
+                                 diff.visible ? diff.implicitHeight : 0)
                 spacing: 0.75 * row.rem
                 readonly property real branch_padding: 12 * row.s
                 readonly property real diff_width: row.has_status ? diff.implicitWidth : 0
@@ -146,7 +151,8 @@ Column {
                 readonly property real branch_width: Math.min(branch_natural, free - repository_width)
                 Text {
                     id: repository
-                    visible: row.has_repository
+                    // Left out (not squeezed to nothing) when the line has no room for it.
+                    visible: row.has_repository && meta.repository_width >= 1
                     anchors.verticalCenter: parent.verticalCenter
                     width: meta.repository_width
                     textFormat: Text.PlainText
@@ -156,8 +162,9 @@ Column {
                     font: Kit.Theme.fonts.meta
                 }
                 Rectangle {
+                    id: branch
                     objectName: row.element_id + "-branch"
-                    visible: row.has_branch
+                    visible: row.has_branch && meta.branch_width >= 1
                     anchors.verticalCenter: parent.verticalCenter
                     width: meta.branch_width
                     height: branch_text.implicitHeight + 2 * row.s

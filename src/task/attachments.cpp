@@ -104,6 +104,7 @@ std::optional<std::string> on_attachment_event(TaskDetail& detail, AttachmentLis
             const auto found = data.find("id");
             if (found != data.end() && found->is_string()) id = found->get<std::string>();
         }
+        if (id.empty()) return std::string("a TaskAttachmentDeleted event without a string \"id\"");
         files.remove(id);
         auto& comments = detail.comments_for_update();
         const auto holds = [&](const sdk::TaskComment& c) {

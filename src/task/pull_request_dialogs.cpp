@@ -193,6 +193,8 @@ void LinkForm::set_url(const QString& text) {
 }
 
 void LinkForm::toggle(double number) {
+    // The selection is what a run is sending: it holds still until the run ends.
+    if (busy_) return;
     const auto value = static_cast<std::int64_t>(number);
     const auto found = std::find(selected_.begin(), selected_.end(), value);
     if (found != selected_.end()) selected_.erase(found);
@@ -249,6 +251,8 @@ QCoro::Task<> LinkForm::run(std::vector<sdk::LinkPullRequestRequest> requests) {
         if (request.number && bridge::alive(self)) {
             std::erase(self->selected_, *request.number);
             self->linked_numbers_.push_back(*request.number);
+            self->refilter();
+            Q_EMIT self->changed();
         }
     }
     if (!bridge::alive(self)) co_return;

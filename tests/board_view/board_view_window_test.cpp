@@ -94,7 +94,7 @@ private Q_SLOTS:
 
     void kanban_draws_only_cards_near_the_visible_part() {
         // The project's answer held back, so that the loading blocks can be looked at.
-        QCOMPARE(service->control("POST", "/faults", {{"method", "GET"}, {"path", "/api/v1/p/atlas"}, {"delay_ms", 4000}}).status,
+        QCOMPARE(service->control("POST", "/faults", {{"method", "GET"}, {"path", "/api/v1/p/atlas"}, {"delay_ms", 8000}}).status,
                  200);
         QVERIFY(open("atlas"));
         QVERIFY(wait_until([&] { return find("board-loading") && find("board-loading")->isVisible(); }, 3000));

@@ -271,6 +271,10 @@ TEST_F(SaverTest, AttachmentEventsReachTheListAndTheComments) {
     const auto error = task::on_attachment_event(*detail, files, "TaskAttachmentCreated", {{"attachment", {{"id", 1}}}});
     ASSERT_TRUE(error);
     EXPECT_EQ(files.count(), 1);
+    // A deletion that names no file is reported and changes nothing.
+    for (const Json& bad : {Json::object(), Json{{"id", 7}}, Json{{"id", ""}}, Json::array()})
+        EXPECT_TRUE(task::on_attachment_event(*detail, files, "TaskAttachmentDeleted", bad)) << bad.dump();
+    EXPECT_EQ(files.count(), 1);
     EXPECT_FALSE(task::on_attachment_event(*detail, files, "TaskUpdated", Json::object()));
 }
 

@@ -360,6 +360,37 @@ TEST_F(LinkFormTest, AFailureStopsTheRunAndASecondSubmitSendsOnlyWhatIsLeft) {
     EXPECT_TRUE(form->error().isEmpty());
 }
 
+TEST_F(LinkFormTest, ALinkedRowLeavesAtOnceAndTheSelectionHoldsStillDuringARun) {
+    service.set("GET", "/p/acme/pull-requests",
+                Service::ok({{"pull_requests", Json::array({candidate(1, "A", "a"), candidate(2, "B", "b"),
+                                                            candidate(3, "C", "c")})}}));
+    auto form = open(true);
+    ASSERT_TRUE(wait_until([&] { return form->candidates_loaded(); }, 10s));
+    for (double number : {1, 2}) form->toggle(number);
+
+    service.on("POST", "/p/acme/tasks/t1/pull-requests", Service::ok(linked("n1", 1)));
+    auto refused = Service::fail(422, "invalid");
+    refused.body = QByteArray(R"({"message":"invalid","errors":{"number":["is not open"]}})");
+    service.on("POST", "/p/acme/tasks/t1/pull-requests", refused.after(1500ms));
+    form->submit();
+    // The first number is linked while the second is on its way: its row leaves the list now.
+    ASSERT_TRUE(wait_until([&] { return added.size() == 1; }, 10s));
+    EXPECT_EQ(shown(*form), (std::vector<std::string>{"pull-request-pick-2", "pull-request-pick-3"}));
+    // Clicks on rows while the run sends change nothing it could send again.
+    form->toggle(1);
+    form->toggle(3);
+    EXPECT_EQ(form->selected(), (std::vector<std::int64_t>{2}));
+
+    ASSERT_TRUE(wait_until([&] { return !form->busy(); }, 10s));
+    EXPECT_EQ(form->selected(), (std::vector<std::int64_t>{2}));
+    service.set("POST", "/p/acme/tasks/t1/pull-requests", Service::ok(linked("n2", 2)));
+    form->submit();
+    ASSERT_TRUE(wait_until([&] { return closes == 1; }, 10s));
+    const auto bodies = link_bodies();
+    ASSERT_EQ(bodies.size(), 3u);
+    EXPECT_EQ(bodies[2], Json::parse(R"({"number":2})"));
+}
+
 TEST_F(LinkFormTest, AFailedListShowsNoneAndAFailureWithoutFieldsTheGeneralText) {
     service.set("GET", "/p/acme/pull-requests", Service::fail(500, "down"));
     auto form = open(true);

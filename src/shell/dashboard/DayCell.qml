@@ -1,5 +1,6 @@
 import QtQuick
 import Vuro.Kit as Kit
+import Vuro.Shell
 
 // One day of the week strip: the day's short name (or "Today"), a bar growing with the count,
 // and the count ("—" for none).

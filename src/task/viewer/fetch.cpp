@@ -1,7 +1,6 @@
 #include "task/viewer/fetch.h"
 
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -209,18 +208,18 @@ void show_in_folder(const std::filesystem::path& file, std::function<void(bool s
     const auto fall_back = [done, open_folder, folder] { done(open_folder(folder)); };
     auto bus = QDBusConnection::sessionBus();
     const QString name = QStringLiteral("org.freedesktop.FileManager1");
-    auto* names = bus.isConnected() ? bus.interface() : nullptr;
-    const bool answers = names && (names->isServiceRegistered(name).value() ||
-                                   names->activatableServiceNames().value().contains(name));
-    if (!answers) {
+    if (!bus.isConnected()) {
         fall_back();
         return;
     }
+    // Asked without looking up the name first: the bus starts an activatable file manager, and
+    // a name nobody owns comes back as an error. Nothing here waits on the bus in the UI thread.
     auto message = QDBusMessage::createMethodCall(name, QStringLiteral("/org/freedesktop/FileManager1"), name,
                                                   QStringLiteral("ShowItems"));
     const QString uri = QUrl::fromLocalFile(QString::fromStdString(file.string())).toString(QUrl::FullyEncoded);
     message << QStringList{uri} << QString();
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(message), nullptr);
+    constexpr int show_timeout_ms = 5000;
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(message, show_timeout_ms), nullptr);
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [watcher, done, fall_back] {
         watcher->deleteLater();
         if (watcher->isError()) fall_back();
