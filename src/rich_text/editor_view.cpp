@@ -241,7 +241,6 @@ void RichTextArea::set_editor(RichEditor* editor) {
     disconnect(updated_);
     disconnect(focus_);
     disconnect(released_);
-    disconnect(handle_);
     if (editor_) {
         editor_->core().has_focus = nullptr;
         editor_->core().window_active = nullptr;
@@ -265,7 +264,6 @@ void RichTextArea::set_editor(RichEditor* editor) {
         core.has_focus = [this] { return holds_window_focus(); };
         core.window_active = [this] { return window() && window()->isActive(); };
         updated_ = connect(editor_, &RichEditor::updated, this, [this] { polish(); });
-        handle_ = connect(editor_, &RichEditor::scroll_handle_changed, this, [this] { follow_scroll_handle(); });
         focus_ = connect(editor_, &RichEditor::focus_requested, this, [this] { forceActiveFocus(Qt::OtherFocusReason); });
         // An editor released before its item leaves the item empty, with no listener on it.
         released_ = connect(editor_, &QObject::destroyed, this, [this] {
@@ -273,23 +271,24 @@ void RichTextArea::set_editor(RichEditor* editor) {
             rebuild();
         });
     }
-    follow_scroll_handle();
     rebuild();
     Q_EMIT editor_changed();
 }
 
-void RichTextArea::follow_scroll_handle() {
-    for (const QMetaObject::Connection& c : scrolled_) disconnect(c);
-    scrolled_.clear();
-    QQuickItem* flickable = editor_ ? editor_->scroll_handle() : nullptr;
-    if (!flickable) return;
-    // The picker is placed in window coordinates: it moves with the content it points at.
-    const QMetaObject* type = flickable->metaObject();
-    const QMetaMethod place = metaObject()->method(metaObject()->indexOfSlot("place_mention_picker()"));
-    for (const char* name : {"contentX", "contentY"}) {
-        const int index = type->indexOfProperty(name);
-        if (index < 0 || !type->property(index).hasNotifySignal()) continue;
-        scrolled_.push_back(connect(flickable, type->property(index).notifySignal(), this, place));
+void RichTextArea::follow_moves(bool on) {
+    for (const QMetaObject::Connection& c : moved_) disconnect(c);
+    moved_.clear();
+    if (!on) return;
+    // The picker is placed in window coordinates: while it shows, it moves with this item and
+    // with every item above it (a scroll area scrolling, a layout or a resized window moving
+    // them, a new parent). Changes of the text's own layout come through the polish.
+    for (QQuickItem* item = this; item; item = item->parentItem()) {
+        moved_.push_back(connect(item, &QQuickItem::xChanged, this, &RichTextArea::place_mention_picker));
+        moved_.push_back(connect(item, &QQuickItem::yChanged, this, &RichTextArea::place_mention_picker));
+        moved_.push_back(connect(item, &QQuickItem::parentChanged, this, [this] {
+            follow_moves(mention_open_);
+            place_mention_picker();
+        }));
     }
 }
 
@@ -332,6 +331,9 @@ void RichTextArea::sync_focus() {
 
 void RichTextArea::focusInEvent(QFocusEvent* event) {
     QQuickItem::focusInEvent(event);
+    // The input method asks the item again whenever the focus moves to it; the next polish
+    // tells it what it found then, once.
+    input_method_accepting_.reset();
     sync_focus();
 }
 
@@ -348,6 +350,7 @@ void RichTextArea::rebuild() {
         for (BlockItem* item : items_) delete item;
         items_.clear();
         setImplicitHeight(0);
+        place_mention_picker();
         return;
     }
     EditorCore& core = editor_->core();
@@ -419,10 +422,14 @@ void RichTextArea::rebuild() {
         y += height;
     }
     setImplicitHeight(y);
-    if (hasActiveFocus() && accepts_input()) {
-        scroll_caret_into_view();
-        // Once per change: a caret blink changes nothing the input method asks about.
-        if (editor_->revision() != input_method_seen_) {
+    if (hasActiveFocus()) {
+        const bool accepting = accepts_input();
+        if (accepting) scroll_caret_into_view();
+        // The input method hears when input starts or stops being taken (editable or editing
+        // mode changed, in either direction), and once per change while it is taken; a caret
+        // blink changes nothing it asks about.
+        if (accepting != input_method_accepting_ || (accepting && editor_->revision() != input_method_seen_)) {
+            input_method_accepting_ = accepting;
             input_method_seen_ = editor_->revision();
             QGuiApplication::inputMethod()->update(Qt::ImQueryAll);
         }
@@ -432,10 +439,17 @@ void RichTextArea::rebuild() {
 }
 
 void RichTextArea::place_mention_picker() {
-    if (!editor_) return;
-    const EditorCore& core = editor_->core();
     bool open = false;
     QPointF point;
+    if (!editor_) {
+        if (mention_open_) {
+            mention_open_ = false;
+            follow_moves(false);
+            Q_EMIT mention_changed();
+        }
+        return;
+    }
+    const EditorCore& core = editor_->core();
     const auto query = core.document.mention_query();
     const uint64_t head = core.document.selection.head.block;
     if (query && !editor_->candidates().empty() && head < core.block_layouts.size() && core.block_layouts[head]) {
@@ -445,6 +459,7 @@ void RichTextArea::place_mention_picker() {
             point = mapToScene(QPointF(at->x, at->y + layout.text->line_height() + 4));
         }
     }
+    if (open != mention_open_) follow_moves(open);
     if (open != mention_open_ || point != mention_point_) {
         mention_open_ = open;
         mention_point_ = point;

@@ -202,7 +202,8 @@ private:
     void rebuild();
     void sync_focus();
     void scroll_caret_into_view();
-    void follow_scroll_handle();
+    // Places the picker again whenever this item or one above it moves (only while it shows).
+    void follow_moves(bool on);
     // The window's keyboard focus is on this item, or comes back to it when the window is
     // activated again.
     bool holds_window_focus() const;
@@ -216,9 +217,11 @@ private:
     QMetaObject::Connection focus_;
     QMetaObject::Connection released_;
     QMetaObject::Connection active_;
-    QMetaObject::Connection handle_;
-    std::vector<QMetaObject::Connection> scrolled_;
+    std::vector<QMetaObject::Connection> moved_;
+    // What the input method was last told while the item has the focus: the revision, and
+    // whether input is taken (nothing yet since the focus came).
     uint64_t input_method_seen_ = ~uint64_t(0);
+    std::optional<bool> input_method_accepting_;
     bool mention_open_ = false;
     QPointF mention_point_;
     // Clicks: the platform's double-click interval and distance decide the count.

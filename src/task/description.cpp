@@ -71,12 +71,19 @@ private:
 std::unique_ptr<SaveTimer> make_save_timer() { return std::make_unique<QtSaveTimer>(); }
 
 DescriptionSaver::DescriptionSaver(TaskDetail* detail, rich_text::EditorCore* editor, std::function<bool()> shared_live,
-                                   std::unique_ptr<SaveTimer> timer, QObject* parent)
+                                   std::unique_ptr<SaveTimer> timer, Send send, QObject* parent)
     : QObject(parent),
       detail_(detail),
       editor_(editor),
       shared_live_(std::move(shared_live)),
-      timer_(timer ? std::move(timer) : make_save_timer()) {}
+      timer_(timer ? std::move(timer) : make_save_timer()),
+      send_(std::move(send)) {
+    if (!send_) {
+        send_ = [this](sdk::Json document, std::function<void(bool)> done) {
+            if (detail_) description::save(*detail_, std::move(document), std::move(done));
+        };
+    }
+}
 
 DescriptionSaver::~DescriptionSaver() {
     // Nothing the user typed is lost when the panel closes: the last seconds of typing, and a
@@ -104,19 +111,28 @@ void DescriptionSaver::flush() {
     timer_->stop();
     if (!detail_ || !editor_) return;
     auto document = rich_text::RichDocument::to_json(editor_->document.blocks);
-    // What the server will hold: the text on its way, else the last one it took.
-    if (sdk::json_equal(document, in_flight_ ? *in_flight_ : editor_->baseline)) return;
-    in_flight_ = document;
-    const uint64_t sent = ++sent_;
+    // What the server is to hold: the latest text on its way when it went after the last one
+    // taken (its answer may still move the baseline), else the baseline.
+    const bool newer_out = !pending_.empty() && pending_.rbegin()->first > held_;
+    if (sdk::json_equal(document, newer_out ? pending_.rbegin()->second : editor_->baseline)) return;
+    const uint64_t number = ++sent_;
+    pending_.emplace(number, document);
     QPointer<DescriptionSaver> self(this);
-    description::save(*detail_, document, [self, document, sent](bool saved) {
-        if (!self) return;
-        // Only the answer to the latest text speaks for what the server holds now; an earlier
-        // one is overtaken by it.
-        if (sent != self->sent_) return;
-        self->in_flight_.reset();
-        if (saved && self->editor_) self->editor_->baseline = document;
+    send_(std::move(document), [self, number](bool saved) {
+        if (self) self->answered(number, saved);
     });
+}
+
+void DescriptionSaver::answered(uint64_t number, bool saved) {
+    const auto found = pending_.find(number);
+    if (found == pending_.end()) return;
+    sdk::Json document = std::move(found->second);
+    pending_.erase(found);
+    // A save sent before the one the server took last is overtaken by it, whenever its answer
+    // comes; a failed one changes nothing the server holds.
+    if (!saved || number < held_) return;
+    held_ = number;
+    if (editor_) editor_->baseline = std::move(document);
 }
 
 }  // namespace task

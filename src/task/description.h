@@ -10,9 +10,10 @@
 // with a text the server has not taken (a change waiting, or a failed save) sends it first.
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
-#include <optional>
 
 #include <QObject>
 #include <QPointer>
@@ -55,33 +56,46 @@ class DescriptionSaver final : public QObject {
 public:
     static constexpr std::chrono::milliseconds quiet_time{2000};
 
+    // Sends one document and calls `done` with whether the server took it (description::save
+    // on the detail unless a test puts its own in).
+    using Send = std::function<void(sdk::Json document, std::function<void(bool saved)> done)>;
+
     // `shared_live`: whether the shared description has loaded its document (then saving is its
     // business and this saver sends nothing); empty: never live.
     DescriptionSaver(TaskDetail* detail, rich_text::EditorCore* editor, std::function<bool()> shared_live = {},
-                     std::unique_ptr<SaveTimer> timer = {}, QObject* parent = nullptr);
+                     std::unique_ptr<SaveTimer> timer = {}, Send send = {}, QObject* parent = nullptr);
     ~DescriptionSaver() override;
 
     void set_shared_live(std::function<bool()> shared_live) { shared_live_ = std::move(shared_live); }
 
     // Changed restarts the timer; Blur and Submit flush now; other events do nothing here.
     void on_event(rich_text::RichEditorEvent event);
-    // Sends the editor's document unless it equals what the server will hold: the text being
-    // sent, else the saved baseline. The baseline moves to a text only when the server has taken
-    // it and no later text was sent meanwhile.
+    // Sends the editor's document unless it equals what the server is to hold: the latest text
+    // still on its way when it was sent after the last one taken, else the last one taken.
+    //
+    // The server holds the text of the latest save it took, counted in the order the saves were
+    // sent, whatever order the answers come in; the editor's baseline follows it. A later save
+    // that fails leaves the baseline on what the server took before, so the next flush sends the
+    // document again.
     void flush();
     bool timer_pending() const { return timer_->active(); }
     // A text is on its way to the server.
-    bool saving() const { return in_flight_.has_value(); }
+    bool saving() const { return !pending_.empty(); }
 
 private:
     bool live() const { return shared_live_ && shared_live_(); }
+    void answered(uint64_t number, bool saved);
     QPointer<TaskDetail> detail_;
     rich_text::EditorCore* editor_;
     std::function<bool()> shared_live_;
     std::unique_ptr<SaveTimer> timer_;
-    // The latest text sent and not answered yet, and how many texts were sent.
-    std::optional<sdk::Json> in_flight_;
+    Send send_;
+    // The texts sent and not answered yet, by their send number.
+    std::map<uint64_t, sdk::Json> pending_;
+    // How many texts were sent, and the number of the latest one the server took (0: none since
+    // the baseline was installed).
     uint64_t sent_ = 0;
+    uint64_t held_ = 0;
 };
 
 }  // namespace task

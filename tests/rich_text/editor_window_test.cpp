@@ -58,13 +58,17 @@ class EditorWindowTest : public QObject {
     QQuickItem* scroll = nullptr;
 
     void open(int width = 560, int height = 420, int left = 20) {
+        open_with(width, height,
+                  "Flickable { id: f; objectName: \"scroll\"; x: " + QByteArray::number(left) +
+                      "; y: 20; width: parent.width - x - 20; height: parent.height - 40; clip: true\n"
+                      "  contentHeight: e.implicitHeight\n"
+                      "  RichTextEditor { id: e; width: f.width; editor: w.editor } }\n");
+    }
+    // A window around `body`, which holds a Flickable "scroll" with the editor inside.
+    void open_with(int width, int height, const QByteArray& body) {
         window = test_support::make_window(
             engine, "import Vuro.Kit\nimport Vuro.RichText", width, height,
-            "id: w; required property RichEditor editor; color: Theme.colors.background\n"
-            "Flickable { id: f; objectName: \"scroll\"; x: " + QByteArray::number(left) +
-                "; y: 20; width: parent.width - x - 20; height: parent.height - 40; clip: true\n"
-            "  contentHeight: e.implicitHeight\n"
-            "  RichTextEditor { id: e; width: f.width; editor: w.editor } }\n",
+            "id: w; required property RichEditor editor; color: Theme.colors.background\n" + body,
             {{"editor", QVariant::fromValue(editor.get())}});
         QVERIFY(window);
         window->show();
@@ -329,6 +333,47 @@ private Q_SLOTS:
         QCOMPARE(QString::fromStdString(text()), QStringLiteral("abcd"));
     }
 
+    // While the item has the focus, the input method hears of every change of whether it takes
+    // input, both ways, once each; polishes with nothing changed (caret blinks) tell it nothing.
+    void input_method_hears_when_input_starts_and_stops() {
+        editor->set_has_editing_mode(true);
+        open();
+        editor->start_editing();
+        QTRY_VERIFY(editor->focused());
+        test_support::type_text(window.get(), QStringLiteral("ab"));
+        QVERIFY(test_support::wait_for_frame(window.get()));
+        // What the item answered to ImEnabled at each update of the input method.
+        // (The listener goes with `scope`, also when a check fails early.)
+        std::vector<bool> told;
+        QObject scope;
+        connect(QGuiApplication::inputMethod(), &QInputMethod::cursorRectangleChanged, &scope,
+                [&] { told.push_back(area->inputMethodQuery(Qt::ImEnabled).toBool()); });
+        struct Step {
+            const char* name;
+            std::function<void()> act;
+            bool enabled;
+        };
+        const Step steps[] = {
+            {"made read-only", [&] { editor->set_editable(false); }, false},
+            {"editable again with nothing edited", [&] { editor->set_editable(true); }, true},
+            {"Escape leaves editing mode", [&] { key(Qt::Key_Escape); }, false},
+            {"editing again", [&] { editor->start_editing(); }, true},
+        };
+        for (const Step& step : steps) {
+            told.clear();
+            step.act();
+            QTRY_VERIFY2(told == std::vector<bool>{step.enabled}, step.name);
+            QCOMPARE(editor->editable() && editor->editing(), step.enabled);
+            QVERIFY(area->hasActiveFocus());
+            area->polish();
+            QVERIFY(test_support::wait_for_frame(window.get()));
+            QVERIFY(test_support::wait_for_frame(window.get()));
+            QVERIFY2(told.size() == 1, step.name);
+        }
+        test_support::type_text(window.get(), QStringLiteral("c"));
+        QCOMPARE(QString::fromStdString(text()), QStringLiteral("abc"));
+    }
+
     void read_only_editor_takes_no_input_and_starts_no_blink() {
         editor->set_editable(false);
         editor->set_content(parse(rt_test::sample_document), "");
@@ -480,6 +525,8 @@ private Q_SLOTS:
     // The picker hangs under its "@" in window coordinates: when the owner's scroll area moves
     // the text, the picker moves with it.
     void mention_picker_follows_the_scroll_area() {
+        // No caret blink: its redraws would place the picker again in any case.
+        editor->set_blink_clock(std::make_unique<StillClock>());
         std::string markdown;
         for (int i = 0; i < 30; ++i) markdown += "Paragraph " + std::to_string(i) + "\n\n";
         editor->set_content(std::nullopt, markdown);
@@ -503,6 +550,67 @@ private Q_SLOTS:
         QCOMPARE(area->mention_point().x(), at.x());
         QVERIFY(test_support::wait_for_frame(window.get()));
         QCOMPARE(list->mapToScene(QPointF()).y(), list_y - 60);
+    }
+
+    // The picker follows its "@" through every move on screen, not only scrolling: the window
+    // resized under a layout that keeps the editor at the bottom, a block above it growing, a
+    // narrower width wrapping the line, a new parent and that parent moving.
+    void mention_picker_follows_every_move_of_its_line() {
+        // No caret blink: its redraws would place the picker again in any case.
+        editor->set_blink_clock(std::make_unique<StillClock>());
+        editor->set_mention_people({{"u1", "Anna", false}});
+        open_with(560, 420,
+                  "Item { id: panel; objectName: \"panel\"; x: 20; width: parent.width - 40; height: 220\n"
+                  "  y: parent.height - height - 20\n"
+                  "  Column { width: parent.width\n"
+                  "    Rectangle { objectName: \"above\"; width: parent.width; height: 40; color: \"transparent\" }\n"
+                  "    Flickable { id: f; objectName: \"scroll\"; width: parent.width; height: 150; clip: true\n"
+                  "      contentHeight: e.implicitHeight\n"
+                  "      RichTextEditor { id: e; width: f.width; editor: w.editor } } } }\n"
+                  "Item { objectName: \"elsewhere\"; x: 10; y: 10; width: 400; height: 160 }\n");
+        focus();
+        test_support::type_text(window.get(), QStringLiteral("A few more words that come before the mention of @a"));
+        QTRY_VERIFY(area->mention_open());
+        // Where the picker belongs now: 4 below the line of the "@", in window coordinates.
+        const auto under_at = [&] {
+            const BlockLayout& layout = *editor->core().block_layouts.at(0);
+            const auto query = editor->document().mention_query();
+            const auto at = layout.text->position_for(display_offset(layout, query->at_offset));
+            return area->mapToScene(QPointF(at->x, at->y + layout.text->line_height() + 4));
+        };
+        const auto placed = [&] { return (area->mention_point() - under_at()).manhattanLength() < 0.5; };
+        QTRY_VERIFY(placed());
+        QQuickItem* above = test_support::find_item(window->contentItem(), "above");
+        QQuickItem* elsewhere = test_support::find_item(window->contentItem(), "elsewhere");
+        QVERIFY(above && elsewhere);
+        struct Move {
+            const char* name;
+            std::function<void()> act;
+            std::optional<QPointF> by;  // the picker's shift, where the move alone gives it
+        };
+        const Move moves[] = {
+            {"the window grows taller", [&] { window->resize(560, 500); }, QPointF(0, 80)},
+            {"a block above grows", [&] { above->setHeight(70); }, QPointF(0, 30)},
+            {"a narrower window wraps the line", [&] { window->resize(300, 500); }, std::nullopt},
+            {"a new parent", [&] { scroll->setParentItem(elsewhere); }, std::nullopt},
+            {"the new parent moves", [&] { elsewhere->setPosition(QPointF(30, 50)); }, QPointF(20, 40)},
+        };
+        for (const Move& move : moves) {
+            const QPointF before = area->mention_point();
+            move.act();
+            if (!area->hasActiveFocus()) area->forceActiveFocus();
+            QTRY_VERIFY2(area->mention_open() && placed() && area->mention_point() != before, move.name);
+            if (move.by) QVERIFY2((area->mention_point() - before - *move.by).manhattanLength() < 0.5, move.name);
+        }
+        // The list shows at that point, kept 8 inside the (now narrow) window.
+        QQuickItem* list = test_support::find_item(window->contentItem(), "mention-list");
+        QVERIFY(list);
+        QTRY_VERIFY(list->isVisible());
+        QVERIFY(test_support::wait_for_frame(window.get()));
+        const QPointF point = area->mention_point();
+        const QPointF shown(std::max(8.0, std::min(point.x(), window->width() - list->width() - 8)),
+                            std::max(8.0, std::min(point.y(), window->height() - list->height() - 8)));
+        QVERIFY((list->mapToScene(QPointF()) - shown).manhattanLength() < 0.5);
     }
 
     // A picker row shows the person's own avatar (initials on the person's colour until a

@@ -229,6 +229,103 @@ TEST_F(SaverTest, UndoingBackToTheSavedTextWhileASaveIsOutSendsIt) {
     EXPECT_EQ(patches(), 2u);
 }
 
+// The server takes "abc" and refuses the undone "ab" sent after it: it holds "abc" while the
+// user sees "ab", so the next blur sends "ab" again, whichever answer came first.
+TEST_F(SaverTest, AFailedSaveAfterAnOvertakenOneThatWasTakenIsSentAgain) {
+    editor.set_content(std::nullopt, "ab");
+    editor.document.selection = rich_text::Selection::caret({0, 2});
+    service.set_fallback([](const test_support::RecordedRequest& request) -> std::optional<test_support::Reply> {
+        if (request.method != "PATCH") return std::nullopt;
+        if (request.body.contains("abc")) return Service::ok({{"task", Service::task_json("t1", "Fix the login")}});
+        return Service::fail(500, "down");
+    });
+    auto saver = make_saver();
+    const auto saved = editor.document;
+    type(*saver, "c");
+    saver->on_event(rich_text::RichEditorEvent::Blur);
+    editor.document = saved;
+    saver->on_event(rich_text::RichEditorEvent::Changed);
+    {
+        StderrCapture err;
+        saver->on_event(rich_text::RichEditorEvent::Blur);
+        ASSERT_TRUE(service.wait_for("PATCH", "/p/acme/tasks/t1", 2));
+        ASSERT_TRUE(wait_until([&] { return !saver->saving() && notices.size() == 1; }, 10s));
+    }
+    EXPECT_FALSE(sdk::json_equal(editor.baseline, rich_text::RichDocument::to_json(editor.document.blocks)));
+    saver->on_event(rich_text::RichEditorEvent::Blur);
+    ASSERT_TRUE(service.wait_for("PATCH", "/p/acme/tasks/t1", 3));
+    const auto last = Json::parse(task_test::body_text(service.requests("PATCH", "/p/acme/tasks/t1")[2]));
+    EXPECT_EQ(last["body_doc"], rich_text::RichDocument::to_json(editor.document.blocks));
+}
+
+// Two saves out at once, "abc" and then the undone "ab": the server holds the text of the
+// latest save it took in the order they were sent, whatever order the answers come in. The
+// baseline follows it, and the next flush sends "ab" exactly when the server holds "abc".
+TEST_F(SaverTest, TheBaselineFollowsTheLatestSaveTakenBySendOrder) {
+    struct Case {
+        const char* name;
+        bool abc_taken;
+        bool ab_taken;
+        bool ab_answered_first;
+        bool server_holds_abc;
+    };
+    const Case cases[] = {
+        {"both taken, in order", true, true, false, false},
+        {"both taken, ab answered first", true, true, true, false},
+        {"abc taken, ab refused after it", true, false, false, true},
+        {"abc taken, ab refused before it", true, false, true, true},
+        {"abc refused, ab taken after it", false, true, false, false},
+        {"abc refused, ab taken before it", false, true, true, false},
+        {"both refused, in order", false, false, false, false},
+        {"both refused, ab answered first", false, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        editor.set_content(std::nullopt, "ab");
+        editor.document.selection = rich_text::Selection::caret({0, 2});
+        const auto ab = editor.baseline;
+        struct Sent {
+            Json document;
+            std::function<void(bool)> done;
+        };
+        std::vector<Sent> sent;
+        auto manual = std::make_unique<ManualTimer>(now);
+        timer = manual.get();
+        task::DescriptionSaver saver(detail.get(), &editor, {}, std::move(manual),
+                                     [&](Json document, std::function<void(bool)> done) {
+                                         sent.push_back({std::move(document), std::move(done)});
+                                     });
+        const auto saved = editor.document;
+        type(saver, "c");
+        const auto abc = rich_text::RichDocument::to_json(editor.document.blocks);
+        saver.on_event(rich_text::RichEditorEvent::Blur);
+        editor.document = saved;
+        saver.on_event(rich_text::RichEditorEvent::Changed);
+        saver.on_event(rich_text::RichEditorEvent::Blur);
+        ASSERT_EQ(sent.size(), 2u);
+        EXPECT_EQ(sent[0].document, abc);
+        EXPECT_EQ(sent[1].document, ab);
+        if (c.ab_answered_first) {
+            sent[1].done(c.ab_taken);
+            sent[0].done(c.abc_taken);
+        } else {
+            sent[0].done(c.abc_taken);
+            sent[1].done(c.ab_taken);
+        }
+        EXPECT_FALSE(saver.saving());
+        EXPECT_EQ(editor.baseline, c.server_holds_abc ? abc : ab);
+        saver.on_event(rich_text::RichEditorEvent::Blur);
+        ASSERT_EQ(sent.size(), c.server_holds_abc ? 3u : 2u);
+        if (c.server_holds_abc) {
+            EXPECT_EQ(sent[2].document, ab);
+            sent[2].done(true);
+            EXPECT_EQ(editor.baseline, ab);
+            saver.on_event(rich_text::RichEditorEvent::Blur);
+            EXPECT_EQ(sent.size(), 3u);
+        }
+    }
+}
+
 // ------------------------------------------------------------------------------------------
 // Attachments
 
