@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import Vuro.Kit as Kit
 import Vuro.App

@@ -135,7 +135,7 @@ public:
     bool loaded() const { return agents_.has_value(); }
     // A list came and holds no agent.
     bool empty() const { return agents_ && agents_->empty(); }
-    // The first load failed and no list came since.
+    // The last failed load found no list to keep (a successful load leaves the flag as it was).
     bool failed() const { return failed_; }
     bool can_manage() const { return can_manage_; }
 
