@@ -27,16 +27,42 @@ Column {
         color: Kit.Theme.colors.foreground
     }
 
-    // A menu's trigger: full width of its field, 40 high, fully rounded.
-    component Trigger: Kit.Button {
+    // A menu's trigger: full width of its field, 40 high, fully rounded; a long text is cut with
+    // an ellipsis before the chevron.
+    component Trigger: Rectangle {
+        id: trigger
+        property string text
+        signal clicked()
         height: 40 * view.s
-        pill: true
-        style: Kit.Theme.fonts.label
-        side_padding: 20 * view.s
-        alignment: Qt.AlignLeft
-        icon: "chevron-down"
-        icon_after: true
-        icon_size: 14 * view.s
+        radius: height / 2
+        color: trigger_area.containsMouse ? Kit.Theme.colors["accent.background"] : Kit.Theme.colors.background
+        border.width: 1
+        border.color: Kit.Theme.colors.border
+        Text {
+            textFormat: Text.PlainText
+            anchors { left: parent.left; leftMargin: 20 * view.s; right: chevron.left; rightMargin: 8 * view.s
+                      verticalCenter: parent.verticalCenter }
+            text: trigger.text
+            font: Kit.Theme.fonts.label
+            color: Kit.Theme.colors.foreground
+            elide: Text.ElideRight
+            wrapMode: Text.NoWrap
+        }
+        Kit.Icon {
+            id: chevron
+            anchors { right: parent.right; rightMargin: 20 * view.s; verticalCenter: parent.verticalCenter }
+            width: 14 * view.s
+            height: 14 * view.s
+            name: "chevron-down"
+            color: Kit.Theme.colors["muted.foreground"]
+        }
+        MouseArea {
+            id: trigger_area
+            anchors.fill: parent
+            hoverEnabled: true
+            cursorShape: Qt.PointingHandCursor
+            onClicked: trigger.clicked()
+        }
     }
 
     // Colour.
