@@ -11,9 +11,6 @@ import Vuro.ProjectPages
 Item {
     id: view
     required property AgentsPage page
-    readonly property real s: Kit.Theme.scale
-    readonly property real rem: Kit.Theme.text_size
-
     objectName: "agents-page"
 
     PageFrame {
@@ -26,6 +23,7 @@ Item {
                                : view.page.failed ? failed_body : loading_body
     }
 
+    // The frame makes its action and body in contexts of its own: they are wired here.
     Component {
         id: web_action
         Kit.Button {
@@ -33,24 +31,25 @@ Item {
             pill: true
             icon: "external-link"
             text: I18n.texts["agents.set_up_on_web"]
-            onClicked: view.page.open_web()
         }
+    }
+    Connections {
+        target: frame.action_item as Kit.Button
+        function onClicked() { view.page.open_web() }
     }
 
     Component {
         id: list_body
-        Column {
-            objectName: "agents-list"
-            Repeater {
-                model: view.page.rows
-                delegate: AgentRowView {
-                    width: parent ? parent.width : 0
-                    can_manage: view.page.can_manage
-                    onVacation_requested: (agent_id, on) => view.page.set_vacation(agent_id, on)
-                    onEdit_requested: (agent_index) => view.open_editor(agent_index)
-                    onRemove_requested: (agent_id, name) => view.page.ask_remove(agent_id, name)
-                }
-            }
+        AgentsListBody {}
+    }
+    Binding { target: frame.body_item as AgentsListBody; property: "page"; value: view.page }
+    Connections {
+        target: frame.body_item as AgentsListBody
+        function onEdit_requested(agent_index: int) {
+            const editor = view.page.open_editor(agent_index)
+            if (!editor) return
+            const dialog = editor_dialog.createObject(view, {editor: editor, page: view.page}) as AgentEditorDialog
+            dialog?.open()
         }
     }
 
@@ -81,39 +80,21 @@ Item {
         id: loading_body
         Column {
             objectName: "agents-loading"
-            spacing: 0.5 * view.rem
+            spacing: 0.5 * Kit.Theme.text_size
             Repeater {
                 model: 3
                 Kit.Skeleton {
                     required property int index
                     objectName: "agents-skeleton-" + index
                     width: parent.width
-                    height: 52 * view.s
+                    height: 52 * Kit.Theme.scale
                 }
             }
         }
     }
 
-    function open_editor(agent_index: int) {
-        const editor = view.page.open_editor(agent_index)
-        if (editor) editor_dialog.createObject(view, {editor: editor}).open()
-    }
-
     Component {
         id: editor_dialog
-        Kit.Dialog {
-            id: dialog
-            required property AgentEditor editor
-            objectName: "agent-editor-dialog"
-            title: dialog.editor.title
-            width: 600 * view.s
-            onClosed: destroy()
-            Component.onDestruction: view.page.drop_editor(dialog.editor)
-            AgentEditorView {
-                width: dialog.availableWidth
-                editor: dialog.editor
-                onCancel_requested: dialog.close()
-            }
-        }
+        AgentEditorDialog {}
     }
 }
