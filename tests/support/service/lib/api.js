@@ -6,6 +6,7 @@
 
 const views = require('./views');
 const { attachmentRoutes } = require('./attachments');
+const { agentRoutes } = require('./agents');
 const { Router, Check, HttpError, notFound, forbidden, invalid } = require('./http');
 const { nowIso, excerptOf } = require('./store');
 
@@ -1306,6 +1307,7 @@ function buildRouter() {
   tasksRoutes(r);
   documentRoutes(r);
   attachmentRoutes(r);
+  agentRoutes(r);
   return r;
 }
 
