@@ -14,6 +14,7 @@
 #include "kit/keymap.h"
 #include "kit/layers.h"
 #include "project_pages/members_shell_page.h"
+#include "project_pages/roles.h"
 #include "report.h"
 #include "sdk/api/project_history.h"
 #include "sdk/api/projects.h"
@@ -793,6 +794,11 @@ shell::Page* open(const shell::ShellRoute& route, const shell::PageContext& cont
             return new MembersShellPage(std::move(api), route.slug, context.window);
         case shell::ProjectPageKind::History:
             return new HistoryPage(std::move(api), route.slug, context.navigate_to_task);
+        case shell::ProjectPageKind::Roles: {
+            auto* page = new RolesPage(std::move(api), route.slug);
+            page->set_window(context.window);
+            return page;
+        }
         default:
             return nullptr;
     }
