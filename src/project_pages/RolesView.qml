@@ -235,7 +235,7 @@ Item {
                         icon: "trash"
                         text: I18n.texts["roles.delete"]
                         enabled: view.page.delete_enabled
-                        onClicked: view.page.ask_delete()
+                        onClicked: view.page.ask_delete(view)
                     }
                 }
             }

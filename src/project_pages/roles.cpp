@@ -366,12 +366,12 @@ void RolesPage::delete_role(std::int64_t id) {
     send_delete(this, window_, api_, slug_, id);
 }
 
-void RolesPage::ask_delete() {
+void RolesPage::ask_delete(QQuickItem* over) {
     const auto* role = shown_role();
-    if (!role || !window_) return;
+    if (!role || !over) return;
     QPointer<RolesPage> page(this);
     const std::int64_t id = role->id;
-    page_openers::open_confirmation(window_->contentItem(), page_openers::delete_role(id, role->name),
+    page_openers::open_confirmation(over, page_openers::delete_role(id, role->name),
                                     [page, id](const std::string&) {
                                         if (page) page->delete_role(id);
                                     });

@@ -15,6 +15,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QString>
 #include <QStringList>
@@ -157,8 +158,9 @@ public:
     Q_INVOKABLE void duplicate();
     // DELETE /p/{slug}/roles/{id}; the owner entry shows until the reload opens the first role.
     void delete_role(std::int64_t id);
-    // The deletion's confirmation over the page's window, for the open role.
-    Q_INVOKABLE void ask_delete();
+    // The deletion's confirmation over the window of `over` (an item of the page's view), for
+    // the open role.
+    Q_INVOKABLE void ask_delete(QQuickItem* over);
     // The new-role form, for the dialog the view opens; the page keeps it while it lives.
     Q_INVOKABLE project_pages::RoleCreate* open_create();
     // The form's dialog closed: the form goes (an answer on its way is dropped).
