@@ -32,7 +32,9 @@ class RolesEndToEnd : public QObject {
     std::unique_ptr<QQuickWindow> window;
 
     QQuickItem* find(const QString& name) const {
-        return test_support::find_item(window->contentItem()->parentItem(), name);
+        // Dialogs live in the window's overlay, beside the content item.
+        QQuickItem* root = window->contentItem()->parentItem();
+        return test_support::find_item(root ? root : window->contentItem(), name);
     }
     bool shown(const QString& name) const {
         auto* item = find(name);
@@ -92,6 +94,7 @@ private Q_SLOTS:
 
     void a_role_created_saved_and_deleted() {
         // Create.
+        QTRY_VERIFY(shown("role-create"));
         click("role-create");
         QTRY_VERIFY(shown("new-role-save"));
         click("new-role-name");
@@ -106,10 +109,14 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(page->editing() && page->editing()->role_id == id, 10000);
 
         // Change an ability and the colour, save, and read them back.
+        // The dialog's dimmed overlay takes the pointer until the dialog is gone.
+        QTRY_VERIFY(!shown("role-create-dialog") && !shown("dialog-overlay"));
         const QString scope = QStringLiteral("ability-tasks_title-all");
         QTRY_VERIFY(shown(scope));
         click(scope);
+        QTRY_VERIFY(page->editing()->abilities.value("tasks_title", sdk::Json()) == sdk::Json("all"));
         click("ability-history_revert");
+        QTRY_VERIFY(page->editing()->abilities.value("history_revert", sdk::Json()) == sdk::Json(true));
         click("role-color-#D73A69");
         click("role-save");
         QTRY_VERIFY_WITH_TIMEOUT(served_role("Reviewer")->value("color", "") == "#D73A69", 10000);
