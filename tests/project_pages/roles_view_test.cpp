@@ -255,8 +255,10 @@ private Q_SLOTS:
         roles.push_back(role(40, "Support"));
         click("new-role-save");
         QTRY_COMPARE(count("POST"), 1);
-        const auto post = server->requests().back();
-        QCOMPARE(post.body, QByteArray(R"({"name":"Support","color":"#00A7D4","icon":"bug"})"));
+        QByteArray body;
+        for (const auto& request : server->requests())
+            if (request.method == "POST") body = request.body;
+        QCOMPARE(body, QByteArray(R"({"name":"Support","color":"#00A7D4","icon":"bug"})"));
         QTRY_VERIFY(!kit::DialogSlot::instance().shown(window.get()));
         QTRY_COMPARE(page->editing()->role_id, 40);
     }
