@@ -58,9 +58,13 @@ T.Popup {
         border.width: 1
         border.color: Theme.colors.border
     }
+    // The body scrolls when the dialog would be taller than its window (a long form at a large
+    // scale in a small window); the title stays.
     contentItem: Column {
+        id: content_column
         spacing: dialog.rem
         Label {
+            id: title_label
             objectName: "dialog-title"
             visible: dialog.title.length > 0
             width: parent.width
@@ -68,10 +72,26 @@ T.Popup {
             style: Theme.fonts.heading
             color: Theme.colors["popover.foreground"]
         }
-        Column {
-            id: body_column
+        Flickable {
+            id: body_scroll
+            objectName: "dialog-scroll"
+            readonly property real room: dialog.parent
+                ? dialog.parent.height - 2 * dialog.rem - dialog.topPadding - dialog.bottomPadding
+                  - (title_label.visible ? title_label.height + content_column.spacing : 0)
+                : body_column.implicitHeight
             width: parent.width
-            spacing: dialog.rem * 0.75
+            implicitHeight: Math.min(body_column.implicitHeight, Math.max(4 * dialog.rem, room))
+            height: implicitHeight
+            contentWidth: width
+            contentHeight: body_column.implicitHeight
+            clip: contentHeight > height
+            interactive: contentHeight > height
+            boundsBehavior: Flickable.StopAtBounds
+            Column {
+                id: body_column
+                width: body_scroll.width
+                spacing: dialog.rem * 0.75
+            }
         }
     }
 }

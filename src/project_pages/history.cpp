@@ -15,6 +15,7 @@
 #include "kit/layers.h"
 #include "project_pages/members_shell_page.h"
 #include "project_pages/agents.h"
+#include "project_pages/roles.h"
 #include "report.h"
 #include "sdk/api/project_history.h"
 #include "sdk/api/projects.h"
@@ -796,6 +797,11 @@ shell::Page* open(const shell::ShellRoute& route, const shell::PageContext& cont
             return new HistoryPage(std::move(api), route.slug, context.navigate_to_task);
         case shell::ProjectPageKind::Agents:
             return new AgentsPage(std::move(api), route.slug, context.window);
+        case shell::ProjectPageKind::Roles: {
+            auto* page = new RolesPage(std::move(api), route.slug);
+            page->set_window(context.window);
+            return page;
+        }
         default:
             return nullptr;
     }

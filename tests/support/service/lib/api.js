@@ -915,18 +915,121 @@ function projectRoutes(r) {
     return { status: 201, body: { invite } };
   });
 
+  // A project's roles. The owner's role is no role of the list: it cannot be edited or given.
+  const ROLE_ICONS = ['shield', 'user', 'users', 'eye', 'star', 'crown', 'code', 'bug', 'pen', 'palette', 'briefcase',
+    'rocket', 'wrench', 'book', 'sparkles', 'bot'];
+  const isDefaultRole = (x) => (x.is_default !== undefined ? x.is_default : x.system_key === 'member');
+  const roleView = (p, x) => ({
+    id: x.id, name: x.name, color: x.color, icon: x.icon, is_default: isDefaultRole(x), system_key: x.system_key,
+    members_count: x.system_key ? p.members.filter((mm) => mm.role === x.system_key).length : 0,
+    abilities: x.abilities || views.roleAbilities(x.system_key),
+  });
+  const listedRoles = (p) => p.roles.filter((x) => x.system_key !== 'owner');
+  const findRole = (p, id) => {
+    const role = listedRoles(p).find((x) => String(x.id) === id);
+    if (!role) throw notFound('Role');
+    return role;
+  };
+  const nextRoleId = (state) => 1 + Math.max(0, ...state.projects.flatMap((pp) => pp.roles.map((x) => x.id)));
+  // The fields of a role's body; the abilities need every key, each of its kind.
+  function roleFields(body, creating) {
+    const check = new Check(body);
+    const v = {};
+    const name = check.string('name', { required: true, max: 100 });
+    if (name !== undefined) v.name = name;
+    const color = check.string('color');
+    if (color !== undefined && color !== null) {
+      if (!/^#[0-9a-fA-F]{6}$/.test(color)) check.fail('color', 'The color field must be a colour of the form #RRGGBB.');
+      v.color = color;
+    }
+    const icon = check.string('icon', { nullable: true });
+    if (typeof icon === 'string') {
+      if (!ROLE_ICONS.includes(icon)) check.fail('icon', 'The selected icon is invalid.');
+      v.icon = icon;
+    }
+    const isDefault = check.boolean('is_default');
+    if (isDefault !== undefined) v.is_default = isDefault;
+    if (!check.absent('abilities', false)) {
+      const given = check.body.abilities;
+      if (typeof given !== 'object' || Array.isArray(given)) {
+        check.fail('abilities', 'The abilities field must be an object.');
+      } else {
+        const abilities = {};
+        for (const [key, , scoped] of views.ABILITIES) {
+          const value = given[key];
+          if (value === undefined) check.fail(`abilities.${key}`, `The abilities.${key} field is required.`);
+          else if (scoped ? !['none', 'own', 'all'].includes(value) : typeof value !== 'boolean')
+            check.fail(`abilities.${key}`, `The selected abilities.${key} is invalid.`);
+          else abilities[key] = value;
+        }
+        v.abilities = abilities;
+      }
+    } else if (creating) {
+      v.abilities = views.roleAbilities('viewer');
+    }
+    check.done();
+    return v;
+  }
+  // One default role: making a role the default takes it from the others; it is never switched off here.
+  function applyRole(p, role, v) {
+    const { is_default: isDefault, ...rest } = v;
+    Object.assign(role, rest);
+    if (isDefault === true) {
+      for (const other of p.roles) other.is_default = other === role;
+    } else if (role.is_default === undefined) {
+      role.is_default = isDefaultRole(role);
+    }
+  }
+
   r.add('GET', '/p/:project/roles', (ctx) => {
     const p = ctx.project();
     const m = views.memberOf(p, ctx.user.id);
     return {
-      roles: p.roles.map((x) => ({
-        id: x.id, name: x.name, color: x.color, icon: x.icon, is_default: x.system_key === 'member', system_key: x.system_key,
-        members_count: p.members.filter((mm) => mm.role === x.system_key).length, abilities: views.roleAbilities(x.system_key),
-      })),
+      roles: listedRoles(p).map((x) => roleView(p, x)),
       permissions: views.ABILITIES.map(([key, group, scoped]) => ({ key, group, scoped })),
       icons: ['crown', 'shield', 'user', 'eye', 'star', 'code', 'bug', 'palette'],
       can_manage: !!m && m.role === 'owner',
     };
+  });
+
+  r.add('POST', '/p/:project/roles', (ctx) => {
+    const p = ctx.project();
+    ctx.store.requireAbility(p, ctx.user.id, 'settings_manage');
+    const v = roleFields(ctx.body, true);
+    const role = { id: nextRoleId(ctx.state), name: v.name, color: '#3984FF', icon: 'shield', system_key: null, is_default: false };
+    applyRole(p, role, v);
+    p.roles.push(role);
+    return { status: 201, body: { data: roleView(p, role) } };
+  });
+
+  r.add('PATCH', '/p/:project/roles/:role', (ctx) => {
+    const p = ctx.project();
+    ctx.store.requireAbility(p, ctx.user.id, 'settings_manage');
+    const role = findRole(p, ctx.params.role);
+    applyRole(p, role, roleFields(ctx.body, false));
+    return { data: roleView(p, role) };
+  });
+
+  r.add('DELETE', '/p/:project/roles/:role', (ctx) => {
+    const p = ctx.project();
+    ctx.store.requireAbility(p, ctx.user.id, 'settings_manage');
+    const role = findRole(p, ctx.params.role);
+    if (role.system_key) throw invalid({ role: ['A system role cannot be deleted.'] });
+    if (isDefaultRole(role)) throw invalid({ role: ['The role for new members cannot be deleted.'] });
+    p.roles.splice(p.roles.indexOf(role), 1);
+    return none;
+  });
+
+  r.add('POST', '/p/:project/roles/:role/duplicate', (ctx) => {
+    const p = ctx.project();
+    ctx.store.requireAbility(p, ctx.user.id, 'settings_manage');
+    const role = findRole(p, ctx.params.role);
+    const copy = {
+      id: nextRoleId(ctx.state), name: `${role.name} (copy)`, color: role.color, icon: role.icon, system_key: null,
+      is_default: false, abilities: { ...(role.abilities || views.roleAbilities(role.system_key)) },
+    };
+    p.roles.splice(p.roles.indexOf(role) + 1, 0, copy);
+    return { status: 201, body: { data: roleView(p, copy) } };
   });
 
   r.add('GET', '/p/:project/presence', (ctx) => {

@@ -6,7 +6,7 @@ const ABILITIES = [
   ['tasks_dates', 'tasks', true], ['tasks_priority', 'tasks', false], ['tasks_move', 'tasks', false],
   ['tasks_assign', 'tasks', false], ['tasks_attributes', 'tasks', false], ['tasks_parent', 'tasks', false],
   ['tasks_delete', 'tasks', false], ['comments_create', 'comments', false], ['comments_delete_any', 'comments', false],
-  ['columns_manage', 'board', false], ['attributes_manage', 'board', false], ['members_manage', 'members', false],
+  ['columns_manage', 'columns', false], ['attributes_manage', 'attributes', false], ['members_manage', 'members', false],
   ['settings_view', 'settings', false], ['settings_manage', 'settings', false], ['history_view', 'history', false],
   ['history_revert', 'history', false], ['automations_manage', 'automations', false], ['automations_run', 'automations', false],
   ['repository_github', 'repository', false], ['repository_ssh', 'repository', false],
