@@ -69,7 +69,9 @@ Column {
         if (!view.pinning || scroll === null || target === null) return
         const top = target.mapToItem(scroll.contentItem, 0, 0).y - 0.5 * view.rem
         const room = Math.max(0, scroll.contentHeight - scroll.height)
-        view.pinned_y = Math.max(0, Math.min(top, room))
+        // On a whole pixel: the scroll rounds its position as its content changes height, and
+        // would otherwise move against the pin on every change.
+        view.pinned_y = Math.max(0, Math.min(Math.round(top), Math.floor(room)))
         scroll.contentY = view.pinned_y
     }
     Connections {

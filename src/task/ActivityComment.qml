@@ -27,24 +27,13 @@ Item {
     objectName: "comment-" + comment.id
     implicitHeight: reveal.height
 
-    function probe() {
-        if (!comment.unseen || viewport === null || !visible || height <= 0) return
-        const box = item.mapToItem(viewport, 0, 0)
-        const top = Math.max(0, box.y)
-        const bottom = Math.min(viewport.height, box.y + height)
-        const left = Math.max(0, box.x)
-        const right = Math.min(viewport.width, box.x + width)
-        if (activity.in_view(right - left, bottom - top, height)) activity.mark_comment_read(comment.id)
+    ActivityProbe {
+        objectName: "seen-probe-" + item.comment.id
+        anchors.fill: parent
+        viewport: item.viewport
+        watching: item.comment.unseen
+        onEntered: item.activity.mark_comment_read(item.comment.id)
     }
-    Connections {
-        target: item.viewport
-        enabled: item.comment.unseen
-        function onContentYChanged() { item.probe() }
-        function onHeightChanged() { item.probe() }
-    }
-    onHeightChanged: probe()
-    onYChanged: probe()
-    Timer { interval: 0; running: true; onTriggered: item.probe() }
 
     Item {
         id: reveal

@@ -125,32 +125,30 @@ Item {
     }
     Component {
         id: gap
-        ActivityTimelineRow {
-            id: gap_row
-            lead: ActivityBubble { icon: "ellipsis" }
-            // Gaps below the focus reveal themselves as they come into view.
-            function probe() {
-                const viewport = entry_item.viewport
-                if (!entry_item.entry.on_view || viewport === null || !gap_row.visible || gap_row.height <= 0) return
-                const box = gap_row.mapToItem(viewport, 0, 0)
-                const visible_height = Math.min(viewport.height, box.y + gap_row.height) - Math.max(0, box.y)
-                const visible_width = Math.min(viewport.width, box.x + gap_row.width) - Math.max(0, box.x)
-                if (entry_item.activity.in_view(visible_width, visible_height, gap_row.height))
-                    entry_item.activity.reveal_gap_soon(entry_item.row_key)
+        // The row over which the probe lies, at its full size.
+        Item {
+            implicitHeight: gap_row.implicitHeight
+            ActivityTimelineRow {
+                id: gap_row
+                width: parent.width
+                lead: ActivityBubble { icon: "ellipsis" }
+                Kit.SmallButton {
+                    objectName: entry_item.row_key
+                    small: true
+                    icon: entry_item.entry.on_view ? "chevron-down" : "chevron-up"
+                    text: entry_item.entry.label
+                    onClicked: entry_item.activity.reveal_gap(entry_item.row_key)
+                }
             }
-            Connections {
-                target: entry_item.viewport
-                enabled: entry_item.entry.on_view
-                function onContentYChanged() { gap_row.probe() }
-                function onHeightChanged() { gap_row.probe() }
-            }
-            Timer { interval: 0; running: true; onTriggered: gap_row.probe() }
-            Kit.SmallButton {
-                objectName: entry_item.row_key
-                small: true
-                icon: entry_item.entry.on_view ? "chevron-down" : "chevron-up"
-                text: entry_item.entry.label
-                onClicked: entry_item.activity.reveal_gap(entry_item.row_key)
+            // A gap below the focus reveals its first entries as it comes into view, however
+            // it got there; the one above waits for a click. The reveal rebuilds the rows, this
+            // one among them: it runs once the frame is over.
+            ActivityProbe {
+                objectName: "probe-" + entry_item.row_key
+                anchors.fill: parent
+                viewport: entry_item.viewport
+                watching: entry_item.entry.on_view
+                onEntered: entry_item.activity.reveal_gap_soon(entry_item.row_key)
             }
         }
     }

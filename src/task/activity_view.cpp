@@ -911,10 +911,6 @@ void ActivityView::mark_comment_read(const QString& comment_id) {
     read_timer_.start();
 }
 
-bool ActivityView::in_view(double visible_width, double visible_height, double height) {
-    return visible_width > 0 && visible_height >= std::min(height / 2, 160.0);
-}
-
 QString ActivityView::run_label(const QString& status_text, const QVariant& started, const QVariant& finished,
                                 double now) const {
     const auto instant = [](const QVariant& ms) -> std::optional<sdk::Instant> {

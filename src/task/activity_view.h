@@ -204,8 +204,6 @@ public:
     Q_INVOKABLE void focus_scrolled();
     // A comment counts as read: queued, and reported 800 ms after the first of a batch.
     Q_INVOKABLE void mark_comment_read(const QString& comment_id);
-    // In view: visible width above 0 and visible height at least min(height / 2, 160).
-    Q_INVOKABLE bool in_view(double visible_width, double visible_height, double height);
     // The status label of a run with its elapsed time at `now` (ms since the epoch).
     Q_INVOKABLE QString run_label(const QString& status_text, const QVariant& started, const QVariant& finished,
                                   double now) const;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 
 #include "i18n.h"
@@ -10,6 +11,7 @@
 #include "realtime/hub.h"
 #include "rich_text/editor_view.h"
 #include "sdk/record_table.h"
+#include "task/activity_probe.h"
 #include "task/activity_view.h"
 #include "task/model.h"
 #include "task_detail/fixture.h"
@@ -227,6 +229,58 @@ TEST_F(ActivityModelTest, AGapRevealsTwentyAtATimeAndUnseenCommentsAreReportedOn
     EXPECT_EQ(Json::parse(sent[0].body.toStdString()), (Json{{"comment_ids", Json::array({"c10"})}}));
     wait_until([] { return false; }, 1000ms);
     EXPECT_EQ(service.count("POST", "/p/acme/tasks/t1/comments/read"), 1u);
+}
+
+// Below the focus a gap reveals its first 20 entries, one block per gap however often it is
+// asked before the rows are rebuilt (probes that report it in one go), the rest in a gap of
+// their own.
+TEST_F(ActivityModelTest, AGapBelowTheFocusRevealsTwentyOncePerAsking) {
+    Json comments = Json::array();
+    for (int i = 0; i < 50; ++i) comments.push_back(comment("c" + std::to_string(i), "u2", i * 60));
+    load(comments, Json::array(), Json{{"read_until", at(100000)}, {"notified_comment_ids", Json::array({"c10"})}});
+    ASSERT_NE(row("gap:thread:c14"), nullptr);  // c14 … c45
+    const auto windows = view->reading_state().opened->windows.size();
+
+    view->reveal_gap_soon("gap:thread:c14");
+    view->reveal_gap_soon("gap:thread:c14");
+    ASSERT_TRUE(wait_until([&] { return row("gap:thread:c14") == nullptr; }, 5s));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->reading_state().opened->windows.size(), windows + 1);
+    EXPECT_NE(row("thread:c33"), nullptr);
+    EXPECT_EQ(row("thread:c34"), nullptr);
+    ASSERT_NE(row("gap:thread:c34"), nullptr);
+    EXPECT_EQ(row("gap:thread:c34")->entry["label"].toString(), "Show 12 more events");
+    EXPECT_TRUE(row("gap:thread:c34")->entry["on_view"].toBool());
+
+    view->reveal_gap("gap:thread:c34");
+    EXPECT_NE(row("thread:c45"), nullptr);
+    EXPECT_EQ(row("gap:thread:c34"), nullptr);
+    EXPECT_EQ(view->reading_state().opened->windows.size(), windows + 2);
+}
+
+// The probes' rule: in view with some visible width and at least min(height / 2, 160) of the
+// height visible, whatever the scale.
+TEST(Probe, InViewByTheVisiblePartOfTheEntry) {
+    const QRectF clip(0, 0, 600, 400);
+    const struct {
+        QRectF box;
+        bool in_view;
+    } cases[] = {
+        {{0, 300, 100, 200}, true},    // 200 high, 100 visible: half of it
+        {{0, 301, 100, 200}, false},   // 99 visible
+        {{0, 240, 100, 400}, true},    // 400 high, 160 visible
+        {{0, 241, 100, 400}, false},   // 159 visible
+        {{0, -150, 100, 200}, false},  // cut by the top edge: 50 visible
+        {{0, -100, 100, 200}, true},   // 100 visible
+        {{590, 0, 100, 40}, true},     // 10 wide inside the right edge
+        {{600, 0, 100, 40}, false},    // beside the clip: no visible width
+        {{0, 400, 100, 40}, false},    // just below
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.box.x() << "," << c.box.y() << " " << c.box.width() << "x" << c.box.height());
+        const auto seen = activity::visible_part(c.box, clip);
+        EXPECT_EQ(activity::in_view(seen.width(), seen.height(), c.box.height()), c.in_view);
+    }
 }
 
 TEST_F(ActivityModelTest, ButtonsFollowOwnershipAndAbilities) {

@@ -129,26 +129,52 @@ class ActivityWindowTest : public QObject {
         const auto centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
         QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre);
     }
-    // Scrolls the panel as the user would until the item stands in the window (rows made as they
-    // come near may move it, so again until it stays), and waits for the frame that shows it there.
-    void scroll_to(const QString& name) {
+    // Whether the item stands in the panel's scroll area (its centre does); when not, scrolls the
+    // panel as the user would to put it a third of the way down.
+    bool nudge_into_view(const QString& name) {
         auto* scroll = find("task-scroll");
-        QVERIFY(scroll);
+        auto* item = find(name);
+        if (!scroll || !item) return false;
         auto* content = scroll->property("contentItem").value<QQuickItem*>();
-        const auto in_view = [&] {
-            auto* item = find(name);
-            if (!item) return false;
-            const QRectF shown = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-            const QRectF seen = scroll->mapRectToScene(QRectF(0, 0, scroll->width(), scroll->height()));
-            if (seen.contains(shown.center())) return true;
-            const qreal top = item->mapToItem(content, QPointF(0, 0)).y();
-            const qreal room = scroll->property("contentHeight").toReal() - scroll->height();
-            scroll->setProperty("contentY", std::clamp(top - scroll->height() / 3, 0.0, std::max(0.0, room)));
-            return false;
-        };
-        QTRY_VERIFY2_WITH_TIMEOUT(in_view() && test_support::wait_for_frame(window.get()) && in_view(), qPrintable(name),
-                                  10000);
+        const QRectF shown = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        const QRectF seen = scroll->mapRectToScene(QRectF(0, 0, scroll->width(), scroll->height()));
+        if (seen.contains(shown.center())) return true;
+        const qreal top = item->mapToItem(content, QPointF(0, 0)).y();
+        const qreal room = scroll->property("contentHeight").toReal() - scroll->height();
+        scroll->setProperty("contentY", std::clamp(top - scroll->height() / 3, 0.0, std::max(0.0, room)));
+        return false;
     }
+    // Scrolls until the item stands in the window (rows made as they come near may move it, so
+    // again until it stays), and waits for the frame that shows it there.
+    void scroll_to(const QString& name) {
+        QTRY_VERIFY2_WITH_TIMEOUT(nudge_into_view(name) && test_support::wait_for_frame(window.get()) && nudge_into_view(name),
+                                  qPrintable(name), 10000);
+    }
+    // Scrolls towards the item until `done` holds; the item may go on the way (a gap, revealed).
+    template <class Done>
+    void scroll_until(const QString& name, Done done) {
+        QTRY_VERIFY2_WITH_TIMEOUT(done() || (nudge_into_view(name), false), qPrintable(name), 10000);
+    }
+    // The item's box in the panel's scroll area.
+    QRectF in_scroll(const QString& name) {
+        auto* scroll = find("task-scroll");
+        auto* item = find(name);
+        if (!scroll || !item) return {};
+        return item->mapRectToItem(scroll, QRectF(0, 0, item->width(), item->height()));
+    }
+    // Comments c0 … c{count - 1}, a minute apart, c10 the one unread (notified).
+    void answer_long(int count) {
+        Json comments = Json::array();
+        for (int i = 0; i < count; ++i)
+            comments.push_back(comment("c" + std::to_string(i), ann, i, "Comment number " + std::to_string(i)));
+        const Json read{{"read_until", at(1000)}, {"notified_comment_ids", Json::array({"c10"})}};
+        service->answer_load(Service::task_json("t1", "Fix the login"), comments, read);
+        service->set("POST", "/p/acme/tasks/t1/comments/read",
+                     Service::ok(Json{{"read_until", at(1000)}, {"unread_notifications", 0}}));
+    }
+    std::size_t shown_windows() { return panel->activity()->reading_state().opened->windows.size(); }
+    qreal scroll_y() { return find("task-scroll")->property("contentY").toReal(); }
+    void set_scroll_y(qreal y) { find("task-scroll")->setProperty("contentY", y); }
     void shoot(const QString& name) { QVERIFY(test_support::shoot_themes(window.get(), name)); }
 
     // A task with every kind of entry.
@@ -311,15 +337,10 @@ private Q_SLOTS:
         }
     }
 
+    // 50 comments, c10 unread: c7 … c13 and c46 … c49 shown, a gap of 7 above the unread one and
+    // a gap of 32 below it.
     void a_gap_reveals_as_it_comes_into_view_and_a_seen_comment_is_reported() {
-        QSKIP("open fault: since the panel opens scrolled to the first new entry, the gap below it "
-              "is not revealed when scrolled into view (entry-thread:c20 never shows)");
-        Json comments = Json::array();
-        for (int i = 0; i < 30; ++i)
-            comments.push_back(comment("c" + std::to_string(i), ann, i, "Comment number " + std::to_string(i)));
-        const Json read{{"read_until", at(1000)}, {"notified_comment_ids", Json::array({"c10"})}};
-        service->answer_load(Service::task_json("t1", "Fix the login"), comments, read);
-        service->set("POST", "/p/acme/tasks/t1/comments/read", Service::ok(Json::object()));
+        answer_long(50);
         open(720, 480);
         // Rows far below the window are not drawn yet: the gap's row stands in the list all the same.
         QTRY_VERIFY_WITH_TIMEOUT(find("entry-gap:thread:c14"), 10000);
@@ -339,22 +360,77 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(mark_on_top(), 10000);
         QVERIFY(service->wait_for("POST", "/p/acme/tasks/t1/comments/read", 1));
         QVERIFY(!panel->activity()->scroll_focus());
-
-        // Scrolled down: further down the gap below the unread comment reveals itself.
-        scroll_to("entry-thread:c10");
         const auto sent = service->requests("POST", "/p/acme/tasks/t1/comments/read");
         QVERIFY(Json::parse(sent[0].body.toStdString()) == (Json{{"comment_ids", Json::array({"c10"})}}));
-        scroll_to("entry-thread:c13");
-        QTRY_VERIFY_WITH_TIMEOUT(find("entry-thread:c20"), 10000);
-        // Above the focus, the gap waits for a click, also once scrolled back into view.
-        QVERIFY(find("entry-gap:thread:c0"));
+        const auto windows = shown_windows();
+
+        // Scrolled into view, the gap below the unread comment reveals its first 20 entries, once:
+        // the rest stay hidden in a gap of their own, far below.
+        scroll_until("entry-gap:thread:c14", [&] { return find("entry-thread:c14") != nullptr; });
+        QTRY_VERIFY_WITH_TIMEOUT(find("entry-thread:c33"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!find("entry-gap:thread:c14"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(find("entry-gap:thread:c34"), 10000);
+        const auto* rest = panel->activity()->rows().find("gap:thread:c34");
+        QVERIFY(rest);
+        QCOMPARE(rest->entry["label"].toString(), QStringLiteral("Show 12 more events"));
+        for (int frame = 0; frame < 3; ++frame) QVERIFY(test_support::wait_for_frame(window.get()));
+        QCOMPARE(shown_windows(), windows + 1);
+        QVERIFY(!find("entry-thread:c34"));
+        // That one reveals the rest when it comes into view in turn.
+        scroll_until("entry-gap:thread:c34", [&] { return find("entry-thread:c45") != nullptr; });
+        QTRY_VERIFY_WITH_TIMEOUT(!find("entry-gap:thread:c34"), 10000);
+        QCOMPARE(shown_windows(), windows + 2);
+
+        // Above the focus, the gap waits for a click, also in view.
         scroll_to("entry-gap:thread:c0");
         QTRY_VERIFY_WITH_TIMEOUT(find("gap:thread:c0") && find("gap:thread:c0")->isVisible(), 10000);
         QVERIFY(find("gap:thread:c0")->property("small").toBool());
+        for (int frame = 0; frame < 3; ++frame) QVERIFY(test_support::wait_for_frame(window.get()));
+        QVERIFY(!find("entry-thread:c6"));
         click("gap:thread:c0");
-        QTRY_VERIFY_WITH_TIMEOUT(find("entry-thread:c0"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(find("entry-thread:c0") && find("entry-thread:c6"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!find("entry-gap:thread:c0"), 10000);
         // Rows made and unmade while scrolling do not feed back into their own nearness.
         QVERIFY2(binding_loops.isEmpty(), qPrintable(binding_loops.join(QLatin1Char('\n'))));
+    }
+
+    // A gap that stands in view as the view opens, with nothing to scroll, reveals at once: 22
+    // entries and no unread comment show the first 20 and the last.
+    void a_gap_in_view_as_the_view_opens_reveals() {
+        Json events = Json::array();
+        for (int i = 0; i < 21; ++i)
+            events.push_back(github("g" + std::to_string(i), "github_ci_finished", 10 + i,
+                                    {{"branch", "fix-login"}, {"conclusion", "success"}, {"workflow", "Build"}}));
+        service->answer_load(Service::task_json("t1", "Fix the login"), Json::array({comment("c0", ann, 0, "Hello.")}),
+                             Service::default_read(), events);
+        open(720, 1800);
+        QTRY_VERIFY_WITH_TIMEOUT(find("entry-github:g19"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!find("entry-gap:github:g19"), 10000);
+        QCOMPARE(scroll_y(), 0.0);
+    }
+
+    // A gap moved into view by the rows above it, not by a scroll, reveals as well: the user has
+    // scrolled a little (the view no longer holds the unread comment in place), then three
+    // comments between it and the gap are deleted elsewhere.
+    void a_gap_moved_into_view_by_the_rows_above_it_reveals() {
+        answer_long(30);
+        open(720, 400);
+        QTRY_VERIFY_WITH_TIMEOUT(find("entry-gap:thread:c14"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!panel->activity()->scroll_focus() && scroll_y() > 0, 10000);
+        QVERIFY(test_support::wait_for_frame(window.get()));
+        // A whole pixel up, to a whole pixel: nothing rounds the scroll any more.
+        set_scroll_y(std::floor(scroll_y()) - 1);
+        for (int frame = 0; frame < 3; ++frame) QVERIFY(test_support::wait_for_frame(window.get()));
+        const qreal scrolled = scroll_y();
+        const qreal bottom = find("task-scroll")->height();
+        QVERIFY2(in_scroll("entry-gap:thread:c14").top() > bottom, "the gap starts out of view");
+        QVERIFY(!find("entry-thread:c14"));
+
+        auto& comments = panel->detail()->comments_for_update();
+        std::erase_if(comments, [](const sdk::TaskComment& c) { return c.id == "c11" || c.id == "c12" || c.id == "c13"; });
+        panel->detail()->notify_comments();
+        QTRY_VERIFY_WITH_TIMEOUT(find("entry-thread:c20"), 10000);
+        QCOMPARE(scroll_y(), scrolled);
     }
 
     // A comment that comes in grows into place at the view's clock: its reveal shows that part of
