@@ -57,7 +57,7 @@ Column {
             current: view.form.icon
             tint: view.tint
             chosen_fill: Kit.Theme.colors["primary.background"]
-            icon_of: (name) => view.form.icon_of(name)
+            icon_sources: view.form.icon_sources
             onPicked: (icon) => view.form.set_icon(icon)
         }
     }

@@ -14,8 +14,9 @@ Flow {
     property color chosen_fill: tint
     property color chosen_text: Kit.Theme.colors["primary.foreground"]
     property bool editable: true
-    // The icon a name shows (the form's role_icon_of()).
-    property var icon_of: (name) => name
+    // The icon each name shows, in the order of `icons` (the form's icon_sources); the name itself
+    // where it has none.
+    property var icon_sources: []
     signal picked(string icon)
     readonly property real s: Kit.Theme.scale
 
@@ -26,13 +27,14 @@ Flow {
         Kit.SmallButton {
             id: button
             required property string modelData
+            required property int index
             readonly property bool chosen: modelData === picker.current
             objectName: picker.prefix + "-" + modelData
             small: true
             width: 32 * picker.s
             height: 32 * picker.s
             enabled: picker.editable
-            icon: picker.icon_of(modelData)
+            icon: picker.icon_sources[index] ?? modelData
             text_color: chosen ? picker.chosen_text : picker.tint
             base_color: chosen ? picker.chosen_fill : "transparent"
             hover_color: chosen ? picker.chosen_fill : Kit.Theme.with_opacity(picker.tint, 0.12)

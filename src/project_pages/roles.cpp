@@ -168,6 +168,12 @@ const sdk::ProjectRole* RolesPage::shown_role() const {
     return nullptr;
 }
 
+QStringList RolesPage::icon_sources() const {
+    QStringList out;
+    for (const auto& name : icons()) out << icon_of(name);
+    return out;
+}
+
 QStringList RolesPage::icons() const {
     QStringList out;
     if (list_)

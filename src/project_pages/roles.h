@@ -73,6 +73,8 @@ class RolesPage final : public shell::Page {
     Q_PROPERTY(QAbstractItemModel* rows READ rows CONSTANT)
     Q_PROPERTY(QAbstractItemModel* abilities READ abilities CONSTANT)
     Q_PROPERTY(QStringList icons READ icons NOTIFY changed)
+    // The icon each of `icons` shows, in the same order.
+    Q_PROPERTY(QStringList icon_sources READ icon_sources NOTIFY changed)
     Q_PROPERTY(QStringList palette READ palette CONSTANT)
     // The editor shows the owner: no edit record, or its role is not in the list.
     Q_PROPERTY(bool owner_view READ owner_view NOTIFY changed)
@@ -110,6 +112,7 @@ public:
     const std::vector<RoleRow>& row_records() const { return rows_.records(); }
     const std::vector<role_abilities::Row>& ability_records() const { return abilities_.records(); }
     QStringList icons() const;
+    QStringList icon_sources() const;
     QStringList palette() const;
     bool owner_view() const { return shown_role() == nullptr; }
     int edit_serial() const { return edit_serial_; }

@@ -191,6 +191,12 @@ void RoleCreate::set_name(const QString& name) {
     Q_EMIT changed();
 }
 
+QStringList RoleCreate::icon_sources() const {
+    QStringList out;
+    for (const auto& name : icons()) out << icon_of(name);
+    return out;
+}
+
 QStringList RoleCreate::icons() const {
     QStringList out;
     for (const auto& icon : icons_) out << QString::fromStdString(icon);

@@ -134,6 +134,8 @@ class RoleCreate final : public QObject {
     Q_PROPERTY(QString color READ color NOTIFY changed)
     Q_PROPERTY(QString icon READ icon NOTIFY changed)
     Q_PROPERTY(QStringList icons READ icons CONSTANT)
+    // The icon each of `icons` shows, in the same order.
+    Q_PROPERTY(QStringList icon_sources READ icon_sources CONSTANT)
     Q_PROPERTY(QStringList palette READ palette CONSTANT)
     Q_PROPERTY(QString error READ error NOTIFY changed)
     Q_PROPERTY(bool saving READ saving NOTIFY changed)
@@ -147,6 +149,7 @@ public:
     QString color() const { return QString::fromStdString(color_); }
     QString icon() const { return QString::fromStdString(icon_); }
     QStringList icons() const;
+    QStringList icon_sources() const;
     QStringList palette() const { return palette_texts(); }
     QString error() const { return QString::fromStdString(error_.value_or(std::string())); }
     bool saving() const { return saving_; }
