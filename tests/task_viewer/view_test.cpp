@@ -258,6 +258,7 @@ private Q_SLOTS:
         auto* loader = find_shown_in(window->contentItem(), "viewer-loading");
         QCOMPARE(loader->property("name").toString(), QStringLiteral("loader"));
         QTRY_COMPARE(loader->property("status").toInt(), 1);  // Image.Ready
+        QVERIFY(test_support::shoot_themes(window.get(), "viewer-loading"));
         viewer->next();
         QTRY_VERIFY(shown("viewer-outside-name"));
         const auto pixels = [&](const QString& name) {
