@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import Vuro.Kit as Kit
 import Vuro.App
 import Vuro.Task
@@ -21,6 +22,13 @@ FocusScope {
 
     objectName: "attachment-viewer"
     focus: true
+
+    // Whether the item lies inside the viewer.
+    function holds(item: Item): bool {
+        for (let at = item; at !== null; at = at.parent)
+            if (at === root) return true
+        return false
+    }
     Component.onCompleted: viewer.attach_view(root, own_focus)
 
     Rectangle { anchors.fill: parent; color: Kit.Theme.colors.background }
@@ -259,6 +267,17 @@ FocusScope {
         id: delete_dialog
         objectName: "viewer-delete-dialog"
         property string attachment_id
+        // What held the focus inside the viewer when the dialog opened.
+        property Item focus_before: null
+        // However the dialog closed (Escape, Cancel, Delete), the keys work in the viewer again:
+        // the focus goes back where it was, or to the viewer's own focus item.
+        onClosed: {
+            const before = focus_before
+            focus_before = null
+            if (!root.viewer || !root.viewer.has_current) return
+            if (before !== null && before.visible && root.holds(before)) before.forceActiveFocus()
+            else own_focus.forceActiveFocus()
+        }
         Row {
             spacing: root.rem * 0.5
             layoutDirection: Qt.RightToLeft
@@ -282,6 +301,8 @@ FocusScope {
     Connections {
         target: root.viewer
         function onDelete_asked(id: string, title: string) {
+            const focused = root.Window.activeFocusItem
+            delete_dialog.focus_before = focused !== null && root.holds(focused) ? focused : null
             delete_dialog.attachment_id = id
             delete_dialog.title = title
             delete_dialog.open()

@@ -43,7 +43,7 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             text: panel.viewer.file_name
             color: panel.ink
-            style: Kit.Theme.fonts.stage_title
+            style: Kit.Theme.fonts.block_title
             wrapMode: Text.NoWrap
         }
         Kit.Label {
@@ -53,7 +53,7 @@ Item {
                 : panel.text_failed ? I18n.texts["viewer.text_failed"] : I18n.texts["viewer.no_preview"]
             color: panel.ink
             opacity: 0.8
-            style: Kit.Theme.fonts.row_title
+            style: Kit.Theme.fonts.caption
             wrapMode: Text.NoWrap
         }
         Row {

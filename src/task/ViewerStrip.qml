@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import QtQuick.Shapes
 import Vuro.Kit as Kit
 import Vuro.Task
 
@@ -21,6 +22,7 @@ Rectangle {
     }
     Flickable {
         id: flick
+        objectName: "viewer-strip-scroll"
         anchors { fill: parent; topMargin: 1 }
         contentWidth: Math.max(width, row.implicitWidth + strip.rem)
         contentHeight: height
@@ -66,6 +68,27 @@ Rectangle {
                         name: thumb.thumb_kind === 1 ? "play" : thumb.thumb_kind === 2 || thumb.thumb_kind === 3 ? "file-text" : "file"
                         color: Kit.Theme.colors["muted.foreground"]
                     }
+                    // The picture's corners are rounded by covering them in the colour the
+                    // strip sits on (the viewer's background).
+                    Shape {
+                        objectName: thumb.objectName + "-corners"
+                        visible: thumb.preview.length > 0
+                        anchors.fill: parent
+                        layer.enabled: visible
+                        layer.samples: 4
+                        ShapePath {
+                            fillColor: Kit.Theme.colors.background
+                            strokeColor: "transparent"
+                            fillRule: ShapePath.OddEvenFill
+                            PathSvg {
+                                path: {
+                                    const w = thumb.width, h = thumb.height, r = thumb.radius
+                                    return `M0 0 H${w} V${h} H0 Z M${r} 0 H${w - r} A${r} ${r} 0 0 1 ${w} ${r} V${h - r} `
+                                        + `A${r} ${r} 0 0 1 ${w - r} ${h} H${r} A${r} ${r} 0 0 1 0 ${h - r} V${r} A${r} ${r} 0 0 1 ${r} 0 Z`
+                                }
+                            }
+                        }
+                    }
                     // The frame is drawn over the picture.
                     Rectangle {
                         anchors.fill: parent
@@ -83,6 +106,21 @@ Rectangle {
                     }
                 }
             }
+        }
+    }
+    // A plain (vertical) wheel scrolls the row sideways too; a sideways wheel or a touchpad
+    // scrolls it by its own horizontal delta.
+    MouseArea {
+        anchors.fill: flick
+        acceptedButtons: Qt.NoButton
+        onWheel: (wheel) => {
+            const pixels = wheel.pixelDelta.x !== 0 || wheel.pixelDelta.y !== 0
+            const dx = pixels ? wheel.pixelDelta.x : wheel.angleDelta.x / 120 * 60 * strip.s
+            const dy = pixels ? wheel.pixelDelta.y : wheel.angleDelta.y / 120 * 60 * strip.s
+            const step = Math.abs(dx) >= Math.abs(dy) ? dx : dy
+            const end = Math.max(0, flick.contentWidth - flick.width)
+            flick.contentX = Math.max(0, Math.min(end, flick.contentX - step))
+            wheel.accepted = true
         }
     }
 }

@@ -34,7 +34,7 @@ Item {
             id: cut_label
             anchors { left: parent.left; right: parent.right; leftMargin: text_box.rem; rightMargin: text_box.rem; verticalCenter: parent.verticalCenter }
             text: I18n.texts["viewer.text_cut"]
-            style: Kit.Theme.fonts.caption
+            style: Kit.Theme.fonts.detail
         }
     }
     Flickable {

@@ -4,14 +4,9 @@
 #include <array>
 #include <string_view>
 
-#include <QDesktopServices>
 #include <QUrl>
 
 #include "attachment_cache/mod.h"
-#include "bridge.h"
-#include "report.h"
-#include "session.h"
-#include "uploads.h"
 
 namespace attachments {
 
@@ -95,25 +90,6 @@ Section build_section(const std::vector<sdk::TaskAttachment>& attachments, const
         section.viewer_list.push_back(*attachment);
     }
     return section;
-}
-
-QCoro::Task<> open_in_browser(sdk::TaskAttachment attachment, std::optional<std::string> token, std::string api_base,
-                              std::function<bool(const QUrl&)> open) {
-    auto pending = bridge::spawn_network(&uploads::attachment_redirect, attachment.url, token, api_base);
-    auto result = co_await std::move(pending);
-    if (!result) {
-        report::report_failure("open a file", result.error().to_string());
-        co_return;
-    }
-    const QUrl address(QString::fromStdString(*result));
-    if (open) open(address);
-    else QDesktopServices::openUrl(address);
-}
-
-void open_in_browser(const sdk::TaskAttachment& attachment) {
-    std::optional<std::string> token;
-    if (auto* session = session::Session::global(); session && session->api()) token = session->api()->token();
-    open_in_browser(attachment, std::move(token), session::api_base_url());
 }
 
 FilesSection::FilesSection(QObject* parent) : QObject(parent), media_(media_roles()), files_(file_roles()) {}

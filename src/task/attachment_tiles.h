@@ -76,15 +76,6 @@ struct Section {
 Section build_section(const std::vector<sdk::TaskAttachment>& attachments, const std::optional<std::string>& user_id,
                       const std::function<std::optional<std::string>(const sdk::TaskAttachment&)>& preview);
 
-// The viewer's Open-in-the-browser action: asks the service where the attachment's file is
-// stored (the bearer token goes only to the service's own origin) and hands that address to the
-// desktop. A failure is reported as "open a file" and nothing is opened. `open` stands in for
-// the desktop in tests (default: QDesktopServices::openUrl).
-QCoro::Task<> open_in_browser(sdk::TaskAttachment attachment, std::optional<std::string> token, std::string api_base,
-                              std::function<bool(const QUrl&)> open = {});
-// The same with the signed-in session's token and the service's address.
-void open_in_browser(const sdk::TaskAttachment& attachment);
-
 class FilesSection : public QObject {
     Q_OBJECT
     QML_ELEMENT

@@ -223,6 +223,7 @@ public:
     bool has_task() const { return detail_->has_task(); }
     QString title() const { return parts_.title; }
     QString task_id() const { return QString::fromStdString(task_id_); }
+    const std::shared_ptr<sdk::ApiClient>& api_client() const { return api_; }
     QString short_id() const;
     QString link() const;
     QString description_text() const { return parts_.description; }

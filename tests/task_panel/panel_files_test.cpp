@@ -10,9 +10,12 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
 
 #include <algorithm>
+#include <cstdio>
+#include <unistd.h>
 #include <memory>
 
 #include <QCoro/QCoroTask>
@@ -80,6 +83,32 @@ QByteArray png_bytes() {
     picture.save(&buffer, "PNG");
     return bytes;
 }
+
+// Standard error into a file that can be read while it is still captured.
+class StderrLog {
+public:
+    StderrLog() {
+        QVERIFY(file_.open());
+        std::fflush(stderr);
+        saved_ = ::dup(STDERR_FILENO);
+        ::dup2(file_.handle(), STDERR_FILENO);
+    }
+    ~StderrLog() {
+        std::fflush(stderr);
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+    }
+    std::string text() {
+        std::fflush(stderr);
+        QFile file(file_.fileName());
+        if (!file.open(QIODevice::ReadOnly)) return {};
+        return file.readAll().toStdString();
+    }
+
+private:
+    QTemporaryFile file_;
+    int saved_ = -1;
+};
 
 }  // namespace
 
@@ -460,54 +489,38 @@ private Q_SLOTS:
         QVERIFY(hub.channels().count(channel) == 0);
     }
 
-    // Open in the browser: the storage address the service points to is opened; an address off
-    // the service is refused before anything is sent, and a refusal is reported; neither opens.
-    void opening_in_the_browser_follows_the_redirect_data() {
-        QTest::addColumn<QString>("path");
-        QTest::addColumn<bool>("on_service");
-        QTest::addColumn<QString>("opened");
-        QTest::addColumn<QString>("report");
-        QTest::newRow("redirected") << "/files/ok" << true << "https://storage.example.org/ok?sig=1" << "";
-        QTest::newRow("another host") << "/files/ok" << false << ""
-                                      << "open a file: the attachment is not on the server";
-        QTest::newRow("refused") << "/files/gone" << true << "" << "open a file: the server answered 404";
-    }
-    void opening_in_the_browser_follows_the_redirect() {
-        QFETCH(QString, path);
-        QFETCH(bool, on_service);
-        QFETCH(QString, opened);
-        QFETCH(QString, report);
-        service->set_fallback([](const test_support::RecordedRequest& request) -> std::optional<Reply> {
-            if (request.path == "/files/ok")
-                return Reply::empty(302).with_header("Location", "https://storage.example.org/ok?sig=1");
-            if (request.path == "/files/gone") return Reply::empty(404);
-            return std::nullopt;
-        });
-        auto attachment = record("f", "file", "application/pdf");
-        const std::string origin = on_service ? service->http.origin_std() : "http://files.example.org:9";
-        attachment.url = origin + path.toStdString();
-        std::vector<QUrl> opens;
-        test_support::StderrCapture err;
-        auto task = attachment_tiles::open_in_browser(attachment, std::string("good"), service->http.origin_std() + "/api/v1",
-                                                      [&](const QUrl& url) {
-                                                          opens.push_back(url);
-                                                          return true;
-                                                      });
-        QCoro::waitFor(task);
-        const auto lines = err.text();
-        if (opened.isEmpty()) {
-            QVERIFY(opens.empty());
-            QVERIFY2(lines.find(report.toStdString()) != std::string::npos, lines.c_str());
-        } else {
-            QCOMPARE(opens, (std::vector<QUrl>{QUrl(opened)}));
-        }
-        const auto asked = service->http.requests();
-        const bool sent = std::any_of(asked.begin(), asked.end(), [](const auto& r) { return r.path.startsWith("/files/"); });
-        QCOMPARE(sent, on_service);
-        if (on_service) {
-            const auto request = *std::find_if(asked.begin(), asked.end(), [](const auto& r) { return r.path.startsWith("/files/"); });
-            QCOMPARE(request.header("authorization").value_or(QByteArray()), QByteArray("Bearer good"));
-        }
+    // The viewer opened from the panel deletes through it; once the panel has gone (another
+    // task opened underneath), a confirmed deletion still reaches the service and a refusal is
+    // reported, rather than the file only vanishing from the viewer.
+    void a_delete_in_the_viewer_outlives_the_panel() {
+        answer_files(Json::array({attachment_json("a1", "a.pdf", "application/pdf"),
+                                  attachment_json("a2", "b.pdf", "application/pdf"),
+                                  attachment_json("a3", "c.pdf", "application/pdf")}));
+        service->set("DELETE", "/p/acme/tasks/t1/attachments/a1", Service::ok({{"ok", true}}));
+        service->set("DELETE", "/p/acme/tasks/t1/attachments/a2", Service::ok({{"ok", true}}));
+        service->set("DELETE", "/p/acme/tasks/t1/attachments/a3", Service::fail(403, "no"));
+        make_panel();
+        QTRY_COMPARE(panel->files_section()->viewer_list().size(), std::size_t(3));
+        QQmlComponent opener(&engine);
+        opener.setData("import QtQuick\nItem {}", QUrl());
+        std::unique_ptr<QObject> from(opener.create());
+        QVERIFY(from);
+        task::viewer::ViewerHost::global()->open_task_files(qobject_cast<QQuickItem*>(from.get()), panel.get(), 0);
+        QPointer<task::viewer::AttachmentViewer> viewer = task::viewer::AttachmentViewer::shown();
+        QVERIFY(viewer);
+        viewer->delete_confirmed("a1");  // through the panel: gone from its list at once
+        QVERIFY(service->wait_for("DELETE", "/p/acme/tasks/t1/attachments/a1", 1));
+        QCOMPARE(ids(panel->files()->records()), (std::vector<std::string>{"a2", "a3"}));
+
+        panel.reset();
+        viewer->delete_confirmed("a2");
+        QVERIFY(service->wait_for("DELETE", "/p/acme/tasks/t1/attachments/a2", 1));
+        StderrLog log;
+        viewer->delete_confirmed("a3");
+        QVERIFY(service->wait_for("DELETE", "/p/acme/tasks/t1/attachments/a3", 1));
+        QTRY_VERIFY2_WITH_TIMEOUT(log.text().find("delete a file: 403") != std::string::npos, log.text().c_str(), 10000);
+        // The last file gone, the viewer closed.
+        QTRY_VERIFY(root::ZenLayer::global()->view() == nullptr);
     }
 
     // The Attach button opens the file dialog for several files, titled with its label.

@@ -235,7 +235,12 @@ TEST(ViewerDownloadsFolder, AgreesWithXdgUserDir) {
         ASSERT_TRUE(ours.has_value());
         EXPECT_EQ(QDir::cleanPath(QString::fromStdString(ours->string())), expected) << (text ? text : "(no file)");
     }
+    // Without a home folder: an absolute folder of the file still counts, one under $HOME does not.
+    write_bytes(config_path / "user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"/srv/shared downloads\"\n");
+    EXPECT_EQ(downloads_folder(config_path, std::nullopt), fs::path("/srv/shared downloads"));
+    write_bytes(config_path / "user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n");
     EXPECT_FALSE(downloads_folder(config_path, std::nullopt).has_value());
+    EXPECT_FALSE(downloads_folder(std::nullopt, std::nullopt).has_value());
 }
 
 TEST(ViewerSaveCopy, TakesTheNextFreeNameAndNeverReplacesAFile) {
@@ -246,12 +251,14 @@ TEST(ViewerSaveCopy, TakesTheNextFreeNameAndNeverReplacesAFile) {
     ::chmod((source_folder / "original").c_str(), 0640);
     write_bytes(downloads / "report.pdf", "kept");
     write_bytes(downloads / "archive.tar.gz", "kept");
-    write_bytes(downloads / ".bashrc", "kept");
+    write_bytes(downloads / "_.bashrc", "kept");
 
+    // A name the uploader chose never makes a hidden file (a shell's startup file in the home
+    // folder, say): a leading dot gets a visible "_" before it, and still belongs to the stem.
     const std::pair<const char*, const char*> cases[] = {
         {"report.pdf", "report (1).pdf"},   {"report.pdf", "report (2).pdf"}, {"report.pdf", "report (3).pdf"},
-        {"archive.tar.gz", "archive.tar (1).gz"}, {".bashrc", ".bashrc (1)"}, {"a/b:c", "a_b_c"},
-        {"..", "file"}};
+        {"archive.tar.gz", "archive.tar (1).gz"}, {".bash_login", "_.bash_login"}, {".bashrc", "_.bashrc (1)"},
+        {".env.local", "_.env.local"}, {".env.local", "_.env (1).local"}, {"a/b:c", "a_b_c"}, {"..", "file"}};
     for (const auto& [name, saved] : cases) {
         auto copy = save_copy(source_folder / "original", downloads, name);
         ASSERT_TRUE(copy) << copy.error().text;
@@ -261,6 +268,8 @@ TEST(ViewerSaveCopy, TakesTheNextFreeNameAndNeverReplacesAFile) {
                   fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     }
     EXPECT_EQ(read_bytes(downloads / "report.pdf"), "kept");
+    EXPECT_FALSE(fs::exists(downloads / ".bash_login"));
+    EXPECT_FALSE(fs::exists(downloads / ".bashrc"));
 }
 
 // A taken name as long as a name may be: the next one shortens the stem, on a character

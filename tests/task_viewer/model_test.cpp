@@ -6,6 +6,8 @@
 
 #include <QTemporaryDir>
 
+#include <QCoro/QCoroTask>
+
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -16,6 +18,7 @@
 #include "kit/layers.h"
 #include "rich_text/editor_view.h"
 #include "support/http_server.h"
+#include "support/stderr_capture.h"
 #include "support/wait.h"
 #include "task/viewer/mod.h"
 #include "task_viewer/viewer_fixture.h"
@@ -252,4 +255,55 @@ TEST(AttachmentViewerModel, OffersDeletionOnlyToTheUploaderWithACallback) {
     QObject::connect(without.get(), &AttachmentViewer::delete_asked, [&] { ++asked; });
     without->confirm_delete();
     EXPECT_EQ(asked, 0);
+}
+
+// Open in the browser, as the window's button runs it: the storage address the service points to
+// is opened; an address off the service is refused before anything is sent, so its token goes
+// nowhere else; a refusal is reported and opens nothing.
+TEST(AttachmentViewerModel, OpensAnArtifactInTheBrowserThroughTheService) {
+    struct Case {
+        const char* name;
+        bool on_service;
+        const char* path;
+        const char* opened;  // nullptr: nothing opened
+        const char* report;
+    };
+    const Case cases[] = {
+        {"redirected", true, "/api/v1/attachments/ok", "https://storage.example.org/ok?sig=1", nullptr},
+        {"another host", false, "/api/v1/attachments/ok", nullptr, "open a file: the attachment is not on the server"},
+        {"refused", true, "/api/v1/attachments/gone", nullptr, "open a file: the server answered 404"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.token = "good";
+        f.server.set_handler([](const test_support::RecordedRequest& request) -> test_support::Reply {
+            using test_support::Reply;
+            if (request.path == "/api/v1/attachments/ok")
+                return Reply::empty(302).with_header("Location", "https://storage.example.org/ok?sig=1");
+            return Reply::empty(404);
+        });
+        auto a = f.file("art", "shot.png", "image/png");
+        a.kind = sdk::AttachmentKind(sdk::AttachmentKind::Artifact);
+        a.url = (c.on_service ? f.server.origin_std() : std::string("http://files.example.org:9")) + c.path;
+        auto v = f.viewer({a});
+        test_support::StderrCapture err;
+        auto task = v->browse_current();
+        QCoro::waitFor(task);
+        const std::string lines = err.text();
+        if (c.opened) {
+            EXPECT_EQ(f.opened_urls, std::vector<std::string>{c.opened});
+        } else {
+            EXPECT_TRUE(f.opened_urls.empty());
+        }
+        if (c.report) {
+            EXPECT_NE(lines.find(c.report), std::string::npos) << lines;
+        }
+        const auto requests = f.server.requests();
+        ASSERT_EQ(requests.size(), c.on_service ? 1u : 0u);
+        if (c.on_service) {
+            EXPECT_EQ(requests[0].path, QByteArray(c.path));
+            EXPECT_EQ(requests[0].header("authorization").value_or(QByteArray()), QByteArray("Bearer good"));
+        }
+    }
 }

@@ -2,6 +2,7 @@
 // it: the header's buttons per kind, keys and Escape, the strip and the previous and next
 // buttons, busy buttons, the picture stage's fallbacks, and pictures for a person to look at.
 
+#include <QFont>
 #include <QImage>
 #include <QPainter>
 #include <QWheelEvent>
@@ -248,6 +249,25 @@ private Q_SLOTS:
         QVERIFY(!shown("viewer-markdown"));
     }
 
+    // While a text is read the loader turns: the loader icon of the embedded set. The panel of a
+    // file shown outside names it at 15 px and says why at 13 px.
+    void the_loader_and_the_outside_panel() {
+        f->server.set_handler([](const test_support::RecordedRequest&) { return test_support::Reply::hang(); });
+        open({f->file("t", "notes.txt", "text/plain"), f->file("o", "data.bin")});
+        QTRY_VERIFY(shown("viewer-loading"));
+        auto* loader = find_shown_in(window->contentItem(), "viewer-loading");
+        QCOMPARE(loader->property("name").toString(), QStringLiteral("loader"));
+        QTRY_COMPARE(loader->property("status").toInt(), 1);  // Image.Ready
+        QVERIFY(test_support::shoot_themes(window.get(), "viewer-loading"));
+        viewer->next();
+        QTRY_VERIFY(shown("viewer-outside-name"));
+        const auto pixels = [&](const QString& name) {
+            return find_shown_in(window->contentItem(), name)->property("font").value<QFont>().pixelSize();
+        };
+        QCOMPARE(pixels("viewer-outside-name"), 15);
+        QCOMPARE(pixels("viewer-outside-message"), 13);
+    }
+
     void a_running_save_shows_on_its_buttons_only() {
         // The original never arrives: the save stays under way.
         f->server.set_handler([](const test_support::RecordedRequest&) { return test_support::Reply::hang(); });
@@ -272,6 +292,116 @@ private Q_SLOTS:
         click("viewer-delete-confirm");
         QTRY_COMPARE(f->deleted, std::vector<std::string>{"d"});
         QTRY_VERIFY(root::ZenLayer::global()->view() == nullptr);
+    }
+
+    // However the delete confirmation closes, with files left, the viewer's keys work again
+    // (real key events, the focus not touched by the test).
+    void keys_work_after_the_delete_confirmation_closes() {
+        open(f->files(4));
+        bool focused = false;
+        const auto ask = [&] {
+            click("viewer-delete");
+            QTRY_VERIFY(shown("viewer-delete-confirm"));
+            QVERIFY(!find("viewer-focus")->hasActiveFocus());
+        };
+        const auto back_in_the_viewer = [&] {
+            focused = false;
+            QTRY_VERIFY(!shown("viewer-delete-confirm"));
+            QTRY_VERIFY(find("viewer-focus")->hasActiveFocus());
+            focused = true;
+        };
+        ask();
+        key(Qt::Key_Escape);  // closes the dialog, not the viewer
+        back_in_the_viewer();
+        QVERIFY(focused);
+        QVERIFY(root::ZenLayer::global()->view() != nullptr);
+        key(Qt::Key_Right);
+        QCOMPARE(viewer->index(), 1);
+
+        ask();
+        click("viewer-delete-cancel");
+        back_in_the_viewer();
+        QVERIFY(focused);
+        key(Qt::Key_Right);
+        QCOMPARE(viewer->index(), 2);
+
+        ask();
+        click("viewer-delete-confirm");
+        back_in_the_viewer();
+        QVERIFY(focused);
+        QCOMPARE(f->deleted, std::vector<std::string>{"f2"});
+        QCOMPARE(viewer->current()->id, std::string("f3"));
+        key(Qt::Key_Left);
+        QCOMPARE(viewer->index(), 1);
+        key(Qt::Key_Escape);
+        QTRY_VERIFY(root::ZenLayer::global()->view() == nullptr);
+    }
+
+    // The viewer's keys do not look at the modifiers held; the app's own bindings (Ctrl+0 resets
+    // the interface scale) still come first.
+    void modifiers_do_not_change_the_viewer_keys() {
+        open(f->files(5));
+        for (Qt::KeyboardModifiers held : {Qt::KeyboardModifiers(Qt::ShiftModifier), Qt::KeyboardModifiers(Qt::ControlModifier),
+                                           Qt::KeyboardModifiers(Qt::AltModifier)}) {
+            const int before = viewer->index();
+            QTest::keyClick(window.get(), Qt::Key_Right, held);
+            QCOMPARE(viewer->index(), before + 1);
+        }
+        QTest::keyClick(window.get(), Qt::Key_Home, Qt::ShiftModifier);
+        QCOMPARE(viewer->index(), 0);
+        QTest::keyClick(window.get(), Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(viewer->index(), 4);
+        QTest::keyClick(window.get(), Qt::Key_PageUp, Qt::AltModifier);
+        QCOMPARE(viewer->index(), 3);
+        QVERIFY(root::ZenLayer::global()->view() != nullptr);
+        QTest::keyClick(window.get(), Qt::Key_Escape, Qt::ShiftModifier);
+        QTRY_VERIFY(root::ZenLayer::global()->view() == nullptr);
+    }
+
+    // Thirty files in a narrow window: a plain vertical wheel scrolls the strip sideways, both
+    // ways, within its ends. A picture's thumbnail is cut to its rounded corners.
+    void the_strip_scrolls_with_the_wheel_and_rounds_its_pictures() {
+        show_window(480, 480);
+        std::vector<sdk::TaskAttachment> list;
+        for (int i = 0; i < 30; ++i) list.push_back(f->picture("p" + std::to_string(i), 10));
+        for (const auto& a : list)
+            f->store(a, AttachmentVariant::Preview, test_support::png_bytes(Qt::red, 64).toStdString());
+        open(list);
+        auto* scroll = qobject_cast<QQuickItem*>(find("viewer-strip-scroll"));
+        QVERIFY(scroll);
+        QTRY_VERIFY_WITH_TIMEOUT(shown("viewer-thumb-0-picture") &&
+                                     find("viewer-thumb-0-picture")->property("status").toInt() == 1, 10000);
+        QCOMPARE(scroll->property("contentX").toReal(), 0.0);
+        const QPointF over = scroll->mapToScene(QPointF(scroll->width() / 2, scroll->height() / 2));
+        const auto wheel = [&](int delta) {
+            QWheelEvent event(over, window->mapToGlobal(over.toPoint()), QPoint(), QPoint(0, delta), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(window.get(), &event);
+        };
+        wheel(-120);
+        QTRY_VERIFY(scroll->property("contentX").toReal() > 0);
+        const qreal once = scroll->property("contentX").toReal();
+        for (int i = 0; i < 100; ++i) wheel(-120);
+        const qreal end = scroll->property("contentX").toReal();
+        QVERIFY(end > once);
+        QCOMPARE(end, scroll->property("contentWidth").toReal() - scroll->width());
+        wheel(120);
+        QVERIFY(scroll->property("contentX").toReal() < end);
+        QCOMPARE(viewer->index(), 0);  // the wheel over the strip only scrolls it
+        QCOMPARE(viewer->zoom(), 1.0f);
+
+        for (int i = 0; i < 100; ++i) wheel(120);
+        QCOMPARE(scroll->property("contentX").toReal(), 0.0);
+        QVERIFY(test_support::wait_for_frame(window.get()));
+        auto* thumb = find("viewer-thumb-0");
+        const QImage frame = window->grabWindow();
+        const qreal ratio = frame.devicePixelRatio();
+        const auto at = [&](QPointF local) { return QColor(frame.pixel((thumb->mapToScene(local) * ratio).toPoint())); };
+        const QColor centre = at(QPointF(thumb->width() / 2, thumb->height() / 2));
+        QCOMPARE(centre, QColor(Qt::red));
+        // Just inside the square's corner, outside its rounding: the background, not the picture.
+        const QColor corner = at(QPointF(1, 1));
+        QVERIFY2(corner.red() < 200 || corner.green() > 100, qPrintable(corner.name()));
     }
 
     void the_wheel_and_a_drag_on_the_picture_zoom_and_pan() {

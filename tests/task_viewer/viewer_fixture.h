@@ -2,7 +2,7 @@
 
 // A viewer over a real attachment cache in a temporary folder: forms put there with store() are
 // served from disk, anything else is asked of a local server (404 unless told otherwise). The
-// opener of files is recorded, and so are deletions.
+// openers of files and of web addresses are recorded, and so are deletions.
 
 #include <QTemporaryDir>
 
@@ -36,6 +36,8 @@ struct Fixture {
     std::vector<std::string> opened_files;
     bool opener_works = true;
     std::vector<std::string> deleted;
+    std::optional<std::string> token;
+    std::vector<std::string> opened_urls;
 
     Fixture() {
         server.set_handler([](const test_support::RecordedRequest&) { return Reply::empty(404); });
@@ -58,6 +60,12 @@ struct Fixture {
             return opener_works;
         };
         s.open_folder = [](const fs::path&) { return true; };
+        s.token = [this] { return token; };
+        s.api_base = [this] { return server.origin_std() + "/api/v1"; };
+        s.open_url = [this](const std::string& url) {
+            opened_urls.push_back(url);
+            return true;
+        };
         return s;
     }
 

@@ -72,8 +72,10 @@ std::string valid_utf8(std::string_view bytes) {
 
 std::string system_error_text(int error) { return std::generic_category().message(error); }
 
-// "$HOME/x" and "/x" as user-dirs.dirs writes them; other forms are not a folder.
-std::optional<std::filesystem::path> user_dir_value(std::string_view value, const std::filesystem::path& home) {
+// "$HOME/x" and "/x" as user-dirs.dirs writes them; other forms are not a folder, and neither is
+// "$HOME/x" without a home folder.
+std::optional<std::filesystem::path> user_dir_value(std::string_view value,
+                                                    const std::optional<std::filesystem::path>& home) {
     std::string text;
     for (std::size_t i = 0; i < value.size(); ++i) {
         if (value[i] == '\\' && i + 1 < value.size()) {
@@ -84,9 +86,9 @@ std::optional<std::filesystem::path> user_dir_value(std::string_view value, cons
     }
     if (text.starts_with("$HOME")) {
         std::string rest = text.substr(5);
-        if (!rest.empty() && rest.front() != '/') return std::nullopt;
+        if (!home || (!rest.empty() && rest.front() != '/')) return std::nullopt;
         while (!rest.empty() && rest.front() == '/') rest.erase(rest.begin());
-        return rest.empty() ? home : home / rest;
+        return rest.empty() ? *home : *home / rest;
     }
     if (text.starts_with('/')) return std::filesystem::path(text);
     return std::nullopt;
@@ -113,7 +115,6 @@ QCoro::Task<Result<TextRead>> read_text_task(std::string path) { co_return read_
 
 std::optional<std::filesystem::path> downloads_folder(const std::optional<std::filesystem::path>& config_home,
                                                       const std::optional<std::filesystem::path>& home) {
-    if (!home) return std::nullopt;
     std::optional<std::filesystem::path> found;
     if (config_home) {
         std::ifstream file(*config_home / "user-dirs.dirs");
@@ -128,7 +129,7 @@ std::optional<std::filesystem::path> downloads_folder(const std::optional<std::f
                 text.remove_suffix(1);
             if (text.size() < 2 || text.front() != '"' || text.back() != '"') continue;
             // A later line overrides an earlier one, as the shell that reads the file would.
-            if (auto value = user_dir_value(text.substr(1, text.size() - 2), *home)) found = value;
+            if (auto value = user_dir_value(text.substr(1, text.size() - 2), home)) found = value;
         }
     }
     return found ? found : home;
@@ -139,13 +140,19 @@ std::optional<std::filesystem::path> user_downloads_folder() {
 }
 
 std::filesystem::path free_download_path(const std::filesystem::path& folder, std::string_view file_name) {
-    const std::string clean = attachment_cache::store::clean_name(file_name);
-    const auto dot = clean.rfind('.');
     using attachment_cache::store::max_name_bytes;
+    // The uploader's name never makes a hidden file (a shell's startup file in the home folder,
+    // say): a leading dot gets a visible "_" before it, and stays part of the stem.
+    std::string clean = attachment_cache::store::clean_name(file_name);
+    const bool hidden = clean.starts_with('.');
+    if (hidden) clean = "_" + attachment_cache::store::clean_name(file_name, max_name_bytes - 1);
+    const std::size_t first_split = hidden ? 1 : 0;
+    const auto dot = clean.rfind('.');
     for (std::uint64_t n = 0;; ++n) {
         const std::string counter = " (" + std::to_string(n) + ")";
         // An extension that leaves no room for the counter is kept as part of the stem.
-        const bool splits = dot != std::string::npos && dot != 0 && clean.size() - dot + counter.size() < max_name_bytes;
+        const bool splits =
+            dot != std::string::npos && dot > first_split && clean.size() - dot + counter.size() < max_name_bytes;
         const std::string extension = splits ? clean.substr(dot) : std::string();
         // The stem is shortened (on a character boundary) so that the name stays a valid one.
         const std::string stem = attachment_cache::store::cap_name(splits ? clean.substr(0, dot) : clean,

@@ -32,14 +32,16 @@ struct TextRead {
 Result<TextRead> read_text(const std::filesystem::path& path);
 QCoro::Task<Result<TextRead>> read_text_task(std::string path);
 
-// The XDG user directory DOWNLOAD of "user-dirs.dirs" in the configuration folder; the home
-// folder when it is not set there; nothing without a home folder.
+// The XDG user directory DOWNLOAD of "user-dirs.dirs" in the configuration folder (a folder
+// under "$HOME" only with a home folder, an absolute one also without); the home folder when it
+// is not set there; nothing when neither is known.
 std::optional<std::filesystem::path> downloads_folder(const std::optional<std::filesystem::path>& config_home,
                                                       const std::optional<std::filesystem::path>& home);
 // The same for this user (XDG_CONFIG_HOME, HOME).
 std::optional<std::filesystem::path> user_downloads_folder();
 
-// The cleaned name, or "stem (n).ext" for the first n that is free in the folder.
+// The cleaned name, or "stem (n).ext" for the first n that is free in the folder. A name that
+// would be hidden (a leading dot) gets "_" before it.
 std::filesystem::path free_download_path(const std::filesystem::path& folder, std::string_view file_name);
 // Copies the file into the folder under the first free name; a name taken between the look and
 // the copy moves on to the next one, so no file is ever replaced. Gives the copy's path.

@@ -19,6 +19,7 @@
 #include "rich_text/block_view.h"
 #include "rich_text/editor_view.h"
 #include "root.h"
+#include "sdk/api/task_attachments.h"
 #include "session.h"
 #include "task/attachment_tiles.h"
 #include "task/panel.h"
@@ -85,11 +86,40 @@ private:
     QPointer<AttachmentViewer> viewer_;
 };
 
-QCoro::Task<Result<std::string>> resolve_redirect(std::string url) {
-    std::optional<std::string> token;
-    if (auto* session = session::Session::global(); session && session->api()) token = session->api()->token();
-    auto pending = bridge::spawn_network(&uploads::attachment_redirect, url, token, session::api_base_url());
-    co_return co_await std::move(pending);
+// The viewer's keys act whatever modifiers are held. A press the window's keymap left alone (no
+// binding of the app took Shift+Right, say) reaches the viewer's own focus item, where it is
+// tried again without its modifiers, in the viewer's key context alone.
+class UnmodifiedKeys final : public QObject {
+public:
+    UnmodifiedKeys(QQuickItem* item, std::function<bool(const kit::KeyPress&)> dispatch)
+        : QObject(item), dispatch_(std::move(dispatch)) {
+        item->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
+        auto* key = static_cast<QKeyEvent*>(event);
+        constexpr Qt::KeyboardModifiers modifiers =
+            Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier;
+        if (!(key->modifiers() & modifiers)) return QObject::eventFilter(watched, event);
+        kit::KeyPress press = kit::KeyPress::from_event(*key);
+        press.modifiers = Qt::NoModifier;
+        if (!dispatch_(press)) return QObject::eventFilter(watched, event);
+        key->accept();
+        return true;
+    }
+
+private:
+    std::function<bool(const kit::KeyPress&)> dispatch_;
+};
+
+// The deletion of a task's file whose panel has gone: sent all the same, a refusal reported.
+QCoro::Task<> delete_without_panel(std::shared_ptr<sdk::ApiClient> api, std::string project, std::string task,
+                                   std::string id) {
+    auto pending = bridge::spawn_network(&sdk::task_attachments::delete_, api, project, task, id);
+    auto result = co_await std::move(pending);
+    if (!result) view_failure::handle(result.error(), {.report = view_failure::Report::failure("delete a file")});
 }
 
 bool open_web_url(const std::string& address) {
@@ -112,7 +142,11 @@ AttachmentViewer::Services AttachmentViewer::Services::real() {
     services.auto_original_mb = [] { return prefs::current().auto_original_mb; };
     services.open_file = open_local;
     services.open_folder = open_local;
-    services.resolve_browser_url = [](std::string url) { return resolve_redirect(std::move(url)); };
+    services.token = []() -> std::optional<std::string> {
+        auto* session = session::Session::global();
+        return session && session->api() ? session->api()->token() : std::nullopt;
+    };
+    services.api_base = [] { return session::api_base_url(); };
     services.open_url = open_web_url;
     return services;
 }
@@ -411,9 +445,16 @@ void AttachmentViewer::release() {
 void AttachmentViewer::attach_view(QQuickItem* root, QQuickItem* focus_item) {
     if (focus_item_) kit::Keymap::instance().detach(focus_item_);
     delete escape_filter_.data();
+    delete unmodified_keys_.data();
     root_ = root;
     focus_item_ = focus_item;
-    if (focus_item) kit::Keymap::instance().attach(focus_item, &keys_);
+    if (focus_item) {
+        kit::Keymap::instance().attach(focus_item, &keys_);
+        QPointer<AttachmentViewer> self(this);
+        unmodified_keys_ = new UnmodifiedKeys(focus_item, [self](const kit::KeyPress& press) {
+            return self && kit::Keymap::instance().dispatch(press, {&self->keys_});
+        });
+    }
     if (root && root->window()) escape_filter_ = new EscapeFilter(root->window(), root, this);
     focus_own();
 }
@@ -543,16 +584,18 @@ void AttachmentViewer::on_opened(Result<std::string> outcome) {
     Q_EMIT changed();
 }
 
-void AttachmentViewer::open_in_browser() {
-    const auto* attachment = current();
-    if (!attachment || !services_.resolve_browser_url) return;
-    browse(attachment->url);
-}
+void AttachmentViewer::open_in_browser() { browse_current(); }
 
-QCoro::Task<> AttachmentViewer::browse(std::string url) {
-    // Kept here: the viewer may go while the address is looked up, the opening still happens.
+QCoro::Task<> AttachmentViewer::browse_current() {
+    const auto* attachment = current();
+    if (!attachment || !services_.api_base) co_return;
+    // Copied now (the token on the UI thread): the viewer may go while the address is looked
+    // up, and the opening still happens.
+    const std::string url = attachment->url;
+    const std::optional<std::string> token = services_.token ? services_.token() : std::nullopt;
+    const std::string api_base = services_.api_base();
     const auto open_url = services_.open_url;
-    auto lookup = services_.resolve_browser_url(url);
+    auto lookup = bridge::spawn_network(&uploads::attachment_redirect, url, token, api_base);
     auto address = co_await std::move(lookup);
     if (!address) {
         report::report_failure("open a file", address.error().text);
@@ -599,14 +642,20 @@ void ViewerHost::open_task_files(QQuickItem* from, task_panel::TaskPanel* panel,
     const auto& list = panel->files_section()->viewer_list();
     if (index < 0 || std::size_t(index) >= list.size()) return;
     QPointer<task_panel::TaskPanel> owner(panel);
+    // A panel gone by the time a deletion is confirmed (another task opened underneath, say):
+    // the deletion still goes to the service for the task the files belong to.
+    auto api = panel->api_client();
+    const std::string project = panel->project().slug;
+    const std::string task = panel->task_id().toStdString();
     auto services = AttachmentViewer::Services::real();
     services.cache = panel->files_section()->cache();
     // The viewer offers deletion for the uploads the section marks as the user's own.
     services.user_id = [user = panel->files_section()->user_id()] { return user; };
     AttachmentViewer::open(
         list,
-        [owner](const std::string& id) {
+        [owner, api, project, task](const std::string& id) {
             if (owner) owner->delete_attachment(QString::fromStdString(id));
+            else delete_without_panel(api, project, task, id);
         },
         list[std::size_t(index)].id, engine, std::move(services));
 }

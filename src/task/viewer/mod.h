@@ -115,8 +115,11 @@ public:
         std::function<std::uint32_t()> auto_original_mb;
         OpenLocal open_file;
         OpenLocal open_folder;
-        // The browser's address of an artifact: the storage address its API address redirects to.
-        std::function<QCoro::Task<Result<std::string>>(std::string url)> resolve_browser_url;
+        // Open in the browser: the token and the API's address the storage address is asked of
+        // (the token goes to that origin only), and the opener of that address (http and https
+        // only; false when nothing opened it).
+        std::function<std::optional<std::string>()> token;
+        std::function<std::string()> api_base;
         std::function<bool(const std::string& url)> open_url;
         static Services real();
     };
@@ -187,6 +190,10 @@ public:
     // viewer's own focus item (the other keys act only while it holds the focus).
     Q_INVOKABLE void attach_view(QQuickItem* root, QQuickItem* focus_item);
 
+    // Open in the browser for the current attachment; the task ends once the address was opened
+    // or the failure reported (what open_in_browser() starts).
+    QCoro::Task<> browse_current();
+
     // Completions, public for tests.
     void show_text(Result<TextRead> outcome, const sdk::TaskAttachment& attachment);
     void on_saved(Result<std::string> outcome);
@@ -217,7 +224,6 @@ private:
     QCoro::Task<> read_text_of(sdk::TaskAttachment attachment);
     QCoro::Task<> save_original(sdk::TaskAttachment attachment);
     QCoro::Task<> open_original(sdk::TaskAttachment attachment);
-    QCoro::Task<> browse(std::string url);
     attachment_cache::AttachmentCache* cache() const;
 
     std::vector<sdk::TaskAttachment> attachments_;
@@ -236,6 +242,7 @@ private:
     QPointer<QQuickItem> root_;
     QPointer<QQuickItem> focus_item_;
     QPointer<QObject> escape_filter_;
+    QPointer<QObject> unmodified_keys_;
     // The zen layer's component that shows this viewer, and what the layer showed before.
     QPointer<QQmlComponent> component_;
     QPointer<QQmlComponent> previous_layer_;
