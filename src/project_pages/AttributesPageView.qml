@@ -11,12 +11,11 @@ import Vuro.ProjectPages
 Item {
     id: view
     required property AttributesPage page
-    readonly property real s: Kit.Theme.scale
-    readonly property real rem: Kit.Theme.text_size
 
     objectName: "attributes-page"
 
     PageFrame {
+        id: frame
         anchors.fill: parent
         max_width: 880
         title: I18n.texts["nav.attributes"]
@@ -25,6 +24,7 @@ Item {
                                : view.page.failed ? failed_body : loading_body
     }
 
+    // The frame makes its action and body in contexts of its own: they are wired here.
     Component {
         id: add_action
         Kit.Button {
@@ -33,24 +33,22 @@ Item {
             emphasised: true
             icon: "plus"
             text: I18n.texts["attributes.new"]
-            onClicked: view.open_dialog("")
         }
+    }
+    Connections {
+        target: frame.action_item as Kit.Button
+        function onClicked() { view.open_dialog("") }
     }
 
     Component {
         id: list_body
-        Column {
-            objectName: "attributes-list"
-            Repeater {
-                model: view.page.rows
-                AttributePageRow {
-                    width: parent.width
-                    can_manage: view.page.can_manage
-                    onEdit_requested: (id) => view.open_dialog(id)
-                    onDelete_requested: (id) => view.page.ask_delete(id)
-                }
-            }
-        }
+        AttributesPageList {}
+    }
+    Binding { target: frame.body_item as AttributesPageList; property: "page"; value: view.page }
+    Connections {
+        target: frame.body_item as AttributesPageList
+        function onEdit_requested(id: string) { view.open_dialog(id) }
+        function onDelete_requested(id: string) { view.page.ask_delete(id) }
     }
 
     Component {
@@ -79,20 +77,20 @@ Item {
         id: loading_body
         Column {
             objectName: "attributes-loading"
-            spacing: 0.5 * view.rem
+            spacing: 0.5 * Kit.Theme.text_size
             Repeater {
                 model: 4
                 Kit.Skeleton {
                     required property int index
                     objectName: "attributes-skeleton-" + index
                     width: parent.width
-                    height: 44 * view.s
+                    height: 44 * Kit.Theme.scale
                 }
             }
         }
     }
 
-    // The dialog of a new attribute (id "") or of the attribute with this id.
+    // The dialog of a new attribute (id "") or of the attribute with this id; its form goes with it.
     function open_dialog(id: string) {
         const form = view.page.open_form(id)
         if (!form) return
@@ -101,14 +99,12 @@ Item {
             view.page.drop_form(form)
             return
         }
+        view.page.drop_form_with(form, dialog)
         dialog.closed.connect(dialog.destroy)
         dialog.open()
     }
     Component {
         id: attribute_dialog
-        AttributeDialog {
-            id: dialog
-            Component.onDestruction: view.page.drop_form(dialog.form)
-        }
+        AttributeDialog {}
     }
 }

@@ -164,6 +164,12 @@ void AttributesPage::on_attribute_saved(QPointer<AttributesPage> page, sdk::Task
     if (page) page->upsert_task_type(std::move(type));
 }
 
+void AttributesPage::drop_form_with(attribute_dialog::AttributeForm* form, QObject* dialog) {
+    if (!form || !dialog) return;
+    QPointer<attribute_dialog::AttributeForm> kept(form);
+    connect(dialog, &QObject::destroyed, this, [this, kept] { drop_form(kept); });
+}
+
 const sdk::TaskType* AttributesPage::find(const std::string& id) const {
     if (!task_types_) return nullptr;
     const auto it = std::find_if(task_types_->begin(), task_types_->end(), [&](const auto& t) { return t.id == id; });

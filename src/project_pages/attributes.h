@@ -79,7 +79,7 @@ class AttributesPage final : public shell::Page {
     // The project came and grants "attributes_manage": the add, edit and delete buttons.
     Q_PROPERTY(bool can_manage READ can_manage NOTIFY changed)
     // Roles: key, attribute_id, name, description, color, text_color.
-    Q_PROPERTY(QAbstractItemModel* rows READ rows CONSTANT)
+    Q_PROPERTY(kit::RecordListModelBase* rows READ rows CONSTANT)
 
 public:
     // Starts the first load at once unless `api` is null (then nothing is asked: tests hand the
@@ -93,7 +93,7 @@ public:
     bool failed() const { return failed_; }
     kit::LoadState load_state() const { return load_; }
     bool can_manage() const;
-    QAbstractItemModel* rows() { return &rows_; }
+    kit::RecordListModelBase* rows() { return &rows_; }
     const std::vector<attributes::AttributeRow>& row_records() const { return rows_.records(); }
 
     // The window that shows the page (none: not shown).
@@ -117,6 +117,8 @@ public:
     Q_INVOKABLE attribute_dialog::AttributeForm* open_form(const QString& id);
     // The dialog of `form` is gone: the form goes too, once a save on its way has ended.
     Q_INVOKABLE void drop_form(attribute_dialog::AttributeForm* form);
+    // The same when `dialog` is destroyed.
+    Q_INVOKABLE void drop_form_with(attribute_dialog::AttributeForm* form, QObject* dialog);
     // The deletion confirmation of this attribute over the page's window; its delete button
     // deletes it while the page lives.
     Q_INVOKABLE void ask_delete(const QString& id);

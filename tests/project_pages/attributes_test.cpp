@@ -325,6 +325,7 @@ private Q_SLOTS:
         click("delete-attribute-t1");
         QTRY_VERIFY(shown("confirm-ok"));
         QCOMPARE(find("dialog-title")->property("text").toString(), QStringLiteral("Delete the attribute «Bug»?"));
+        QTRY_VERIFY(dialog_named("confirm-dialog"));  // its entrance over
         QVERIFY(test_support::shoot_themes(window.get(), QStringLiteral("attributes-delete-confirm")));
         click("confirm-cancel");
         QTRY_VERIFY(!kit::DialogSlot::instance().shown(window.get()));
