@@ -3,6 +3,7 @@
 // attributes entering the list, the optimistic deletion with its failure toast and reload, and
 // the page in a window (skeletons, rows, the manage buttons, the confirmation, the dialog).
 #include <QAbstractItemModelTester>
+#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -18,6 +19,8 @@
 #include "kit/dialog_slot.h"
 #include "kit/layers.h"
 #include "project_pages/attributes.h"
+#include "project_pages/history.h"
+#include "project_pages/nav_items.h"
 #include "qml_plugins.h"
 #include "sdk/api_client.h"
 #include "support/http_server.h"
@@ -152,6 +155,28 @@ private Q_SLOTS:
         window.reset();
         engine.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // The rail's entry names the route whose page the shell makes: this page, with its view.
+    void the_rail_entry_opens_the_page() {
+        answers->set(project_path, Reply::json(200, project_answer(true)));
+        answers->set(types_path, Reply::json(200, types_answer(json::array({type("t1", "Bug")}))));
+        sdk::Project project;
+        project.slug = "atlas";
+        std::optional<shell::ShellRoute> route;
+        for (const auto& item : project_pages::nav_items(project))
+            if (item.id == "attributes") route = item.route;
+        QVERIFY(route);
+        std::unique_ptr<shell::Page> page(project_pages::open(*route, shell::PageContext{}, api));
+        auto* attributes = qobject_cast<AttributesPage*>(page.get());
+        QVERIFY(attributes);
+        QCOMPARE(attributes->slug(), std::string("atlas"));
+        QTRY_VERIFY(attributes->loaded());
+        engine = std::make_unique<QQmlEngine>();
+        qml_plugins::prepare(*engine);
+        QQmlComponent view(engine.get(), page->view());
+        std::unique_ptr<QObject> item(view.createWithInitialProperties({{QStringLiteral("page"), QVariant::fromValue(attributes)}}));
+        QVERIFY2(item, qPrintable(view.errorString()));
     }
 
     void load_keeps_both_answers_or_neither_data() {
