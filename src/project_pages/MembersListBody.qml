@@ -22,6 +22,8 @@ Item {
         width: parent.width
         height: Math.max(1, list_box.shown_bottom - list_box.shown_top)
         interactive: false
+        // A filter takes rows out and puts others in: their delegates are reused, not made anew.
+        reuseItems: true
         contentY: list_box.shown_top
         model: list_box.page ? list_box.page.rows : null
         delegate: MemberRowView {

@@ -13,6 +13,7 @@
 #include "kit/date_picker.h"
 #include "kit/keymap.h"
 #include "kit/layers.h"
+#include "project_pages/attributes.h"
 #include "project_pages/members_shell_page.h"
 #include "project_pages/agents.h"
 #include "project_pages/roles.h"
@@ -793,6 +794,11 @@ shell::Page* open(const shell::ShellRoute& route, const shell::PageContext& cont
     switch (route.page) {
         case shell::ProjectPageKind::Members:
             return new MembersShellPage(std::move(api), route.slug, context.window);
+        case shell::ProjectPageKind::Attributes: {
+            auto* page = new AttributesPage(std::move(api), route.slug);
+            page->set_window(context.window);
+            return page;
+        }
         case shell::ProjectPageKind::History:
             return new HistoryPage(std::move(api), route.slug, context.navigate_to_task);
         case shell::ProjectPageKind::Agents:

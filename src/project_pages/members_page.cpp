@@ -43,6 +43,24 @@ QCoro::Task<> send_removal(QPointer<MembersPage> page, std::shared_ptr<sdk::ApiC
 
 }  // namespace
 
+QString member_search_text(const sdk::MapOrList<sdk::Json>& member) {
+    const auto text = [&](const char* key) {
+        const auto found = member.find(key);
+        if (found == member.end() || !found->second.is_string()) return QString();
+        return QString::fromStdString(found->second.get_ref<const std::string&>());
+    };
+    QString name = text("display_name");
+    // A blank display name is not shown: the username or the address is, and both are below.
+    if (name.trimmed().isEmpty()) name.clear();
+    return (name + QLatin1Char('\n') + text("username") + QLatin1Char('\n') + text("email")).toCaseFolded();
+}
+
+QString fold_filter(const QString& filter) { return filter.trimmed().toCaseFolded(); }
+
+bool member_matches(const QString& search_text, const QString& folded_filter) {
+    return folded_filter.isEmpty() || search_text.contains(folded_filter);
+}
+
 bool remove_from_team(sdk::ProjectTeamListResult& team, const std::string& membership_id) {
     const auto before = team.members.size();
     std::erase_if(team.members, [&](const auto& member) { return is_membership(member, membership_id); });
@@ -59,14 +77,20 @@ void MembersPage::load() {
         this, [api = api_, project = project_] { return sdk::project_team::list(api, project); },
         [](MembersPage& self, sdk::Result<sdk::ProjectTeamListResult> result) {
             if (result) {
-                self.team_ = std::move(result.value());
-                self.load_ = kit::LoadState::done();
-            } else {
-                view_failure::handle(result.error(), {.report = view_failure::Report::failure("load the project's members")});
-                if (!self.team_) self.load_ = kit::LoadState::failed_with(view_failure::failure_kind(result.error()));
+                self.set_team(std::move(result.value()));
+                return;
             }
+            view_failure::handle(result.error(), {.report = view_failure::Report::failure("load the project's members")});
+            if (!self.team_) self.load_ = kit::LoadState::failed_with(view_failure::failure_kind(result.error()));
             Q_EMIT self.changed();
         });
+}
+
+void MembersPage::set_team(sdk::ProjectTeamListResult team) {
+    team_ = std::move(team);
+    load_ = kit::LoadState::done();
+    index_team();
+    Q_EMIT changed();
 }
 
 void MembersPage::remove_member(const QString& membership_id) { remove_member(membership_id.toStdString()); }
@@ -74,9 +98,35 @@ void MembersPage::remove_member(const QString& membership_id) { remove_member(me
 void MembersPage::remove_member(const std::string& membership_id) {
     if (team_) {
         remove_from_team(*team_, membership_id);
+        index_team();
         Q_EMIT changed();
     }
     if (api_) send_removal(this, api_, project_, membership_id);
+}
+
+void MembersPage::set_filter(const QString& filter) {
+    if (filter == filter_) return;
+    filter_ = filter;
+    const QString folded = fold_filter(filter);
+    if (folded != folded_filter_) {
+        folded_filter_ = folded;
+        apply_filter();
+    }
+    Q_EMIT filter_changed();
+}
+
+void MembersPage::index_team() {
+    search_texts_.clear();
+    if (team_) {
+        search_texts_.reserve(team_->members.size());
+        for (const auto& member : team_->members) search_texts_.push_back(member_search_text(member));
+    }
+    apply_filter();
+}
+
+void MembersPage::apply_filter() {
+    shown_.assign(search_texts_.size(), 0);
+    for (std::size_t i = 0; i < search_texts_.size(); ++i) shown_[i] = member_matches(search_texts_[i], folded_filter_);
 }
 
 InvitePeople* MembersPage::new_invite() {

@@ -97,11 +97,21 @@ MembersShellPage::MembersShellPage(std::shared_ptr<sdk::ApiClient> api, std::str
         refresh_rows();
         Q_EMIT changed();
     });
+    connect(&members_, &MembersPage::filter_changed, this, &MembersShellPage::show_rows);
     members_.load();
 }
 
 void MembersShellPage::refresh_rows() {
-    rows_.replace(members_.team() ? member_rows(*members_.team(), user_id_) : std::vector<MemberRow>{});
+    all_rows_ = members_.team() ? member_rows(*members_.team(), user_id_) : std::vector<MemberRow>{};
+    show_rows();
+}
+
+void MembersShellPage::show_rows() {
+    std::vector<MemberRow> shown;
+    shown.reserve(all_rows_.size());
+    for (std::size_t i = 0; i < all_rows_.size(); ++i)
+        if (members_.shows(i)) shown.push_back(all_rows_[i]);
+    rows_.replace(std::move(shown));
 }
 
 void MembersShellPage::set_user_id(std::optional<std::string> id) {

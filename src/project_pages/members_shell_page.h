@@ -73,7 +73,10 @@ Q_SIGNALS:
 
 private:
     void refresh_rows();
+    // The rows of the members that pass the page's filter.
+    void show_rows();
     MembersPage members_;
+    std::vector<MemberRow> all_rows_;
     kit::RecordListModel<MemberRow, &MemberRow::key> rows_;
     std::optional<std::string> user_id_;
     QPointer<QQuickWindow> window_;

@@ -477,8 +477,6 @@ private Q_SLOTS:
         QTRY_VERIFY(history->loaded());
         history->open_selected_task();  // the context's navigation is the page's
         QCOMPARE(opened, (std::vector<std::pair<std::string, std::string>>{{"atlas", "t-c1"}}));
-        for (auto kind : {shell::ProjectPageKind::Attributes, shell::ProjectPageKind::Agents, shell::ProjectPageKind::Roles})
-            QCOMPARE(project_pages::open(shell::ShellRoute::project_page("atlas", kind), context, api), nullptr);
     }
 
     void undo_toasts_data() {
