@@ -213,7 +213,12 @@ private Q_SLOTS:
         const sdk::Json children = sdk::Json::array(
             {{{"id", "2"}, {"title", "Task 2"}, {"column_id", "c3"}}, {{"id", "9"}, {"title", "Task 9"}, {"column_id", "c2"}}});
         FakeNetwork::ok(network->get("GET", "/p/acme/tasks/p/relations"),
-                        {{"ancestors", sdk::Json::array()}, {"children", children}});
+                        {{"waits_for", sdk::Json::array()},
+                         {"blocks", sdk::Json::array()},
+                         {"indirect_waits_for", sdk::Json::array()},
+                         {"indirect_blocks", sdk::Json::array()},
+                         {"ancestors", sdk::Json::array()},
+                         {"children", children}});
         QVERIFY(view->relatives().active());
         for (int i = 0; i < 3; ++i) {
             now += 20ms;
