@@ -539,6 +539,32 @@ private Q_SLOTS:
         }
     }
 
+    // A card still being created is no task yet: it opens nothing, asks nothing, cannot be
+    // grabbed and has no dial, until the creation answers.
+    void a_placeholder_card_takes_no_actions() {
+        make_loaded();
+        view->board().create_task("c1", "New", false);
+        const QString pending = QString::fromStdString(ids(0).front());
+        QVERIFY(pending.startsWith("pending:"));
+        view->layout().record_card(pending, 0, 0, 300, 40);
+        view->frame();
+        view->open_task(pending);
+        QVERIFY(view->overlay().state().isEmpty());
+        view->ask_delete(pending);
+        QVERIFY(!view->delete_confirm().value("open").toBool());
+        QVERIFY(!view->drag().start_card_drag(pending, 10, 10));
+        view->dial().open_at(pending, 100, 100);
+        QVERIFY(!view->dial().is_open());
+        // A real card of the same column does each of them.
+        view->dial().open_at("1", 100, 100);
+        QVERIFY(view->dial().is_open());
+        view->dial().close();
+        view->ask_delete("1");
+        QVERIFY(view->delete_confirm().value("open").toBool());
+        view->cancel_delete();
+        QVERIFY(view->drag().start_card_drag("1", 10, 10));
+    }
+
     // The notices: a deletion is announced with its text and, for a user who may not restore,
     // no batch to undo; a failure shows the kit's error toast through the failure helper.
     void a_deletion_is_announced_and_a_failed_one_shows_an_error() {
