@@ -11,7 +11,7 @@ Item {
     id: entrance
     required property string element_id
     property bool drops: true
-    property list<real> bezier: []
+    property var bezier: []
     property real progress: 0
     default property alias content: holder.data
     readonly property Item item: holder.children.length > 0 ? holder.children[0] : null
