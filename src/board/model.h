@@ -77,6 +77,9 @@ struct PeerPresence {
     bool operator==(const PeerPresence&) const = default;
 };
 
+// Where a task deletion comes from: the overlay also sends ids the board does not hold.
+enum class DeleteFrom : std::uint8_t { Board, Overlay };
+
 class Board final : public QObject {
     Q_OBJECT
 public:
@@ -128,9 +131,7 @@ public:
     // ---- Task creation and actions
 
     void create_task(const std::string& column_id, const std::string& title, bool open);
-    // Takes the listed tasks the board holds off it and deletes them on the server; sends nothing
-    // for the others, nor anything while the board is not loaded. Returns how many it took off.
-    std::size_t delete_tasks(const std::vector<std::string>& task_ids);
+    void delete_tasks(const std::vector<std::string>& task_ids, DeleteFrom from = DeleteFrom::Board);
     void change_priority(const std::string& task_id, std::int64_t priority);
     void restore_deleted(const std::string& batch_id);
 
@@ -163,6 +164,12 @@ Q_SIGNALS:
     void event(const board::BoardEvent& event);
 
 private:
+    struct PriorityTrack {
+        std::uint64_t newest = 0;            // the serial of the newest change sent
+        std::uint64_t newest_success = 0;    // the newest change the server accepted
+        std::set<std::uint64_t> unanswered;
+        std::int64_t confirmed = 0;          // the value the server last confirmed
+    };
     enum class EventOutcome : std::uint8_t { Changed, Unchanged };
 
     void send(Request request, std::function<void(Reply)> done);
@@ -216,6 +223,8 @@ private:
     std::stop_source load_stop_;
     std::uint64_t move_serial_ = 0;
     std::map<std::string, std::uint64_t> newest_move_;  // task id to the serial of its newest move
+    std::uint64_t priority_serial_ = 0;
+    std::map<std::string, PriorityTrack> priorities_;
 };
 
 }  // namespace board

@@ -4,7 +4,6 @@
 #include "board/relatives.h"
 #include "board/view.h"
 #include "prefs.h"
-#include "view_failure.h"
 #include "shell/rail.h"
 #include "task/panel.h"
 #include "task/panel_host.h"
@@ -106,13 +105,7 @@ void OverlayHost::connect_panel(task_panel::TaskPanel* panel, const std::string&
     connect(panel, &TaskPanel::task_changed, this, [this](const sdk::Task& task) { view_.board().apply_task(task); });
     connect(panel, &TaskPanel::delete_requested, this, [this, task_id, shown] {
         const bool was_shown = shown();
-        // The board deletes only the tasks it holds. One it has not loaded (a later page, a task
-        // opened from the panel) is not deleted: the panel stays and says so, rather than
-        // closing as if it were gone.
-        if (view_.board().delete_tasks({task_id}) == 0) {
-            if (was_shown) view_failure::show(view_failure::Toast::text("board.task_delete_failed"));
-            return;
-        }
+        view_.board().delete_tasks({task_id}, DeleteFrom::Overlay);
         if (was_shown) close();
     });
     connect(panel, &TaskPanel::open_task_requested, this, [this](const QString& id) { view_.open_task(id); });

@@ -68,7 +68,7 @@ std::vector<MenuEntry> card_menu(const CardMenuContext& context, std::int64_t ch
 
 namespace board {
 
-std::size_t Board::delete_tasks(const std::vector<std::string>& task_ids) {
+void Board::delete_tasks(const std::vector<std::string>& task_ids, DeleteFrom from) {
     std::vector<TaskPtr> removed;
     std::vector<std::string> sent;
     const bool was_loaded = change_columns([&](Columns& columns, RowLog& log) {
@@ -81,9 +81,15 @@ std::size_t Board::delete_tasks(const std::vector<std::string>& task_ids) {
             }
         }
     });
-    if (!was_loaded) return 0;
-    notify();
-    if (sent.empty()) return 0;
+    if (was_loaded) notify();
+    else if (from == DeleteFrom::Board) return;
+    if (from == DeleteFrom::Overlay) {
+        // The overlay closes its panel whatever the board holds: the ids it does not hold go too.
+        for (const auto& id : task_ids)
+            if (!task_create::is_placeholder(id) && std::find(sent.begin(), sent.end(), id) == sent.end())
+                sent.push_back(id);
+    }
+    if (sent.empty()) return;
     const std::string batch = task_actions::new_batch_id();
     sdk::BulkTasksRequest body{.action = sdk::BulkTaskAction::Delete, .task_ids = sent, .batch_id = batch};
     const auto count = std::int64_t(sent.size());
@@ -103,32 +109,51 @@ std::size_t Board::delete_tasks(const std::vector<std::string>& task_ids) {
                  notify();
              tell({.kind = BoardEvent::Kind::TaskDeleteFailed});
          });
-    return removed.size();
 }
 
 void Board::change_priority(const std::string& task_id, std::int64_t priority) {
     if (!loaded() || !columns_ || task_create::is_placeholder(task_id)) return;
     const auto place = find_task(*columns_, task_id);
     if (!place.found()) return;
-    // Each change keeps the value it replaced and puts exactly that back when it fails; answers
-    // apply in the order they arrive.
     const std::int64_t before = task_at(*columns_, place)->priority;
     const auto set_priority = [this, task_id](std::int64_t value) {
         return change_columns([&](Columns& columns, RowLog& log) {
             board_state::edit_task(columns, task_id, [&](sdk::Task& task) { task.priority = value; }, &log);
         });
     };
+    auto [track, fresh] = priorities_.try_emplace(task_id);
+    if (fresh) track->second.confirmed = before;
+    const std::uint64_t serial = ++priority_serial_;
+    track->second.newest = serial;
+    track->second.unanswered.insert(serial);
     set_priority(priority);
     notify();
 
     sdk::UpdateTaskRequest body;
     body.priority = priority;
-    send(sdk::tasks::update_call(project_key_, task_id, body), [this, before, set_priority](Reply reply) {
-        auto task = sdk::from_member<sdk::Task>(reply, "task");
-        if (!task) view_failure::handle(task.error(), {.report = view_failure::Report::api("change a task's priority")});
-        if (set_priority(task ? task->priority : before)) notify();
-        if (!task) tell({.kind = BoardEvent::Kind::PriorityFailed});
-    });
+    send(sdk::tasks::update_call(project_key_, task_id, body),
+         [this, task_id, serial, set_priority](Reply reply) {
+             auto& state = priorities_[task_id];
+             state.unanswered.erase(serial);
+             // Only the newest word counts: a later change still out or already accepted wins.
+             const bool superseded = state.newest_success > serial ||
+                                     (!state.unanswered.empty() && *state.unanswered.rbegin() > serial);
+             auto task = sdk::from_member<sdk::Task>(reply, "task");
+             std::optional<std::int64_t> shown;
+             if (task) {
+                 if (serial > state.newest_success) {
+                     state.newest_success = serial;
+                     state.confirmed = task->priority;
+                 }
+                 if (!superseded) shown = task->priority;
+             } else {
+                 view_failure::handle(task.error(), {.report = view_failure::Report::api("change a task's priority")});
+                 if (!superseded) shown = state.confirmed;
+             }
+             if (state.unanswered.empty()) priorities_.erase(task_id);
+             if (shown && set_priority(*shown)) notify();
+             if (!task) tell({.kind = BoardEvent::Kind::PriorityFailed});
+         });
 }
 
 void Board::restore_deleted(const std::string& batch_id) {

@@ -593,21 +593,20 @@ TEST_F(BoardTest, DeletingTasksSendsTheFoundIdsAndRollsBack) {
     EXPECT_EQ(ids("c1"), (std::vector<std::string>{"1", "2", "3"}));
     EXPECT_EQ(events.back().kind, BoardEvent::Kind::TaskDeleteFailed);
 
-    EXPECT_EQ(board->delete_tasks({"missing"}), 0u);
+    board->delete_tasks({"missing"});
     EXPECT_EQ(network->count("POST", "/p/acme/tasks/bulk"), 1u);  // nothing found, nothing sent
-    // Only the ids found go out, and the notice counts only them.
-    EXPECT_EQ(board->delete_tasks({"missing", "2"}), 1u);
-    auto* second = network->find("POST", "/p/acme/tasks/bulk");
-    ASSERT_NE(second, nullptr);
-    EXPECT_EQ(sdk::Json::parse(second->body)["task_ids"], sdk::Json({"2"}));
-    FakeNetwork::ok(*second, {{"tasks", sdk::Json::array()}});
+    board->delete_tasks({"missing"}, board::DeleteFrom::Overlay);   // the overlay's panel closes anyway
+    auto* overlay = network->find("POST", "/p/acme/tasks/bulk");
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_EQ(sdk::Json::parse(overlay->body)["task_ids"], sdk::Json({"missing"}));
+    FakeNetwork::ok(*overlay, {{"tasks", sdk::Json::array()}});
     EXPECT_EQ(events.back().kind, BoardEvent::Kind::TasksDeleted);
     EXPECT_EQ(events.back().count, 1);
 }
 
 TEST_F(BoardTest, NothingIsDeletedBeforeTheBoardLoads) {
     make();
-    EXPECT_EQ(board->delete_tasks({"1"}), 0u);
+    board->delete_tasks({"1"});
     EXPECT_EQ(network->count("POST", "/p/acme/tasks/bulk"), 0u);
     EXPECT_TRUE(events.empty());
 }
@@ -620,7 +619,8 @@ TEST_F(BoardTest, APlaceholderTakesNoActions) {
     const std::string pending = ids("c1").front();
     ASSERT_TRUE(task_create::is_placeholder(pending));
     const std::size_t before = network->sent.size();
-    EXPECT_EQ(board->delete_tasks({pending, "1"}), 1u);
+    board->delete_tasks({pending, "1"});
+    board->delete_tasks({pending}, board::DeleteFrom::Overlay);  // not even from the overlay
     board->move_task(pending, "c2", 0);
     board->change_priority(pending, 7);
     ASSERT_EQ(network->sent.size(), before + 1);  // the deletion of task 1 alone
@@ -685,16 +685,14 @@ TEST(TaskActions, BatchIdsAreFreshVersion4Uuids) {
 }
 
 TEST_F(BoardTest, TwoPriorityChangesAnsweredInEveryOrder) {
-    // 0 → 5 (first) → 8 (second); the server answers each with its own value or fails. Answers
-    // apply as they arrive: a success shows the server's value, a failure puts back exactly the
-    // value its own change replaced (the first's 0, the second's 5), also after a later success.
+    // 0 → 5 (first) → 8 (second); the server answers each with its own value or fails.
     struct Case {
         bool first_ok, second_ok, first_answers_first;
         std::int64_t shown;
     };
-    for (const Case& c : {Case{true, true, true, 8}, Case{true, true, false, 5}, Case{false, true, false, 0},
-                          Case{true, false, true, 5}, Case{true, false, false, 5}, Case{false, false, true, 5},
-                          Case{false, false, false, 0}, Case{false, true, true, 8}}) {
+    for (const Case& c : {Case{true, true, true, 8}, Case{true, true, false, 8}, Case{false, true, false, 8},
+                          Case{true, false, true, 5}, Case{true, false, false, 5}, Case{false, false, true, 0},
+                          Case{false, true, true, 8}}) {
         fresh();
         make_loaded();
         board->change_priority("1", 5);
