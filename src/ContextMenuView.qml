@@ -28,6 +28,7 @@ Item {
         background: null
         contentItem: DropIn {
             element_id: view.host ? view.host.element_id : ""
+            bezier: [0.05, 0.7, 0.1, 1.0, 1, 1]  // cubic-bezier(0.05, 0.7, 0.1, 1.0)
             Kit.PopupMenu {
                 menu: view.host ? view.host.menu : null
             }

@@ -5,6 +5,7 @@
 #include "board/board_composer.h"
 #include "board/board_layout.h"
 #include "board/filters.h"
+#include "board/task_create.h"
 #include "board/view.h"
 
 namespace board {
@@ -119,6 +120,7 @@ bool BoardDrag::start_card_drag(const QString& task_id, double grab_x, double gr
     const auto columns = board.columns();
     if (!columns) return false;
     const std::string id = task_id.toStdString();
+    if (task_create::is_placeholder(id)) return false;  // not on the server yet: nothing to move
     const TaskPlace place = find_task(*columns, id);
     const sdk::Task* task = task_at(*columns, place);
     if (!task) return false;

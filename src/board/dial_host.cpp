@@ -1,6 +1,7 @@
 #include "board/dial_host.h"
 
 #include "board/board_layout.h"
+#include "board/task_create.h"
 #include "board/view.h"
 
 namespace board {
@@ -19,6 +20,7 @@ void DialHost::open_at(const QString& task_id, double x, double y) {
     const auto columns = board.columns();
     if (!board.loaded() || !columns) return;
     const std::string id = task_id.toStdString();
+    if (task_create::is_placeholder(id)) return;  // not on the server yet: no priority to change
     const sdk::Task* task = task_at(*columns, find_task(*columns, id));
     if (!task) return;
     const BoardLayout& layout = view_.layout();

@@ -2,6 +2,7 @@
 
 #include "view_failure.h"
 #include "board/loading.h"
+#include "board/task_create.h"
 #include "sdk/stop.h"
 #include "sdk/models/board.h"
 #include "sdk/models/project_team.h"
@@ -129,6 +130,7 @@ void Board::finish_load(sdk::Result<loading::LoadedBoard> result) {
         project_ = std::move(loaded_board.project);
         members_ = std::move(loaded_board.members);
         load_ = kit::LoadState::done();
+        ++load_generation_;
         replace_columns(std::move(next));
         load_presence();
     }
@@ -153,10 +155,14 @@ void Board::load_more(const std::string& column_id) {
     change_columns([&](Columns& columns, RowLog& log) { board_state::set_loading_more(columns, column_id, true, &log); });
     notify();
     send(sdk::columns::tasks_call(project_key_, column_id, rank, after),
-         [this, column_id](Reply reply) {
+         [this, column_id, generation = load_generation_](Reply reply) {
              auto page = read_card_page(reply);
+             if (!page) view_failure::handle(page.error(), {.report = view_failure::Report::api("load more tasks")});
+             // The columns were loaded again meanwhile: they hold only their first pages, and
+             // their own loading_more is not this request's. Appending the page would leave a
+             // gap before it that no cursor reaches.
+             if (generation != load_generation_) return;
              if (!page) {
-                 view_failure::handle(page.error(), {.report = view_failure::Report::api("load more tasks")});
                  change_columns([&](Columns& columns, RowLog& log) {
                      board_state::set_loading_more(columns, column_id, false, &log);
                  });
@@ -177,6 +183,8 @@ void Board::set_dragging(bool dragging) {
 // ---- Moves
 
 void Board::move_task(const std::string& task_id, const std::string& column_id, std::size_t index) {
+    // A card still being created has no task on the server to move.
+    if (task_create::is_placeholder(task_id)) return;
     if (!loaded() || !columns_ || columns_->empty()) return;
     const auto place = find_task(*columns_, task_id);
     if (!place.found()) return;

@@ -217,6 +217,9 @@ private:
     bool dragging_ = false;
     bool reload_again_ = false;
     bool loading_ = false;
+    // Counts the applied loads: a page asked for under an earlier load is not merged into the
+    // columns of a later one (its cursor named a task those columns may not hold yet).
+    std::uint64_t load_generation_ = 0;
     std::stop_source load_stop_;
     std::uint64_t move_serial_ = 0;
     std::map<std::string, std::uint64_t> newest_move_;  // task id to the serial of its newest move

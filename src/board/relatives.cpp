@@ -1,11 +1,9 @@
 #include "board/relatives.h"
 
-
-#include <simdjson.h>
-
 #include "board/model.h"
 #include "view_failure.h"
 #include "sdk/api/tasks.h"
+#include "sdk/record.h"
 
 namespace relatives {
 
@@ -35,17 +33,15 @@ std::vector<RelativeRow> single_row(std::optional<RelativeRow> row) {
     return rows;
 }
 
-std::vector<RelativeRow> rows_of(const sdk::Json& relations, bool parent) {
-    static const sdk::Json none;
-    const auto member = [&](const char* name) -> const sdk::Json& {
-        if (!relations.is_object()) return none;
-        const auto it = relations.find(name);
-        return it == relations.end() ? none : *it;
-    };
-    if (!parent) return read_rows(member("children"));
-    const auto& ancestors = member("ancestors");
-    if (!ancestors.is_array() || ancestors.empty()) return {};
-    return single_row(read_row(ancestors.back()));
+std::vector<RelativeRow> rows_of(const sdk::TasksRelationsResult& relations, bool parent) {
+    if (!parent) {
+        std::vector<RelativeRow> rows;
+        for (const auto& value : relations.children)
+            if (auto row = read_row(value)) rows.push_back(std::move(*row));
+        return rows;
+    }
+    if (relations.ancestors.empty()) return {};
+    return single_row(read_row(relations.ancestors.back()));
 }
 
 RelativesFocus::RelativesFocus(board::Board* board, QObject* parent) : QObject(parent), board_(board) {}
@@ -74,16 +70,18 @@ void RelativesFocus::load(const QString& task_id, const QString& title, bool par
         this, [this, generation, parent](board::Reply reply) {
             // An answer for a focus the user has left is dropped.
             if (!focus_ || focus_->generation != generation) return;
-            if (!reply) {
-                // A failed load ends the focus: the board returns to normal.
-                view_failure::handle(reply.error(), {.report = view_failure::Report::api("load the task's relatives")});
+            auto relations = sdk::decode<sdk::TasksRelationsResult>(reply);
+            if (!relations) {
+                // A failed load, or an answer of another shape, ends the focus: the board
+                // returns to normal.
+                view_failure::handle(relations.error(), {.report = view_failure::Report::api("load the task's relatives")});
                 focus_.reset();
                 ++generation_;
                 Q_EMIT changed();
                 return;
             }
             focus_->loading = false;
-            focus_->rows = rows_of(sdk::element_to_json(reply->root()), parent);
+            focus_->rows = rows_of(*relations, parent);
             // The header names the parent once it is known.
             if (parent && !focus_->rows.empty()) focus_->title = focus_->rows.front().title;
             Q_EMIT changed();

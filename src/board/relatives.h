@@ -1,8 +1,9 @@
 #pragma once
 
 // The relatives focus: the board narrowed to one task's parent or children. The rows come from
-// GET /p/{project}/tasks/{task}/relations; an answer for a focus that has changed meanwhile is
-// dropped.
+// GET /p/{project}/tasks/{task}/relations, read as the relations record: an answer of another
+// shape fails the load like any other failure (reported, and the focus ends). An answer for a
+// focus that has changed meanwhile is dropped.
 
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "sdk/json.h"
+#include "sdk/models/tasks.h"
 
 namespace board {
 class Board;
@@ -33,7 +35,7 @@ std::optional<RelativeRow> read_row(const sdk::Json& value);
 std::vector<RelativeRow> read_rows(const sdk::Json& values);
 std::vector<RelativeRow> single_row(std::optional<RelativeRow> row);
 // The rows a relations answer gives: the last ancestor for the parent, else all children.
-std::vector<RelativeRow> rows_of(const sdk::Json& relations, bool parent);
+std::vector<RelativeRow> rows_of(const sdk::TasksRelationsResult& relations, bool parent);
 
 // The focus on one task (what the card menu's "Show child tasks" / "Show parent task" opens).
 class RelativesFocus final : public QObject {

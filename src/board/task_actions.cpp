@@ -9,6 +9,7 @@
 #include <QRandomGenerator>
 
 #include "board/model.h"
+#include "board/task_create.h"
 #include "i18n.h"
 #include "view_failure.h"
 #include "sdk/api/activity.h"
@@ -72,6 +73,8 @@ void Board::delete_tasks(const std::vector<std::string>& task_ids, DeleteFrom fr
     std::vector<std::string> sent;
     const bool was_loaded = change_columns([&](Columns& columns, RowLog& log) {
         for (const auto& id : task_ids) {
+            // A card still being created is no task of the server's yet: it stays.
+            if (task_create::is_placeholder(id)) continue;
             if (auto task = board_state::remove_task(columns, id, &log)) {
                 sent.push_back(id);
                 removed.push_back(std::move(*task));
@@ -83,7 +86,8 @@ void Board::delete_tasks(const std::vector<std::string>& task_ids, DeleteFrom fr
     if (from == DeleteFrom::Overlay) {
         // The overlay closes its panel whatever the board holds: the ids it does not hold go too.
         for (const auto& id : task_ids)
-            if (std::find(sent.begin(), sent.end(), id) == sent.end()) sent.push_back(id);
+            if (!task_create::is_placeholder(id) && std::find(sent.begin(), sent.end(), id) == sent.end())
+                sent.push_back(id);
     }
     if (sent.empty()) return;
     const std::string batch = task_actions::new_batch_id();
@@ -108,7 +112,7 @@ void Board::delete_tasks(const std::vector<std::string>& task_ids, DeleteFrom fr
 }
 
 void Board::change_priority(const std::string& task_id, std::int64_t priority) {
-    if (!loaded() || !columns_) return;
+    if (!loaded() || !columns_ || task_create::is_placeholder(task_id)) return;
     const auto place = find_task(*columns_, task_id);
     if (!place.found()) return;
     const std::int64_t before = task_at(*columns_, place)->priority;

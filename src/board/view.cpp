@@ -15,6 +15,7 @@
 #include "board/relatives.h"
 #include "clipboard.h"
 #include "board/task_actions.h"
+#include "board/task_create.h"
 #include "i18n.h"
 #include "i18n_signal.h"
 #include "kit/theme.h"
@@ -661,7 +662,8 @@ void BoardView::set_pending_task(const std::string& task_id) {
 }
 
 void BoardView::open_task(const QString& task_id) {
-    if (!board_->loaded() || !board_->project()) return;
+    // A card still being created has no task to open until the creation answers.
+    if (!board_->loaded() || !board_->project() || task_create::is_placeholder(task_id.toStdString())) return;
     overlay_->open(task_id.toStdString());
     Q_EMIT task_opened(task_id);
     schedule_frame();
@@ -874,6 +876,7 @@ void BoardView::open_card_menu(const QString& task_id, double x, double y) {
     const auto columns = board_->columns();
     if (!board_->loaded() || !columns) return;
     const std::string id = task_id.toStdString();
+    if (task_create::is_placeholder(id)) return;
     const sdk::Task* task = task_at(*columns, find_task(*columns, id));
     if (!task) return;
     const auto& project = board_->project();
@@ -945,6 +948,7 @@ void BoardView::ask_delete(const QString& task_id) {
     const auto columns = board_->columns();
     if (!board_->loaded() || !columns) return;
     const std::string id = task_id.toStdString();
+    if (task_create::is_placeholder(id)) return;
     const sdk::Task* task = task_at(*columns, find_task(*columns, id));
     if (!task) return;
     const bool may_revert = board_->project() && abilities::has(board_->project()->abilities, "history_revert");

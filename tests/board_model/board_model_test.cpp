@@ -249,6 +249,39 @@ TEST_F(BoardTest, LoadMorePagesByTheLastTaskOnce) {
     EXPECT_EQ(network->count("GET", "/p/acme/columns/c1/tasks"), 2u);
 }
 
+// A page asked for before a reload and answered after it would land after the reloaded first
+// page, leaving the tasks between them out for good; it is dropped, answered or failed.
+TEST_F(BoardTest, APageAskedForBeforeAReloadIsDropped) {
+    for (const bool page_fails : {false, true}) {
+        fresh();
+        make();
+        board_test::answer_load(*network, {{"c1", "a", {task_json("1", "c1", "a"), task_json("2", "c1", "b")}, true}});
+        board->load_more("c1");
+        FakeNetwork::ok(network->get("GET", "/p/acme/columns/c1/tasks"),
+                        {{"tasks", {task_json("3", "c1", "c"), task_json("4", "c1", "d")}}, {"has_more", true}});
+        ASSERT_EQ(ids("c1"), (std::vector<std::string>{"1", "2", "3", "4"}));
+        board->load_more("c1");
+        auto* stale = network->find("GET", "/p/acme/columns/c1/tasks");
+        ASSERT_NE(stale, nullptr);
+        EXPECT_EQ(stale->path, "/p/acme/columns/c1/tasks?after_rank=d&after_id=4");
+        board->reload();
+        stale->answered = true;  // the reload's first page is answered first
+        board_test::answer_load(*network, {{"c1", "a", {task_json("1", "c1", "a"), task_json("2", "c1", "b")}, true}});
+        stale->answered = false;
+        ASSERT_EQ(ids("c1"), (std::vector<std::string>{"1", "2"}));
+        if (page_fails) FakeNetwork::fail(*stale, 500);
+        else FakeNetwork::ok(*stale, {{"tasks", {task_json("5", "c1", "e"), task_json("6", "c1", "f")}}, {"has_more", false}});
+        EXPECT_EQ(ids("c1"), (std::vector<std::string>{"1", "2"})) << page_fails;
+        EXPECT_TRUE(column("c1").has_more) << page_fails;
+        // The column goes on from its own last task.
+        board->load_more("c1");
+        auto* next = network->find("GET", "/p/acme/columns/c1/tasks");
+        ASSERT_NE(next, nullptr);
+        EXPECT_EQ(next->path, "/p/acme/columns/c1/tasks?after_rank=b&after_id=2") << page_fails;
+        EXPECT_TRUE(column("c1").loading_more) << page_fails;
+    }
+}
+
 // ---- Moves
 
 TEST_F(BoardTest, MoveBodiesNameOneNeighbour) {
@@ -571,6 +604,41 @@ TEST_F(BoardTest, DeletingTasksSendsTheFoundIdsAndRollsBack) {
     EXPECT_EQ(events.back().count, 1);
 }
 
+TEST_F(BoardTest, NothingIsDeletedBeforeTheBoardLoads) {
+    make();
+    board->delete_tasks({"1"});
+    EXPECT_EQ(network->count("POST", "/p/acme/tasks/bulk"), 0u);
+    EXPECT_TRUE(events.empty());
+}
+
+// A card still being created has no task on the server: deleting, moving or re-prioritising it
+// does nothing and sends nothing; once the creation answers, the real task takes the actions.
+TEST_F(BoardTest, APlaceholderTakesNoActions) {
+    make_loaded();
+    board->create_task("c1", "New", false);
+    const std::string pending = ids("c1").front();
+    ASSERT_TRUE(task_create::is_placeholder(pending));
+    const std::size_t before = network->sent.size();
+    board->delete_tasks({pending, "1"});
+    board->delete_tasks({pending}, board::DeleteFrom::Overlay);  // not even from the overlay
+    board->move_task(pending, "c2", 0);
+    board->change_priority(pending, 7);
+    ASSERT_EQ(network->sent.size(), before + 1);  // the deletion of task 1 alone
+    for (std::size_t i = before; i < network->sent.size(); ++i) {
+        EXPECT_EQ(network->sent[i].path.find("pending"), std::string::npos) << network->sent[i].path;
+        EXPECT_EQ(network->sent[i].body.find("pending"), std::string::npos) << network->sent[i].body;
+    }
+    EXPECT_EQ(sdk::Json::parse(network->get("POST", "/p/acme/tasks/bulk").body)["task_ids"], sdk::Json({"1"}));
+    EXPECT_EQ(ids("c1"), (std::vector<std::string>{pending, "2", "3"}));
+    EXPECT_EQ(column("c1").tasks.front()->priority, 0);
+    // The creation answers, then the deletion fails: the created task and task 1 show, and no
+    // ghost of the placeholder comes back.
+    FakeNetwork::ok(network->get("POST", "/p/acme/tasks"), task_answer("9", "c1", "0"));
+    FakeNetwork::fail(network->get("POST", "/p/acme/tasks/bulk"), 500);
+    EXPECT_EQ(ids("c1"), (std::vector<std::string>{"9", "1", "2", "3"}));
+    EXPECT_EQ(column("c1").column.tasks_count.value_or(-1), 4);
+}
+
 // A 2xx answer counts only when it reads as the deleted tasks; anything else (a proxy's page,
 // an answer of another shape) deleted nothing that the client can tell, so the tasks come back.
 TEST_F(BoardTest, ADeletionAnswerThatDoesNotReadAsTasksRollsBack) {
@@ -740,15 +808,23 @@ TEST(CardMenu, EntriesFollowTheAbilitiesAndRelatives) {
     EXPECT_EQ(entries.back().hint, "Del");
 }
 
+// A relations answer: the lists the focus does not read are empty.
+sdk::Json relations_answer(sdk::Json ancestors, sdk::Json children) {
+    return {{"waits_for", sdk::Json::array()},       {"blocks", sdk::Json::array()},
+            {"indirect_waits_for", sdk::Json::array()}, {"indirect_blocks", sdk::Json::array()},
+            {"ancestors", std::move(ancestors)},       {"children", std::move(children)}};
+}
+
 TEST(Relatives, RowsComeFromTheLastAncestorOrTheChildren) {
-    const sdk::Json relations = {
-        {"ancestors", {{{"id", "g"}}, {{"id", "p"}, {"title", "Parent"}, {"column_id", 4}}}},
-        {"children", {{{"title", "no id"}}, 5, {{"id", "a"}, {"title", nullptr}}, {{"id", "b"}, {"column_id", "c1"}}}}};
-    EXPECT_EQ(relatives::rows_of(relations, true),
+    const auto relations = sdk::decode<sdk::TasksRelationsResult>(relations_answer(
+        {{{"id", "g"}}, {{"id", "p"}, {"title", "Parent"}, {"column_id", 4}}},
+        {{{"title", "no id"}}, 5, {{"id", "a"}, {"title", nullptr}}, {{"id", "b"}, {"column_id", "c1"}}}));
+    ASSERT_TRUE(relations);
+    EXPECT_EQ(relatives::rows_of(*relations, true),
               (std::vector<relatives::RelativeRow>{{"p", std::nullopt, "Parent"}}));
-    EXPECT_EQ(relatives::rows_of(relations, false),
+    EXPECT_EQ(relatives::rows_of(*relations, false),
               (std::vector<relatives::RelativeRow>{{"a", std::nullopt, ""}, {"b", "c1", ""}}));
-    EXPECT_TRUE(relatives::rows_of({{"ancestors", sdk::Json::array()}}, true).empty());
+    EXPECT_TRUE(relatives::rows_of(sdk::TasksRelationsResult{}, true).empty());
 }
 
 TEST_F(BoardTest, ARelativesAnswerForAnotherFocusIsDropped) {
@@ -757,14 +833,47 @@ TEST_F(BoardTest, ARelativesAnswerForAnotherFocusIsDropped) {
     focus.load("1", "One", false);
     focus.load("2", "Two", true);
     auto* first = network->find("GET", "/p/acme/tasks/1/relations");
-    FakeNetwork::ok(*first, {{"children", {{{"id", "x"}}}}, {"ancestors", sdk::Json::array()}});
+    FakeNetwork::ok(*first, relations_answer(sdk::Json::array(), {{{"id", "x"}}}));
     EXPECT_TRUE(focus.loading());
     EXPECT_TRUE(focus.rows().empty());
     FakeNetwork::ok(*network->find("GET", "/p/acme/tasks/2/relations"),
-                    {{"children", sdk::Json::array()}, {"ancestors", {{{"id", "p"}}}}});
+                    relations_answer({{{"id", "p"}, {"title", "Parent"}}}, sdk::Json::array()));
     EXPECT_FALSE(focus.loading());
     EXPECT_TRUE(focus.in_family("p"));
+    EXPECT_EQ(focus.title(), "Parent");
     EXPECT_EQ(board->task_link("1"), "https://vuro.test/p/acme/tasks/1");
+}
+
+// A refusal, a lost connection and a 2xx answer that is not the relations record all fail the
+// load: the focus ends (the board shows everything again) rather than showing no relatives.
+TEST_F(BoardTest, AFailedOrMisshapenRelativesAnswerEndsTheFocus) {
+    struct Case {
+        const char* name;
+        std::function<void(board_test::Sent&)> answer;
+    };
+    const Case cases[] = {
+        {"server error", [](board_test::Sent& s) { FakeNetwork::fail(s, 500); }},
+        {"no ancestors", [](board_test::Sent& s) { FakeNetwork::ok(s, {{"children", sdk::Json::array()}}); }},
+        {"ancestors not a list",
+         [](board_test::Sent& s) {
+             auto answer = relations_answer(sdk::Json::array(), sdk::Json::array());
+             answer["ancestors"] = "none";
+             FakeNetwork::ok(s, answer);
+         }},
+        {"not JSON", [](board_test::Sent& s) { FakeNetwork::answer(s, sdk::JsonDocument::parse("<html></html>")); }},
+    };
+    make_loaded();
+    for (const auto& c : cases) {
+        relatives::RelativesFocus focus(board.get());
+        int changes_seen = 0;
+        QObject::connect(&focus, &relatives::RelativesFocus::changed, [&] { ++changes_seen; });
+        focus.load("1", "One", true);
+        ASSERT_TRUE(focus.active()) << c.name;
+        c.answer(network->get("GET", "/p/acme/tasks/1/relations"));
+        EXPECT_FALSE(focus.active()) << c.name;
+        EXPECT_FALSE(focus.loading()) << c.name;
+        EXPECT_EQ(changes_seen, 2) << c.name;
+    }
 }
 
 }  // namespace

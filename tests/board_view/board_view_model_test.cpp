@@ -213,7 +213,12 @@ private Q_SLOTS:
         const sdk::Json children = sdk::Json::array(
             {{{"id", "2"}, {"title", "Task 2"}, {"column_id", "c3"}}, {{"id", "9"}, {"title", "Task 9"}, {"column_id", "c2"}}});
         FakeNetwork::ok(network->get("GET", "/p/acme/tasks/p/relations"),
-                        {{"ancestors", sdk::Json::array()}, {"children", children}});
+                        {{"waits_for", sdk::Json::array()},
+                         {"blocks", sdk::Json::array()},
+                         {"indirect_waits_for", sdk::Json::array()},
+                         {"indirect_blocks", sdk::Json::array()},
+                         {"ancestors", sdk::Json::array()},
+                         {"children", children}});
         QVERIFY(view->relatives().active());
         for (int i = 0; i < 3; ++i) {
             now += 20ms;
@@ -532,6 +537,32 @@ private Q_SLOTS:
             QCOMPARE(last.data(role("action_id")).toString(), c.may_revert ? QStringLiteral("undo-delete") : QString());
             toasts.dismiss(last.data(role("toast_id")).toInt());
         }
+    }
+
+    // A card still being created is no task yet: it opens nothing, asks nothing, cannot be
+    // grabbed and has no dial, until the creation answers.
+    void a_placeholder_card_takes_no_actions() {
+        make_loaded();
+        view->board().create_task("c1", "New", false);
+        const QString pending = QString::fromStdString(ids(0).front());
+        QVERIFY(pending.startsWith("pending:"));
+        view->layout().record_card(pending, 0, 0, 300, 40);
+        view->frame();
+        view->open_task(pending);
+        QVERIFY(view->overlay().state().isEmpty());
+        view->ask_delete(pending);
+        QVERIFY(!view->delete_confirm().value("open").toBool());
+        QVERIFY(!view->drag().start_card_drag(pending, 10, 10));
+        view->dial().open_at(pending, 100, 100);
+        QVERIFY(!view->dial().is_open());
+        // A real card of the same column does each of them.
+        view->dial().open_at("1", 100, 100);
+        QVERIFY(view->dial().is_open());
+        view->dial().close();
+        view->ask_delete("1");
+        QVERIFY(view->delete_confirm().value("open").toBool());
+        view->cancel_delete();
+        QVERIFY(view->drag().start_card_drag("1", 10, 10));
     }
 
     // The notices: a deletion is announced with its text and, for a user who may not restore,

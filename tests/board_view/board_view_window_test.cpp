@@ -3,6 +3,7 @@
 // through a change of the board, the composer, the dial, the list and the table; screenshots.
 
 #include <QClipboard>
+#include <QEasingCurve>
 #include <QPointer>
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -710,6 +711,12 @@ private Q_SLOTS:
         QQuickItem* menu = open_card_menu(find(id));
         QVERIFY(menu);
         QVERIFY(menu_row(menu, "Open"));
+        // It enters along cubic-bezier(0.05, 0.7, 0.1, 1.0).
+        auto* entrance = menu->findChild<QObject*>("entrance-animation");
+        QVERIFY(entrance);
+        const auto curve = entrance->property("easing").value<QEasingCurve>();
+        QCOMPARE(curve.type(), QEasingCurve::BezierSpline);
+        QCOMPARE(curve.toCubicSpline(), (QList<QPointF>{{0.05, 0.7}, {0.1, 1.0}, {1, 1}}));
         shoot("card-menu");
         QQuickItem* copy = menu_row(menu, "Copy link");
         QVERIFY(copy);
