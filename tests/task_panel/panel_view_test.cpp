@@ -1447,18 +1447,18 @@ private Q_SLOTS:
         QVERIFY(test_support::wait_for_frame(window.get()));
         auto* dot = find("zen-context-dot");
         QVERIFY(dot && dot->isVisible());
-        QCOMPARE(dot->property("color").value<QColor>(), QColor("#1E88E5"));
+        QCOMPARE(dot->property("color").value<QColor>().rgba(), QColor("#1E88E5").rgba());
         QCOMPARE(dot->width(), 7 * ui::scale());
         QCOMPARE(find("zen-context-tooltip")->property("text").toString(), QStringLiteral("Open the task's properties"));
         auto* row = find("zen-context");
         QCOMPARE(row->property("color").value<QColor>().alpha(), 0);
         QTest::mouseMove(window.get(), centre_of(row));
-        QTRY_COMPARE(row->property("color").value<QColor>(), kit::Theme::instance().color("muted.background"));
+        QTRY_COMPARE(row->property("color").value<QColor>().rgba(), kit::Theme::instance().color("muted.background").rgba());
         // Its text lines up with the column: the fill reaches 6 px past it on the left.
         QCOMPARE(find("zen-context-text")->mapToScene({0, 0}).x() - row->mapToScene({0, 0}).x(),
                  (6 + 7 + 6) * ui::scale());
         panel->take_board_state(project_with(true), columns(), {});
-        QTRY_COMPARE(dot->property("color").value<QColor>(), kit::Theme::instance().color("muted.foreground"));
+        QTRY_COMPARE(dot->property("color").value<QColor>().rgba(), kit::Theme::instance().color("muted.foreground").rgba());
 
         auto* ok = find("zen-hint-ok");
         QVERIFY(ok && ok->isVisible());
