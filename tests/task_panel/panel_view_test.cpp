@@ -1442,6 +1442,8 @@ private Q_SLOTS:
         auto coloured = columns();
         coloured[0].color = "#1E88E5";
         panel->take_board_state(project_with(true), coloured, {});
+        // The hint shows again (an earlier visit may have dismissed it).
+        prefs::update([](prefs::Prefs& p, std::uint32_t) { p.has_seen_zen_hint = false; }, 0);
         panel->enter_zen(false);
         QTRY_VERIFY(find("task-zen"));
         QVERIFY(test_support::wait_for_frame(window.get()));
