@@ -2,7 +2,9 @@ import QtQuick
 import Vuro.Kit
 
 // A compact button (the extra-small and small sizes): an icon, a label or both, in the given
-// text colour, with hover and press fills derived from it.
+// text colour, with hover and press fills derived from it. It is a Tab stop: Enter, Return or
+// Space clicks it as if at its bottom-left corner, and a ring shows while it holds the keyboard
+// (a mouse click does not give it the focus).
 Rectangle {
     id: button
     property string icon
@@ -15,9 +17,19 @@ Rectangle {
     property string tooltip
     property font style: small ? Theme.fonts.button : Theme.fonts.tiny
     default property alias content: row.data
-    // Where the last click landed, in window coordinates (read in a clicked() handler).
+    // Where the last click landed, in window coordinates (read in a clicked() handler); the
+    // bottom-left corner for a key.
     property point click_point
     signal clicked()
+
+    activeFocusOnTab: true
+    Keys.onPressed: (event) => {
+        if (event.key !== Qt.Key_Return && event.key !== Qt.Key_Enter && event.key !== Qt.Key_Space) return
+        event.accepted = true
+        if (event.isAutoRepeat) return
+        button.click_point = button.mapToItem(null, 0, button.height)
+        button.clicked()
+    }
 
     readonly property real s: Theme.scale
     readonly property real h: (small ? 28 : 20) * s
@@ -57,6 +69,15 @@ Rectangle {
             button.click_point = mapToItem(null, mouse.x, mouse.y)
             button.clicked()
         }
+    }
+    Rectangle {
+        objectName: "small-button-focus-ring"
+        visible: button.activeFocus
+        anchors.fill: parent
+        radius: button.radius
+        color: "transparent"
+        border.width: 2 * button.s
+        border.color: Theme.with_opacity(Theme.colors.ring, 0.5)
     }
     Tooltip { text: button.tooltip }
 }

@@ -5,7 +5,8 @@ import Vuro.Card
 import Vuro.Task
 
 // The priority chip: the badge (or "Priority" while there is none); a click opens the dial
-// where the chip was clicked. A reader sees the badge alone, as it is, and nothing reacts.
+// where the chip was clicked, Enter or Space at the chip's bottom-left corner. A reader sees the
+// badge alone, as it is, and nothing reacts.
 Kit.SmallButton {
     id: chip
     required property TaskPanel panel

@@ -155,86 +155,139 @@ FocusScope {
                 bottomPadding: 40 * view.s
                 leftPadding: 20 * view.s
                 rightPadding: 20 * view.s
-                spacing: 0.5 * view.rem
+                spacing: 0
                 readonly property real inner: width - 40 * view.s
-                Text {
-                    objectName: "zen-context"
-                    textFormat: Text.PlainText
+                // The context row: its text lines up with the column, its hover fill reaches
+                // 6 px past it on both sides.
+                Item {
                     width: column.inner
-                    text: view.zen.context_text
-                    color: Kit.Theme.colors["muted.foreground"]
-                    font: Kit.Theme.fonts.detail
-                    MouseArea {
-                        anchors.fill: parent
-                        cursorShape: Qt.PointingHandCursor
-                        onClicked: view.zen.open_properties()
+                    height: context_row.height + 0.5 * view.rem
+                    Rectangle {
+                        id: context_row
+                        objectName: "zen-context"
+                        x: -6 * view.s
+                        width: column.inner + 12 * view.s
+                        height: context_line.implicitHeight + 4 * view.s
+                        radius: 6 * view.s
+                        color: context_area.containsMouse ? Kit.Theme.colors["muted.background"] : "transparent"
+                        Row {
+                            id: context_line
+                            x: 6 * view.s
+                            width: parent.width - 12 * view.s
+                            anchors.verticalCenter: parent.verticalCenter
+                            spacing: 6 * view.s
+                            Rectangle {
+                                objectName: "zen-context-dot"
+                                visible: view.zen.column_found
+                                anchors.verticalCenter: parent.verticalCenter
+                                width: 7 * view.s
+                                height: width
+                                radius: width / 2
+                                color: view.zen.column_color.valid ? view.zen.column_color : Kit.Theme.colors["muted.foreground"]
+                            }
+                            Text {
+                                objectName: "zen-context-text"
+                                textFormat: Text.PlainText
+                                width: Math.min(implicitWidth, context_line.width - (view.zen.column_found ? 13 * view.s : 0))
+                                elide: Text.ElideRight
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: view.zen.context_text
+                                color: Kit.Theme.colors["muted.foreground"]
+                                font: Kit.Theme.fonts.detail
+                            }
+                        }
+                        MouseArea {
+                            id: context_area
+                            anchors.fill: parent
+                            hoverEnabled: true
+                            cursorShape: Qt.PointingHandCursor
+                            onClicked: view.zen.open_properties()
+                        }
+                        Kit.Tooltip { objectName: "zen-context-tooltip"; text: I18n.texts["task.zen_open_properties"] }
                     }
                 }
                 Text {
+                    objectName: "zen-title"
                     textFormat: Text.PlainText
                     visible: !view.zen.is_comment
                     width: column.inner
                     text: view.panel.title
                     wrapMode: Text.Wrap
+                    lineHeightMode: Text.FixedHeight
+                    lineHeight: 34 * view.s
+                    bottomPadding: 20 * view.s
                     color: Kit.Theme.colors.foreground
                     font: Kit.Theme.fonts.document_title
                 }
                 // Comment mode: the comment the composer answers.
-                Rectangle {
-                    objectName: "zen-reply-quote"
+                Item {
                     visible: view.zen.has_reply
                     width: column.inner
-                    height: visible ? quote.implicitHeight : 0
-                    radius: 12 * view.s
-                    color: Kit.Theme.colors["muted.background"]
-                    Column {
-                        id: quote
-                        width: parent.width
-                        topPadding: 0.75 * view.rem
-                        bottomPadding: 0.75 * view.rem
-                        leftPadding: view.rem
-                        rightPadding: view.rem
-                        spacing: 6 * view.s
-                        Row {
-                            spacing: 0.5 * view.rem
-                            PersonAvatar {
-                                visible: view.panel.reply_has_author
-                                anchors.verticalCenter: parent.verticalCenter
-                                avatar: view.panel.reply_avatar
+                    height: visible ? reply_quote.height + 16 * view.s : 0
+                    Rectangle {
+                        id: reply_quote
+                        objectName: "zen-reply-quote"
+                        visible: view.zen.has_reply
+                        width: column.inner
+                        height: visible ? quote.implicitHeight : 0
+                        radius: 12 * view.s
+                        color: Kit.Theme.colors["muted.background"]
+                        Column {
+                            id: quote
+                            width: parent.width
+                            topPadding: 0.75 * view.rem
+                            bottomPadding: 0.75 * view.rem
+                            leftPadding: view.rem
+                            rightPadding: view.rem
+                            spacing: 6 * view.s
+                            Row {
+                                spacing: 0.5 * view.rem
+                                PersonAvatar {
+                                    visible: view.panel.reply_has_author
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    avatar: view.panel.reply_avatar
+                                }
+                                Text {
+                                    objectName: "zen-reply-author"
+                                    textFormat: Text.PlainText
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    text: view.panel.reply_name
+                                    color: Kit.Theme.colors["muted.foreground"]
+                                    font: Kit.Theme.fonts.detail
+                                }
                             }
-                            Text {
-                                objectName: "zen-reply-author"
-                                textFormat: Text.PlainText
-                                anchors.verticalCenter: parent.verticalCenter
-                                text: view.panel.reply_name
-                                color: Kit.Theme.colors["muted.foreground"]
-                                font: Kit.Theme.fonts.detail
-                            }
-                        }
-                        Item {
-                            width: quote.width - 2 * view.rem
-                            height: Math.min(160 * view.s, reply_text.implicitHeight)
-                            clip: true
-                            Text {
-                                id: reply_text
-                                objectName: "zen-reply-text"
-                                width: parent.width
-                                text: view.panel.reply_text
-                                textFormat: Text.PlainText
-                                wrapMode: Text.Wrap
-                                color: Kit.Theme.colors.foreground
-                                font: Kit.Theme.fonts.small
+                            Item {
+                                width: quote.width - 2 * view.rem
+                                height: Math.min(160 * view.s, reply_text.implicitHeight)
+                                clip: true
+                                Text {
+                                    id: reply_text
+                                    objectName: "zen-reply-text"
+                                    width: parent.width
+                                    text: view.panel.reply_text
+                                    textFormat: Text.PlainText
+                                    wrapMode: Text.Wrap
+                                    color: Kit.Theme.colors.foreground
+                                    font: Kit.Theme.fonts.small
+                                }
                             }
                         }
                     }
                 }
-                Kit.SmallButton {
-                    objectName: "zen-new-comments"
+                // The comments that came while writing, at the row's end.
+                Item {
                     visible: view.zen.is_comment && view.zen.new_comment_count > 0
-                    small: true
-                    icon: "arrow-up-right"
-                    text: view.zen.new_comments_text
-                    onClicked: view.zen.leave()
+                    width: column.inner
+                    height: visible ? new_comments.height + 0.5 * view.rem : 0
+                    Kit.SmallButton {
+                        id: new_comments
+                        objectName: "zen-new-comments"
+                        anchors.right: parent.right
+                        small: true
+                        icon: "arrow-up"
+                        text: view.zen.new_comments_text
+                        onClicked: view.zen.leave()
+                    }
                 }
                 Item {
                     id: editor_box
@@ -327,6 +380,7 @@ FocusScope {
             anchors.verticalCenter: parent.verticalCenter
             spacing: (view.zen.is_comment ? 0.5 : 0.25) * view.rem
             Text {
+                objectName: "zen-words"
                 textFormat: Text.PlainText
                 anchors.verticalCenter: parent.verticalCenter
                 rightPadding: view.zen.is_comment ? 0 : 6 * view.s
@@ -376,6 +430,14 @@ FocusScope {
         height: hint_column.implicitHeight
         radius: 10 * view.s
         color: Kit.Theme.colors.foreground
+        // Two black shadows at 10 %, as under the board's floating card.
+        Item {
+            objectName: "zen-hint-shadow"
+            anchors.fill: parent
+            z: -2
+            SoftShadow { dy: 10 * view.s; blur: 15 * view.s; spread: -3 * view.s; radius: 10 * view.s }
+            SoftShadow { dy: 4 * view.s; blur: 6 * view.s; spread: -4 * view.s; radius: 10 * view.s }
+        }
         Rectangle {
             width: 10 * view.s
             height: width
@@ -416,13 +478,25 @@ FocusScope {
             Item {
                 width: parent.width - 24 * view.s
                 height: ok.height
+                // A link-like action: 26 high, half a rem each side, 12.5 px at weight 600.
                 Kit.SmallButton {
                     id: ok
                     objectName: "zen-hint-ok"
                     anchors.right: parent.right
-                    text: I18n.texts["task.zen_hint_ok"]
+                    height: 26 * view.s
+                    implicitWidth: ok_label.implicitWidth + view.rem
+                    radius: 7 * view.s
+                    style: Kit.Theme.fonts.detail_strong
                     text_color: Kit.Theme.colors["zen.hint.action.foreground"]
                     onClicked: view.zen.dismiss_hint()
+                    Text {
+                        id: ok_label
+                        objectName: "zen-hint-ok-text"
+                        textFormat: Text.PlainText
+                        text: I18n.texts["task.zen_hint_ok"]
+                        color: ok.text_color
+                        font: ok.style
+                    }
                 }
             }
         }

@@ -112,8 +112,15 @@ std::vector<TaskAgent> task_agents(const std::vector<sdk::UserBrief>& members,
 
 std::optional<StatusLine> run_status(const AgentActivity& activity, const sdk::Instant& now) {
     const auto since = [&](const sdk::Instant& at) {
-        return duration::short_duration(now.unix_seconds() - at.unix_seconds(),
-                                        std::int32_t(now.nanoseconds()) - std::int32_t(at.nanoseconds()));
+        // Whole seconds and a non-negative part of a second: 3599.6 s is (3599, 0.6 s), never
+        // (3600, -0.4 s), which the duration would take for an hour.
+        std::int64_t seconds = now.unix_seconds() - at.unix_seconds();
+        std::int32_t nanoseconds = std::int32_t(now.nanoseconds()) - std::int32_t(at.nanoseconds());
+        if (nanoseconds < 0) {
+            nanoseconds += 1'000'000'000;
+            --seconds;
+        }
+        return duration::short_duration(seconds, nanoseconds);
     };
     const auto tr = [](const char* key) { return i18n::translate(key); };
     switch (activity.tag) {

@@ -121,6 +121,7 @@ void DescriptionSaver::flush() {
     send_(std::move(document), [self, number](bool saved) {
         if (self) self->answered(number, saved);
     });
+    if (self) Q_EMIT state_changed();
 }
 
 void DescriptionSaver::answered(uint64_t number, bool saved) {
@@ -130,9 +131,11 @@ void DescriptionSaver::answered(uint64_t number, bool saved) {
     pending_.erase(found);
     // A save sent before the one the server took last is overtaken by it, whenever its answer
     // comes; a failed one changes nothing the server holds.
-    if (!saved || number < held_) return;
-    held_ = number;
-    if (editor_) editor_->baseline = std::move(document);
+    if (saved && number >= held_) {
+        held_ = number;
+        if (editor_) editor_->baseline = std::move(document);
+    }
+    Q_EMIT state_changed();
 }
 
 }  // namespace task

@@ -82,6 +82,10 @@ public:
     // A text is on its way to the server.
     bool saving() const { return !pending_.empty(); }
 
+Q_SIGNALS:
+    // A text went out or was answered (the baseline may have moved).
+    void state_changed();
+
 private:
     bool live() const { return shared_live_ && shared_live_(); }
     void answered(uint64_t number, bool saved);

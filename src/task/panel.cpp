@@ -609,7 +609,13 @@ void TaskPanel::leave_zen() {
     if (!zen_) return;
     auto* zen = zen_;
     zen_ = nullptr;
+    // The view puts the editor back in the panel on this signal.
     Q_EMIT zen_changed();
+    // The keyboard goes back to the panel's own editor of that mode, in editing mode when the
+    // user may write there.
+    auto& core = (zen->is_comment() ? comment_editor_ : description_editor_).core();
+    if (core.editable) core.start_editing();
+    else if (core.on_request_focus) core.on_request_focus();
     zen->deleteLater();
 }
 
@@ -756,10 +762,13 @@ void TaskPanel::start_shared_description() {
     connect(shared_.get(), &task::SharedDescription::state_changed, this, &TaskPanel::on_shared_state_changed);
     connect(shared_.get(), &task::SharedDescription::excerpt, this, &TaskPanel::on_shared_excerpt);
     connect(shared_.get(), &task::SharedDescription::sync_status_changed, this, &TaskPanel::description_status_updated);
+    connect(shared_.get(), &task::SharedDescription::state_changed, this, &TaskPanel::description_status_updated);
     connect(shared_.get(), &task::SharedDescription::peers_changed, this, &TaskPanel::description_status_updated);
     connect(shared_.get(), &task::SharedDescription::content_replaced, this, [this] { description_tools_.refresh(); });
     auto* shared = shared_.get();
     set_description_status({
+        // Until it has loaded (or when the user may not write), the panel's saver has the text.
+        .live = [shared] { return shared->writable() && shared->load_state() == task::LoadState::Loaded; },
         .saving = [shared] { return shared->saving(); },
         .peers =
             [shared] {

@@ -8,7 +8,10 @@
 #include "i18n.h"
 #include "i18n_signal.h"
 #include "prefs.h"
+#include "rich_text/model.h"
+#include "sdk/json_equal.h"
 #include "session.h"
+#include "task/description.h"
 #include "task/panel.h"
 #include "task/zen_parts.h"
 
@@ -36,20 +39,48 @@ TaskZen::TaskZen(task_panel::TaskPanel* panel, bool is_comment, bool hint_seen, 
       opened_at_(opened_at),
       peers_(peer_roles()) {
     // The title, the counts and the dates follow the interface language.
-    i18n::on_language_changed(this, [this] { Q_EMIT content_changed(); });
+    i18n::on_language_changed(this, [this] {
+        Q_EMIT content_changed();
+        Q_EMIT words_changed();
+    });
     if (!panel) return;
     refresh_peers();
+    told_words_ = word_count();
+    told_saving_ = saving();
     connect(panel, &task_panel::TaskPanel::record_changed, this, &TaskZen::content_changed);
+    connect(panel, &task_panel::TaskPanel::status_changed, this, &TaskZen::content_changed);
     connect(panel->detail(), &task::TaskDetail::comments_changed, this, &TaskZen::content_changed);
     connect(panel, &task_panel::TaskPanel::description_status_changed, this, [this] {
         refresh_peers();
+        told_saving_ = saving();
         Q_EMIT status_changed();
     });
     connect(panel, &task_panel::TaskPanel::composer_changed, this, &TaskZen::reply_changed);
     connect(panel, &task_panel::TaskPanel::text_editing_changed, this, &TaskZen::history_changed);
     auto* editor = panel->description_editor();
+    seen_revision_ = editor->revision();
     connect(editor, &rich_text::RichEditor::updated, this, &TaskZen::history_changed);
     connect(editor, &rich_text::RichEditor::flags_changed, this, &TaskZen::history_changed);
+    if (!is_comment) {
+        // Every change of the document (a caret blink is none), and every answer of a save.
+        connect(editor, &rich_text::RichEditor::updated, this, [this, editor] {
+            if (editor->revision() == seen_revision_) return;
+            seen_revision_ = editor->revision();
+            text_moved();
+        });
+        connect(&panel->description_saver(), &task::DescriptionSaver::state_changed, this, &TaskZen::text_moved);
+    }
+}
+
+void TaskZen::text_moved() {
+    if (const int words = word_count(); words != told_words_) {
+        told_words_ = words;
+        Q_EMIT words_changed();
+    }
+    if (const bool now = saving(); now != told_saving_) {
+        told_saving_ = now;
+        Q_EMIT status_changed();
+    }
 }
 
 bool TaskZen::may_write() const {
@@ -95,7 +126,11 @@ void TaskZen::attach_keys(QObject* root) {
 bool TaskZen::saving() const {
     if (!panel_ || is_comment_) return false;
     const auto& status = panel_->description_status();
-    return status.saving && status.saving();
+    if (status.live && status.live()) return status.saving && status.saving();
+    // Otherwise the panel saves the text itself: saved only once the server holds what the
+    // editor shows (a save waiting, on its way or failed leaves the baseline behind).
+    const auto& core = panel_->description_editor()->core();
+    return !sdk::json_equal(rich_text::RichDocument::to_json(core.document.blocks), core.baseline);
 }
 
 void TaskZen::refresh_peers() {
@@ -135,6 +170,13 @@ QString TaskZen::context_text() const {
     return parts.join(QStringLiteral(" · "));
 }
 
+bool TaskZen::column_found() const { return panel_ && !panel_->status_id().isEmpty(); }
+
+QColor TaskZen::column_color() const {
+    if (!column_found()) return {};
+    return color::parse_hex(panel_->status_color().toStdString()).value_or(QColor());
+}
+
 int TaskZen::new_comment_count() const {
     if (!panel_ || !is_comment_) return 0;
     std::optional<std::string> me;
@@ -146,10 +188,18 @@ QString TaskZen::new_comments_text() const {
     return QString::fromStdString(i18n::translate_plural("task.zen_new_comments", new_comment_count()));
 }
 
+int TaskZen::word_count() const {
+    if (!panel_ || is_comment_) return 0;
+    // The editor's document, as typed: its text blocks one line each.
+    std::size_t count = 0;
+    for (const auto& line : rich_text::RichDocument::plain_lines(panel_->description_editor()->document().blocks))
+        count += zen_parts::word_count(line);
+    return int(count);
+}
+
 QString TaskZen::words_text() const {
     if (!panel_ || is_comment_) return {};
-    const auto count = zen_parts::word_count(panel_->description_text().toStdString());
-    return QString::fromStdString(i18n::translate_plural("task.zen_words", std::int64_t(count)));
+    return QString::fromStdString(i18n::translate_plural("task.zen_words", std::int64_t(word_count())));
 }
 
 void TaskZen::toggle_properties() {

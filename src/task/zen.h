@@ -13,6 +13,7 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -33,9 +34,11 @@ struct Peer {
     std::string color;
 };
 
-// Where the zen header's save state and peers come from: the shared description while it is
-// live, else the description editor. Empty functions: saved, nobody else there.
+// What the shared description tells the zen header. While `live` says it saves the text
+// (writable and loaded), `saving` is its queue; otherwise the header compares the editor's text
+// with what the server took last. Empty functions: not live, nobody else there.
 struct DescriptionStatus {
+    std::function<bool()> live;
     std::function<bool()> saving;
     std::function<std::vector<Peer>()> peers;
 };
@@ -58,11 +61,17 @@ class TaskZen : public QObject {
     Q_PROPERTY(QString title READ title NOTIFY content_changed)
     Q_PROPERTY(QString subtitle READ subtitle NOTIFY content_changed)
     Q_PROPERTY(QString context_text READ context_text NOTIFY content_changed)
+    // The context row's dot: shown when the task's column is known, in its colour (invalid when
+    // the column has none that parses).
+    Q_PROPERTY(bool column_found READ column_found NOTIFY content_changed)
+    Q_PROPERTY(QColor column_color READ column_color NOTIFY content_changed)
     Q_PROPERTY(int new_comment_count READ new_comment_count NOTIFY content_changed)
     Q_PROPERTY(QString new_comments_text READ new_comments_text NOTIFY content_changed)
-    Q_PROPERTY(QString words_text READ words_text NOTIFY content_changed)
-    // Description mode: whether the text is still being saved, and the others writing in it
-    // (roles: initials, peer_color; the colour invalid when it does not parse).
+    // Description mode: the words of the text as it is typed.
+    Q_PROPERTY(QString words_text READ words_text NOTIFY words_changed)
+    // Description mode: whether the text is still being saved (a save waiting, on its way or
+    // failed), and the others writing in it (roles: initials, peer_color; the colour invalid
+    // when it does not parse).
     Q_PROPERTY(bool saving READ saving NOTIFY status_changed)
     Q_PROPERTY(kit::RecordListModelBase* peers READ peer_model CONSTANT)
     // Comment mode, when the composer answers a comment.
@@ -87,8 +96,11 @@ public:
     QString title() const;
     QString subtitle() const;
     QString context_text() const;
+    bool column_found() const;
+    QColor column_color() const;
     int new_comment_count() const;
     QString new_comments_text() const;
+    int word_count() const;
     QString words_text() const;
     bool saving() const;
     kit::RecordListModelBase* peer_model() { return &peers_; }
@@ -124,6 +136,7 @@ Q_SIGNALS:
     void changed();
     void content_changed();
     void status_changed();
+    void words_changed();
     void reply_changed();
     void history_changed();
     // The preference is to be set (the first dismissal only).
@@ -131,6 +144,9 @@ Q_SIGNALS:
 
 private:
     void refresh_peers();
+    // The description's text or what the server holds of it moved: the count and the save
+    // state are told when they changed.
+    void text_moved();
 
     QPointer<task_panel::TaskPanel> panel_;
     bool is_comment_;
@@ -140,6 +156,10 @@ private:
     kit::KeyContext key_context_{"TaskZen"};
     QPointer<QObject> keys_root_;
     kit::RecordListModel<PeerRow, &PeerRow::position> peers_;
+    // What the view was last told, to tell it only of changes.
+    uint64_t seen_revision_ = 0;
+    int told_words_ = 0;
+    bool told_saving_ = false;
 };
 
 }  // namespace task_zen

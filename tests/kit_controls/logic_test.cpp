@@ -264,12 +264,12 @@ private Q_SLOTS:
         QSignalSpy changed(Tooltips::instance(), &Tooltips::changed);
         i18n::set_current_locale("en");
         QCOMPARE(Tooltips::instance()->profile(), QStringLiteral("Profile"));
-        QCOMPARE(tooltips::zen_open_properties(), QStringLiteral("Open properties"));
+        QCOMPARE(tooltips::zen_open_properties(), QStringLiteral("Open the task's properties"));
         i18n::set_current_locale("ru");
         I18n::instance()->notify_changed();
         QCOMPARE(changed.count(), 1);
         QCOMPARE(Tooltips::instance()->profile(), QStringLiteral("Профиль"));
-        QCOMPARE(tooltips::zen_open_properties(), QStringLiteral("Открыть свойства"));
+        QCOMPARE(tooltips::zen_open_properties(), QStringLiteral("Открыть свойства задачи"));
         // Every text is a translation, never the key itself.
         for (const QString& text : {tooltips::remove_filter(), tooltips::done_mark()})
             QVERIFY2(!text.contains(u'.') || text.contains(u' '), qPrintable(text));

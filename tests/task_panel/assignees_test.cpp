@@ -174,6 +174,15 @@ TEST(RunStatus, TextAndToneByActivity) {
         {{ActivityTag::Queued, std::nullopt}, "queued", StatusTone::Muted},
         {{ActivityTag::Failed, std::nullopt}, "failed", StatusTone::Danger},
         {{ActivityTag::Done, sdk::Instant::from_unix(10'000 - 7200)}, "done · 2 h ago", StatusTone::Muted},
+        // Parts of a second on both sides: 3599.6 s is still 59 minutes, 3600.4 s an hour,
+        // 119.6 s one minute, a start 0.4 s ahead of now one minute.
+        {{ActivityTag::Working, sdk::Instant::from_unix(10'000 - 3600, 400'000'000)}, "working · 59 min",
+         StatusTone::Green},
+        {{ActivityTag::Working, sdk::Instant::from_unix(10'000 - 3601, 600'000'000)}, "working · 1 h",
+         StatusTone::Green},
+        {{ActivityTag::Done, sdk::Instant::from_unix(10'000 - 120, 400'000'000)}, "done · 1 min ago",
+         StatusTone::Muted},
+        {{ActivityTag::Working, sdk::Instant::from_unix(10'000, 400'000'000)}, "working · 1 min", StatusTone::Green},
         {{ActivityTag::Done, std::nullopt}, "done", StatusTone::Muted},
         {{ActivityTag::Idle, std::nullopt}, "not started yet", StatusTone::Muted},
     };

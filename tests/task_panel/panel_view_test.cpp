@@ -955,7 +955,8 @@ private Q_SLOTS:
         std::vector<task_zen::Peer> peers{{"élise dupont", "#1E88E5"}, {"Bo", "not a colour"}, {"", "#43A047"}};
         open();
         QTRY_VERIFY_WITH_TIMEOUT(find("task-ready")->isVisible(), 10000);
-        panel->set_description_status({.saving = [&] { return saving; }, .peers = [&] { return peers; }});
+        panel->set_description_status(
+            {.live = [] { return true; }, .saving = [&] { return saving; }, .peers = [&] { return peers; }});
         panel->enter_zen(false);
         QTRY_VERIFY(find("task-zen"));
         QCOMPARE(find("zen-save-text")->property("text").toString(), QStringLiteral("Saving…"));
@@ -1335,6 +1336,166 @@ private Q_SLOTS:
         QTest::qWait(100);
         QVERIFY(!find("task-delete-confirm"));
         QCOMPARE(asked.count(), 0);
+        // A commit without the ability changes neither the dial nor the task, and sends nothing.
+        panel->open_dial(QPointF(300, 300), QSizeF(720, 640));
+        QVERIFY(panel->dial_open());
+        const auto dial = panel->dial();
+        panel->commit_priority(3);
+        panel->commit_priority(0);
+        QVERIFY(panel->dial() == dial);
+        QCOMPARE(panel->priority(), 7);
+        QCOMPARE(panel->detail()->task()->priority, 7);
+        QTest::qWait(100);
+        QCOMPARE(patch_count(), 0u);
+    }
+
+    // The chip opens the dial from the keyboard too, centred on the chip's bottom-left corner.
+    void the_priority_chip_opens_the_dial_from_the_keyboard_data() {
+        QTest::addColumn<int>("key");
+        QTest::newRow("space") << int(Qt::Key_Space);
+        QTest::newRow("enter") << int(Qt::Key_Return);
+    }
+    void the_priority_chip_opens_the_dial_from_the_keyboard() {
+        QFETCH(int, key);
+        open(1000);
+        QTRY_VERIFY_WITH_TIMEOUT(find("task-ready")->isVisible(), 10000);
+        QVERIFY(test_support::wait_for_frame(window.get()));
+        QTRY_VERIFY(shown("task-priority-chip"));
+        auto* chip = shown("task-priority-chip");
+        chip->forceActiveFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(chip->hasActiveFocus());
+        QTest::keyClick(window.get(), Qt::Key(key));
+        QTRY_VERIFY(panel->dial_open());
+        const QPointF corner = chip->mapToScene(QPointF(0, chip->height()));
+        const double margin = 82 * ui::scale();
+        QCOMPARE(panel->dial_center(), QPointF(std::clamp<double>(corner.x(), margin, 1000 - margin),
+                                               std::clamp<double>(corner.y(), margin, 640 - margin)));
+        QCOMPARE(panel->dial_value(), 7);
+        // The dial has the keyboard: Escape closes it.
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+        QTRY_VERIFY(!panel->dial_open());
+    }
+
+    // Zen counts the words of the text as it is typed, and says "Saved" only once the server
+    // holds it: a save waiting or failed is "Saving…", as is any unsaved text while the shared
+    // description does not save it (not loaded, failed or read-only).
+    void zen_counts_and_saves_what_is_typed() {
+        open();
+        auto* editor = panel->description_editor();
+        QTRY_VERIFY_WITH_TIMEOUT(editor->editable(), 10000);
+        panel->enter_zen(false);
+        QTRY_VERIFY(find("task-zen"));
+        QTRY_VERIFY(editor->focused());
+        const auto words = [&] { return find("zen-words")->property("text").toString(); };
+        const auto state = [&] { return find("zen-save-text")->property("text").toString(); };
+        QCOMPARE(words(), QStringLiteral("11 words"));
+        QCOMPARE(state(), QStringLiteral("Saved"));
+
+        auto& core = editor->core();
+        const auto end_of_text = [&] {
+            const uint64_t last = core.document.blocks.size() - 1;
+            const uint64_t offset = core.document.blocks[last].text.size();
+            core.document.selection = {{last, offset}, {last, offset}};
+            core.after_change();
+        };
+        end_of_text();
+        test_support::type_text(window.get(), QStringLiteral(" alpha beta"));
+        QTRY_COMPARE(words(), QStringLiteral("13 words"));
+        QCOMPARE(panel->description_text(), QStringLiteral("The login form forgets the user name after a failed try."));
+        QCOMPARE(state(), QStringLiteral("Saving…"));  // waiting for the quiet time
+        QVERIFY(service->wait_for("PATCH", "/p/acme/tasks/t1", 1));
+        QTRY_COMPARE(state(), QStringLiteral("Saved"));
+        QVERIFY(last_patch().find("alpha beta") != std::string::npos);
+
+        // A failed save leaves it unsaved.
+        service->set("PATCH", "/p/acme/tasks/t1", Service::fail(500, "down"));
+        QSignalSpy failed(panel->detail(), &task::TaskDetail::notice_raised);
+        end_of_text();
+        test_support::type_text(window.get(), QStringLiteral(" gamma"));
+        QTRY_COMPARE(words(), QStringLiteral("14 words"));
+        QVERIFY(service->wait_for("PATCH", "/p/acme/tasks/t1", 2));
+        QTRY_VERIFY(!panel->description_saver().saving());
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(state(), QStringLiteral("Saving…"));
+
+        // A shared description that does not save the text leaves the editor to decide; one
+        // that does shows its own queue.
+        bool live = false;
+        panel->set_description_status({.live = [&] { return live; }, .saving = [] { return false; }});
+        QCOMPARE(state(), QStringLiteral("Saving…"));
+        live = true;
+        panel->description_status_updated();
+        QTRY_COMPARE(state(), QStringLiteral("Saved"));
+        panel->set_description_status({});
+        QTRY_COMPARE(state(), QStringLiteral("Saving…"));
+        panel->leave_zen();
+        QTRY_VERIFY(!find("task-zen"));
+    }
+
+    // The context row: the column's dot (its colour, else muted), a hover fill and the tooltip;
+    // the hint's action; the new comments at the row's end; leaving puts the keyboard in the
+    // panel's editor of that mode.
+    void zen_context_row_hint_and_the_way_back() {
+        open();
+        auto* editor = panel->description_editor();
+        QTRY_VERIFY_WITH_TIMEOUT(editor->editable(), 10000);
+        auto coloured = columns();
+        coloured[0].color = "#1E88E5";
+        panel->take_board_state(project_with(true), coloured, {});
+        // The hint shows again (an earlier visit may have dismissed it).
+        prefs::update([](prefs::Prefs& p, std::uint32_t) { p.has_seen_zen_hint = false; }, 0);
+        panel->enter_zen(false);
+        QTRY_VERIFY(find("task-zen"));
+        QVERIFY(test_support::wait_for_frame(window.get()));
+        auto* dot = find("zen-context-dot");
+        QVERIFY(dot && dot->isVisible());
+        QCOMPARE(dot->property("color").value<QColor>().rgba(), QColor("#1E88E5").rgba());
+        QCOMPARE(dot->width(), 7 * ui::scale());
+        QCOMPARE(find("zen-context-tooltip")->property("text").toString(), QStringLiteral("Open the task's properties"));
+        auto* row = find("zen-context");
+        QCOMPARE(row->property("color").value<QColor>().alpha(), 0);
+        QTest::mouseMove(window.get(), centre_of(row));
+        QTRY_COMPARE(row->property("color").value<QColor>().rgba(), kit::Theme::instance().color("muted.background").rgba());
+        // Its text lines up with the column: the fill reaches 6 px past it on the left.
+        QCOMPARE(find("zen-context-text")->mapToScene({0, 0}).x() - row->mapToScene({0, 0}).x(),
+                 (6 + 7 + 6) * ui::scale());
+        panel->take_board_state(project_with(true), columns(), {});
+        QTRY_COMPARE(dot->property("color").value<QColor>().rgba(), kit::Theme::instance().color("muted.foreground").rgba());
+
+        auto* ok = find("zen-hint-ok");
+        QVERIFY(ok && ok->isVisible());
+        QCOMPARE(ok->height(), 26 * ui::scale());
+        QVERIFY(find("zen-hint-shadow"));
+        shoot("task-zen-context");
+
+        // Escape leaves: the description editor has the keyboard again, in editing mode.
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+        QTRY_VERIFY(!panel->zen());
+        QTRY_VERIFY(editor->focused());
+        QVERIFY(editor->editing());
+
+        // Comment mode: a comment from someone else after the view opened; its button sits at the
+        // row's end; "Collapse" hands the keyboard to the composer.
+        auto* comment = panel->comment_editor();
+        panel->enter_zen(true);
+        QTRY_VERIFY(find("task-zen"));
+        sdk::TaskComment arrived;
+        arrived.id = "c7";
+        arrived.task_id = "t1";
+        arrived.body = "new";
+        arrived.author = sdk::UserBrief{.id = "u2"};
+        arrived.created_at = sdk::Instant::from_unix(panel->zen()->opened_at().unix_seconds() + 1);
+        panel->detail()->upsert_comment(arrived);
+        panel->detail()->notify_comments();
+        QTRY_VERIFY(shown("zen-new-comments"));
+        QVERIFY(test_support::wait_for_frame(window.get()));
+        auto* button = shown("zen-new-comments");
+        auto* box = find("zen-editor");
+        QCOMPARE(button->mapToScene({button->width(), 0}).x(), box->mapToScene({box->width(), 0}).x());
+        QCOMPARE(button->property("icon").toString(), QStringLiteral("arrow-up"));
+        click("zen-exit");
+        QTRY_VERIFY(!panel->zen());
+        QTRY_VERIFY(comment->focused());
     }
 };
 
