@@ -47,7 +47,13 @@ QCoro::Task<Result<Signed>> register_and_sign(std::shared_ptr<sdk::ApiClient> cl
 // PUTs the body (a device that stays open until the reply ends, or bytes) to the signed address.
 QCoro::Task<Result<sdk::Unit>> put_bytes(std::string url, std::string file_name, QIODevice* device,
                                          QByteArray bytes) {
-    QNetworkRequest request(QUrl(QString::fromStdString(url)));
+    // The address comes from the service: only a web address is sent to, never a local file.
+    const QUrl target(QString::fromStdString(url));
+    const QString scheme = target.scheme().toLower();
+    if (!target.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) ||
+        target.host().isEmpty())
+        co_return Failure("send the file: the storage address is not a web address");
+    QNetworkRequest request(target);
     const auto type = sdk::uploads::content_type(file_name);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray(type.data(), qsizetype(type.size())));
     // The storage may take long to answer a large file: the PUT waits as long as it takes.

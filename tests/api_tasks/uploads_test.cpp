@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include "support/http_server.h"
 #include "uploads.h"
@@ -16,6 +17,7 @@ namespace {
 
 struct UploadServer {
     int put_status = 200;
+    std::string signed_url;  // the address the signature names; the server's own storage when empty
     // Last, so it stops before the settings its thread answers from are gone.
     HttpServer server;
 
@@ -23,7 +25,9 @@ struct UploadServer {
         server.set_handler([this, origin = server.origin()](const RecordedRequest& request) {
             if (request.path == "/api/v1/uploads") return Reply::json(201, R"({"upload":{"id":"u1","key":"k1"}})");
             if (request.path == "/api/v1/uploads/signatures")
-                return Reply::json(200, ("{\"url\":\"" + origin + "/storage/obj?sig=a%2Bb\"}").toUtf8());
+                return Reply::json(200, ("{\"url\":\"" +
+                                         (signed_url.empty() ? origin + "/storage/obj?sig=a%2Bb" : QString::fromStdString(signed_url)) +
+                                         "\"}").toUtf8());
             if (request.path == "/storage/obj") return Reply::empty(put_status);
             if (request.path.endsWith("/attachments"))
                 return Reply::json(201, R"({"attachment":{"id":"a1","task_id":"t1","kind":"file","filename":"pic.png",)"
@@ -84,6 +88,31 @@ TEST(Uploads, AFailedPutStopsBeforeTheAttachment) {
     ASSERT_EQ(requests.size(), 3u) << "no attachment is created for bytes that never arrived";
     EXPECT_EQ(requests[2].header("content-type"), QByteArray("text/plain"));
     EXPECT_EQ(requests[2].body, QByteArray("hello"));
+}
+
+// The storage address comes from the service: anything but a web address is refused before a
+// byte is sent, so a signature naming a local file cannot overwrite it.
+TEST(Uploads, ASignedAddressThatIsNotOnTheWebIsRefused) {
+    QTemporaryDir dir;
+    const QString victim = dir.filePath(QStringLiteral("keep.txt"));
+    {
+        QFile file(victim);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("kept");
+    }
+    for (const std::string& address : {QUrl::fromLocalFile(victim).toString().toStdString(), std::string("ftp://files.example/x"),
+                                       std::string("http:///no-host")}) {
+        UploadServer fixture;
+        fixture.signed_url = address;
+        auto result = test_support::await_value(uploads::attach(
+            fixture.client(), "p1", "t1", uploads::MemoryFile{"notes.txt", QByteArray("overwritten")}));
+        ASSERT_FALSE(result) << address;
+        EXPECT_NE(result.error().text.find("not a web address"), std::string::npos) << result.error().text;
+        EXPECT_EQ(fixture.server.requests().size(), 2u) << "no attachment for bytes never sent: " << address;
+    }
+    QFile file(victim);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("kept"));
 }
 
 TEST(Uploads, AnApiFailureIsWrappedWithItsText) {

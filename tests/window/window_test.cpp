@@ -170,6 +170,15 @@ private Q_SLOTS:
         QTest::newRow("opacity above 100") << "neutral-200/160" << std::optional<QColor>();
         QTest::newRow("opacity not a number") << "neutral-200/x" << std::optional<QColor>();
     }
+    // The program's own palette, light then dark, as the theme writes it (hex of the HSL values).
+    void palette_colours() {
+        const char* light[] = {"#f1f3f6", "#ffffff", "#d9620f", "#17935a"};
+        const char* dark[] = {"#22262e", "#2a2f38", "#ff9a52", "#4ddb98"};
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE(appearance::palette(false)[std::size_t(i)].name(), QString::fromLatin1(light[i]));
+            QCOMPARE(appearance::palette(true)[std::size_t(i)].name(), QString::fromLatin1(dark[i]));
+        }
+    }
     void colour_texts() {
         QFETCH(QString, text);
         QFETCH(std::optional<QColor>, expected);
