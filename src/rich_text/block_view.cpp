@@ -495,7 +495,8 @@ std::optional<QRectF> BlockItem::checkbox() const {
 float BlockItem::set_paint(BlockPaint paint, float width) {
     const bool same = paint == paint_ && width == width_;
     paint_ = std::move(paint);
-    if (same) return float(height()) - tag_height * paint_.scale;
+    // An unchanged look keeps the height it was laid out with (0 for a hidden block).
+    if (same) return total_;
     ++change_count_;
     width_ = width;
     const float s = paint_.scale;
@@ -503,7 +504,8 @@ float BlockItem::set_paint(BlockPaint paint, float width) {
         setVisible(false);
         setHeight(0);
         text_.reset();
-        return 0;
+        total_ = 0;
+        return total_;
     }
     setVisible(true);
     const float spacing = paint_.spacing * s;
@@ -563,7 +565,8 @@ float BlockItem::set_paint(BlockPaint paint, float width) {
     setHeight(total + tag_height * s);
     update_origin();
     update();
-    return total;
+    total_ = total;
+    return total_;
 }
 
 void BlockItem::place(float y) {
