@@ -495,8 +495,8 @@ std::optional<QRectF> BlockItem::checkbox() const {
 float BlockItem::set_paint(BlockPaint paint, float width) {
     const bool same = paint == paint_ && width == width_;
     paint_ = std::move(paint);
-    // An unchanged look keeps the height it was laid out with (0 for a hidden block).
-    if (same) return total_;
+    // An unchanged look keeps its height; a hidden block has none (and no name-tag room).
+    if (same) return paint_.hidden ? 0 : float(height()) - tag_height * paint_.scale;
     ++change_count_;
     width_ = width;
     const float s = paint_.scale;
@@ -504,8 +504,7 @@ float BlockItem::set_paint(BlockPaint paint, float width) {
         setVisible(false);
         setHeight(0);
         text_.reset();
-        total_ = 0;
-        return total_;
+        return 0;
     }
     setVisible(true);
     const float spacing = paint_.spacing * s;
@@ -565,8 +564,7 @@ float BlockItem::set_paint(BlockPaint paint, float width) {
     setHeight(total + tag_height * s);
     update_origin();
     update();
-    total_ = total;
-    return total_;
+    return total;
 }
 
 void BlockItem::place(float y) {

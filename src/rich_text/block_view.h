@@ -293,7 +293,6 @@ private:
     BlockPaint paint_;
     std::shared_ptr<BlockTextLayout> text_;
     float width_ = 0;
-    float total_ = 0;      // the block's height as last laid out, without the name-tag room
     QPointF text_offset_;  // the text's top-left in the item
     QRectF content_;       // the content column's box (code box, rule, card) in the item
     float marker_x_ = -1;  // the marker column of the innermost list level, or -1
