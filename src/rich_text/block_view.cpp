@@ -495,7 +495,8 @@ std::optional<QRectF> BlockItem::checkbox() const {
 float BlockItem::set_paint(BlockPaint paint, float width) {
     const bool same = paint == paint_ && width == width_;
     paint_ = std::move(paint);
-    if (same) return float(height()) - tag_height * paint_.scale;
+    // An unchanged look keeps its height; a hidden block has none (and no name-tag room).
+    if (same) return paint_.hidden ? 0 : float(height()) - tag_height * paint_.scale;
     ++change_count_;
     width_ = width;
     const float s = paint_.scale;

@@ -122,6 +122,8 @@ void RichEditor::set_editable(bool editable) {
     caret_visible_ = run;
     if (run) clock_->start(blink_interval, [this] { tick(); });
     else clock_->stop();
+    // A read-only editor offers nobody to mention: the picker closes.
+    refresh_candidates();
     Q_EMIT flags_changed();
     Q_EMIT updated();
 }
@@ -130,6 +132,7 @@ void RichEditor::set_has_editing_mode(bool on) {
     if (core_.has_view_mode == on) return;
     core_.has_view_mode = on;
     core_.editing = !on;
+    refresh_candidates();
     Q_EMIT flags_changed();
     Q_EMIT updated();
 }
@@ -319,8 +322,12 @@ void RichTextArea::itemChange(ItemChange change, const ItemChangeData& data) {
     QQuickItem::itemChange(change, data);
     if (change == ItemSceneChange) {
         disconnect(active_);
-        if (data.window)
+        disconnect(settled_);
+        if (data.window) {
             active_ = connect(data.window, &QWindow::activeChanged, this, [this] { sync_focus(); });
+            // Emitted once every item of the frame is polished, before the scene is drawn.
+            settled_ = connect(data.window, &QQuickWindow::afterAnimating, this, &RichTextArea::frame_settled);
+        }
         polish();
     }
 }
@@ -344,6 +351,11 @@ void RichTextArea::focusOutEvent(QFocusEvent* event) {
 }
 
 void RichTextArea::updatePolish() { rebuild(); }
+
+void RichTextArea::sync() {
+    rebuild();
+    if (scroll_pending_ && window()) window()->update();
+}
 
 void RichTextArea::rebuild() {
     if (!editor_) {
@@ -424,7 +436,10 @@ void RichTextArea::rebuild() {
     setImplicitHeight(y);
     if (hasActiveFocus()) {
         const bool accepting = accepts_input();
-        if (accepting) scroll_caret_into_view();
+        // The caret is scrolled into view once the frame's layouts have settled: the scroll
+        // area's content height reaches it through the owner's positioners, which lay out in
+        // their own polish, after this one.
+        if (accepting && editor_->scroll_request() && editor_->scroll_handle()) scroll_pending_ = true;
         // The input method hears when input starts or stops being taken (editable or editing
         // mode changed, in either direction), and once per change while it is taken; a caret
         // blink changes nothing it asks about.
@@ -434,6 +449,13 @@ void RichTextArea::rebuild() {
             QGuiApplication::inputMethod()->update(Qt::ImQueryAll);
         }
     }
+    place_mention_picker();
+}
+
+void RichTextArea::frame_settled() {
+    if (!std::exchange(scroll_pending_, false)) return;
+    if (!editor_ || !hasActiveFocus() || !accepts_input()) return;
+    scroll_caret_into_view();
     // After the caret scroll, which may have moved the "@".
     place_mention_picker();
 }

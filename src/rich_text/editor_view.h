@@ -172,8 +172,9 @@ public:
     QPointF mention_point() const { return mention_point_; }
 
     const std::vector<BlockItem*>& blocks() const { return items_; }
-    // Lays out what changed now instead of at the next polish (tests, bench).
-    void sync() { rebuild(); }
+    // Lays out what changed now instead of at the next polish (tests, bench); a caret scroll
+    // it asks for follows in the next frame.
+    void sync();
 
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
@@ -202,6 +203,8 @@ private:
     void rebuild();
     void sync_focus();
     void scroll_caret_into_view();
+    // The frame's layouts are done (every polish ran): serves a pending caret scroll.
+    void frame_settled();
     // Places the picker again whenever this item or one above it moves (only while it shows).
     void follow_moves(bool on);
     // The window's keyboard focus is on this item, or comes back to it when the window is
@@ -217,11 +220,14 @@ private:
     QMetaObject::Connection focus_;
     QMetaObject::Connection released_;
     QMetaObject::Connection active_;
+    QMetaObject::Connection settled_;
     std::vector<QMetaObject::Connection> moved_;
     // What the input method was last told while the item has the focus: the revision, and
     // whether input is taken (nothing yet since the focus came).
     uint64_t input_method_seen_ = ~uint64_t(0);
     std::optional<bool> input_method_accepting_;
+    // A caret scroll waits for the frame's layouts to settle.
+    bool scroll_pending_ = false;
     bool mention_open_ = false;
     QPointF mention_point_;
     // Clicks: the platform's double-click interval and distance decide the count.

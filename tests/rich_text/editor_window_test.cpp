@@ -522,6 +522,53 @@ private Q_SLOTS:
         QTRY_VERIFY(area->mention_open());
     }
 
+    // A press on a picker row inserts that person at the "@" and leaves the keyboard with the
+    // editor: typing goes on after the mention.
+    void clicking_a_picker_row_inserts_the_mention_and_keeps_the_focus() {
+        editor->set_mention_people({{"u1", "Anna", false}, {"u2", "Andrew", false}});
+        open();
+        focus();
+        test_support::type_text(window.get(), QStringLiteral("Hi @an"));
+        QTRY_VERIFY(area->mention_open());
+        QQuickItem* row = nullptr;
+        QTRY_VERIFY((row = test_support::find_item(window->contentItem(), "mention-u2")) && row->isVisible());
+        QVERIFY(test_support::wait_for_frame(window.get()));
+        QQuickItem* before = window->activeFocusItem();
+        const QPoint at = row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint();
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, at);
+        QTRY_VERIFY(!area->mention_open());
+        const Block& block = editor->document().blocks.at(0);
+        QVERIFY2(QString::fromStdString(block.plain_text()).startsWith(QStringLiteral("Hi @Andrew")),
+                 block.plain_text().c_str());
+        QCOMPARE(window->activeFocusItem(), before);
+        QVERIFY(area->hasActiveFocus());
+        QVERIFY(editor->focused());
+        const std::string with_mention = block.plain_text();
+        test_support::type_text(window.get(), QStringLiteral("x"));
+        QCOMPARE(editor->document().blocks.at(0).plain_text(), with_mention + "x");
+    }
+
+    // An editor turned read-only (a shared description reloading) offers nobody: the open
+    // picker closes, and opens again once the editor takes input again with the query still
+    // at the caret.
+    void the_picker_closes_when_the_editor_turns_read_only() {
+        editor->set_mention_people({{"u1", "Anna", false}});
+        open();
+        focus();
+        test_support::type_text(window.get(), QStringLiteral("@a"));
+        QTRY_VERIFY(area->mention_open());
+        QCOMPARE(editor->mention_model()->rowCount(), 1);
+        editor->set_editable(false);
+        QCOMPARE(editor->mention_model()->rowCount(), 0);
+        QTRY_VERIFY(!area->mention_open());
+        QVERIFY(test_support::wait_for_frame(window.get()));
+        QVERIFY(!test_support::find_item(window->contentItem(), "mention-list")->isVisible());
+        QTRY_VERIFY(!test_support::find_item(window->contentItem(), "mention-u1"));
+        editor->set_editable(true);
+        QTRY_VERIFY(area->mention_open());
+        QCOMPARE(editor->mention_model()->rowCount(), 1);
+    }
+
     // The picker hangs under its "@" in window coordinates: when the owner's scroll area moves
     // the text, the picker moves with it.
     void mention_picker_follows_the_scroll_area() {
@@ -670,6 +717,80 @@ private Q_SLOTS:
         const BlockLayout& layout = *editor->core().block_layouts[20];
         const double line_bottom = layout.bounds->y + layout.text->line_height();
         QVERIFY(qAbs(scroll->property("contentY").toDouble() - (line_bottom + 24 - scroll->height())) < 0.01);
+    }
+
+    // The caret scroll reads the scroll area as it is once the frame's layouts have settled: in
+    // the owners' nestings the content height reaches the Flickable through positioners that lay
+    // out after the editor, so every Enter at the end must still bring the new line into view.
+    void a_new_line_at_the_end_scrolls_into_view_through_the_owners_layouts() {
+        struct Case {
+            const char* name;
+            QByteArray body;
+            bool margin_fits;  // the content ends more than 24 below the text
+        };
+        const Case cases[] = {
+            // The composer: a Flickable up to 192 high over a Loader over the field's Column (a
+            // toolbar row, then the box around the editor).
+            {"composer",
+             "Flickable { id: f; objectName: \"scroll\"; x: 20; y: 20; width: 400\n"
+             "  height: Math.min(contentHeight, 192); contentHeight: slot.height; clip: true\n"
+             "  boundsBehavior: Flickable.StopAtBounds\n"
+             "  Loader { id: slot; width: f.width; sourceComponent: Column { width: slot.width; spacing: 4\n"
+             "    Rectangle { width: parent.width; height: 28; color: \"transparent\" }\n"
+             "    Rectangle { width: parent.width; height: e.implicitHeight + 12\n"
+             "      RichTextEditor { id: e; x: 10; y: 6; width: parent.width - 20; editor: w.editor } } } } }\n",
+             false},
+            // Distraction-free: a Flickable over a padded Column holding the editor's box.
+            {"distraction-free",
+             "Flickable { id: f; objectName: \"scroll\"; x: 20; y: 20; width: 440; height: 260\n"
+             "  contentHeight: column.implicitHeight; clip: true\n"
+             "  Column { id: column; width: f.width; topPadding: 40; bottomPadding: 40; spacing: 8\n"
+             "    Rectangle { width: parent.width; height: 30; color: \"transparent\" }\n"
+             "    Item { width: parent.width; height: Math.max(120, childrenRect.height)\n"
+             "      RichTextEditor { id: e; width: parent.width; editor: w.editor } } } }\n",
+             true},
+        };
+        for (const Case& c : cases) {
+            init();
+            editor->set_blink_clock(std::make_unique<StillClock>());
+            std::string markdown;
+            for (int i = 0; i < 12; ++i) markdown += "Line " + std::to_string(i) + "\n\n";
+            editor->set_content(std::nullopt, markdown);
+            open_with(500, 400, c.body);
+            focus();
+            key(Qt::Key_End, Qt::ControlModifier);
+            QVERIFY(test_support::wait_for_frame(window.get()));
+            double previous = scroll->property("contentY").toDouble();
+            QVERIFY2(previous > 0, c.name);
+            for (int i = 0; i < 4; ++i) {
+                key(Qt::Key_Return);
+                QVERIFY(test_support::wait_for_frame(window.get()));
+                const uint64_t head = editor->document().selection.head.block;
+                QCOMPARE(head, uint64_t(12 + i));
+                const BlockLayout& layout = *editor->core().block_layouts.at(head);
+                const auto at = layout.text->position_for(display_offset(layout, 0));
+                QVERIFY(at);
+                const double top = area->mapToItem(scroll, QPointF(at->x, at->y)).y();
+                const double bottom = top + layout.text->line_height();
+                const double view = scroll->height();
+                const double y = scroll->property("contentY").toDouble();
+                const double largest = scroll->property("contentHeight").toDouble() - view;
+                const QByteArray where = QByteArray(c.name) + " Enter " + QByteArray::number(i + 1) + ": line " +
+                                         QByteArray::number(top) + ".." + QByteArray::number(bottom) + " in " +
+                                         QByteArray::number(view) + ", offset " + QByteArray::number(y) + " of " +
+                                         QByteArray::number(largest);
+                QVERIFY2(top >= 0 && bottom <= view + 0.5, where.constData());
+                QVERIFY2(y > previous, where.constData());
+                if (c.margin_fits) {
+                    // The line and 24 of margin, exactly.
+                    QVERIFY2(qAbs(bottom + 24 - view) < 0.5, where.constData());
+                } else {
+                    QVERIFY2(qAbs(y - largest) < 0.5, where.constData());
+                }
+                previous = y;
+            }
+            cleanup();
+        }
     }
 
     void pictures_of_every_block_kind() {

@@ -3,6 +3,7 @@
 // content, blink, focus and editing-mode rules, and the block layout cache.
 
 #include <cmath>
+#include <functional>
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "helpers.h"
+#include "i18n.h"
 #include "kit/layers.h"
 #include "kit/theme.h"
 #include "rich_text/block_view.h"
@@ -374,6 +376,27 @@ TEST(NodeCards, KnownTypesGetIconsAndTexts) {
     EXPECT_EQ(node_card(std::nullopt).icon, "icons/square.svg");
 }
 
+// The card labels follow the interface language; an unknown node keeps its type name in both.
+TEST(NodeCards, LabelsFollowTheLanguage) {
+    struct Case {
+        const char* locale;
+        const char* type;
+        QString label;
+    };
+    const std::vector<Case> cases = {
+        {"en", "agentRequest", QStringLiteral("Agent request")},
+        {"ru", "agentRequest", QStringLiteral("Запрос агента")},
+        {"en", "automationProposal", QStringLiteral("Automation proposal")},
+        {"ru", "automationProposal", QStringLiteral("Предложение автоматизации")},
+        {"ru", "table", QStringLiteral("table")},
+    };
+    for (const Case& c : cases) {
+        i18n::set_current_locale(c.locale);
+        EXPECT_EQ(node_card(json(std::string(R"({"type":")") + c.type + R"("})")).label, c.label) << c.locale << " " << c.type;
+    }
+    i18n::set_current_locale("en");
+}
+
 // ---- the editor entity ----
 
 namespace {
@@ -608,6 +631,79 @@ TEST(RichTextArea, AKeystrokeLaysOutOneBlockAndSlotsFollowTheBlocks) {
     EXPECT_FALSE(area.blocks()[0]->isVisible());
     EXPECT_EQ(editor.core().block_layouts[1]->bounds->y, 8);
     EXPECT_GT(shown_at, 8 + 30);
+}
+
+// A hidden embedded node takes no room on any layout pass, not only the first: the blocks of a
+// document with hidden nodes sit where they sit in the same document without them, through
+// layouts that change nothing, caret moves, hovers and theme changes.
+TEST(RichTextArea, HiddenEmbeddedBlocksTakeNoRoomOnEveryLayout) {
+    const std::string a = R"({"type":"paragraph","content":[{"type":"text","text":"first"}]})";
+    const std::string b = R"({"type":"paragraph","content":[{"type":"text","text":"second"}]})";
+    const std::string node = R"({"type":"agentRequest"})";
+    struct Case {
+        const char* name;
+        std::vector<std::string> with;     // the blocks with hidden nodes
+        std::vector<std::string> without;  // the same blocks without them
+        float shift;  // a first paragraph after a hidden first node keeps its own space above
+    };
+    const std::vector<Case> cases = {
+        {"hidden node between two paragraphs", {a, node, b}, {a, b}, 0},
+        {"hidden node first", {node, a, b}, {a, b}, 8},
+        // The document keeps an empty paragraph after a closing node.
+        {"hidden node last", {a, b, node}, {a, b, R"({"type":"paragraph"})"}, 0},
+        {"two hidden nodes in a row", {a, node, node, b}, {a, b}, 0},
+    };
+    const auto doc = [](const std::vector<std::string>& content) {
+        std::string text = R"({"type":"doc","content":[)";
+        for (size_t i = 0; i < content.size(); ++i) text += (i ? "," : "") + content[i];
+        return json(text + "]}");
+    };
+    // The tops of the text blocks, in block order, and the area's height.
+    const auto tops = [](const RichEditor& editor, const RichTextArea& area) {
+        std::vector<float> out;
+        for (const auto& slot : editor.core().block_layouts)
+            if (slot) out.push_back(slot->bounds->y);
+        out.push_back(float(area.implicitHeight()));
+        return out;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RichEditor hidden(TextSize::Normal, false);
+        hidden.set_hide_embedded(true);
+        hidden.set_content(doc(c.with), "");
+        RichEditor plain(TextSize::Normal, false);
+        plain.set_content(doc(c.without), "");
+        RichTextArea hidden_area;
+        RichTextArea plain_area;
+        for (RichTextArea* area : {&hidden_area, &plain_area}) area->setWidth(400);
+        hidden_area.set_editor(&hidden);
+        plain_area.set_editor(&plain);
+        const auto both = [&](const char* pass, const std::function<void(RichEditor&)>& step) {
+            SCOPED_TRACE(pass);
+            step(hidden);
+            step(plain);
+            hidden_area.sync();
+            plain_area.sync();
+            auto expected = tops(plain, plain_area);
+            ASSERT_GE(expected.size(), 3u);
+            for (float& y : expected) y += c.shift;
+            const auto seen = tops(hidden, hidden_area);
+            ASSERT_EQ(seen.size(), expected.size());
+            for (size_t i = 0; i < seen.size(); ++i) EXPECT_NEAR(seen[i], expected[i], 0.01) << i;
+        };
+        both("first layout", [](RichEditor&) {});
+        both("layout with nothing changed", [](RichEditor&) {});
+        both("caret moved by a click", [](RichEditor& e) {
+            const uint64_t last = e.document().blocks.size() - 1;
+            e.core().document.selection = Selection::caret({last, 2});
+        });
+        both("link hovered", [](RichEditor& e) { e.core().link_hovered = true; });
+        both("dark theme", [](RichEditor&) { kit::Theme::instance().set_mode(kit::Theme::Mode::Dark); });
+        both("light theme", [](RichEditor&) { kit::Theme::instance().set_mode(kit::Theme::Mode::Light); });
+        both("again unchanged", [](RichEditor&) {});
+        for (size_t i = 0; i < c.with.size(); ++i)
+            EXPECT_EQ(hidden_area.blocks()[i]->isVisible(), c.with[i] != node) << i;
+    }
 }
 
 // A checked task item mutes its text, also through a quote inside the item; the innermost list
