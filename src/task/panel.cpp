@@ -553,8 +553,13 @@ void TaskPanel::clear_priority() {
 }
 
 void TaskPanel::escape() {
-    if (dial_) close_dial();
-    else Q_EMIT close_requested();
+    if (dial_) {
+        close_dial();
+        return;
+    }
+    // Escape in a composer holding a draft only leaves the composer: closing would lose the draft.
+    if (comment_editor_.focused() && !composer_is_empty(comment_editor_.core().document)) return;
+    Q_EMIT close_requested();
 }
 
 void TaskPanel::confirm_delete(QQuickItem* over) {

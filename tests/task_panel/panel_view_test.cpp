@@ -228,6 +228,24 @@ private Q_SLOTS:
         QTRY_COMPARE(closed.count(), 1);
     }
 
+    // Escape in the comment composer with a draft only leaves the composer; the next Escape, or
+    // one with an empty composer, closes the panel.
+    void escape_in_a_composer_with_a_draft_keeps_the_panel() {
+        open();
+        QTRY_VERIFY_WITH_TIMEOUT(find("task-ready")->isVisible(), 10000);
+        auto* comment = panel->comment_editor();
+        QTRY_VERIFY_WITH_TIMEOUT(comment->editable(), 10000);
+        QSignalSpy closed(panel.get(), &TaskPanel::close_requested);
+        focus_field("task-comment-editor", comment);
+        test_support::type_text(window.get(), QStringLiteral("Draft"));
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+        QTRY_VERIFY(!comment->focused());
+        QCOMPARE(closed.count(), 0);
+        QVERIFY(!task::composer_is_empty(comment->core().document));
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+        QTRY_COMPARE(closed.count(), 1);
+    }
+
     void dragging_the_dial_saves_the_priority() {
         open();
         QTRY_VERIFY_WITH_TIMEOUT(find("task-ready")->isVisible(), 10000);
