@@ -11,7 +11,11 @@ PageFrame {
     readonly property real rem: Kit.Theme.text_size
 
     objectName: "dashboard"
+    // A column of at most 1056, its padding (2 rem at the sides, 1.5 above and below) inside.
     max_width: 1056
+    margin_x: 0
+    padding_x: 2 * rem
+    padding_y: 1.5 * rem
 
     function open_project_dialog() {
         page.model.open_project_form()
@@ -37,9 +41,16 @@ PageFrame {
         title: I18n.texts["dashboard.new_project"]
         width: Math.min(parent ? parent.width - 2 * page.rem : 480 * page.s, 480 * page.s)
         onClosed: page.model.close_project_form()
+        // The name field takes the keys from the moment the dialog shows, before its entrance
+        // has run.
+        onAboutToShow: {
+            const form = form_loader.item as ProjectCreateForm
+            if (form) form.focus_name()
+        }
         // A fresh form view for every form: its fields start empty.
         Loader {
             id: form_loader
+            focus: true
             width: project_dialog.availableWidth
             active: page.model.project_form !== null
             sourceComponent: ProjectCreateForm {}
