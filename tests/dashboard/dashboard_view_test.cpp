@@ -210,7 +210,7 @@ private Q_SLOTS:
             QVERIFY(test_support::wait_for_frame(window));
             QVERIFY2(find("task-title-t1"), qPrintable(QString::number(scale)));
             const QRectF title = scene_rect(find("task-title-t1"));
-            QVERIFY(title.width() >= 80);
+            QVERIFY2(title.width() >= 80, qPrintable(QStringLiteral("%1: title %2 in a row of %3").arg(scale).arg(title.width()).arg(scene_rect(find("task-t1")).width())));
             // The project's column, where it shows, starts after the title.
             auto* project = find("task-project-t1");
             if (project->isVisible()) QVERIFY2(scene_rect(project).left() >= title.right(), qPrintable(QString::number(scale)));
@@ -244,13 +244,14 @@ TaskRowView {
         QVERIFY(scene_rect(test_support::find_item(row, "task-title-t9")).width() >= 80);
     }
 
-    // The main column is at most 1056 wide with its padding inside: 2 rem at the sides, 1.5 rem
-    // above. A page area narrower than that gives the column all of its width.
+    // The main column is at most 1056 wide (× scale) with its padding inside: 2 rem at the
+    // sides, 1.5 rem above, a rem being 16 px at any scale. A page area narrower than that gives
+    // the column all of its width.
     void the_main_column_keeps_its_padding_inside_1056() {
         for (const std::uint32_t scale : {100u, 150u}) {
             appearance::set_interface_scale(scale);
             const double s = kit::Theme::instance().scale();
-            const double rem = kit::Theme::instance().text_size();
+            const double rem = 16;
             for (const int width : {1400, 2600}) {
                 window->resize(width, window->height());
                 QVERIFY(test_support::wait_for_frame(window));

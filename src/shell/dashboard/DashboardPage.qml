@@ -11,11 +11,12 @@ PageFrame {
     readonly property real rem: Kit.Theme.text_size
 
     objectName: "dashboard"
-    // A column of at most 1056, its padding (2 rem at the sides, 1.5 above and below) inside.
+    // A column of at most 1056 (× scale), its padding inside: 2 rem at the sides, 1.5 above and
+    // below, rem being the root's 16 px, which the interface scale leaves alone.
     max_width: 1056
     margin_x: 0
-    padding_x: 2 * rem
-    padding_y: 1.5 * rem
+    padding_x: 2 * 16
+    padding_y: 1.5 * 16
 
     function open_project_dialog() {
         page.model.open_project_form()
