@@ -427,7 +427,7 @@ private Q_SLOTS:
             QCOMPARE(frame->width(), chip->width() + 2 * inset);
             QCOMPARE(frame->height(), chip->height() + 2 * inset);
             if (scale == 150) shoot("filter-rows-150");
-            QTest::keyClick(window.get(), Qt::Key_Escape);
+            QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre_of(find("board-title")));
             QVERIFY(wait_until([&] { return !visible("filter-person-" + member); }, 3000));
         }
     }
