@@ -25,6 +25,8 @@ constexpr std::array<const char*, 12> english_months_short = {"Jan", "Feb", "Mar
 constexpr std::array<const char*, 12> russian_months_short = {"янв", "фев", "мар", "апр", "мая", "июн",
                                                               "июл", "авг", "сен", "окт", "ноя", "дек"};
 constexpr std::array<const char*, 7> english_weekdays = {"Mo", "Tu", "We", "Th", "Fr", "Sa", "Su"};
+constexpr std::array<const char*, 7> english_weekdays_a = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+// ru_RU's "%a" names, which are also the calendar's column heads.
 constexpr std::array<const char*, 7> russian_weekdays = {"Пн", "Вт", "Ср", "Чт", "Пт", "Сб", "Вс"};
 
 QDate first_of_month(QDate day) { return QDate(day.year(), day.month(), 1); }
@@ -51,6 +53,11 @@ QString short_date(QDate date, std::string_view locale) {
 QString weekday_short_name(std::string_view locale, int weekday) {
     if (weekday < 1 || weekday > 7) return {};
     return QString::fromUtf8((is_russian(locale) ? russian_weekdays : english_weekdays)[weekday - 1]);
+}
+
+QString weekday_abbreviation(std::string_view locale, int weekday) {
+    if (weekday < 1 || weekday > 7) return {};
+    return QString::fromUtf8((is_russian(locale) ? russian_weekdays : english_weekdays_a)[weekday - 1]);
 }
 
 QString iso_text(QDate date) {

@@ -33,6 +33,9 @@ QString month_name_after_day(std::string_view locale, int month);
 // Empty for an invalid date.
 QString short_date(QDate date, std::string_view locale);
 QString weekday_short_name(std::string_view locale, int weekday);
+// The weekday as the C library's "%a" abbreviates it: "Mon" / "Пн" (the Russian names are the
+// calendar's own). Weekdays 1 (Monday) .. 7 (Sunday); empty out of range.
+QString weekday_abbreviation(std::string_view locale, int weekday);
 
 // "2026-12-16"; empty for an invalid date.
 QString iso_text(QDate date);

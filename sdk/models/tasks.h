@@ -258,6 +258,12 @@ struct PullRequestProvider : StringEnum<PullRequestProvider> {
     enum Value : std::uint16_t { Github, Gitlab, Other, Unrecognized };
     static constexpr std::array<std::string_view, 3> wire_names{"github", "gitlab", "other"};
     using StringEnum::StringEnum;
+    // Unlike other enumerations, a provider this client does not know keeps no text: every
+    // such provider is the one value Unrecognized.
+    static PullRequestProvider from_wire(std::string_view text) {
+        const PullRequestProvider read = StringEnum::from_wire(text);
+        return read.is_unrecognized() ? PullRequestProvider(Unrecognized) : read;
+    }
 };
 
 struct MergeMethod : StringEnum<MergeMethod> {

@@ -129,11 +129,12 @@ PopoverPanel {
                                     avatar: person.avatar
                                 }
                                 Text {
+                                    objectName: person.objectName + "-label"
                                     anchors.verticalCenter: parent.verticalCenter
                                     textFormat: Text.PlainText
                                     text: person.label
                                     color: Kit.Theme.colors.foreground
-                                    font: Kit.Theme.fonts.row_title
+                                    font: Kit.Theme.fonts.caption
                                 }
                             }
                             HoverHandler {
@@ -164,22 +165,25 @@ PopoverPanel {
                         required property bool selected
                         readonly property var fill: Swatches.parse(type_color)
                         readonly property var ink: Swatches.parse(text_color)
+                        // The chip sits 2 px (scaled) inside the frame's 2 px border.
+                        readonly property real inset: border.width + 2 * panel.s
                         objectName: "filter-attribute-" + type_id
                         // The frame keeps its place and size unselected: its border
                         // is only transparent then.
-                        implicitWidth: chip.width + 8
-                        implicitHeight: chip.height + 8
+                        implicitWidth: chip.width + 2 * inset
+                        implicitHeight: chip.height + 2 * inset
                         radius: 8 * panel.s
                         color: "transparent"
                         border.width: 2
                         border.color: selected ? Kit.Theme.colors["primary.background"] : "transparent"
+                        // The attribute's chip: 8 px at the sides, 2 above and below.
                         Rectangle {
                             id: chip
                             objectName: attribute.objectName + "-chip"
-                            x: 4
-                            y: 4
-                            width: name_text.implicitWidth + 14 * panel.s
-                            height: 22 * panel.s
+                            x: attribute.inset
+                            y: attribute.inset
+                            width: name_text.implicitWidth + 16 * panel.s
+                            height: name_text.implicitHeight + 4 * panel.s
                             radius: 6 * panel.s
                             color: attribute.fill ?? Kit.Theme.colors["secondary.background"]
                             Text {

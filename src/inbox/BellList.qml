@@ -13,6 +13,7 @@ Column {
     signal open_requested(string notification_id)
     readonly property real s: Kit.Theme.scale
 
+    objectName: "bell-content"
     width: 380 * s
     spacing: 8 * s
 

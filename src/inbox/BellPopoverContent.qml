@@ -9,7 +9,18 @@ PopoverPanel {
     // The inbox; null until the bell hands it over.
     property Inbox inbox: null
     signal open_requested(string notification_id)
-    Loader { id: list }
+    // The list in a box of its own with the panel's spacing again: it sits twice that far (1.5
+    // rem) inside the popover's surface.
+    Item {
+        objectName: "bell-popover-box"
+        implicitWidth: list.implicitWidth + 2 * content.padding
+        implicitHeight: list.implicitHeight + 2 * content.padding
+        Loader {
+            id: list
+            x: content.padding
+            y: content.padding
+        }
+    }
     onInboxChanged: {
         if (inbox !== null) list.setSource(Qt.resolvedUrl("BellList.qml"), { inbox: inbox })
         else list.source = ""

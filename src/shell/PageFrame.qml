@@ -2,8 +2,13 @@ import QtQuick
 import Vuro.Kit as Kit
 
 // The frame of a page in the shell: a title row with an optional action on its right, the body
-// (at most `max_width` wide, centred, scrolling), an optional aside column (360 wide, its own
-// scroll) and an optional overlay over everything (the task panel's host).
+// (in a centred, scrolling column), an optional aside column (360 wide, its own scroll) and an
+// optional overlay over everything (the task panel's host).
+//
+// The column is at most `max_width` (× scale) wide and keeps `margin_x` from the sides of the
+// page; inside it the title row and the body keep `padding_x` from its sides, and the column
+// keeps `padding_y` above and below them. By default the margin is 24 (× scale) and there is
+// no padding: the body is at most `max_width` wide with 24 beside it.
 //
 //   PageFrame {
 //       title: I18n.texts["dashboard.title"]
@@ -20,6 +25,10 @@ Item {
     property Component overlay: null
     property real max_width: 1100
     readonly property real s: Kit.Theme.scale
+    property real margin_x: 24 * s
+    property real padding_x: 0
+    property real padding_y: 24 * s
+    property real spacing: 16 * s
     readonly property real aside_width: frame.aside ? 360 * s : 0
     readonly property Item action_item: action_loader.item as Item
     readonly property Item body_item: body_loader.item as Item
@@ -41,14 +50,19 @@ Item {
             objectName: "page-body-scroll"
             anchors.fill: parent
             Item {
-                width: body_scroll.width
-                height: column.implicitHeight + 2 * 24 * frame.s
+                id: page_column
+                objectName: "page-column"
+                // The column with its padding, centred.
+                readonly property real box_width: Math.max(0, Math.min(frame.max_width * frame.s, body_scroll.width - 2 * frame.margin_x))
+                x: Math.max(frame.margin_x, (body_scroll.width - box_width) / 2)
+                width: box_width
+                height: column.implicitHeight + 2 * frame.padding_y
                 Column {
                     id: column
-                    y: 24 * frame.s
-                    x: Math.max(24 * frame.s, (parent.width - width) / 2)
-                    width: Math.min(frame.max_width * frame.s, parent.width - 48 * frame.s)
-                    spacing: 16 * frame.s
+                    x: frame.padding_x
+                    y: frame.padding_y
+                    width: Math.max(0, parent.width - 2 * frame.padding_x)
+                    spacing: frame.spacing
                     Item {
                         objectName: "page-title-row"
                         width: parent.width

@@ -16,6 +16,8 @@ Rectangle {
     required property var avatar    // person_avatar
     required property string status
     required property int tone      // TaskPanel.Tone
+    // The agent's first pending or running run; empty for people and agents at rest.
+    required property string run_id
     required property TaskPanel panel
     readonly property real s: Kit.Theme.scale
     readonly property real rem: Kit.Theme.text_size
@@ -60,6 +62,13 @@ Rectangle {
         Row {
             id: controls
             anchors.verticalCenter: parent.verticalCenter
+            Kit.SmallButton {
+                objectName: "log-" + card.run_id
+                visible: card.run_id.length > 0
+                icon: "scroll-text"
+                tooltip: I18n.texts["task.log"]
+                onClicked: card.panel.open_run_log(card.run_id)
+            }
             Kit.SmallButton {
                 objectName: "unassign-" + card.person_id
                 visible: card.panel.can_assign

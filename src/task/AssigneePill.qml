@@ -16,6 +16,8 @@ Rectangle {
     required property var avatar    // person_avatar
     required property string status
     required property int tone      // TaskPanel.Tone
+    // The agent's first pending or running run; empty for people and agents at rest.
+    required property string run_id
     required property TaskPanel panel
     readonly property real s: Kit.Theme.scale
     objectName: "assignee-" + person_id
@@ -49,6 +51,14 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             status: pill.status
             tone: pill.tone
+        }
+        Kit.SmallButton {
+            objectName: "log-" + pill.run_id
+            visible: pill.run_id.length > 0
+            icon: "scroll-text"
+            tooltip: I18n.texts["task.log"]
+            anchors.verticalCenter: parent.verticalCenter
+            onClicked: pill.panel.open_run_log(pill.run_id)
         }
         Kit.SmallButton {
             objectName: "unassign-" + pill.person_id

@@ -639,7 +639,12 @@ void TaskPanel::refresh_assignees() {
     const auto now = now_instant();
     std::vector<PersonRow> shown_rows, folded_rows;
     const double shown_size = layout() == PanelLayout::Wide ? card_avatar : pill_avatar;
-    for (const auto& entry : shown) shown_rows.push_back(person_row(entry.user, entry.activity, now, shown_size));
+    for (const auto& entry : shown) {
+        auto row = person_row(entry.user, entry.activity, now, shown_size);
+        // The row's log control opens the agent's first pending or running run.
+        if (const auto* run = assignees::active_run(entry.user.id, detail_->agent_runs())) row.run_id = text(run->id);
+        shown_rows.push_back(std::move(row));
+    }
     for (std::size_t i = 0; i < folded.size(); ++i) {
         auto row = person_row(folded[i].user, folded[i].activity, now, menu_avatar);
         // The first three stand in the folded group's stack, at the pills' size.

@@ -80,7 +80,8 @@ struct ColumnRow {
 
 // One person or agent of the panel's lists (assignees, the folded ones, the add menu, the
 // header's agents strip), keyed by the user's id. `status` is empty for people; `stack_avatar`
-// is set for the folded assignees that stand in the stack; `active` and `run_id` are the strip's.
+// is set for the folded assignees that stand in the stack; `active` is the strip's; `run_id` is
+// the run a row's log opens (the strip's latest run, an assignee's active one).
 struct PersonRow {
     std::string id;
     QString name;

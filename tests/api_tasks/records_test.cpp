@@ -32,6 +32,10 @@ std::string task_array(int elements) {
 }
 
 const auto task_priority = reading<Task>([](const Task& t) { return std::to_string(t.priority); });
+// The provider's value and the text it would be written as.
+const auto provider = reading<PullRequestProvider>([](const PullRequestProvider& p) {
+    return std::to_string(int(p.value())) + " " + std::string(p.wire());
+});
 
 std::vector<DecodeCase> cases() {
     return {
@@ -145,6 +149,17 @@ std::vector<DecodeCase> cases() {
          true, "10"},
         {"automation_run_trigger_null_fails", reading<AutomationRun>([](const auto& r) { return r.id; }),
          R"({"id":"r","automation_id":"a","number":1,"status":"queued","trigger":null})", false, "invalid type: null, expected string or map"},
+        // A provider is one of three exact names; anything else, in either form, is only
+        // Unrecognized and keeps no text.
+        {"provider_gitlab", provider, R"("gitlab")", true, "1 gitlab"},
+        {"provider_in_capitals_is_unrecognized", provider, R"("GitHub")", true, "3 Unrecognized"},
+        {"provider_empty_is_unrecognized", provider, R"("")", true, "3 Unrecognized"},
+        {"provider_object_form", provider, R"({"gitlab":null})", true, "1 gitlab"},
+        {"provider_object_form_unknown", provider, R"({"bitbucket":null})", true, "3 Unrecognized"},
+        {"provider_object_value_fails", provider, R"({"gitlab":1})", false, "invalid type: integer `1`, expected unit"},
+        {"provider_object_two_members_fail", provider, R"({"github":null,"gitlab":null})", false,
+         "invalid value: map, expected map with a single key"},
+        {"provider_empty_object_fails", provider, R"({})", false, "invalid value: map, expected map with a single key"},
         {"automation_task_array_of_three_fails", reading<AutomationRunTask>([](const auto& t) { return t.id; }),
          R"(["a","b","c"])", false, "invalid length 3, expected struct AutomationRunTask with 4 elements"},
     };
@@ -158,6 +173,13 @@ TEST_P(TasksRecord, Reads) {
 
 INSTANTIATE_TEST_SUITE_P(Table, TasksRecord, testing::ValuesIn(cases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PullRequestProviderText, UnknownProvidersAreOneValue) {
+    const auto bitbucket = PullRequestProvider::from_wire("bitbucket");
+    EXPECT_TRUE(bitbucket == PullRequestProvider::from_wire("azure"));
+    EXPECT_TRUE(bitbucket == PullRequestProvider::Unrecognized);
+    EXPECT_FALSE(PullRequestProvider::from_wire("other") == bitbucket);
+}
 
 TEST(TaskRequests, WriteOnlyWhatIsSetInTableOrder) {
     EXPECT_EQ(to_json(UpdateTaskRequest{}).dump(), "{}");

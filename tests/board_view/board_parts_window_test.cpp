@@ -3,6 +3,7 @@
 // press outside and its keys, the dial's face, the table's sort arrow, the list's date ranges,
 // the Undo of a deletion, and the panel's requests to the overlay; screenshots.
 
+#include <QFont>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -16,6 +17,7 @@
 #include <string>
 
 #include "abilities.h"
+#include "appearance.h"
 #include "board/board_page.h"
 #include "board/card/schedule_text.h"
 #include "board/relatives.h"
@@ -393,6 +395,41 @@ private Q_SLOTS:
         QVERIFY(test_support::wait_for_frame(window.get()));
         shoot("delete-dialog");
         view->cancel_delete();
+    }
+
+    // The popover's person label is drawn at 13 px and the attribute chip 8 px at its sides and
+    // 2 px above and below, inside a frame of 2 px padding and a 2 px border; all but the border
+    // follow the interface scale.
+    void the_filter_popover_rows_follow_the_scale() {
+        QVERIFY(open("atlas"));
+        QVERIFY(loaded());
+        const auto& project = view->board().project();
+        QVERIFY(project && project->task_types && !project->task_types->empty());
+        const QString type = QString::fromStdString(project->task_types->front().id);
+        const QString member = QString::fromStdString(view->board().members().front().id);
+        for (const std::uint32_t scale : {150u, 100u}) {
+            appearance::set_interface_scale(scale);
+            const double s = scale / 100.0;
+            click(find("board-filters"));
+            QQuickItem* label = nullptr;
+            QVERIFY(wait_until([&] { return (label = visible("filter-person-" + member + "-label")) != nullptr; }, 3000));
+            QCOMPARE(label->property("font").value<QFont>().pixelSize(), int(13 * s));
+            QQuickItem* frame = visible("filter-attribute-" + type);
+            QQuickItem* chip = visible("filter-attribute-" + type + "-chip");
+            QVERIFY(frame && chip);
+            auto* name = chip->childItems().value(0);
+            QVERIFY(name);
+            const double inset = 2 + 2 * s;
+            QCOMPARE(chip->x(), inset);
+            QCOMPARE(chip->y(), inset);
+            QCOMPARE(chip->width(), name->property("implicitWidth").toDouble() + 16 * s);
+            QCOMPARE(chip->height(), name->property("implicitHeight").toDouble() + 4 * s);
+            QCOMPARE(frame->width(), chip->width() + 2 * inset);
+            QCOMPARE(frame->height(), chip->height() + 2 * inset);
+            if (scale == 150) shoot("filter-rows-150");
+            QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre_of(find("board-title")));
+            QVERIFY(wait_until([&] { return !visible("filter-person-" + member); }, 3000));
+        }
     }
 
     void a_deletion_notice_offers_undo_delete_only_with_the_ability() {

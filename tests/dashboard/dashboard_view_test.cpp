@@ -210,7 +210,7 @@ private Q_SLOTS:
             QVERIFY(test_support::wait_for_frame(window));
             QVERIFY2(find("task-title-t1"), qPrintable(QString::number(scale)));
             const QRectF title = scene_rect(find("task-title-t1"));
-            QVERIFY(title.width() >= 80);
+            QVERIFY2(title.width() >= 80, qPrintable(QStringLiteral("%1: title %2 in a row of %3").arg(scale).arg(title.width()).arg(scene_rect(find("task-t1")).width())));
             // The project's column, where it shows, starts after the title.
             auto* project = find("task-project-t1");
             if (project->isVisible()) QVERIFY2(scene_rect(project).left() >= title.right(), qPrintable(QString::number(scale)));
@@ -242,6 +242,55 @@ TaskRowView {
         QVERIFY(project && project->isVisible());
         QCOMPARE(project->width(), 140.0);
         QVERIFY(scene_rect(test_support::find_item(row, "task-title-t9")).width() >= 80);
+    }
+
+    // The main column is at most 1056 wide (× scale) with its padding inside: 2 rem at the
+    // sides, 1.5 rem above, a rem being 16 px at any scale. A page area narrower than that gives
+    // the column all of its width.
+    void the_main_column_keeps_its_padding_inside_1056() {
+        for (const std::uint32_t scale : {100u, 150u}) {
+            appearance::set_interface_scale(scale);
+            const double s = kit::Theme::instance().scale();
+            const double rem = 16;
+            for (const int width : {1400, 2600}) {
+                window->resize(width, window->height());
+                QVERIFY(test_support::wait_for_frame(window));
+                const QString where = QStringLiteral("%1 at %2").arg(width).arg(scale);
+                const QRectF area = scene_rect(find("page-body-scroll"));
+                const QRectF column = scene_rect(find("page-column"));
+                const QRectF body = scene_rect(find("page-body"));
+                QVERIFY2(qAbs(column.width() - std::min(area.width(), 1056 * s)) < 0.5, qPrintable(where));
+                QVERIFY2(qAbs((column.left() - area.left()) - (area.right() - column.right())) < 1, qPrintable(where));
+                QVERIFY2(qAbs(body.left() - column.left() - 2 * rem) < 0.5, qPrintable(where));
+                QVERIFY2(qAbs(column.right() - body.right() - 2 * rem) < 0.5, qPrintable(where));
+                QVERIFY2(qAbs(body.top() - column.top() - 1.5 * rem) < 0.5, qPrintable(where));
+                QVERIFY2(qAbs(column.bottom() - body.bottom() - 1.5 * rem) < 0.5, qPrintable(where));
+            }
+            window->resize(1400, window->height());
+        }
+        appearance::set_interface_scale(100);
+    }
+
+    // A project chip is at most 160 wide, its square and gap included; a long name is cut.
+    void a_project_chip_is_at_most_160_wide() {
+        for (const std::uint32_t scale : {100u, 150u}) {
+            appearance::set_interface_scale(scale);
+            const double s = kit::Theme::instance().scale();
+            for (const bool long_name : {false, true}) {
+                QQmlComponent component(engine.get());
+                component.setData(long_name ? "import Vuro.Shell\nProjectChip { name: \"The winter release of the desktop client and its installers\"; color_text: \"#6750A4\" }"
+                                            : "import Vuro.Shell\nProjectChip { name: \"Alpha\"; color_text: \"#6750A4\" }",
+                                  QUrl());
+                std::unique_ptr<QObject> made(component.create());
+                QVERIFY2(made, qPrintable(component.errorString()));
+                auto* chip = qobject_cast<QQuickItem*>(made.get());
+                chip->setParentItem(window->contentItem());
+                QVERIFY(test_support::wait_for_frame(window));
+                if (long_name) QCOMPARE(chip->width(), 160 * s);
+                else QVERIFY(chip->width() < 100 * s);
+            }
+        }
+        appearance::set_interface_scale(100);
     }
 
     // A long task list: rows are made only where the page shows them, in one unbroken run

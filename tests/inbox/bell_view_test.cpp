@@ -11,6 +11,7 @@
 #include "avatar.h"
 #include "i18n.h"
 #include "kit/theme.h"
+#include "popover.h"
 #include "qml_plugins.h"
 #include "rig.h"
 #include "support/quick.h"
@@ -48,6 +49,8 @@ std::vector<sdk::Json> sample() {
 QPoint centre_of(QQuickItem* item) {
     return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
 }
+
+QRectF scene_rect(QQuickItem* item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); }
 
 }  // namespace
 
@@ -198,10 +201,19 @@ private Q_SLOTS:
         for (int i = 0; i < 120; ++i) many.push_back(note("n" + std::to_string(i), "commented", i % 3 != 0));
         open(many);
         QCOMPARE(inbox->badge_text(), QStringLiteral("42"));
+        // The list sits 1.5 rem inside the popover's surface on every side: a 0.75 rem box
+        // inside the panel's own 0.75 rem.
         open_popover();
-        auto* list = find("bell-list");
-        QVERIFY(list);
-        QCOMPARE(list->height(), 460 * scale);
+        QVERIFY(wait_until([&] { return find("bell-content") != nullptr; }, 5000ms));
+        const QRectF surface = scene_rect(find("popover-frame"));
+        const QRectF list = scene_rect(find("bell-content"));
+        const double inset = 2 * popover::padding(scale);
+        QCOMPARE(list.left() - surface.left(), inset);
+        QCOMPARE(surface.right() - list.right(), inset);
+        QCOMPARE(surface.bottom() - list.bottom(), inset);
+        QCOMPARE(list.top() - surface.top(), inset);
+        QVERIFY(find("bell-list"));
+        QCOMPARE(find("bell-list")->height(), 460 * scale);
         shoot(QStringLiteral("bell-%1-%2").arg(theme).arg(int(scale * 100)));
     }
 };

@@ -9,7 +9,9 @@
 #include <tuple>
 
 #include "i18n.h"
+#include "kit/date_picker.h"
 #include "shell/dashboard/dashboard.h"
+#include "shell/dashboard/dates.h"
 #include "view_failure.h"
 
 using namespace dashboard;
@@ -66,6 +68,23 @@ TEST(DashboardRules, ParseDayCutsOnlyAtACharacterBoundary) {
     EXPECT_EQ(parse_day("2026-03-0"), std::nullopt);
     EXPECT_EQ(parse_day("2026-3-5"), std::nullopt);
     EXPECT_EQ(parse_day("2026-03-05\x80"), std::nullopt);  // the eleventh byte continues a character
+}
+
+// The week strip's "%a" names: Russian in a Russian interface, the calendar's own column heads;
+// English in any other language.
+TEST(DashboardRules, WeekdayNamesFollowTheLanguage) {
+    const QDate monday(2026, 12, 14);
+    const QStringList russian{"Пн", "Вт", "Ср", "Чт", "Пт", "Сб", "Вс"};
+    const QStringList english{"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+    for (int i = 0; i < 7; ++i) {
+        const QDate day = monday.addDays(i);
+        EXPECT_EQ(dashboard::weekday_abbreviation(day, "ru"), russian[i]);
+        EXPECT_EQ(dashboard::weekday_abbreviation(day, "ru_RU"), russian[i]);
+        EXPECT_EQ(dashboard::weekday_abbreviation(day, "ru"), kit::weekday_short_name("ru", i + 1));
+        EXPECT_EQ(dashboard::weekday_abbreviation(day, "en"), english[i]);
+        EXPECT_EQ(dashboard::weekday_abbreviation(day, "r"), english[i]);
+    }
+    EXPECT_TRUE(dashboard::weekday_abbreviation(QDate(), "ru").isEmpty());
 }
 
 TEST(DashboardRules, DueLabels) {

@@ -3,6 +3,9 @@
 // opening the new board, the project switcher; and pictures in both themes at two scales.
 #include <QBuffer>
 #include <QFile>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QLocale>
 #include <QImage>
 #include <QTest>
 
@@ -166,6 +169,12 @@ private Q_SLOTS:
         };
         QTRY_VERIFY(shown("dashboard-failure"));
         QCOMPARE(picture("dashboard-failure"), QStringLiteral("error_forbidden"));
+        // The section's failure is the compact block: a 112 px mascot over a 14 px title.
+        const double s = kit::Theme::instance().scale();
+        auto* failure = find("dashboard-failure");
+        QCOMPARE(failure->findChild<QQuickItem*>(QStringLiteral("empty-state-mascot"))->height(), 112 * s);
+        QCOMPARE(failure->findChild<QQuickItem*>(QStringLiteral("empty-state-title"))->property("font").value<QFont>().pixelSize(),
+                 int(14 * s));
         shell_model->navigate(ShellRoute::invite("xyz"));
         QTRY_VERIFY(shown("invite-failed"));
         QCOMPARE(picture("invite-failed"), QStringLiteral("error_lost"));
@@ -200,6 +209,10 @@ private Q_SLOTS:
         QTRY_VERIFY(shown("task-t3"));
         QVERIFY(!shown("task-t1"));
         QVERIFY(shown("clear-filter"));
+        // The chip's label is the text alone; the cross is its icon.
+        QCOMPARE(find("clear-filter")->property("text").toString(),
+                 QStringLiteral("Only: ") + QLocale(QLocale::English).toString(QDate::currentDate().addDays(1), QStringLiteral("dddd, MMMM d")));
+        QVERIFY(shown("clear-filter-icon"));
         click(tomorrow);
         QVERIFY(dashboard->selected_day_text().isEmpty());
         QTRY_VERIFY(shown("task-t1"));
@@ -222,12 +235,46 @@ private Q_SLOTS:
         QTRY_VERIFY(shown("page-placeholder-task"));
     }
 
+    // An agent card's task title is set 1.35 times its font's line apart.
+    void the_agent_card_title_is_spaced_by_1_35() {
+        QTRY_VERIFY(shown("run-task-r1"));
+        auto* title = find("run-task-r1");
+        QCOMPARE(title->property("lineHeight").toDouble(), 1.35);
+        const QFontMetricsF metrics(title->property("font").value<QFont>());
+        const int lines = title->property("lineCount").toInt();
+        QVERIFY(lines >= 1);
+        QVERIFY2(qAbs(title->height() - lines * 1.35 * metrics.height()) <= lines,
+                 qPrintable(QStringLiteral("%1 for %2 lines of %3").arg(title->height()).arg(lines).arg(metrics.height())));
+    }
+
+    // The search lives in the model: the page made again on the way back shows it (and still
+    // filters by it), and emptying the field clears the filter.
+    void a_kept_search_shows_when_the_page_comes_back() {
+        click("dashboard-search");
+        type(QStringLiteral("ship"));
+        QCOMPARE(shell_model->dashboard()->search_text(), QStringLiteral("ship"));
+        QTRY_VERIFY(!shown("task-t1"));
+        QVERIFY(shown("task-t2"));
+        shell_model->navigate(ShellRoute::project("alpha"));
+        QTRY_VERIFY(!shown("dashboard-search"));
+        shell_model->navigate(ShellRoute::dashboard());
+        QTRY_VERIFY(shown("task-t2"));
+        QCOMPARE(find("dashboard-search")->property("text").toString(), QStringLiteral("ship"));
+        QVERIFY(!shown("task-t1"));
+
+        click("dashboard-search");
+        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(window, Qt::Key_Backspace);
+        QCOMPARE(find("dashboard-search")->property("text").toString(), QString());
+        QCOMPARE(shell_model->dashboard()->search_text(), QString());
+        QTRY_VERIFY(shown("task-t1"));
+    }
+
     void new_project_opens_its_board() {
         click("new-project");
         QTRY_VERIFY(shown("project-name"));
-        QTRY_VERIFY(find("project-name")->hasActiveFocus() || find("project-name")->findChild<QQuickItem*>() != nullptr);
-        auto* name = find("project-name");
-        name->forceActiveFocus();
+        // The name field holds the focus as the dialog shows: the first keys land in it.
+        QVERIFY(find("project-name")->hasActiveFocus());
         type(QStringLiteral("Мой Проект 2"));
         QTRY_COMPARE(find("project-slug")->property("text").toString(), QStringLiteral("moy-proekt-2"));
         QTest::keyClick(window, Qt::Key_Return, Qt::ControlModifier);
@@ -245,7 +292,7 @@ private Q_SLOTS:
     void a_reopened_project_dialog_starts_empty() {
         click("new-project");
         QTRY_VERIFY(shown("project-name"));
-        find("project-name")->forceActiveFocus();
+        QVERIFY(find("project-name")->hasActiveFocus());
         type(QStringLiteral("Old name"));
         QTRY_VERIFY(find("project-create")->isEnabled());
         click("project-cancel");
@@ -257,7 +304,7 @@ private Q_SLOTS:
         QCOMPARE(find("project-name")->property("text").toString(), QString());
         QCOMPARE(find("project-slug")->property("text").toString(), QString());
         QVERIFY(!find("project-create")->isEnabled());
-        find("project-name")->forceActiveFocus();
+        QVERIFY(find("project-name")->hasActiveFocus());  // the reopened dialog too
         type(QStringLiteral("New"));
         QTRY_VERIFY(find("project-create")->isEnabled());
         QCOMPARE(shell_model->dashboard()->project_form()->name(), QStringLiteral("New"));

@@ -199,6 +199,53 @@ private Q_SLOTS:
         QVERIFY(test_support::shoot_themes(window.get(), "run-log-dialog"));
     }
 
+    // An assignee with a pending or running run offers that run's log beside its remove button,
+    // in the pill and in the wide card alike; an agent at rest (and a person) offers none.
+    void an_assignee_at_work_opens_its_run_log() {
+        auto task = Service::task_json("t1", "Teach the importer CSV");
+        task["assignees"] = Json::array({agent_user("a1", "Builder"), agent_user("a2", "Sleepy"), Service::user_json("u2")});
+        Json members = Json::array({Service::member_json("u2"),
+                                    {{"id", "ma1"}, {"user_id", "a1"}, {"role", "member"}, {"user", agent_user("a1", "Builder")}},
+                                    {{"id", "ma2"}, {"user_id", "a2"}, {"role", "member"}, {"user", agent_user("a2", "Sleepy")}}});
+        // a1's finished run comes first: the log is the active one's. a2 has only a finished run.
+        service->answer_load(task, Json::array(), Service::default_read(), Json::array(),
+                             Json::array({agent_run("r0", "a1", "failed", "2024-03-03T18:30:00Z"), agent_run("r1", "a1", "pending"),
+                                          agent_run("r2", "a2", "succeeded", "2024-03-03T18:30:00Z")}),
+                             Json::array(), members);
+        service->set("GET", "/p/acme/agent-runs/r1",
+                     Service::ok({{"run", {{"id", "r1"}, {"agent_id", "a1"}, {"project_id", "p1"}, {"status", "pending"},
+                                           {"log_tail", "queued behind one run\n"}}}}));
+        open();
+        const auto log_in = [&](const QString& row) -> QQuickItem* {
+            auto* item = shown(row);
+            if (!item) return nullptr;
+            for (auto* child : item->findChildren<QQuickItem*>())
+                if (child->objectName().startsWith(QStringLiteral("log-")) && child->isVisible()) return child;
+            return nullptr;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(shown("assignee-a1"), 10000);
+        QQuickItem* log = log_in("assignee-a1");
+        QVERIFY(log);
+        QCOMPARE(log->objectName(), QStringLiteral("log-r1"));
+        QVERIFY(shown("assignee-a2") && !log_in("assignee-a2"));
+        QVERIFY(shown("assignee-u2") && !log_in("assignee-u2"));
+        QVERIFY(test_support::wait_for_frame(window.get()));
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre_of(log));
+        QTRY_VERIFY_WITH_TIMEOUT(shown("run-log-text"), 10000);
+        QCOMPARE(shown("run-log-text")->property("text").toString(), QStringLiteral("queued behind one run\n"));
+        QCOMPARE(service->requests("GET", "/p/acme/agent-runs/r1").size(), std::size_t(1));
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!shown("run-log-text"), 10000);
+
+        // The wide summary's cards carry the same control.
+        window->resize(1100, window->height());
+        QTRY_VERIFY_WITH_TIMEOUT(shown("assignee-card-a1"), 10000);
+        QTRY_VERIFY(log_in("assignee-card-a1"));
+        QCOMPARE(log_in("assignee-card-a1")->objectName(), QStringLiteral("log-r1"));
+        QVERIFY(!log_in("assignee-card-a2") && !log_in("assignee-card-u2"));
+        QVERIFY(test_support::shoot_themes(window.get(), "assignee-cards-log"));
+    }
+
     // An agent without a working run is asleep; wake sends its id and reloads the task.
     void the_card_of_a_sleeping_agent_wakes_it() {
         service->set("POST", "/p/acme/tasks/t1/agent-wakes", Service::ok({{"wake_event_id", "w1"}}));

@@ -37,6 +37,8 @@ Rectangle {
             wrapMode: Text.Wrap
             maximumLineCount: 2
             elide: Text.ElideRight
+            lineHeightMode: Text.ProportionalHeight
+            lineHeight: 1.35
             text: card.title
             font: Kit.Theme.fonts.caption_strong
             color: Kit.Theme.colors.foreground

@@ -100,7 +100,10 @@ Column {
                     prefix_icon: "search"
                     prefix_size: 16 * body.s
                     placeholder: I18n.texts["dashboard.search"]
-                    onTextChanged: body.model.search_text = text
+                    // The model keeps the search while the page is away: a page made again
+                    // shows it, and the user's edits go back to the model.
+                    text: body.model.search_text
+                    onEdited: body.model.search_text = text
                 }
             }
 

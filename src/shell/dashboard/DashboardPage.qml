@@ -11,7 +11,12 @@ PageFrame {
     readonly property real rem: Kit.Theme.text_size
 
     objectName: "dashboard"
+    // A column of at most 1056 (× scale), its padding inside: 2 rem at the sides, 1.5 above and
+    // below, rem being the root's 16 px, which the interface scale leaves alone.
     max_width: 1056
+    margin_x: 0
+    padding_x: 2 * 16
+    padding_y: 1.5 * 16
 
     function open_project_dialog() {
         page.model.open_project_form()
@@ -37,9 +42,16 @@ PageFrame {
         title: I18n.texts["dashboard.new_project"]
         width: Math.min(parent ? parent.width - 2 * page.rem : 480 * page.s, 480 * page.s)
         onClosed: page.model.close_project_form()
+        // The name field takes the keys from the moment the dialog shows, before its entrance
+        // has run.
+        onAboutToShow: {
+            const form = form_loader.item as ProjectCreateForm
+            if (form) form.focus_name()
+        }
         // A fresh form view for every form: its fields start empty.
         Loader {
             id: form_loader
+            focus: true
             width: project_dialog.availableWidth
             active: page.model.project_form !== null
             sourceComponent: ProjectCreateForm {}

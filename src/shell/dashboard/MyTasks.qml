@@ -35,7 +35,8 @@ Column {
         Kit.PillButton {
             objectName: "clear-filter"
             visible: section.model.filter_label.length > 0
-            text: I18n.fill(I18n.texts["dashboard.only"], { name: section.model.filter_label }) + "  \u2715"
+            text: I18n.fill(I18n.texts["dashboard.only"], { name: section.model.filter_label })
+            icon: "x"
             onClicked: section.model.clear_filter()
         }
     }
@@ -94,6 +95,7 @@ Column {
         objectName: "dashboard-failure"
         visible: !section.model.has_data && section.model.load_state.failed
         width: parent.width
+        compact: true
         kind: section.model.load_state.picture
         title: I18n.texts["dashboard.load_failed"]
         Kit.PillButton {
@@ -226,7 +228,7 @@ Column {
                 textFormat: Text.PlainText
                 x: 18 * section.s
                 anchors.verticalCenter: parent.verticalCenter
-                text: section.model.later_text + "  \u2192"
+                text: section.model.later_text
                 font: Kit.Theme.fonts.caption
                 color: Kit.Theme.colors["primary.background"]
             }

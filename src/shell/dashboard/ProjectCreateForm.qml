@@ -13,6 +13,9 @@ Column {
     readonly property real s: Kit.Theme.scale
     readonly property bool ready: form !== null
 
+    // Gives the name field the keyboard focus; the dialog calls it as it shows.
+    function focus_name() { name_input.forceActiveFocus() }
+
     spacing: 8 * s
 
     Text {
@@ -35,7 +38,8 @@ Column {
                 event.accepted = true
             }
         }
-        Component.onCompleted: forceActiveFocus()
+        // The field that takes the keys once the dialog shows (focus_name() moves them here).
+        focus: true
     }
     Text {
         textFormat: Text.PlainText

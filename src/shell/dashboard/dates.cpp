@@ -11,9 +11,7 @@ namespace dashboard {
 namespace {
 
 constexpr const char* en_weekdays[] = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
-constexpr const char* en_weekdays_short[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
 constexpr const char* ru_weekdays[] = {"понедельник", "вторник", "среда", "четверг", "пятница", "суббота", "воскресенье"};
-constexpr const char* ru_weekdays_short[] = {"пн", "вт", "ср", "чт", "пт", "сб", "вс"};
 
 QString day_name(const char* const* table, int weekday) { return QString::fromUtf8(table[weekday - 1]); }
 
@@ -33,7 +31,7 @@ QString long_date(QDate date, std::string_view locale) {
 
 QString weekday_abbreviation(QDate date, std::string_view locale) {
     if (!date.isValid()) return {};
-    return day_name(is_russian(locale) ? ru_weekdays_short : en_weekdays_short, date.dayOfWeek());
+    return kit::weekday_abbreviation(locale, date.dayOfWeek());
 }
 
 QString numeric_date(QDate date) { return date.toString(QStringLiteral("dd.MM.yyyy")); }
