@@ -12,6 +12,8 @@ Column {
     readonly property real s: Kit.Theme.scale
     readonly property real rem: Kit.Theme.text_size
     objectName: "roles-body"
+    // The page comes after the body is made; each newly opened role then brings its own name.
+    onPageChanged: name_field.text = page ? page.edit_name : ""
     spacing: 1.25 * root.rem
     Kit.Label {
         objectName: "roles-description"
@@ -62,9 +64,119 @@ Column {
                 y: 1.25 * root.rem
                 width: parent.width - 2.5 * root.rem
                 spacing: root.rem
-                Loader {
+                Column {
                     width: parent.width
-                    sourceComponent: root.page.owner_view ? owner_header : role_header
+                    visible: root.page.owner_view
+                    objectName: "owner-view"
+                    spacing: 0.375 * root.rem
+                    Item {
+                        width: parent.width
+                        height: Math.max(64 * root.s - hint.implicitHeight, title.implicitHeight)
+                        Kit.Label {
+                            id: title
+                            objectName: "owner-title"
+                            anchors.bottom: parent.bottom
+                            text: I18n.texts["roles.owner"]
+                            style: Kit.Theme.fonts.section_title
+                        }
+                    }
+                    Kit.Label {
+                        id: hint
+                        objectName: "owner-hint"
+                        width: parent.width
+                        text: I18n.texts["roles.owner_hint"]
+                        style: Kit.Theme.fonts.row_title
+                        muted: true
+                    }
+                }
+                Column {
+                    width: parent.width
+                    visible: !root.page.owner_view
+                    objectName: "role-view"
+                    spacing: root.rem
+                    Item {
+                        width: parent.width
+                        height: Math.max(64 * root.s, name_field.height)
+                        Kit.TextInput {
+                            id: name_field
+                            objectName: "role-name"
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: Math.min(320 * root.s, parent.width - actions.width - root.rem)
+                            height: 40 * root.s
+                            font: Kit.Theme.fonts.small
+                            enabled: root.page.editable
+                            // Each newly opened role brings its own name.
+                            readonly property int serial: root.page.edit_serial
+                            onSerialChanged: text = root.page ? root.page.edit_name : ""
+                            onEdited: root.page.set_name(text)
+                        }
+                        Row {
+                            id: actions
+                            visible: root.page.editable
+                            anchors { right: parent.right; verticalCenter: parent.verticalCenter }
+                            spacing: 0.5 * root.rem
+                            Kit.Button {
+                                objectName: "role-duplicate"
+                                pill: true
+                                icon: "copy"
+                                text: I18n.texts["roles.duplicate"]
+                                onClicked: root.page.duplicate()
+                            }
+                            Kit.Button {
+                                objectName: "role-delete"
+                                pill: true
+                                icon: "trash"
+                                text: I18n.texts["roles.delete"]
+                                enabled: root.page.delete_enabled
+                                onClicked: root.page.ask_delete(root)
+                            }
+                        }
+                    }
+                    Kit.Label {
+                        objectName: "role-agent-hint"
+                        visible: root.page.shown_agent
+                        width: parent.width
+                        text: I18n.texts["roles.agent_hint"]
+                        style: Kit.Theme.fonts.row_title
+                        muted: true
+                    }
+                    Column {
+                        width: parent.width
+                        spacing: 0.375 * root.rem
+                        Kit.Label { text: I18n.texts["roles.fields.color"]; style: Kit.Theme.fonts.caption_strong }
+                        RoleSwatches {
+                            form: root.page
+                            prefix: "role-color"
+                            colors: root.page.palette
+                            current: root.page.edit_color
+                            editable: root.page.editable
+                            onPicked: (color) => root.page.set_color(color)
+                        }
+                    }
+                    Column {
+                        width: parent.width
+                        spacing: 0.375 * root.rem
+                        Kit.Label { text: I18n.texts["roles.fields.icon"]; style: Kit.Theme.fonts.caption_strong }
+                        RoleIconPicker {
+                            width: parent.width
+                            prefix: "role-icon"
+                            icons: root.page.icons
+                            current: root.page.edit_icon
+                            tint: root.page.edit_tint.valid ? root.page.edit_tint : Kit.Theme.colors["primary.background"]
+                            editable: root.page.editable
+                            icon_sources: root.page.icon_sources
+                            onPicked: (icon) => root.page.set_icon(icon)
+                        }
+                    }
+                    Kit.Switch {
+                        objectName: "role-default"
+                        visible: !root.page.shown_system
+                        controlled: true
+                        checked: root.page.edit_default
+                        enabled: root.page.editable && !root.page.default_locked
+                        text: I18n.texts["roles.fields.default"]
+                        onToggled: (on) => root.page.set_default(on)
+                    }
                 }
                 Column {
                     objectName: "role-abilities"
@@ -97,125 +209,6 @@ Column {
                         onClicked: root.page.save()
                     }
                 }
-            }
-        }
-    }
-
-    Component {
-        id: owner_header
-        Column {
-            objectName: "owner-view"
-            spacing: 0.375 * root.rem
-            Item {
-                width: parent.width
-                height: Math.max(64 * root.s - hint.implicitHeight, title.implicitHeight)
-                Kit.Label {
-                    id: title
-                    objectName: "owner-title"
-                    anchors.bottom: parent.bottom
-                    text: I18n.texts["roles.owner"]
-                    style: Kit.Theme.fonts.section_title
-                }
-            }
-            Kit.Label {
-                id: hint
-                objectName: "owner-hint"
-                width: parent.width
-                text: I18n.texts["roles.owner_hint"]
-                style: Kit.Theme.fonts.row_title
-                muted: true
-            }
-        }
-    }
-
-    Component {
-        id: role_header
-        Column {
-            objectName: "role-view"
-            spacing: root.rem
-            Item {
-                width: parent.width
-                height: Math.max(64 * root.s, name_field.height)
-                Kit.TextInput {
-                    id: name_field
-                    objectName: "role-name"
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: Math.min(320 * root.s, parent.width - actions.width - root.rem)
-                    height: 40 * root.s
-                    font: Kit.Theme.fonts.small
-                    enabled: root.page.editable
-                    // Each newly opened role brings its own name.
-                    readonly property int serial: root.page.edit_serial
-                    onSerialChanged: text = root.page.edit_name
-                    Component.onCompleted: text = root.page.edit_name
-                    onEdited: root.page.set_name(text)
-                }
-                Row {
-                    id: actions
-                    visible: root.page.editable
-                    anchors { right: parent.right; verticalCenter: parent.verticalCenter }
-                    spacing: 0.5 * root.rem
-                    Kit.Button {
-                        objectName: "role-duplicate"
-                        pill: true
-                        icon: "copy"
-                        text: I18n.texts["roles.duplicate"]
-                        onClicked: root.page.duplicate()
-                    }
-                    Kit.Button {
-                        objectName: "role-delete"
-                        pill: true
-                        icon: "trash"
-                        text: I18n.texts["roles.delete"]
-                        enabled: root.page.delete_enabled
-                        onClicked: root.page.ask_delete(root)
-                    }
-                }
-            }
-            Kit.Label {
-                objectName: "role-agent-hint"
-                visible: root.page.shown_agent
-                width: parent.width
-                text: I18n.texts["roles.agent_hint"]
-                style: Kit.Theme.fonts.row_title
-                muted: true
-            }
-            Column {
-                width: parent.width
-                spacing: 0.375 * root.rem
-                Kit.Label { text: I18n.texts["roles.fields.color"]; style: Kit.Theme.fonts.caption_strong }
-                RoleSwatches {
-                    form: root.page
-                    prefix: "role-color"
-                    colors: root.page.palette
-                    current: root.page.edit_color
-                    editable: root.page.editable
-                    onPicked: (color) => root.page.set_color(color)
-                }
-            }
-            Column {
-                width: parent.width
-                spacing: 0.375 * root.rem
-                Kit.Label { text: I18n.texts["roles.fields.icon"]; style: Kit.Theme.fonts.caption_strong }
-                RoleIconPicker {
-                    width: parent.width
-                    prefix: "role-icon"
-                    icons: root.page.icons
-                    current: root.page.edit_icon
-                    tint: root.page.edit_tint.valid ? root.page.edit_tint : Kit.Theme.colors["primary.background"]
-                    editable: root.page.editable
-                    icon_sources: root.page.icon_sources
-                    onPicked: (icon) => root.page.set_icon(icon)
-                }
-            }
-            Kit.Switch {
-                objectName: "role-default"
-                visible: !root.page.shown_system
-                controlled: true
-                checked: root.page.edit_default
-                enabled: root.page.editable && !root.page.default_locked
-                text: I18n.texts["roles.fields.default"]
-                onToggled: (on) => root.page.set_default(on)
             }
         }
     }

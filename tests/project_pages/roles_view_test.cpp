@@ -72,9 +72,15 @@ class RolesViewTest : public QObject {
         auto* item = find_anywhere(name);
         return item && item->isVisible();
     }
+    // Asked only of elements that must exist: a missing one fails the test rather than reading
+    // as disabled.
     bool enabled(const QString& name) {
         auto* item = find_anywhere(name);
-        return item && item->isEnabled();
+        if (!item) {
+            QTest::qFail(qPrintable("no element " + name), __FILE__, __LINE__);
+            return true;
+        }
+        return item->isEnabled();
     }
     // Scrolls the page so that an item of its body is in sight (dialogs are not in the body).
     void bring_into_view(QQuickItem* item) {
