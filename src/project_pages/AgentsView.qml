@@ -13,10 +13,9 @@ Item {
     required property AgentsPage page
     objectName: "agents-page"
 
-    PageFrame {
+    ProjectPageFrame {
         id: frame
         anchors.fill: parent
-        max_width: 880
         title: I18n.texts["nav.agents"]
         action: web_action
         body: view.page.loaded ? (view.page.empty ? empty_body : list_body)

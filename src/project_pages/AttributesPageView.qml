@@ -14,10 +14,9 @@ Item {
 
     objectName: "attributes-page"
 
-    PageFrame {
+    ProjectPageFrame {
         id: frame
         anchors.fill: parent
-        max_width: 880
         title: I18n.texts["nav.attributes"]
         action: view.page.can_manage ? add_action : null
         body: view.page.loaded ? (view.page.rows.count > 0 ? list_body : empty_body)

@@ -17,10 +17,9 @@ Item {
 
     objectName: "members-page"
 
-    PageFrame {
+    ProjectPageFrame {
         id: frame
         anchors.fill: parent
-        max_width: 880
         title: I18n.texts["nav.members"]
         action: view.page.can_manage ? invite_action : null
         body: view.page.members.loaded ? list_body : view.page.members.failed ? failed_body : loading_body

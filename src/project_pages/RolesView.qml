@@ -16,10 +16,9 @@ Item {
 
     objectName: "roles-page"
 
-    PageFrame {
+    ProjectPageFrame {
         id: frame
         anchors.fill: parent
-        max_width: 880
         title: I18n.texts["nav.roles"]
         action: view.page.loaded && view.page.editable ? create_action : null
         body: view.page.loaded ? loaded_body : view.page.failed ? failed_body : loading_body

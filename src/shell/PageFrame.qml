@@ -29,6 +29,7 @@ Item {
     property real padding_x: 0
     property real padding_y: 24 * s
     property real spacing: 16 * s
+    property font title_style: Kit.Theme.fonts.title
     readonly property real aside_width: frame.aside ? 360 * s : 0
     readonly property Item action_item: action_loader.item as Item
     readonly property Item body_item: body_loader.item as Item
@@ -73,7 +74,7 @@ Item {
                             objectName: "page-title"
                             anchors.verticalCenter: parent.verticalCenter
                             text: frame.title
-                            style: Kit.Theme.fonts.title
+                            style: frame.title_style
                             elide: Text.ElideRight
                             width: parent.width - action_loader.width - 16 * frame.s
                         }
