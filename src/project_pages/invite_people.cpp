@@ -35,7 +35,8 @@ void InvitePeople::create() {
                 view_failure::handle(result.error(), {.report = view_failure::Report::api("create an invite")});
                 const auto shown = result.error().user_message();
                 // Connection and decoding failures carry no message for people: the dialog's own.
-                self.error_ = QString::fromStdString(shown ? std::string(*shown) : i18n::translate("members.invite_failed"));
+                self.error_ = QString::fromStdString(shown && !shown->empty() ? std::string(*shown)
+                                                                            : i18n::translate("members.invite_failed"));
             }
             Q_EMIT self.changed();
         });
