@@ -456,6 +456,12 @@ void RichTextArea::frame_settled() {
     if (!std::exchange(scroll_pending_, false)) return;
     if (!editor_ || !hasActiveFocus() || !accepts_input()) return;
     scroll_caret_into_view();
+    // The window tells the input method where the focused item is while it polishes, before this
+    // scroll: tell it again, or its candidates show where the caret was.
+    const QPointF origin = mapToScene(QPointF(0, 0));
+    QGuiApplication::inputMethod()->setInputItemTransform(QTransform::fromTranslate(origin.x(), origin.y()));
+    QGuiApplication::inputMethod()->setInputItemRectangle(QRectF(0, 0, width(), height()));
+    QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle);
     // After the caret scroll, which may have moved the "@".
     place_mention_picker();
 }

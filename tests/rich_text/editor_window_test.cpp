@@ -781,6 +781,12 @@ private Q_SLOTS:
                                          QByteArray::number(largest);
                 QVERIFY2(top >= 0 && bottom <= view + 0.5, where.constData());
                 QVERIFY2(y > previous, where.constData());
+                // The input method places its candidates at the caret where it now is.
+                const QRectF caret_in_window = QGuiApplication::inputMethod()->cursorRectangle();
+                const double caret_top = area->mapToScene(QPointF(at->x, at->y)).y();
+                QVERIFY2(qAbs(caret_in_window.top() - caret_top) < 1.5,
+                         (where + ", input method caret at " + QByteArray::number(caret_in_window.top()) + " not " +
+                          QByteArray::number(caret_top)).constData());
                 if (c.margin_fits) {
                     // The line and 24 of margin, exactly.
                     QVERIFY2(qAbs(bottom + 24 - view) < 0.5, where.constData());
