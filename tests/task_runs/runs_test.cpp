@@ -373,9 +373,11 @@ TEST(ExistingFiles, KeepsRegularFilesAndLinksToThemInOrder) {
                                               (root / "a.txt").string()}));
 }
 
-TEST(VersionNumbers, ALeadingVIsNotPartOfTheFirstNumber) {
+TEST(VersionNumbers, ALeadingLowerCaseVIsNotPartOfTheFirstNumber) {
     EXPECT_EQ(version::numbers("v1.0.0"), (std::vector<std::uint64_t>{1, 0, 0}));
-    EXPECT_EQ(version::numbers("V0.2"), (std::vector<std::uint64_t>{0, 2}));
+    // Only the lower-case letter: an upper-case one spoils the first piece like any other.
+    EXPECT_EQ(version::numbers("V1.2"), (std::vector<std::uint64_t>{0, 2}));
+    EXPECT_EQ(version::numbers("vv1.2"), (std::vector<std::uint64_t>{0, 2}));
     EXPECT_EQ(version::numbers("x1.2"), (std::vector<std::uint64_t>{0, 2}));
     EXPECT_EQ(version::numbers("+1"), (std::vector<std::uint64_t>{0, 1}));
 }
