@@ -370,6 +370,12 @@ private Q_SLOTS:
         click("log-r2");
         QTRY_COMPARE(logs.count(), 1);
         QCOMPARE(logs.at(0).at(0).toString(), QStringLiteral("r2"));
+        // The agent's thread: its working run's Stop and the request's card.
+        QTRY_VERIFY_WITH_TIMEOUT(find_anywhere("run-log-failed"), 10000);
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!find_anywhere("run-log-failed"), 10000);
+        scroll_to("proposal-req1");
+        shoot("task-activity-thread");
     }
 
     // A reply on a later day has its day divider at the replies' own edge, not indented like
