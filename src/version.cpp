@@ -19,8 +19,9 @@ std::uint64_t piece_number(std::string_view piece) {
 }  // namespace
 
 std::vector<std::uint64_t> numbers(std::string_view text) {
-    // Release tags are often written "v1.2.3"; the letter is not part of the first number.
-    if (text.starts_with('v') || text.starts_with('V')) text.remove_prefix(1);
+    // Release tags are written "v1.2.3"; that letter is not part of the first number. Any other
+    // leading letter ("V" too) makes the first piece unreadable, as any other piece.
+    if (text.starts_with('v')) text.remove_prefix(1);
     std::vector<std::uint64_t> out;
     std::size_t start = 0;
     for (;;) {

@@ -40,6 +40,7 @@ ActivityTimelineRow {
             implicitHeight: Math.max(line.implicitHeight, undo.visible ? undo.height : 0)
             Flow {
                 id: line
+                objectName: "change-line-" + change.modelData.id
                 width: parent.width - (undo.visible ? undo.width + 0.5 * group.rem : 0)
                 spacing: 0.375 * group.rem
                 opacity: change.modelData.reverted ? 0.55 : 1
@@ -73,8 +74,18 @@ ActivityTimelineRow {
                         }
                     }
                 }
-                ActivityChip { visible: change.modelData.reverts; badge: true; text: I18n.texts["task.revert_badge"] }
-                ActivityChip { visible: change.modelData.reverted; badge: true; text: I18n.texts["task.reverted"] }
+                ActivityChip {
+                    objectName: "change-reverts-" + change.modelData.id
+                    visible: change.modelData.reverts
+                    badge: true
+                    text: I18n.texts["task.revert_badge"]
+                }
+                ActivityChip {
+                    objectName: "change-undone-" + change.modelData.id
+                    visible: change.modelData.reverted
+                    badge: true
+                    text: I18n.texts["task.reverted"]
+                }
             }
             Kit.SmallButton {
                 id: undo
@@ -83,7 +94,8 @@ ActivityTimelineRow {
                 visible: change.modelData.can_undo
                 icon: "undo-2"
                 tooltip: I18n.texts["task.revert"]
-                onClicked: group.activity.revert(undo, change.modelData.id)
+                // The confirmation belongs to the panel: it stays while this row is rebuilt or folded.
+                onClicked: group.activity.revert(change.modelData.id)
             }
         }
     }

@@ -101,7 +101,7 @@ Item {
                     Text {
                         textFormat: Text.PlainText
                         text: file_row.modelData.name
-                        elide: Text.ElideMiddle
+                        elide: Text.ElideRight
                         width: Math.min(implicitWidth, content.width - 40 * item.s)
                         color: Kit.Theme.colors["primary.background"]
                         font: Kit.Theme.fonts.detail
@@ -164,6 +164,11 @@ Item {
                             small: true
                             icon: "external-link"
                             text: I18n.texts["task.proposal_open"]
+                            // The kit's default variant: the page's fill inside a border.
+                            base_color: Kit.Theme.colors.background
+                            hover_color: Kit.Theme.colors["accent.background"]
+                            border.width: 1
+                            border.color: Kit.Theme.colors.border
                             onClicked: item.activity.open_url(card.modelData.url)
                         }
                     }

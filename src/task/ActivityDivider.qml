@@ -2,16 +2,20 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Vuro.Kit as Kit
 
-// A day divider or the "New" mark: an upper-case label and a line to the right edge.
+// A day divider or the "New" mark: an upper-case label and a line to the right edge. In the
+// timeline the label stands over the content column (indent); inside a thread's replies, at the
+// replies' own edge.
 Item {
     id: divider
     property string label
     property bool is_new: false
     readonly property real s: Kit.Theme.scale
+    property real indent: 40 * s
     implicitHeight: is_new ? 40 * s : label_text.implicitHeight + 4 * s
     Text {
         id: label_text
-        x: 40 * divider.s
+        objectName: divider.objectName.length > 0 ? divider.objectName + "-label" : ""
+        x: divider.indent
         anchors.verticalCenter: parent.verticalCenter
         textFormat: Text.PlainText
         text: divider.label

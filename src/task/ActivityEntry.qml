@@ -38,7 +38,7 @@ Item {
     }
     Component {
         id: day
-        ActivityDivider { label: entry_item.entry.label }
+        ActivityDivider { objectName: "day-" + entry_item.row_key; label: entry_item.entry.label }
     }
     Component {
         id: thread
@@ -70,6 +70,7 @@ Item {
                         delegate: Loader {
                             id: reply
                             required property var modelData
+                            required property int index
                             width: replies.width
                             sourceComponent: modelData.type === "comment" ? reply_comment
                                            : modelData.type === "run" ? reply_run : reply_day
@@ -87,7 +88,7 @@ Item {
                             }
                             Component {
                                 id: reply_day
-                                ActivityDivider { label: reply.modelData.label }
+                                ActivityDivider { objectName: "thread-day-" + entry_item.row_key + "-" + reply.index; indent: 0; label: reply.modelData.label }
                             }
                         }
                     }

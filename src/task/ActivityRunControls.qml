@@ -22,7 +22,10 @@ Row {
         objectName: "act-" + controls.run.id
         visible: controls.run.can_act
         text: stop ? I18n.texts["task.stop"] : I18n.texts["task.restart"]
-        text_color: stop ? Kit.Theme.colors["danger.background"] : Kit.Theme.colors.foreground
+        // Stop in the kit's danger style (filled), as on the agent's card; run again quiet.
+        base_color: stop ? Kit.Theme.colors["danger.background"] : "transparent"
+        hover_color: stop ? Qt.darker(Kit.Theme.colors["danger.background"], 1.12) : Kit.Theme.with_opacity(text_color, 0.12)
+        text_color: stop ? Kit.Theme.colors["danger.foreground"] : Kit.Theme.colors.foreground
         onClicked: controls.activity.run_control(controls.run.id, stop)
     }
 }

@@ -104,10 +104,9 @@ Names column_names(const std::optional<std::vector<sdk::Column>>& columns) {
     return names;
 }
 
-Names member_names(const std::vector<sdk::ProjectMember>& members) {
+Names member_names(const std::vector<sdk::UserBrief>& members) {
     Names names;
-    for (const auto& member : members)
-        names[member.user_id] = member.user ? member.user->display_label() : std::string();
+    for (const auto& member : members) names[member.id] = member.display_label();
     return names;
 }
 
@@ -117,15 +116,6 @@ void prune_fresh(std::map<std::string, MonotonicTime>& fresh, MonotonicTime now,
         if (entry.second > now) return false;
         return now - entry.second >= limit;
     });
-}
-
-std::vector<sdk::ActivityEvent> merge_rest(std::optional<sdk::ActivityEvent> taken, std::vector<sdk::ActivityEvent> rest) {
-    if (!taken) return rest;
-    std::vector<sdk::ActivityEvent> merged;
-    merged.reserve(rest.size() + 1);
-    merged.push_back(std::move(*taken));
-    for (auto& event : rest) merged.push_back(std::move(event));
-    return merged;
 }
 
 std::vector<Row> rows(const std::vector<TimelineItem>& items, const std::optional<std::string>& focus_key) {

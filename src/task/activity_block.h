@@ -67,14 +67,25 @@ std::vector<ActivityFilter> offered_kinds(const FilterCounts& counts);
 
 using Names = std::unordered_map<std::string, std::string>;
 Names column_names(const std::optional<std::vector<sdk::Column>>& columns);
-Names member_names(const std::vector<sdk::ProjectMember>& members);
+// The view's members (the people of the project): user id -> display label; a later record
+// with the same id replaces the earlier name.
+Names member_names(const std::vector<sdk::UserBrief>& members);
 
-// Drops the entries of comments that are no longer in the task.
+// Drops the entries of comments that are no longer in the task, handing each to `drop` first
+// (which releases what the entry holds).
+template <class Map, class Drop>
+void prune_editors(Map& editors, const std::vector<sdk::TaskComment>& comments, Drop drop) {
+    std::set<std::string_view> ids;
+    for (const auto& comment : comments) ids.insert(comment.id);
+    std::erase_if(editors, [&](const auto& entry) {
+        if (ids.contains(entry.first)) return false;
+        drop(entry.second);
+        return true;
+    });
+}
 template <class Map>
 void prune_editors(Map& editors, const std::vector<sdk::TaskComment>& comments) {
-    std::set<std::string> ids;
-    for (const auto& comment : comments) ids.insert(comment.id);
-    std::erase_if(editors, [&](const auto& entry) { return !ids.contains(entry.first); });
+    prune_editors(editors, comments, [](const auto&) {});
 }
 
 using MonotonicTime = std::chrono::steady_clock::time_point;
@@ -83,9 +94,6 @@ inline constexpr std::chrono::milliseconds fresh_for_low_vision{1};
 // Drops the entries seen `fresh_for` ago or earlier (1 ms in low vision); an entry later than
 // `now` (a clock that went back) stays.
 void prune_fresh(std::map<std::string, MonotonicTime>& fresh, MonotonicTime now, bool low_vision);
-
-// The event read ahead (when any) followed by the rest.
-std::vector<sdk::ActivityEvent> merge_rest(std::optional<sdk::ActivityEvent> taken, std::vector<sdk::ActivityEvent> rest);
 
 // One row of the list: the "New" divider, or the entry at `index` of the timeline.
 struct Row {

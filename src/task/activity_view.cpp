@@ -32,7 +32,6 @@
 #include "task/comment_files.h"
 #include "task/viewer/mod.h"
 #include "task/model.h"
-#include "task/revert.h"
 #include "task/timeline_window.h"
 
 namespace activity {
@@ -189,7 +188,7 @@ Assembly assemble(const std::vector<sdk::TaskComment>& comments, const std::vect
     agent_items(main, alone);
     for (const auto& run : automations) main.push_back(TimelineItem{TimelineItem::Automation{run}});
     github_items(main, history);
-    out.items = timeline::merge_history(std::move(main), history);
+    out.items = timeline::merge_history(std::move(main), change_events(history));
     return out;
 }
 
@@ -409,7 +408,13 @@ ActivityView::ActivityView(task::TaskDetail* detail, sdk::Project project, std::
     // Low vision can be switched while the view is shown: arrivals then end at once (or take
     // their full time again).
     low_vision_ = low_vision();
+    scale_ = kit::Theme::instance().scale();
     connect(&kit::Theme::instance(), &kit::Theme::changed, this, [this] {
+        // The avatars are made at the interface scale.
+        if (const double scale = kit::Theme::instance().scale(); scale != scale_) {
+            scale_ = scale;
+            rebuild_soon();
+        }
         if (low_vision() == low_vision_) return;
         low_vision_ = low_vision();
         if (!fresh_.empty()) {
@@ -513,16 +518,7 @@ void ActivityView::refresh_editors() {
             if (const auto* reply = entry.reply()) shown_ids.insert(reply->id);
     }
     const auto& comments = detail_->comments();
-    std::set<std::string> ids;
-    for (const auto& comment : comments) ids.insert(comment.id);
-    for (auto it = editors_.begin(); it != editors_.end();) {
-        if (ids.contains(it->first)) {
-            ++it;
-            continue;
-        }
-        it->second.editor->deleteLater();
-        it = editors_.erase(it);
-    }
+    prune_editors(editors_, comments, [](const CommentBody& body) { body.editor->deleteLater(); });
     for (const auto& comment : comments) {
         if (!shown_ids.contains(comment.id)) continue;
         auto content = content_of(comment);
@@ -627,7 +623,9 @@ QVariantMap ActivityView::comment_entry(const sdk::TaskComment& comment, const s
     else if (comment.guest_name) name = *comment.guest_name;
     entry["name"] = q(name);
     entry["has_author"] = comment.author.has_value();
-    entry["avatar"] = QVariant::fromValue(comment.author ? avatar::user_avatar(*comment.author, reply ? 22 : 28) : avatar::PersonAvatar{});
+    // 28 in the lead column, 22 in a reply's header, at the interface scale.
+    const double avatar_size = (reply ? 22 : 28) * kit::Theme::instance().scale();
+    entry["avatar"] = QVariant::fromValue(comment.author ? avatar::user_avatar(*comment.author, avatar_size) : avatar::PersonAvatar{});
     auto time = clock_time(comment.created_at);
     if (!time.empty() && comment.edited_at) time += " · " + i18n::translate("task.comment_edited");
     entry["time"] = q(time);
@@ -704,8 +702,9 @@ QVariantMap ActivityView::run_entry(const sdk::AgentRun& run) const {
         if (user.id == run.agent_id) agent = &user;
     entry["name"] = agent ? q(agent->display_label()) : tr_key("task.agent");
     entry["has_agent"] = agent != nullptr;
-    entry["avatar"] = QVariant::fromValue(agent ? avatar::user_avatar(*agent, 28) : avatar::PersonAvatar{});
-    entry["small_avatar"] = QVariant::fromValue(agent ? avatar::user_avatar(*agent, 22) : avatar::PersonAvatar{});
+    const double scale = kit::Theme::instance().scale();
+    entry["avatar"] = QVariant::fromValue(agent ? avatar::user_avatar(*agent, 28 * scale) : avatar::PersonAvatar{});
+    entry["small_avatar"] = QVariant::fromValue(agent ? avatar::user_avatar(*agent, 22 * scale) : avatar::PersonAvatar{});
     const auto status = run_status(run.status);
     entry["status"] = tr_key(status.key);
     entry["color"] = q(status.color);
@@ -742,7 +741,7 @@ QVariantMap ActivityView::changes_entry(const TimelineItem::Changes& group) cons
     entry["icon"] = QFileInfo(q(changes::icon(group.events.front()))).completeBaseName();
     changes::Context context;
     context.column_names = column_names(columns_);
-    for (const auto& user : detail_->member_users()) context.member_names[user.id] = user.display_label();
+    context.member_names = member_names(detail_->member_users());
     if (project_.task_types)
         for (const auto& type : *project_.task_types) context.attribute_labels[type.id] = type.name;
     const bool may_undo = can("history_revert");
@@ -804,14 +803,16 @@ std::vector<ActivityRow> ActivityView::make_rows(const std::vector<TimelineItem>
     };
     const auto today = timeline::local_date(now_);
     const auto locale = i18n::current_locale();
-    for (std::size_t i = 0; i < items.size(); ++i) {
+    for (const auto& place : activity::rows(items, focus_key_)) {
+        const std::size_t i = place.index;
         const auto& item = items[i];
         ActivityRow row;
         row.key = item.key();
-        if (focus_key_ && row.key == *focus_key_) {
+        if (place.kind == Row::Kind::NewDivider) {
             QVariantMap mark;
             mark["label"] = tr_key("task.new_mark").toUpper();
             rows.push_back(ActivityRow{"new:" + row.key, RowKind::NewDivider, mark});
+            continue;
         }
         switch (item.kind()) {
         case TimelineItem::Kind::Day: {
@@ -945,10 +946,6 @@ void ActivityView::open_comment_file(QQuickItem* from, const QString& comment_id
     const std::string id = list[std::size_t(index)].id;
     // A comment's files are deleted with the comment, never from the viewer.
     task::viewer::AttachmentViewer::open(std::move(list), {}, id, engine);
-}
-
-void ActivityView::revert(QQuickItem* over, const QString& event_id) {
-    if (detail_ && over) open_revert_dialog(over, detail_, event_id.toStdString());
 }
 
 void ActivityView::run_control(const QString& run_id, bool stop) {

@@ -219,8 +219,8 @@ public:
     Q_INVOKABLE void remove(const QString& comment_id) { Q_EMIT delete_requested(comment_id); }
     Q_INVOKABLE void open_log(const QString& run_id) { Q_EMIT run_log_requested(run_id); }
     Q_INVOKABLE void run_control(const QString& run_id, bool stop);
-    // The undo control: the confirmation dialog over the window of `over`.
-    Q_INVOKABLE void revert(QQuickItem* over, const QString& event_id);
+    // The undo control: asks the panel for the undo confirmation of a change (revert_requested).
+    Q_INVOKABLE void revert(const QString& event_id) { Q_EMIT revert_requested(event_id); }
 
     // The editor of a comment's body (tests).
     rich_text::RichEditor* comment_editor(const std::string& comment_id) const;
@@ -234,6 +234,7 @@ Q_SIGNALS:
     void edit_requested(const QString& comment_id);
     void delete_requested(const QString& comment_id);
     void run_log_requested(const QString& run_id);
+    void revert_requested(const QString& event_id);
 
 private:
     struct CommentBody {
@@ -276,6 +277,7 @@ private:
     int total_ = 0;
     QVariantList chips_;
     bool low_vision_ = false;  // as last seen, to notice a change
+    double scale_ = 1.0;       // the interface scale, likewise
     int arrival_frame_ = 0;
     bool scroll_focus_ = false;
     MonotonicClock monotonic_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include <QDateTime>
 #include <QTimeZone>
@@ -90,11 +91,28 @@ const sdk::AgentRun* working_run(const std::vector<sdk::AgentRun>& runs) {
     return found == runs.end() ? nullptr : &*found;
 }
 
+namespace {
+
+// a + b, held at the ends of the range instead of overflowing (the counts come from the service).
+std::int64_t saturating_add(std::int64_t a, std::int64_t b) {
+    std::int64_t sum = 0;
+    if (!__builtin_add_overflow(a, b, &sum)) return sum;
+    return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+}
+
+// value / unit, rounded half away from zero for a value of at least half a unit.
+std::int64_t rounded_units(std::int64_t value, std::int64_t unit) { return value / unit + (value % unit >= unit / 2 ? 1 : 0); }
+
+}  // namespace
+
 std::int64_t spent_tokens(const std::vector<sdk::AgentRun>& runs) {
     std::int64_t sum = 0;
-    for (const auto* run : agent_runs::with_usage(runs))
-        sum += run->usage->input_tokens + run->usage->output_tokens + run->usage->cache_read_tokens.value_or(0) +
-               run->usage->cache_write_tokens.value_or(0);
+    for (const auto* run : agent_runs::with_usage(runs)) {
+        const auto& usage = *run->usage;
+        for (const std::int64_t count : {usage.input_tokens, usage.output_tokens, usage.cache_read_tokens.value_or(0),
+                                         usage.cache_write_tokens.value_or(0)})
+            sum = saturating_add(sum, count);
+    }
     return sum;
 }
 
@@ -108,17 +126,20 @@ std::optional<double> spent_cost(const std::vector<sdk::AgentRun>& runs) {
 
 std::string token_text(std::int64_t tokens) {
     if (tokens < 1000) return std::to_string(tokens);
-    if (tokens < 1'000'000) return std::to_string((tokens + 500) / 1000) + "k";
+    if (tokens < 1'000'000) return std::to_string(rounded_units(tokens, 1000)) + "k";
     // Tenths of a million, rounded half up; "2.0M" is written "2M".
-    const std::int64_t tenths = (tokens + 50'000) / 100'000;
+    const std::int64_t tenths = rounded_units(tokens, 100'000);
     std::string text = std::to_string(tenths / 10);
     if (tenths % 10 != 0) text += "." + std::to_string(tenths % 10);
     return text + "M";
 }
 
 std::string cost_text(double cost) {
-    char text[64];
-    std::snprintf(text, sizeof text, "$%.2f", double(std::llround(cost * 100.0)) / 100.0);
+    if (!std::isfinite(cost)) return "$\u2014";
+    // Cents rounded half away from zero; from 10^15 dollars on a double holds no cents to round.
+    const double amount = std::abs(cost) < 1e15 ? std::round(cost * 100.0) / 100.0 : cost;
+    char text[400];
+    std::snprintf(text, sizeof text, "$%.2f", amount);
     return text;
 }
 

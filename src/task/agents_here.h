@@ -29,13 +29,14 @@ std::vector<sdk::AgentRun> agent_runs(const std::string& agent_id, const std::ve
 // The first (newest) pending or running run, if any: the agent is working exactly then.
 const sdk::AgentRun* working_run(const std::vector<sdk::AgentRun>& runs);
 
-// Input, output and both cache counts of every run with usage (a missing cache count adds 0).
+// Input, output and both cache counts of every run with usage (a missing cache count adds 0),
+// held at the ends of the 64-bit range when the counts would pass them.
 std::int64_t spent_tokens(const std::vector<sdk::AgentRun>& runs);
 // The sum of the costs, in list order; nothing when no run has one.
 std::optional<double> spent_cost(const std::vector<sdk::AgentRun>& runs);
 // 950; 13k (thousands rounded half away from zero, so 999,500 is 1000k); 1.5M, 2M.
 std::string token_text(std::int64_t tokens);
-// "$" and two decimals: $0.42.
+// "$" and two decimals: $0.42; "$—" for a cost that is not a finite number.
 std::string cost_text(double cost);
 // The card's spent line (translated), or nothing when no run has usage.
 std::optional<std::string> spent_line(const std::vector<sdk::AgentRun>& runs);

@@ -1,8 +1,6 @@
 #include "task/attachments.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 
 #include "realtime/hub.h"
 #include "realtime/values.h"
@@ -121,19 +119,6 @@ std::optional<std::string> on_attachment_event(TaskDetail& detail, AttachmentLis
 }
 
 }  // namespace task
-
-namespace attachments {
-
-std::vector<std::string> regular_files(const std::vector<std::string>& paths) {
-    std::vector<std::string> out;
-    for (const auto& path : paths) {
-        std::error_code error;
-        if (std::filesystem::is_regular_file(std::filesystem::status(path, error)) && !error) out.push_back(path);
-    }
-    return out;
-}
-
-}  // namespace attachments
 
 namespace task_editors {
 

@@ -75,14 +75,6 @@ std::optional<std::string> on_attachment_event(TaskDetail& detail, AttachmentLis
 
 }  // namespace task
 
-namespace attachments {
-
-// The paths whose status, following symbolic links, is a regular file, in their order: folders,
-// other special files and paths that cannot be read are left out.
-std::vector<std::string> regular_files(const std::vector<std::string>& paths);
-
-}  // namespace attachments
-
 namespace task_editors {
 
 // The panel's join of the task channel: counted on the hub, left when the guard goes. Every

@@ -31,6 +31,7 @@
 #include "task/comment_actions.h"
 #include "task/delete_confirm.h"
 #include "task/description_binding.h"
+#include "task/revert.h"
 #include "task/run_log.h"
 
 namespace task_panel {
@@ -180,6 +181,7 @@ TaskPanel::TaskPanel(std::shared_ptr<sdk::ApiClient> api, sdk::Project project, 
     connect(activity_, &activity::ActivityView::edit_requested, this, &TaskPanel::edit_comment);
     connect(activity_, &activity::ActivityView::delete_requested, this, &TaskPanel::confirm_delete_comment);
     connect(activity_, &activity::ActivityView::run_log_requested, this, &TaskPanel::open_run_log);
+    connect(activity_, &activity::ActivityView::revert_requested, this, &TaskPanel::confirm_revert);
     connect(detail_, &task::TaskDetail::record_changed, this, [this] {
         profile::ScopedSpan span("task");
         sync_schedule();
@@ -482,6 +484,13 @@ void TaskPanel::confirm_delete_comment(const QString& comment_id) {
     comment_actions::confirm_delete(over, detail_, comment_id.toStdString());
 }
 
+void TaskPanel::confirm_revert(const QString& event_id) {
+    // Over the panel, not the change's row: the row may be rebuilt or folded while it is open.
+    auto* over = qobject_cast<QQuickItem*>(keys_root_.data());
+    if (!over) return;
+    activity::open_revert_dialog(over, detail_, event_id.toStdString());
+}
+
 void TaskPanel::open_run_log(const QString& run_id) {
     auto* over = qobject_cast<QQuickItem*>(keys_root_.data());
     if (!over) return;
@@ -654,7 +663,9 @@ void TaskPanel::refresh_assignees() {
     const auto candidates = assignees::unassigned_members(detail_->member_users(),
                                                           task ? task->assignees : std::nullopt);
     std::vector<PersonRow> agents, people;
-    for (const auto& user : candidates.agents) agents.push_back(person_row(user));
+    // An agent candidate shows what it is doing in this task (running, queued, done …).
+    for (const auto& user : candidates.agents)
+        agents.push_back(person_row(user, assignees::activity_of(user, detail_->agent_runs()), now, menu_avatar));
     for (const auto& user : candidates.people) people.push_back(person_row(user));
     const int working = int(assignees::working_count(entries));
     // The strip: nothing while no task is held.

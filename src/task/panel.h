@@ -282,6 +282,8 @@ public:
     // The comment delete dialog over the panel's window; the comment goes only once confirmed.
     Q_INVOKABLE void confirm_delete_comment(const QString& comment_id);
     // The log of an agent run in a dialog over the panel's window, loaded at each opening.
+    // The undo confirmation of a recorded change, over the panel.
+    Q_INVOKABLE void confirm_revert(const QString& event_id);
     Q_INVOKABLE void open_run_log(const QString& run_id);
     // Stop (stop set) or run again one of the task's agent runs.
     Q_INVOKABLE void on_run_control(const QString& run_id, bool stop) { detail_->stop_or_restart_run(run_id, stop); }

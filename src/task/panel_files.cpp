@@ -55,7 +55,7 @@ bool TaskPanel::drop_urls(const QList<QUrl>& urls) {
     std::vector<std::string> paths;
     for (const auto& url : urls)
         if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdString());
-    const auto files = attachments::regular_files(paths);
+    const auto files = attachments::existing_files(paths);
     if (files.empty()) return false;
     on_drop_files(files);
     return true;
@@ -63,7 +63,7 @@ bool TaskPanel::drop_urls(const QList<QUrl>& urls) {
 
 void TaskPanel::on_drop_files(const std::vector<std::string>& paths) {
     std::vector<uploads::FileSource> files;
-    for (const auto& path : attachments::regular_files(paths)) files.push_back(uploads::LocalFile{path});
+    for (const auto& path : attachments::existing_files(paths)) files.push_back(uploads::LocalFile{path});
     attach_files(std::move(files));
 }
 

@@ -9,7 +9,6 @@
 #include <QTimeZone>
 
 #include "sdk/civil.h"
-#include "task/changes.h"
 
 namespace timeline {
 
@@ -166,7 +165,6 @@ bool is_github(const sdk::ActivityEvent& event) {
 
 std::vector<TimelineItem> merge_history(std::vector<TimelineItem> main, std::vector<sdk::ActivityEvent> events) {
     sort_by_time(main);
-    std::erase_if(events, [](const sdk::ActivityEvent& e) { return e.verb.starts_with("github_") || !changes::is_shown(e); });
     std::stable_sort(events.begin(), events.end(), [](const auto& a, const auto& b) {
         return or_min(a.created_at) < or_min(b.created_at);
     });

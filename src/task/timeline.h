@@ -120,9 +120,9 @@ std::vector<TimelineItem> group_changes(std::vector<sdk::ActivityEvent> events);
 bool is_github(const sdk::ActivityEvent& event);
 
 // The timeline in order: the main entries (threads, runs, automation runs, GitHub events, in
-// that order for equal instants) sorted by time, with the other history events (sorted by time,
-// GitHub events and moves that kept the column left out) grouped and placed before the first
-// main entry that is not earlier than them; the rest after the last.
+// that order for equal instants) sorted by time, with the history events shown as changes
+// (activity::change_events; sorted by time here) grouped and placed before the first main entry
+// that is not earlier than them; the rest after the last.
 std::vector<TimelineItem> merge_history(std::vector<TimelineItem> main, std::vector<sdk::ActivityEvent> events);
 
 }  // namespace timeline

@@ -98,28 +98,7 @@ TimelineWindow visible_ranges(const std::vector<TimelineItem>& entries, const Id
 }
 
 std::vector<TimelineItem> apply(std::vector<TimelineItem> entries, const TimelineWindow& window) {
-    std::vector<TimelineItem> out;
-    out.reserve(entries.size());
-    std::string gap_key;  // empty while no run of hidden entries is open
-    std::vector<sdk::Instant> gap_instants;
-    const auto close_gap = [&] {
-        if (gap_instants.empty()) return;
-        out.push_back(TimelineItem{TimelineItem::Gap{std::move(gap_key), std::move(gap_instants)}});
-        gap_key.clear();
-        gap_instants.clear();
-    };
-    for (auto& entry : entries) {
-        const auto time = entry.timestamp();
-        if (window.contains(time)) {
-            close_gap();
-            out.push_back(std::move(entry));
-            continue;
-        }
-        if (gap_instants.empty()) gap_key = "gap:" + entry.key();
-        gap_instants.push_back(time);
-    }
-    close_gap();
-    return out;
+    return reading::collapse_hidden<ReadingTraits>(std::move(entries), to_reading(window));
 }
 
 RevealEnd reveal_end(const std::vector<TimelineItem>& shown, std::size_t gap_position,

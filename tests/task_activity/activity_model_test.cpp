@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QSignalSpy>
 
+#include "avatar.h"
 #include "i18n.h"
 #include "kit/theme.h"
 #include "realtime/hub.h"
@@ -296,6 +297,52 @@ TEST_F(ActivityModelTest, ButtonsFollowOwnershipAndAbilities) {
     EXPECT_FALSE(without["can_reply"].toBool());
     EXPECT_FALSE(without["can_delete"].toBool());
     EXPECT_TRUE(row("thread:mine")->entry["root"].toMap()["can_delete"].toBool());
+}
+
+// Avatars are made at the interface scale (and again when it changes); request cards open the
+// task's page and an automation's output its run's page, on the service's origin.
+TEST_F(ActivityModelTest, AvatarsFollowTheScaleAndCardsOpenTheServicePages) {
+    struct Restore {
+        ~Restore() {
+            kit::Theme::instance().set_scale(1.0);
+            unsetenv("VURO_API_URL");
+        }
+    } restore;
+    setenv("VURO_API_URL", "https://vuro.example/", 1);
+    kit::Theme::instance().set_scale(1.5);
+    auto asking = comment("c1", "a1", 0);
+    asking["body_doc"] = {{"type", "doc"},
+                          {"content", Json::array({{{"type", "agentRequest"}, {"attrs", {{"proposalId", "r1"}}}},
+                                                   {{"type", "automationProposal"}, {"attrs", {{"proposalId", "p2"}}}}})}};
+    auto running = Service::run_json("r1");
+    running["started_at"] = at(100);
+    auto automation = Service::automation_json("au1");
+    automation["created_at"] = at(200);
+    service.answer_load(Service::task_json("t1", "Fix the login"), Json::array({asking, comment("c2", "u2", 10, "c1")}),
+                        Service::default_read(), Json::array(), Json::array({running}), Json::array({automation}),
+                        Json::array({Service::member_json("a1")}));
+    detail = std::make_unique<TaskDetail>(service.api, "acme", "t1", "p1", std::nullopt, task::TaskDetailOptions{&hub});
+    view = std::make_unique<ActivityView>(detail.get(), project(), std::vector<sdk::Column>{});
+    ASSERT_TRUE(wait_until([&] { return !view->loading() && row("agent:r1") != nullptr; }, 10s));
+
+    const auto size = [](const QVariant& avatar) { return avatar.value<avatar::PersonAvatar>().size; };
+    const auto root = [&] { return row("thread:c1")->entry["root"].toMap(); };
+    const auto reply = [&] { return row("thread:c1")->entry["replies"].toList().at(0).toMap(); };
+    EXPECT_DOUBLE_EQ(size(root()["avatar"]), 42.0);
+    ASSERT_EQ(reply()["type"].toString(), "comment");
+    EXPECT_DOUBLE_EQ(size(reply()["avatar"]), 33.0);
+    EXPECT_DOUBLE_EQ(size(row("agent:r1")->entry["avatar"]), 42.0);
+    EXPECT_DOUBLE_EQ(size(row("agent:r1")->entry["small_avatar"]), 33.0);
+
+    const auto cards = root()["proposals"].toList();
+    ASSERT_EQ(cards.size(), 2);
+    for (const auto& card : cards) EXPECT_EQ(card.toMap()["url"].toString(), "https://vuro.example/p/acme/tasks/t1");
+    EXPECT_EQ(row("automation:au1")->entry["output_url"].toString(), "https://vuro.example/p/acme/automations?run=au1");
+
+    kit::Theme::instance().set_scale(1.0);
+    EXPECT_TRUE(wait_until([&] { return size(root()["avatar"]) == 28.0; }, 10s));
+    EXPECT_DOUBLE_EQ(size(reply()["avatar"]), 22.0);
+    EXPECT_DOUBLE_EQ(size(row("agent:r1")->entry["avatar"]), 28.0);
 }
 
 TEST_F(ActivityModelTest, AnActiveRunTicksTheClockUntilItEnds) {

@@ -13,6 +13,7 @@
 
 #include "appearance.h"
 #include "i18n.h"
+#include "kit/theme.h"
 #include "qml_plugins.h"
 #include "realtime/hub.h"
 #include "rich_text/keys.h"
@@ -122,6 +123,19 @@ class ActivityWindowTest : public QObject {
         QVERIFY(test_support::wait_for_frame(window.get()));
     }
     QQuickItem* find(const QString& name) { return test_support::find_item(window->contentItem(), name); }
+    // Dialogs live in the window's overlay: the whole scene.
+    QQuickItem* find_anywhere(const QString& name) {
+        QQuickItem* root = window->contentItem();
+        while (root->parentItem()) root = root->parentItem();
+        return test_support::find_item(root, name);
+    }
+    void click_anywhere(const QString& name) {
+        QVERIFY(test_support::wait_for_frame(window.get()));
+        QTRY_VERIFY2_WITH_TIMEOUT(find_anywhere(name) && find_anywhere(name)->isVisible(), qPrintable(name), 10000);
+        auto* item = find_anywhere(name);
+        const auto centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre);
+    }
     void click(const QString& name) {
         QVERIFY(test_support::wait_for_frame(window.get()));
         QTRY_VERIFY2_WITH_TIMEOUT(find(name) && find(name)->isVisible(), qPrintable(name), 10000);
@@ -290,6 +304,60 @@ private Q_SLOTS:
         QCOMPARE(panel->activity()->total(), 13);
     }
 
+    // The undo confirmation belongs to the panel: a change group that arrives while it is open
+    // folds the row it came from, and the confirmation stays until it is answered.
+    void the_undo_confirmation_survives_a_new_change_group() {
+        const auto task = Service::task_json("t1", "Fix the login");
+        const Json two = Json::array({change("e1", ann, 0, "title", "a", "b"), change("e2", me, 20, "priority", 3, 7)});
+        service->answer_load(task, Json::array(), Service::default_read(), two);
+        service->set("POST", "/p/acme/activity/e1/revert", Service::ok({{"reverted", Json::array({"e1"})}, {"skipped", Json::array()}, {"tasks", Json::array()}, {"deleted_task_ids", Json::array()}}));
+        open();
+        click("revert-e1");
+        QTRY_VERIFY_WITH_TIMEOUT(find_anywhere("revert-confirm") && find_anywhere("revert-confirm")->isVisible(), 10000);
+
+        Json three = two;
+        three.push_back(change("e3", ann, 40, "title", "b", "c"));
+        service->answer_load(task, Json::array(), Service::default_read(), three);
+        panel->detail()->refresh_history();
+        QTRY_VERIFY_WITH_TIMEOUT(find("fold:changes:e1"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!find("revert-e1"), 10000);
+        for (int frame = 0; frame < 3; ++frame) QVERIFY(test_support::wait_for_frame(window.get()));
+        QVERIFY(find_anywhere("revert-confirm") && find_anywhere("revert-confirm")->isVisible());
+        click_anywhere("revert-confirm");
+        QVERIFY(service->wait_for("POST", "/p/acme/activity/e1/revert", 1));
+        QTRY_VERIFY_WITH_TIMEOUT(!find_anywhere("revert-confirm"), 10000);
+    }
+
+    // Undo buttons: not on an undone change (dimmed, marked "undone"), on a change that undoes
+    // another (marked "undo") when it may be undone itself, never without the ability.
+    void undone_changes_are_dimmed_and_lose_their_undo() {
+        auto undone = change("e1", ann, 0, "title", "a", "b");
+        undone["reverted_by"] = {{"id", "e2"}, {"batch_id", "be2"}};
+        auto undoing = change("e2", ann, 1, "title", "b", "a");
+        undoing["reverts_event_id"] = "e1";
+        auto fixed = change("e3", ann, 2, "priority", 1, 2);
+        fixed["is_revertible"] = false;
+        service->answer_load(Service::task_json("t1", "Fix the login"), Json::array(), Service::default_read(),
+                             Json::array({undone, undoing, fixed}));
+        open();
+        QTRY_VERIFY_WITH_TIMEOUT(find("change-line-e3"), 10000);
+        QCOMPARE(find("change-line-e1")->opacity(), 0.55);
+        QVERIFY(find("change-undone-e1")->isVisible());
+        QVERIFY(!find("change-reverts-e1")->isVisible());
+        QVERIFY(!find("revert-e1")->isVisible());
+        QCOMPARE(find("change-line-e2")->opacity(), 1.0);
+        QVERIFY(find("change-reverts-e2")->isVisible());
+        QVERIFY(!find("change-undone-e2")->isVisible());
+        QVERIFY(find("revert-e2")->isVisible());
+        QVERIFY(!find("revert-e3")->isVisible());  // the service does not allow it
+
+        auto without = project();
+        without.abilities->erase("history_revert");
+        panel->activity()->set_project(without, columns());
+        QTRY_VERIFY_WITH_TIMEOUT(!find("revert-e2")->isVisible(), 10000);
+        QCOMPARE(find("change-line-e1")->opacity(), 0.55);
+    }
+
     void reply_and_edit_fill_the_composer_and_the_log_is_asked_for() {
         answer_rich();
         open();
@@ -302,6 +370,44 @@ private Q_SLOTS:
         click("log-r2");
         QTRY_COMPARE(logs.count(), 1);
         QCOMPARE(logs.at(0).at(0).toString(), QStringLiteral("r2"));
+        // The agent's thread: its working run's Stop and the request's card.
+        QTRY_VERIFY_WITH_TIMEOUT(find_anywhere("run-log-failed"), 10000);
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!find_anywhere("run-log-failed"), 10000);
+        scroll_to("proposal-req1");
+        shoot("task-activity-thread");
+    }
+
+    // A reply on a later day has its day divider at the replies' own edge, not indented like
+    // the timeline's; a long file name is cut at its end.
+    void a_threads_day_divider_stands_at_the_replies_edge() {
+        auto with_file = comment("c1", ann, 0, "A file.");
+        const std::string name = "a-very-long-report-name-" + std::string(120, 'x') + "-final.pdf";
+        with_file["attachments"] = Json::array({Json{{"id", "doc"}, {"task_id", "t1"}, {"comment_id", "c1"}, {"kind", "file"},
+                                                     {"filename", name}, {"mime", "application/pdf"}, {"size", 2048},
+                                                     {"url", service->http.origin_std() + "/files/doc"}, {"uploader_id", "u2"}}});
+        service->answer_load(Service::task_json("t1", "Fix the login"),
+                             Json::array({with_file, comment("c2", me, 3 * 24 * 60, "Days later.", "c1")}));
+        open(480, 1200);
+        QTRY_VERIFY_WITH_TIMEOUT(find("thread-day-thread:c1-0-label"), 10000);
+        auto* top = find(QString::fromStdString("day-" + panel->activity()->rows().records().front().key + "-label"));
+        QVERIFY(top);
+        auto* inner = find("thread-day-thread:c1-0-label");
+        const auto s = kit::Theme::instance().scale();
+        QCOMPARE(top->x(), 40 * s);
+        QCOMPARE(inner->x(), 0.0);
+        // The inner label starts where the replies do: at the reply's own left edge.
+        QCOMPARE(inner->mapToScene(QPointF(0, 0)).x(), find("comment-c2")->mapToScene(QPointF(0, 0)).x());
+
+        auto* file = find("comment-file-doc");
+        QVERIFY(file);
+        QQuickItem* label = nullptr;
+        for (auto* child : file->childItems())
+            if (child->property("truncated").isValid()) label = child;
+        QVERIFY(label);
+        QVERIFY(label->property("truncated").toBool());
+        QCOMPARE(label->property("elide").toInt(), int(Qt::ElideRight));
+        QVERIFY(file->mapToScene(QPointF(file->width(), 0)).x() <= window->width());
     }
 
     // A comment's video is a tile and its other file a row; either opens the viewer over all of

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include <QTemporaryDir>
 
@@ -252,6 +253,25 @@ TEST(AgentsHere, TokenTexts) {
         {1'500'000, "1.5M"}, {2'000'000, "2M"},  {12'345'678, "12.3M"}, {999'999'999, "1000M"},
     };
     for (const auto& [tokens, text] : cases) EXPECT_EQ(agents_here::token_text(tokens), text) << tokens;
+    // Rounding does not overflow at the top of the range.
+    EXPECT_EQ(agents_here::token_text(std::numeric_limits<std::int64_t>::max()), "9223372036854.8M");
+}
+
+// Counts and costs from the service are summed and written whatever their size.
+TEST(AgentsHere, AbsurdSumsStayDefined) {
+    constexpr auto most = std::numeric_limits<std::int64_t>::max();
+    const std::vector<sdk::AgentRun> huge = {run("a", "succeeded", std::nullopt, std::nullopt, usage(most, most, {}, most)),
+                                             run("b", "succeeded", std::nullopt, std::nullopt, usage(5, 5))};
+    EXPECT_EQ(agents_here::spent_tokens(huge), most);
+    const std::vector<sdk::AgentRun> below = {run("a", "succeeded", std::nullopt, std::nullopt, usage(-most, -most))};
+    EXPECT_EQ(agents_here::spent_tokens(below), std::numeric_limits<std::int64_t>::min());
+
+    EXPECT_EQ(agents_here::cost_text(1e20), "$100000000000000000000.00");
+    EXPECT_EQ(agents_here::cost_text(92233720368547760.0), "$92233720368547760.00");
+    EXPECT_EQ(agents_here::cost_text(std::numeric_limits<double>::infinity()), "$\u2014");
+    EXPECT_EQ(agents_here::cost_text(std::numeric_limits<double>::quiet_NaN()), "$\u2014");
+    EXPECT_EQ(agents_here::cost_text(1.005), "$1.00");  // 1.005 is a little below it as a double
+    EXPECT_EQ(agents_here::cost_text(0.125), "$0.13");
 }
 
 TEST(AgentsHere, SpentLineSumsUsageAndCost) {
@@ -373,9 +393,11 @@ TEST(ExistingFiles, KeepsRegularFilesAndLinksToThemInOrder) {
                                               (root / "a.txt").string()}));
 }
 
-TEST(VersionNumbers, ALeadingVIsNotPartOfTheFirstNumber) {
+TEST(VersionNumbers, ALeadingLowerCaseVIsNotPartOfTheFirstNumber) {
     EXPECT_EQ(version::numbers("v1.0.0"), (std::vector<std::uint64_t>{1, 0, 0}));
-    EXPECT_EQ(version::numbers("V0.2"), (std::vector<std::uint64_t>{0, 2}));
+    // Only the lower-case letter: an upper-case one spoils the first piece like any other.
+    EXPECT_EQ(version::numbers("V1.2"), (std::vector<std::uint64_t>{0, 2}));
+    EXPECT_EQ(version::numbers("vv1.2"), (std::vector<std::uint64_t>{0, 2}));
     EXPECT_EQ(version::numbers("x1.2"), (std::vector<std::uint64_t>{0, 2}));
     EXPECT_EQ(version::numbers("+1"), (std::vector<std::uint64_t>{0, 1}));
 }

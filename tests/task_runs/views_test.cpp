@@ -13,6 +13,7 @@
 #include "appearance.h"
 #include "i18n.h"
 #include "i18n_signal.h"
+#include "kit/theme.h"
 #include "qml_plugins.h"
 #include "realtime/hub.h"
 #include "rich_text/keys.h"
@@ -274,6 +275,48 @@ private Q_SLOTS:
         QCOMPARE(task_test::body_text(service->requests("POST", "/p/acme/tasks/t1/agent-wakes")[0]),
                  std::string(R"({"agent_id":"a2"})"));
         QVERIFY(service->wait_for("GET", "/p/acme/tasks/t1", loads + 1));
+    }
+
+    // A working run's Stop is filled in the kit's danger colour, as on the agent's card, and
+    // sends the stop; a finished run's "Run again" stays quiet and sends the restart.
+    void the_run_controls_stop_in_danger_and_restart_quietly() {
+        service->set("POST", "/p/acme/agent-runs/r1/stop", Service::ok({{"run", agent_run("r1", "a1", "cancelled")}}));
+        service->set("POST", "/p/acme/agent-runs/r0/restart", Service::ok({{"run", agent_run("r0", "a1", "pending")}}));
+        open(1000);
+        QTRY_VERIFY_WITH_TIMEOUT(shown("act-r1") && shown("act-r0"), 10000);
+        const auto& theme = kit::Theme::instance();
+        QCOMPARE(shown("act-r1")->property("text").toString(), QStringLiteral("Stop"));
+        QCOMPARE(shown("act-r1")->property("color").value<QColor>(), theme.color("danger.background"));
+        QCOMPARE(shown("act-r1")->property("text_color").value<QColor>(), theme.color("danger.foreground"));
+        QCOMPARE(shown("act-r0")->property("text").toString(), QStringLiteral("Run again"));
+        QCOMPARE(shown("act-r0")->property("color").value<QColor>().alpha(), 0);
+        click_in_panel("act-r1");
+        QVERIFY(service->wait_for("POST", "/p/acme/agent-runs/r1/stop", 1));
+        click_in_panel("act-r0");
+        QVERIFY(service->wait_for("POST", "/p/acme/agent-runs/r0/restart", 1));
+        QCOMPARE(service->count("POST", "/p/acme/agent-runs/r1/restart"), 0u);
+        QCOMPARE(service->count("POST", "/p/acme/agent-runs/r0/stop"), 0u);
+    }
+
+    // The assignee menu shows what an agent not assigned yet is doing; a person's row keeps an
+    // empty status.
+    void the_assignee_menu_shows_an_agents_status() {
+        open();
+        QTRY_VERIFY_WITH_TIMEOUT(shown("add-assignee"), 10000);
+        const auto& agents = panel->agent_candidates();
+        QCOMPARE(agents.size(), std::size_t(1));
+        QCOMPARE(agents[0].id, std::string("a1"));
+        QVERIFY2(agents[0].status.startsWith(QStringLiteral("working · ")), qPrintable(agents[0].status));
+        click("add-assignee");
+        QTRY_VERIFY_WITH_TIMEOUT(shown("candidate-status-a1"), 10000);
+        QCOMPARE(shown("candidate-status-a1")->property("text").toString(), agents[0].status);
+        auto* person = find_anywhere("candidate-status-u2");
+        QVERIFY(person);
+        QCOMPARE(person->property("text").toString(), QString());
+        // The status follows the name in the row.
+        auto* name_end = shown("candidate-status-a1");
+        QVERIFY(name_end->mapToScene(QPointF(0, 0)).x() > shown("assign-a1")->mapToScene(QPointF(0, 0)).x() + 40);
+        QVERIFY(test_support::shoot_themes(window.get(), "assignee-menu-agent-status"));
     }
 
     // The log shows its placeholder while it loads and the error line when it cannot load.

@@ -162,13 +162,13 @@ TEST(NameMaps, LaterRecordsReplaceEarlierNames) {
     EXPECT_EQ(activity::column_names(std::vector<sdk::Column>{a, b}).at("c1"), "New");
     EXPECT_TRUE(activity::column_names(std::nullopt).empty());
 
-    sdk::ProjectMember first;
-    first.user_id = "u1";
-    first.user = user("u1");
-    first.user->email = "first@example.org";
+    auto first = user("u1");
+    first.email = "first@example.org";
     auto second = first;
-    second.user->display_name = "Second";
-    EXPECT_EQ(activity::member_names({first, second}).at("u1"), "Second");
+    second.display_name = "Second";
+    const auto names = activity::member_names({first, user("u2"), second});
+    EXPECT_EQ(names.at("u1"), "Second");
+    EXPECT_EQ(names.size(), 2u);
 }
 
 TEST(ViewState, EditorsOfGoneCommentsAreDropped) {
@@ -193,14 +193,6 @@ TEST(ViewState, FreshCommentsLast420MillisecondsOr1InLowVision) {
     std::vector<std::string> left;
     for (const auto& [id, time] : fresh) left.push_back(id);
     EXPECT_EQ(left, (std::vector<std::string>{"0", "future"}));
-}
-
-TEST(MergeRest, TheEventReadAheadComesFirst) {
-    const auto merged = activity::merge_rest(event("ahead", "v"), {event("b", "v"), event("c", "v")});
-    ASSERT_EQ(merged.size(), 3u);
-    EXPECT_EQ(merged[0].id, "ahead");
-    EXPECT_EQ(merged[2].id, "c");
-    EXPECT_EQ(activity::merge_rest(std::nullopt, {event("b", "v")}).size(), 1u);
 }
 
 TEST(Rows, NewDividerAboveTheFocusEntryOnly) {

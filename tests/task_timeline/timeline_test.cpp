@@ -7,6 +7,7 @@
 #include <QDateTime>
 
 #include "records.h"
+#include "task/activity_block.h"
 #include "task/timeline.h"
 #include "task/timeline_window.h"
 
@@ -138,7 +139,8 @@ TEST(MergeHistory, ChangesComeBeforeTheEntryAtTheirInstantAndNeverSpanIt) {
     };
     events.back().old_value = "col";
     events.back().new_value = "col";
-    const auto merged = timeline::merge_history(std::move(main), std::move(events));
+    // The history the assembly hands over: the events shown as changes.
+    const auto merged = timeline::merge_history(std::move(main), activity::change_events(events));
     EXPECT_EQ(keys(merged), (std::vector<std::string>{"changes:e10", "thread:c1", "changes:e11", "thread:c2",
                                                       "github:g", "changes:late"}));
 }
