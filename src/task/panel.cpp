@@ -567,7 +567,7 @@ void TaskPanel::escape() {
         return;
     }
     // Escape in a composer holding a draft only leaves the composer: closing would lose the draft.
-    if (comment_editor_.focused() && !composer_is_empty(comment_editor_.core().document)) return;
+    if (comment_editor_.focused() && !task::composer_is_empty(comment_editor_.core().document)) return;
     Q_EMIT close_requested();
 }
 
