@@ -455,10 +455,16 @@ void RichTextArea::rebuild() {
 void RichTextArea::frame_settled() {
     if (!std::exchange(scroll_pending_, false)) return;
     if (!editor_ || !hasActiveFocus() || !accepts_input()) return;
+    const QPointF before = mapToScene(QPointF(0, 0));
     scroll_caret_into_view();
     // The window tells the input method where the focused item is while it polishes, before this
-    // scroll: tell it again, or its candidates show where the caret was.
+    // scroll: when the scroll moved the item, tell it again, or its candidates show where the
+    // caret was.
     const QPointF origin = mapToScene(QPointF(0, 0));
+    if (origin == before) {
+        place_mention_picker();
+        return;
+    }
     QGuiApplication::inputMethod()->setInputItemTransform(QTransform::fromTranslate(origin.x(), origin.y()));
     QGuiApplication::inputMethod()->setInputItemRectangle(QRectF(0, 0, width(), height()));
     QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle);
