@@ -101,11 +101,17 @@ private Q_SLOTS:
         server.enqueue(Reply::empty(204));
         members_page->set_filter(QStringLiteral("example.com"));
         QCOMPARE(shown_names(page), (std::vector<std::string>{"m1", "m3", "m4"}));
+        const long holders = api.use_count();
         members_page->remove_member(std::string("m3"));
         QCOMPARE(shown_names(page), (std::vector<std::string>{"m1", "m4"}));
         members_page->set_filter(QString());
         QCOMPARE(shown_names(page), (std::vector<std::string>{"m1", "m2", "m4"}));
         QVERIFY(server.wait_for_requests(2));
+        // The removal has its answer once it lets go of the client: nothing is left running.
+        QTRY_COMPARE(api.use_count(), holders);
+        // Its answer was handed to this thread before the client was let go: take it in.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
     }
 };
 
