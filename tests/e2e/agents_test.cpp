@@ -17,6 +17,7 @@
 #include "project_pages/agents.h"
 #include "qml_plugins.h"
 #include "sdk/api_client.h"
+#include "page_window.h"
 #include "support/quick.h"
 #include "support/service/local_service.h"
 #include "support/test_support.h"
@@ -33,17 +34,12 @@ class AgentsEndToEnd : public QObject {
     std::unique_ptr<QQuickWindow> window;
     std::string agent;
 
-    QQuickItem* find(const QString& name) const { return test_support::find_item(window->contentItem(), name); }
-    bool shown(const QString& name) const {
-        auto* item = find(name);
-        return item && item->isVisible();
-    }
+    QQuickItem* find(const QString& name) const { return e2e_page::find(window.get(), name); }
+    bool shown(const QString& name) const { return e2e_page::shown(window.get(), name); }
     void click(const QString& name) {
         QVERIFY(test_support::wait_for_frame(window.get()));
         auto* item = find(name);
-        QVERIFY2(item && item->isVisible(), qPrintable(name));
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+        QVERIFY2(e2e_page::click_centre(window.get(), item), qPrintable(name));
     }
     // The agent as the service lists it now.
     sdk::Json served() const {

@@ -14,6 +14,7 @@
 #include "project_pages/members_shell_page.h"
 #include "qml_plugins.h"
 #include "sdk/api_client.h"
+#include "page_window.h"
 #include "support/quick.h"
 #include "support/service/local_service.h"
 #include "support/test_support.h"
@@ -29,17 +30,12 @@ class MembersEndToEnd : public QObject {
     std::unique_ptr<project_pages::MembersShellPage> page;
     std::unique_ptr<QQuickWindow> window;
 
-    QQuickItem* find(const QString& name) const { return test_support::find_item(window->contentItem(), name); }
-    bool shown(const QString& name) const {
-        auto* item = find(name);
-        return item && item->isVisible();
-    }
+    QQuickItem* find(const QString& name) const { return e2e_page::find(window.get(), name); }
+    bool shown(const QString& name) const { return e2e_page::shown(window.get(), name); }
     void click(const QString& name) {
         QVERIFY(test_support::wait_for_frame(window.get()));
         auto* item = find(name);
-        QVERIFY2(item && item->isVisible(), qPrintable(name));
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+        QVERIFY2(e2e_page::click_centre(window.get(), item), qPrintable(name));
     }
     sdk::Json served_team() const {
         return service.api("GET", "/p/atlas/team", service.seeded_token()).body.value("members", sdk::Json::array());

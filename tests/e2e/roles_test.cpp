@@ -16,6 +16,7 @@
 #include "project_pages/roles.h"
 #include "qml_plugins.h"
 #include "sdk/api_client.h"
+#include "page_window.h"
 #include "support/quick.h"
 #include "support/service/local_service.h"
 #include "support/test_support.h"
@@ -54,9 +55,7 @@ class RolesEndToEnd : public QObject {
         QVERIFY(test_support::wait_for_frame(window.get()));
         auto* item = find(name);
         bring_into_view(item);
-        QVERIFY2(item && item->isVisible(), qPrintable(name));
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+        QVERIFY2(e2e_page::click_centre(window.get(), item), qPrintable(name));
     }
     sdk::Json served_roles() const {
         return service.api("GET", "/p/atlas/roles", service.seeded_token()).body.value("roles", sdk::Json::array());
