@@ -53,12 +53,13 @@ test: build peers
 # The whole test suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer; any
 # sanitizer report fails it. -O1 and line tables only keep the build quick; warnings are not
 # errors here: the instrumentation makes GCC guess at paths the normal build (-Werror) does not.
+# Built and run a batch of test programs at a time: the instrumented programs of the whole
+# suite do not fit on a small machine's disk together.
 test-asan: deps peers
 	cmake -S . -B $(ASAN_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DVURO_SANITIZE=ON \
 	  -DVURO_WERROR=OFF -DVURO_BUILD_BENCH=OFF
-	cmake --build $(ASAN_BUILD_DIR) -j $(JOBS)
-	bash scripts/test-env.sh bash scripts/test-sanitized.sh $(ASAN_BUILD_DIR)
+	JOBS=$(JOBS) bash scripts/test-env.sh bash scripts/test-sanitized-batches.sh $(ASAN_BUILD_DIR)
 
 # qmllint on every QML module (settings in .qmllint.ini), the co_await check, the check that
 # every QML Text states its textFormat, the check that views draw text in the kit's text styles
