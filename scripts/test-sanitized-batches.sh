@@ -16,15 +16,16 @@ jobs="${JOBS:-$(nproc)}"
 # tests give it, the library the sanitizer run preloads.
 cmake --build "$build" -j "$jobs" --target vuro vuro_item_probe vuro_keep_gl_driver
 
-# Test name, its program's path: the programs are targets of the same name (one program can
-# serve several tests).
+# Test name, its program's path, from the test files cmake wrote (ctest itself names no program
+# that is not built yet). The programs are targets of the same name; one can serve several tests.
 listing="$(mktemp)"
 trap 'rm -f "$listing"' EXIT
-ctest --test-dir "$build" -N --show-only=json-v1 | python3 -c '
-import json, sys
-for test in json.load(sys.stdin)["tests"]:
-    print(test["name"], test["command"][0])
-' >"$listing"
+find "$build" -name CTestTestfile.cmake -print0 | sort -z | xargs -0 cat |
+  sed -n 's/^add_test(\[=\[\([^]]*\)\]=\] "\([^"]*\)".*/\1 \2/p' >"$listing"
+if [ ! -s "$listing" ]; then
+  echo "test-sanitized-batches: no tests in $build" >&2
+  exit 1
+fi
 
 mapfile -t programs < <(awk '{ print $2 }' "$listing" | awk '!seen[$0]++')
 echo "test-sanitized-batches: ${#programs[@]} programs, $per_batch a batch"
