@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QSignalSpy>
 
 #include <optional>
@@ -15,6 +17,7 @@
 #include "settings/section_factory.h"
 #include "settings/settings_view.h"
 #include "settings/storage_card.h"
+#include "shell/shell.h"
 #include "support/quick.h"
 
 namespace {
@@ -222,6 +225,52 @@ TEST(PanelWidth, TheNearestWidthTiesToTheSmaller) {
         int shown;
     } cases[] = {{650, 680}, {600, 520}, {790, 680}, {1200, 900}, {0, 520}, {680, 680}, {791, 900}};
     for (const auto& c : cases) EXPECT_EQ(settings::nearest_panel_width(c.width), c.shown) << c.width;
+}
+
+}  // namespace
+
+namespace {
+
+// The shell keeps one settings page: later settings routes reach it through reopen(), other
+// routes leave it alive out of view, and the dashboard lets it go.
+TEST(ShellSettings, KeepsOnePageAcrossSettingsRoutes) {
+    test_support::use_private_config();
+    int made = 0;
+    shell::register_page(shell::ShellRoute::Settings, [&made](const shell::ShellRoute&, const shell::PageContext& context) {
+        ++made;
+        const auto section = settings::section_from_number(context.section);
+        return static_cast<shell::Page*>(new SettingsView({}, *section));
+    });
+    shell::Shell shell(shell::Shell::Services{});
+
+    shell.navigate(shell::ShellRoute::settings(shell::section::general));
+    QPointer<shell::Page> page = shell.page();
+    auto* view = qobject_cast<SettingsView*>(page.data());
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->section(), SettingsSection::General);
+    QPointer<QObject> general = view->content();
+
+    shell.navigate(shell::ShellRoute::settings(shell::section::app));
+    EXPECT_EQ(shell.page(), page.data());
+    EXPECT_EQ(view->section(), SettingsSection::App);
+
+    // Another page in between: the settings page waits out of view.
+    shell.navigate(shell::ShellRoute::invite("token"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(page);
+    EXPECT_NE(shell.page(), page.data());
+    shell.navigate(shell::ShellRoute::settings(shell::section::general));
+    EXPECT_EQ(shell.page(), page.data());
+    EXPECT_EQ(view->section(), SettingsSection::General);
+    EXPECT_NE(view->content(), general.data());  // the application section was between
+    EXPECT_EQ(made, 1);
+
+    shell.navigate(shell::ShellRoute::dashboard());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(page);
+    shell.navigate(shell::ShellRoute::settings(shell::section::profile));
+    EXPECT_EQ(made, 2);
+    shell::unregister_page(shell::ShellRoute::Settings);
 }
 
 }  // namespace
