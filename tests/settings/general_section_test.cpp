@@ -171,6 +171,17 @@ private Q_SLOTS:
         QCOMPARE(bodies("PATCH", "/settings/notifications")[2], QByteArray(R"({"notify_desktop":false})"));
     }
 
+    void saves_asked_for_still_go_out_once_the_section_is_gone() {
+        auto section = loaded_section({});
+        server->enqueue(Reply::json(200, notifications({}, false)).after(std::chrono::milliseconds(200)));
+        server->enqueue(Reply::json(200, notifications({}, false)));
+        section->set_channel("email", false);
+        section->set_channel("mobile", true);
+        section.reset();
+        QVERIFY(server->wait_for_requests(3));
+        QCOMPARE(bodies("PATCH", "/settings/notifications")[1], QByteArray(R"({"notify_mobile":true})"));
+    }
+
     void a_failed_load_keeps_the_placeholder() {
         server->enqueue(Reply::json(503, "{}"));
         server->enqueue(Reply::json(503, "{}"));
