@@ -103,6 +103,13 @@ MembersShellPage::MembersShellPage(std::shared_ptr<sdk::ApiClient> api, std::str
 
 void MembersShellPage::refresh_rows() {
     all_rows_ = members_.team() ? member_rows(*members_.team(), user_id_) : std::vector<MemberRow>{};
+    remove_clicks_.clear();
+    for (const auto& row : all_rows_) {
+        if (!row.can_remove) continue;
+        remove_clicks_.add(row.membership_id,
+                           page_openers::on_click(QPointer(this), page_openers::remove_member(row.membership_id, row.name),
+                                                  &MembersShellPage::open_confirmation));
+    }
     show_rows();
 }
 
@@ -124,14 +131,14 @@ void MembersShellPage::set_window(QQuickWindow* window) {
     members_.set_window(window);
 }
 
-void MembersShellPage::ask_remove(const QString& membership_id, const QString& name) {
+void MembersShellPage::ask_remove(const QString& membership_id) { remove_clicks_.click(membership_id.toStdString()); }
+
+void MembersShellPage::open_confirmation(page_openers::Confirmation confirmation) {
     if (!window_) return;
     QPointer<MembersPage> page(&members_);
-    page_openers::open_confirmation(window_->contentItem(),
-                                    page_openers::remove_member(membership_id.toStdString(), name.toStdString()),
-                                    [page](const std::string& subject) {
-                                        if (page) page->remove_member(subject);
-                                    });
+    page_openers::open_confirmation(window_->contentItem(), confirmation, [page](const std::string& subject) {
+        if (page) page->remove_member(subject);
+    });
 }
 
 void register_members_page(std::shared_ptr<sdk::ApiClient> api) { register_pages(std::move(api)); }

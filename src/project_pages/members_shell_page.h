@@ -19,6 +19,7 @@
 #include "kit/record_list_model.h"
 #include "project_pages/members_page.h"
 #include "shell/page.h"
+#include "task/page_openers.h"
 
 namespace project_pages {
 
@@ -64,9 +65,12 @@ public:
     // The window the page is shown in, once the shell knows it.
     void set_window(QQuickWindow* window);
 
-    // Opens the confirmation of removing this member over the page's window; its confirm button
-    // removes the member while the page lives.
-    Q_INVOKABLE void ask_remove(const QString& membership_id, const QString& name);
+    // The remove button of the member's row: the confirmation of removing the member as the row
+    // showed it.
+    Q_INVOKABLE void ask_remove(const QString& membership_id);
+    // Opens a confirmation over the page's window; its confirm button removes its member while
+    // the page lives.
+    void open_confirmation(page_openers::Confirmation confirmation);
 
 Q_SIGNALS:
     void changed();
@@ -78,6 +82,7 @@ private:
     MembersPage members_;
     std::vector<MemberRow> all_rows_;
     kit::RecordListModel<MemberRow, &MemberRow::key> rows_;
+    page_openers::RowClicks remove_clicks_;  // by membership id, of the members that may be removed
     std::optional<std::string> user_id_;
     QPointer<QQuickWindow> window_;
 };

@@ -23,6 +23,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,6 +34,7 @@
 #include "project_pages/roles_editor.h"
 #include "sdk/models/roles.h"
 #include "shell/page.h"
+#include "task/page_openers.h"
 
 namespace sdk {
 class ApiClient;
@@ -161,9 +163,12 @@ public:
     Q_INVOKABLE void duplicate();
     // DELETE /p/{slug}/roles/{id}; the owner entry shows until the reload opens the first role.
     void delete_role(std::int64_t id);
-    // The deletion's confirmation over the window of `over` (an item of the page's view), for
-    // the open role.
-    Q_INVOKABLE void ask_delete(QQuickItem* over);
+    // The delete button: the deletion's confirmation of the shown role as the editor showed it,
+    // over the page's window.
+    Q_INVOKABLE void ask_delete();
+    // Opens a confirmation over the page's window; its confirm button deletes its role while
+    // the page lives (the dialog holds only a weak handle of the page).
+    void open_confirmation(page_openers::Confirmation confirmation);
     // The new-role form, for the dialog the view opens; the page keeps it while it lives.
     Q_INVOKABLE project_pages::RoleCreate* open_create();
     // The form's dialog closed: the form goes (an answer on its way is dropped).
@@ -190,6 +195,7 @@ private:
     kit::RecordListModel<RoleRow, &RoleRow::id> rows_;
     kit::RecordListModel<role_abilities::Row, &role_abilities::Row::id> abilities_;
     QPointer<QQuickWindow> window_;
+    std::function<void()> delete_click_;  // of the shown role; none without one
 };
 
 }  // namespace project_pages
