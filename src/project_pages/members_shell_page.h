@@ -77,10 +77,12 @@ Q_SIGNALS:
 
 private:
     void refresh_rows();
-    // The rows of the members that pass the page's filter.
-    void show_rows();
+    // After a filter change: the rows that stop passing it leave the list and those that start
+    // come in, run by run, the others untouched.
+    void show_filtered();
     MembersPage members_;
     std::vector<MemberRow> all_rows_;
+    std::vector<char> listed_;  // per row of all_rows_: in the list now
     kit::RecordListModel<MemberRow, &MemberRow::key> rows_;
     page_openers::RowClicks remove_clicks_;  // by membership id, of the members that may be removed
     std::optional<std::string> user_id_;

@@ -139,8 +139,7 @@ std::vector<RoleRow> role_rows(const sdk::ProjectRolesListResult& list, std::opt
     owner.badge_key = "roles.system";
     owner.icon = "lock";
     owner.color = *color::parse_hex("#F6B100");
-    // The owner shows whenever no role of the list does.
-    owner.selected = !any_selected;
+    owner.selected = !editing;
     rows.insert(rows.begin(), std::move(owner));
     return rows;
 }
@@ -296,7 +295,7 @@ void RolesPage::refresh() {
                                                    &RolesPage::open_confirmation)
                           : std::function<void()>();
     if (list_) {
-        rows_.replace(role_rows(*list_, editing_ && shown_role() ? std::optional(editing_->role_id) : std::nullopt));
+        rows_.replace(role_rows(*list_, editing_ ? std::optional(editing_->role_id) : std::nullopt));
         const bool owner = shown_role() == nullptr;
         abilities_.replace(role_abilities::rows(list_->permissions, owner ? nullptr : &editing_->abilities));
     } else {

@@ -55,7 +55,9 @@ struct RoleRow {
     bool operator==(const RoleRow&) const = default;
 };
 
-// The list's entries for a loaded list, `editing` the open role's id (none: the owner entry).
+// The list's entries for a loaded list, `editing` the role id of the edit record (none: no
+// record). The owner entry is selected only without a record; a record whose role the list lacks
+// selects no entry.
 std::vector<RoleRow> role_rows(const sdk::ProjectRolesListResult& list, std::optional<std::int64_t> editing);
 
 // Which role a load opens: `wanted` when the list has it, else the first role; none for an empty
