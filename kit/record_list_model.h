@@ -11,6 +11,7 @@
 //   };
 //   kit::RecordListModel<Card> cards{card_roles};
 //   cards.replace(next_cards);   // row inserts, removes, moves and dataChanged, never a reset
+//   cards.remove_rows(2, 4);     // a caller that knows what changed says so, run by run
 //
 // replace() compares the new list with the shown one by id: rows that left are removed, new
 // ones inserted, reordered ones moved (the fewest moves: rows on a longest run kept in order
@@ -191,6 +192,28 @@ public:
         Q_EMIT count_changed();
     }
     void append(Record record) { insert(int(records_.size()), std::move(record)); }
+
+    // Puts `records` in at `row` (clamped) as one insertion; nothing for none. The caller keeps
+    // the ids unique.
+    void insert_rows(int row, std::vector<Record> records) {
+        if (records.empty()) return;
+        row = std::clamp(row, 0, int(records_.size()));
+        beginInsertRows({}, row, row + int(records.size()) - 1);
+        records_.insert(records_.begin() + row, std::make_move_iterator(records.begin()),
+                        std::make_move_iterator(records.end()));
+        endInsertRows();
+        Q_EMIT count_changed();
+    }
+
+    // Takes the rows first..last out as one removal; false when they are not all there.
+    bool remove_rows(int first, int last) {
+        if (first < 0 || last < first || last >= int(records_.size())) return false;
+        beginRemoveRows({}, first, last);
+        records_.erase(records_.begin() + first, records_.begin() + last + 1);
+        endRemoveRows();
+        Q_EMIT count_changed();
+        return true;
+    }
 
     // Replaces the row with the record's id; dataChanged names only the roles that changed.
     // False when no row has that id.

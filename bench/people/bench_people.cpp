@@ -171,7 +171,7 @@ int main(int argc, char** argv) {
             until_frame();
             key_ms.push_back(elapsed_ms(timer));
             key_cpu_ms.push_back(bench_frames::thread_cpu_ms() - cpu_start);
-            if (qEnvironmentVariableIsSet("PEOPLE_PARTS")) std::printf("key '%s' model %.2f frame %.2f rows %d\n", qPrintable(filter), model_part, key_ms.back(), page.rows()->rowCount());
+            if (qEnvironmentVariableIsSet("PEOPLE_PARTS")) std::printf("key '%s' model %.2f frame %.2f processor %.2f rows %d\n", qPrintable(filter), model_part, key_ms.back(), key_cpu_ms.back(), page.rows()->rowCount());
         }
         if (page.rows()->rowCount() != member_count) return 1;
     }

@@ -18,7 +18,7 @@ Item {
     property bool can_manage: false
     signal vacation_requested(string agent_id, bool on)
     signal edit_requested(int agent_index)
-    signal remove_requested(string agent_id, string name)
+    signal remove_requested(string agent_id)
     readonly property real s: Kit.Theme.scale
     readonly property real rem: Kit.Theme.text_size
 
@@ -115,7 +115,7 @@ Item {
             icon: "trash"
             text_color: Kit.Theme.colors["muted.foreground"]
             tooltip: I18n.texts["agents.remove"]
-            onClicked: row.remove_requested(row.agent_id, row.name)
+            onClicked: row.remove_requested(row.agent_id)
         }
     }
 }

@@ -17,7 +17,7 @@ Column {
             can_manage: list.page ? list.page.can_manage : false
             onVacation_requested: (agent_id, on) => list.page.set_vacation(agent_id, on)
             onEdit_requested: (agent_index) => list.edit_requested(agent_index)
-            onRemove_requested: (agent_id, name) => list.page.ask_remove(agent_id, name)
+            onRemove_requested: (agent_id) => list.page.ask_remove(agent_id)
         }
     }
 }

@@ -16,8 +16,7 @@ Item {
     required property string role_key
     required property bool can_remove
     required property var avatar
-    // Asked with the membership id and the shown name.
-    signal remove_requested(string membership_id, string name)
+    signal remove_requested(string membership_id)
     readonly property real s: Kit.Theme.scale
     readonly property real rem: Kit.Theme.text_size
 
@@ -110,6 +109,6 @@ Item {
         icon: "trash"
         text_color: Kit.Theme.colors["muted.foreground"]
         tooltip: I18n.texts["members.remove"]
-        onClicked: row.remove_requested(row.membership_id, row.name)
+        onClicked: row.remove_requested(row.membership_id)
     }
 }

@@ -29,7 +29,7 @@ Item {
         delegate: MemberRowView {
             width: rows.width
             height: list_box.row_height
-            onRemove_requested: (membership_id, name) => list_box.page.ask_remove(membership_id, name)
+            onRemove_requested: (membership_id) => list_box.page.ask_remove(membership_id)
         }
     }
 }

@@ -128,7 +128,7 @@ Column {
                                 icon: "trash"
                                 text: I18n.texts["roles.delete"]
                                 enabled: root.page.delete_enabled
-                                onClicked: root.page.ask_delete(root)
+                                onClicked: root.page.ask_delete()
                             }
                         }
                     }

@@ -225,6 +225,10 @@ void AgentsPage::refresh_rows() {
             rows.push_back(std::move(row));
         }
     }
+    remove_clicks_.clear();
+    for (const auto& row : rows)
+        remove_clicks_.add(row.id, page_openers::on_click(QPointer(this), page_openers::remove_agent(row.id, row.name),
+                                                          &AgentsPage::open_confirmation));
     rows_.replace(std::move(rows));
 }
 
@@ -277,13 +281,14 @@ void AgentsPage::remove(const QString& id) {
     if (api_) send_removal(this, api_, project_, agent);
 }
 
-void AgentsPage::ask_remove(const QString& id, const QString& name) {
+void AgentsPage::ask_remove(const QString& id) { remove_clicks_.click(id.toStdString()); }
+
+void AgentsPage::open_confirmation(page_openers::Confirmation confirmation) {
     if (!window_) return;
     QPointer<AgentsPage> page(this);
-    page_openers::open_confirmation(window_->contentItem(), page_openers::remove_agent(id.toStdString(), name.toStdString()),
-                                    [page](const std::string& subject) {
-                                        if (page) page->remove(QString::fromStdString(subject));
-                                    });
+    page_openers::open_confirmation(window_->contentItem(), confirmation, [page](const std::string& subject) {
+        if (page) page->remove(QString::fromStdString(subject));
+    });
 }
 
 AgentEditor* AgentsPage::open_editor(int index) {

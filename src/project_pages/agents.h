@@ -38,6 +38,7 @@
 #include "sdk/json.h"
 #include "sdk/result.h"
 #include "shell/page.h"
+#include "task/page_openers.h"
 
 namespace sdk {
 class ApiClient;
@@ -148,8 +149,12 @@ public:
     Q_INVOKABLE void set_vacation(const QString& id, bool on);
     // Takes the agent out of the list at once, then DELETE; a failure shows a toast and reloads.
     Q_INVOKABLE void remove(const QString& id);
-    // Opens the confirmation of removing the agent over the page's window.
-    Q_INVOKABLE void ask_remove(const QString& id, const QString& name);
+    // The remove button of the agent's row: the confirmation of removing the agent as the row
+    // showed it, over the page's window.
+    Q_INVOKABLE void ask_remove(const QString& id);
+    // Opens a confirmation over the page's window; its confirm button removes its agent while
+    // the page lives.
+    void open_confirmation(page_openers::Confirmation confirmation);
     // The editor of the agent at this place of the list (a copy of the object as it is now);
     // nullptr when there is none. The page keeps it until drop_editor.
     Q_INVOKABLE project_pages::AgentEditor* open_editor(int index);
@@ -173,6 +178,7 @@ private:
     bool can_manage_ = false;
     bool failed_ = false;
     kit::RecordListModel<AgentRow, &AgentRow::key> rows_;
+    page_openers::RowClicks remove_clicks_;  // by agent id
     QPointer<QQuickWindow> window_;
 };
 

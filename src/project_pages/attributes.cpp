@@ -205,17 +205,23 @@ void AttributesPage::drop_form(attribute_dialog::AttributeForm* form) {
     connect(form, &attribute_dialog::AttributeForm::saved, form, &QObject::deleteLater);
 }
 
-void AttributesPage::ask_delete(const QString& id) {
-    const sdk::TaskType* found = find(id.toStdString());
-    if (!found || !window_) return;
+void AttributesPage::ask_delete(const QString& id) { delete_clicks_.click(id.toStdString()); }
+
+void AttributesPage::open_confirmation(page_openers::Confirmation confirmation) {
+    if (!window_) return;
     QPointer<AttributesPage> page(this);
-    page_openers::open_confirmation(window_->contentItem(), page_openers::delete_attribute(*found),
-                                    [page](const std::string& subject) {
-                                        if (page) page->delete_(subject);
-                                    });
+    page_openers::open_confirmation(window_->contentItem(), confirmation, [page](const std::string& subject) {
+        if (page) page->delete_(subject);
+    });
 }
 
 void AttributesPage::refresh_rows() {
+    delete_clicks_.clear();
+    if (task_types_) {
+        for (const auto& type : *task_types_)
+            delete_clicks_.add(type.id, page_openers::on_click(QPointer(this), page_openers::delete_attribute(type),
+                                                               &AttributesPage::open_confirmation));
+    }
     rows_.replace(task_types_ ? attributes::rows(*task_types_) : std::vector<AttributeRow>{});
 }
 

@@ -30,6 +30,7 @@
 #include "sdk/result.h"
 #include "shell/page.h"
 #include "task/attribute_dialog.h"
+#include "task/page_openers.h"
 
 namespace sdk {
 class ApiClient;
@@ -119,9 +120,12 @@ public:
     Q_INVOKABLE void drop_form(attribute_dialog::AttributeForm* form);
     // The same when `dialog` is destroyed.
     Q_INVOKABLE void drop_form_with(attribute_dialog::AttributeForm* form, QObject* dialog);
-    // The deletion confirmation of this attribute over the page's window; its delete button
-    // deletes it while the page lives.
+    // The delete button of the attribute's row: the deletion's confirmation of the attribute as
+    // the row showed it.
     Q_INVOKABLE void ask_delete(const QString& id);
+    // Opens a confirmation over the page's window; its delete button deletes its attribute
+    // while the page lives.
+    void open_confirmation(page_openers::Confirmation confirmation);
 
 Q_SIGNALS:
     void changed();
@@ -137,6 +141,7 @@ private:
     bool failed_ = false;
     kit::LoadState load_;
     kit::RecordListModel<attributes::AttributeRow, &attributes::AttributeRow::key> rows_;
+    page_openers::RowClicks delete_clicks_;  // by attribute id
     QPointer<QQuickWindow> window_;
 };
 

@@ -97,21 +97,70 @@ MembersShellPage::MembersShellPage(std::shared_ptr<sdk::ApiClient> api, std::str
         refresh_rows();
         Q_EMIT changed();
     });
-    connect(&members_, &MembersPage::filter_changed, this, &MembersShellPage::show_rows);
+    connect(&members_, &MembersPage::filter_changed, this, &MembersShellPage::show_filtered);
     members_.load();
 }
 
 void MembersShellPage::refresh_rows() {
     all_rows_ = members_.team() ? member_rows(*members_.team(), user_id_) : std::vector<MemberRow>{};
-    show_rows();
-}
-
-void MembersShellPage::show_rows() {
+    remove_clicks_.clear();
+    for (const auto& row : all_rows_) {
+        if (!row.can_remove) continue;
+        remove_clicks_.add(row.membership_id,
+                           page_openers::on_click(QPointer(this), page_openers::remove_member(row.membership_id, row.name),
+                                                  &MembersShellPage::open_confirmation));
+    }
+    listed_.assign(all_rows_.size(), 0);
     std::vector<MemberRow> shown;
     shown.reserve(all_rows_.size());
-    for (std::size_t i = 0; i < all_rows_.size(); ++i)
-        if (members_.shows(i)) shown.push_back(all_rows_[i]);
+    for (std::size_t i = 0; i < all_rows_.size(); ++i) {
+        if (!members_.shows(i)) continue;
+        listed_[i] = 1;
+        shown.push_back(all_rows_[i]);
+    }
     rows_.replace(std::move(shown));
+}
+
+void MembersShellPage::show_filtered() {
+    // The list holds the listed rows of all_rows_ in its order. Rows leave first, from the end,
+    // then the new ones come in from the start: each change moves only the rows that stay
+    // behind it, never those still to leave or come.
+    const std::size_t n = all_rows_.size();
+    int row = 0;  // rows in the list before all_rows_[i]
+    for (std::size_t i = 0; i < n; ++i) row += listed_[i];
+    for (std::size_t i = n; i > 0;) {
+        if (!listed_[i - 1]) {
+            --i;
+            continue;
+        }
+        if (members_.shows(i - 1)) {
+            --row;
+            --i;
+            continue;
+        }
+        std::size_t first = i - 1;
+        while (first > 0 && listed_[first - 1] && !members_.shows(first - 1)) --first;
+        const int length = int(i - first);
+        row -= length;
+        rows_.remove_rows(row, row + length - 1);
+        std::fill(listed_.begin() + std::ptrdiff_t(first), listed_.begin() + std::ptrdiff_t(i), char(0));
+        i = first;
+    }
+    row = 0;
+    for (std::size_t i = 0; i < n;) {
+        if (listed_[i] || !members_.shows(i)) {
+            row += listed_[i];
+            ++i;
+            continue;
+        }
+        std::size_t end = i + 1;
+        while (end < n && !listed_[end] && members_.shows(end)) ++end;
+        rows_.insert_rows(row, std::vector<MemberRow>(all_rows_.begin() + std::ptrdiff_t(i),
+                                                      all_rows_.begin() + std::ptrdiff_t(end)));
+        row += int(end - i);
+        std::fill(listed_.begin() + std::ptrdiff_t(i), listed_.begin() + std::ptrdiff_t(end), char(1));
+        i = end;
+    }
 }
 
 void MembersShellPage::set_user_id(std::optional<std::string> id) {
@@ -124,14 +173,14 @@ void MembersShellPage::set_window(QQuickWindow* window) {
     members_.set_window(window);
 }
 
-void MembersShellPage::ask_remove(const QString& membership_id, const QString& name) {
+void MembersShellPage::ask_remove(const QString& membership_id) { remove_clicks_.click(membership_id.toStdString()); }
+
+void MembersShellPage::open_confirmation(page_openers::Confirmation confirmation) {
     if (!window_) return;
     QPointer<MembersPage> page(&members_);
-    page_openers::open_confirmation(window_->contentItem(),
-                                    page_openers::remove_member(membership_id.toStdString(), name.toStdString()),
-                                    [page](const std::string& subject) {
-                                        if (page) page->remove_member(subject);
-                                    });
+    page_openers::open_confirmation(window_->contentItem(), confirmation, [page](const std::string& subject) {
+        if (page) page->remove_member(subject);
+    });
 }
 
 void register_members_page(std::shared_ptr<sdk::ApiClient> api) { register_pages(std::move(api)); }

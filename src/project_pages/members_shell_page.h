@@ -19,6 +19,7 @@
 #include "kit/record_list_model.h"
 #include "project_pages/members_page.h"
 #include "shell/page.h"
+#include "task/page_openers.h"
 
 namespace project_pages {
 
@@ -64,20 +65,26 @@ public:
     // The window the page is shown in, once the shell knows it.
     void set_window(QQuickWindow* window);
 
-    // Opens the confirmation of removing this member over the page's window; its confirm button
-    // removes the member while the page lives.
-    Q_INVOKABLE void ask_remove(const QString& membership_id, const QString& name);
+    // The remove button of the member's row: the confirmation of removing the member as the row
+    // showed it.
+    Q_INVOKABLE void ask_remove(const QString& membership_id);
+    // Opens a confirmation over the page's window; its confirm button removes its member while
+    // the page lives.
+    void open_confirmation(page_openers::Confirmation confirmation);
 
 Q_SIGNALS:
     void changed();
 
 private:
     void refresh_rows();
-    // The rows of the members that pass the page's filter.
-    void show_rows();
+    // After a filter change: the rows that stop passing it leave the list and those that start
+    // come in, run by run, the others untouched.
+    void show_filtered();
     MembersPage members_;
     std::vector<MemberRow> all_rows_;
+    std::vector<char> listed_;  // per row of all_rows_: in the list now
     kit::RecordListModel<MemberRow, &MemberRow::key> rows_;
+    page_openers::RowClicks remove_clicks_;  // by membership id, of the members that may be removed
     std::optional<std::string> user_id_;
     QPointer<QQuickWindow> window_;
 };

@@ -2,6 +2,8 @@
 
 #include <QQmlEngine>
 
+#include <charconv>
+
 #include "bridge.h"
 #include "color.h"
 #include "i18n.h"
@@ -137,8 +139,7 @@ std::vector<RoleRow> role_rows(const sdk::ProjectRolesListResult& list, std::opt
     owner.badge_key = "roles.system";
     owner.icon = "lock";
     owner.color = *color::parse_hex("#F6B100");
-    // The owner shows whenever no role of the list does.
-    owner.selected = !any_selected;
+    owner.selected = !editing;
     rows.insert(rows.begin(), std::move(owner));
     return rows;
 }
@@ -289,8 +290,12 @@ void RolesPage::select_role(const QString& id) {
 }
 
 void RolesPage::refresh() {
+    const auto* shown = shown_role();
+    delete_click_ = shown ? page_openers::on_click(QPointer(this), page_openers::delete_role(shown->id, shown->name),
+                                                   &RolesPage::open_confirmation)
+                          : std::function<void()>();
     if (list_) {
-        rows_.replace(role_rows(*list_, editing_ && shown_role() ? std::optional(editing_->role_id) : std::nullopt));
+        rows_.replace(role_rows(*list_, editing_ ? std::optional(editing_->role_id) : std::nullopt));
         const bool owner = shown_role() == nullptr;
         abilities_.replace(role_abilities::rows(list_->permissions, owner ? nullptr : &editing_->abilities));
     } else {
@@ -372,15 +377,21 @@ void RolesPage::delete_role(std::int64_t id) {
     send_delete(this, window_, api_, slug_, id);
 }
 
-void RolesPage::ask_delete(QQuickItem* over) {
-    const auto* role = shown_role();
-    if (!role || !over) return;
+void RolesPage::ask_delete() {
+    // A copy: opening may render the page again.
+    const auto click = delete_click_;
+    if (click) click();
+}
+
+void RolesPage::open_confirmation(page_openers::Confirmation confirmation) {
+    if (!window_) return;
     QPointer<RolesPage> page(this);
-    const std::int64_t id = role->id;
-    page_openers::open_confirmation(over, page_openers::delete_role(id, role->name),
-                                    [page, id](const std::string&) {
-                                        if (page) page->delete_role(id);
-                                    });
+    page_openers::open_confirmation(window_->contentItem(), confirmation, [page](const std::string& subject) {
+        std::int64_t id = 0;
+        const auto [end, error] = std::from_chars(subject.data(), subject.data() + subject.size(), id);
+        if (error != std::errc() || end != subject.data() + subject.size()) return;
+        if (page) page->delete_role(id);
+    });
 }
 
 RoleCreate* RolesPage::open_create() {

@@ -23,6 +23,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,6 +34,7 @@
 #include "project_pages/roles_editor.h"
 #include "sdk/models/roles.h"
 #include "shell/page.h"
+#include "task/page_openers.h"
 
 namespace sdk {
 class ApiClient;
@@ -53,7 +55,9 @@ struct RoleRow {
     bool operator==(const RoleRow&) const = default;
 };
 
-// The list's entries for a loaded list, `editing` the open role's id (none: the owner entry).
+// The list's entries for a loaded list, `editing` the role id of the edit record (none: no
+// record). The owner entry is selected only without a record; a record whose role the list lacks
+// selects no entry.
 std::vector<RoleRow> role_rows(const sdk::ProjectRolesListResult& list, std::optional<std::int64_t> editing);
 
 // Which role a load opens: `wanted` when the list has it, else the first role; none for an empty
@@ -161,9 +165,12 @@ public:
     Q_INVOKABLE void duplicate();
     // DELETE /p/{slug}/roles/{id}; the owner entry shows until the reload opens the first role.
     void delete_role(std::int64_t id);
-    // The deletion's confirmation over the window of `over` (an item of the page's view), for
-    // the open role.
-    Q_INVOKABLE void ask_delete(QQuickItem* over);
+    // The delete button: the deletion's confirmation of the shown role as the editor showed it,
+    // over the page's window.
+    Q_INVOKABLE void ask_delete();
+    // Opens a confirmation over the page's window; its confirm button deletes its role while
+    // the page lives (the dialog holds only a weak handle of the page).
+    void open_confirmation(page_openers::Confirmation confirmation);
     // The new-role form, for the dialog the view opens; the page keeps it while it lives.
     Q_INVOKABLE project_pages::RoleCreate* open_create();
     // The form's dialog closed: the form goes (an answer on its way is dropped).
@@ -190,6 +197,7 @@ private:
     kit::RecordListModel<RoleRow, &RoleRow::id> rows_;
     kit::RecordListModel<role_abilities::Row, &role_abilities::Row::id> abilities_;
     QPointer<QQuickWindow> window_;
+    std::function<void()> delete_click_;  // of the shown role; none without one
 };
 
 }  // namespace project_pages

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -79,5 +80,33 @@ std::function<void()> on_click(QPointer<Page> page, Value value, Open open) {
         std::invoke(open, *page, Value(value));
     };
 }
+
+// The click handlers of a page's row buttons by row id, made again whenever the page renders its
+// rows, so that a click opens what the row showed then:
+//
+//   clicks.clear();
+//   for (const auto& row : rows)
+//       clicks.add(row.id, page_openers::on_click(QPointer(this), page_openers::remove_agent(row.id, row.name),
+//                                                 &AgentsPage::open_confirmation));
+//   ...
+//   clicks.click(id);   // from the view's button
+class RowClicks {
+public:
+    void clear() { handlers_.clear(); }
+    // A repeated id keeps its first handler.
+    void add(std::string id, std::function<void()> handler) { handlers_.try_emplace(std::move(id), std::move(handler)); }
+    // Runs the row's handler; false when no row has that id.
+    bool click(const std::string& id) const {
+        const auto found = handlers_.find(id);
+        if (found == handlers_.end()) return false;
+        // A copy: the handler may make the page render its rows again.
+        const auto handler = found->second;
+        if (handler) handler();
+        return true;
+    }
+
+private:
+    std::unordered_map<std::string, std::function<void()>> handlers_;
+};
 
 }  // namespace page_openers

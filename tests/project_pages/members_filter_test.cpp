@@ -2,6 +2,7 @@
 // whatever the case), and the page's rows following it with row removals and inserts while the
 // team list itself stays whole.
 #include <QAbstractItemModelTester>
+#include <QRandomGenerator>
 #include <QTest>
 
 #include <nlohmann/json.hpp>
@@ -9,6 +10,7 @@
 #include "project_pages/members_page.h"
 #include "project_pages/members_shell_page.h"
 #include "sdk/api_client.h"
+#include "sdk/record_table.h"
 #include "support/http_server.h"
 #include "support/quick.h"
 
@@ -112,6 +114,51 @@ private Q_SLOTS:
         // Its answer was handed to this thread before the client was let go: take it in.
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
+    }
+
+    // Filters typed and deleted letter by letter, and some at random, over a team whose matches
+    // fall in many short runs: after each the list is exactly the members the filter finds, in
+    // the team's order, reached by row removals and inserts alone.
+    void many_filters_keep_the_list_exact() {
+        static const char* names[] = {"Ada", "Grace", "Linus", "Margaret", "Alan", "Barbara", "Radia"};
+        json members = json::array();
+        for (int i = 0; i < 90; ++i) {
+            const std::string user = std::string(names[i % 7]) + "_" + std::to_string(i);
+            members.push_back({{"id", "u" + std::to_string(i)}, {"display_name", i % 5 ? user + " X" : ""},
+                               {"username", user}, {"email", user + "@example.com"}, {"role", "member"},
+                               {"membership_id", "m" + std::to_string(i)}});
+        }
+        MembersShellPage page(nullptr, "atlas", nullptr);
+        QAbstractItemModelTester tester(page.rows(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        auto team = sdk::decode<sdk::ProjectTeamListResult>(
+            json{{"members", members}, {"roles", json::array()}, {"can_manage", true}, {"can_manage_roles", false}});
+        QVERIFY(team);
+        page.members()->set_team(std::move(team.value()));
+        int resets = 0;
+        int moves = 0;
+        connect(page.rows(), &QAbstractItemModel::modelReset, this, [&] { ++resets; });
+        connect(page.rows(), &QAbstractItemModel::rowsMoved, this, [&] { ++moves; });
+
+        QStringList filters;
+        const QString word = QStringLiteral("grace_1");
+        for (int i = 1; i <= word.size(); ++i) filters << word.left(i);
+        for (int i = int(word.size()) - 1; i >= 0; --i) filters << word.left(i);
+        static const char* pieces[] = {"a", "r", "_1", "x", "ra", "3", "", "  AL ", "@", "zz", "a_"};
+        auto* random = QRandomGenerator::global();
+        for (int i = 0; i < 60; ++i) filters << QString::fromLatin1(pieces[random->bounded(int(std::size(pieces)))]);
+
+        for (const QString& filter : filters) {
+            page.members()->set_filter(filter);
+            std::vector<std::string> want;
+            const auto folded = project_pages::fold_filter(filter);
+            for (const auto& m : page.members()->team()->members)
+                if (project_pages::member_matches(project_pages::member_search_text(m), folded))
+                    want.push_back(m.at("membership_id").get<std::string>());
+            QVERIFY2(shown_names(page) == want, qPrintable(filter));
+            QCOMPARE(page.rows()->rowCount(), int(want.size()));
+        }
+        QCOMPARE(resets, 0);
+        QCOMPARE(moves, 0);
     }
 };
 

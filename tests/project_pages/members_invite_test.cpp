@@ -1,6 +1,7 @@
 // The members page's pieces: the invitation dialog in a real window against the scripted server
-// (one link for a double press, the link box and its copy button, a very long link, the error
-// line, Close, pictures), and the notice of a failed removal (one toast and a new load, only
+// (one link for a double press of the button or Enter, the link box and its copy button, a very
+// long link, the error line with and without the service's message, Close, pictures), the page's
+// chrome at two scales, and the notice of a failed removal (one toast and a new load, only
 // while the page lives in a shown window).
 #include <QClipboard>
 #include <QGuiApplication>
@@ -155,6 +156,7 @@ private Q_SLOTS:
     void cleanup() {
         window.reset();
         engine.reset();
+        kit::Theme::instance().set_scale(1.0);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
@@ -221,6 +223,97 @@ private Q_SLOTS:
         click("invite-make");
         QVERIFY(!shown("invite-error"));
         QTRY_COMPARE(invite.link(), QStringLiteral("https://vuro.test/invite/new"));
+    }
+
+    // Enter in the address field makes the link as the button does; more presses, Enter or
+    // Ctrl+Enter, while it works send nothing more.
+    void enter_twice_sends_one_request() {
+        InvitePeople invite(api, "atlas");
+        open_dialog(&invite);
+        server->enqueue(Reply::json(201, invite_answer("https://vuro.test/invite/one")).after(300ms));
+        click("invite-email");
+        type(QStringLiteral("ada@example.com"));
+        QTest::keyClick(window.get(), Qt::Key_Return);
+        QVERIFY(invite.busy());
+        QTest::keyClick(window.get(), Qt::Key_Return);
+        QTest::keyClick(window.get(), Qt::Key_Enter, Qt::ControlModifier);
+        QTRY_COMPARE(invite.link(), QStringLiteral("https://vuro.test/invite/one"));
+        QCOMPARE(count("POST", "/api/v1/p/atlas/invites"), 1);
+
+        // Once the answer came, Ctrl+Enter makes the next link.
+        server->enqueue(Reply::json(201, invite_answer("https://vuro.test/invite/two")));
+        QTest::keyClick(window.get(), Qt::Key_Return, Qt::ControlModifier);
+        QTRY_COMPARE(invite.link(), QStringLiteral("https://vuro.test/invite/two"));
+        QCOMPARE(count("POST", "/api/v1/p/atlas/invites"), 2);
+        QCOMPARE(server->request(1).body, QByteArray(R"({"email":"ada@example.com"})"));
+    }
+
+    // A refusal whose message is empty, and a connection closed without an answer, show the
+    // dialog's own line.
+    void failure_without_a_message_data() {
+        QTest::addColumn<int>("status");  // 0: no answer
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("empty message") << 422 << QByteArray(R"({"message":""})");
+        QTest::newRow("no answer") << 0 << QByteArray();
+    }
+    void failure_without_a_message() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        test_support::StderrCapture capture;
+        InvitePeople invite(api, "atlas");
+        open_dialog(&invite);
+        server->enqueue(status == 0 ? Reply::drop() : Reply::json(status, body));
+        click("invite-make");
+        QTRY_VERIFY(shown("invite-error"));
+        QCOMPARE(find("invite-error")->property("text").toString(), QStringLiteral("Could not create the invitation"));
+        QVERIFY(!invite.busy());
+    }
+
+    // The members page's chrome at two scales in a window 1000 wide: the column at most 880
+    // (× scale) and 2 rem from the sides, the title row 1.5 rem below the top, the body 1.25 rem
+    // under it, the title in the display face at 22 (× scale), bold.
+    void page_chrome_data() {
+        QTest::addColumn<double>("scale");
+        QTest::newRow("100") << 1.0;
+        QTest::newRow("150") << 1.5;
+    }
+    void page_chrome() {
+        QFETCH(double, scale);
+        kit::Theme::instance().set_scale(scale);
+        engine = std::make_unique<QQmlEngine>();
+        qml_plugins::prepare(*engine);
+        server->enqueue(Reply::json(200, team_answer({"m1", "m2"})));
+        auto page = std::make_unique<project_pages::MembersShellPage>(api, "atlas", nullptr);
+        window = test_support::make_window(*engine, "import Vuro.Kit as Kit\nimport Vuro.ProjectPages", 1000, 600, R"(
+    id: window
+    required property MembersShellPage members_page
+    Kit.WindowRoot { anchors.fill: parent; MembersView { anchors.fill: parent; page: window.members_page } })",
+                                           {{QStringLiteral("members_page"), QVariant::fromValue(page.get())}});
+        QVERIFY(window);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QTRY_VERIFY(shown("member-m2"));
+        QVERIFY(test_support::wait_for_frame(window.get()));
+        const auto rect = [&](const char* name) {
+            auto* item = find(QString::fromLatin1(name));
+            return item ? item->mapRectToScene(QRectF(0, 0, item->width(), item->height())) : QRectF();
+        };
+        const QRectF scroll = rect("page-body-scroll");
+        const QRectF column = rect("page-column");
+        const QRectF title_row = rect("page-title-row");
+        const QRectF body = rect("page-body");
+        const double rem = 16;
+        QCOMPARE(scroll.width(), 1000.0);
+        QCOMPARE(column.width(), std::min(880 * scale, 1000 - 4 * rem));
+        QCOMPARE(column.left(), std::max(2 * rem, (1000 - column.width()) / 2));
+        QCOMPARE(title_row.width(), column.width());
+        QCOMPARE(title_row.top() - scroll.top(), 1.5 * rem);
+        QCOMPARE(body.top() - title_row.bottom(), 1.25 * rem);
+        const QFont title = find("page-title")->property("font").value<QFont>();
+        QCOMPARE(title.family(), QStringLiteral("Unbounded"));
+        QCOMPARE(title.pixelSize(), int(22 * scale));
+        QCOMPARE(title.weight(), QFont::Bold);
+        window.reset();
     }
 
     void empty_dialog_pictures() {

@@ -221,11 +221,25 @@ private Q_SLOTS:
         page->load(9);
         QTRY_COMPARE(page->editing()->role_id, 9);
 
-        // An empty list leaves only the owner.
+        // A record whose role the list lacks shows the owner's view, but no entry is selected:
+        // the owner entry is selected only without a record.
+        sdk::ProjectRole unlisted;
+        unlisted.id = 777;
+        unlisted.name = "Gone";
+        page->select_role(std::optional(unlisted));
+        QVERIFY(page->owner_view());
+        for (const auto& row : page->row_records()) QVERIFY2(!row.selected, row.id.c_str());
+
+        // An empty list leaves only the owner; the open record stays, so still nothing is selected.
+        page->select_role(QStringLiteral("9"));
         roles = json::array();
         page->load();
         QTRY_VERIFY(page->owner_view());
         QCOMPARE(page->row_records().size(), std::size_t(1));
+        QVERIFY(page->editing());
+        QVERIFY(!page->row_records()[0].selected);
+        page->select_role(QStringLiteral("owner"));
+        QVERIFY(page->row_records()[0].selected);
     }
 
     void a_failed_load_keeps_what_is_shown() {

@@ -285,6 +285,17 @@ private Q_SLOTS:
         QTRY_COMPARE(count("DELETE"), deletes + 1);
         QTRY_COMPARE(page->editing()->role_id, 4);
     }
+
+    void confirming_after_the_page_closed_sends_nothing() {
+        open_page();
+        const int deletes = count("DELETE");
+        click("role-delete");
+        QTRY_VERIFY(shown("confirm-ok"));
+        page.reset();
+        click("confirm-ok");
+        QTRY_VERIFY(!kit::DialogSlot::instance().shown(window.get()));
+        QVERIFY(!QTest::qWaitFor([&] { return count("DELETE") != deletes; }, 300));
+    }
 };
 
 QTEST_MAIN(RolesViewTest)

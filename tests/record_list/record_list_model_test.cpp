@@ -206,6 +206,23 @@ private Q_SLOTS:
         QCOMPARE(model.role_of("pending"), Model::first_role + 3);
     }
 
+    void runs_of_rows() {
+        Model model(card_roles);
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.replace(cards("a b c d"));
+        SignalLog log(model);
+        QSignalSpy counts(&model, &kit::RecordListModelBase::count_changed);
+        QVERIFY(model.remove_rows(1, 2));
+        QVERIFY(!model.remove_rows(1, 2));  // past the end: nothing
+        QVERIFY(!model.remove_rows(1, 0));
+        model.insert_rows(1, cards("x y"));
+        model.insert_rows(9, cards("z"));  // clamped to the end
+        model.insert_rows(0, {});
+        QCOMPARE(log.lines, (QStringList{"remove 1..2", "insert 1..2", "insert 4..4"}));
+        QCOMPARE(shown(model), expected_rows(cards("a x y d z")));
+        QCOMPARE(counts.count(), 3);
+    }
+
     void reset_is_for_a_new_source() {
         Model model(card_roles);
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
