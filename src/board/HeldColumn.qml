@@ -17,20 +17,22 @@ Item {
     objectName: "column-held"
     opacity: 0.97
 
-    // The large drop shadow under the column: widening, fading outlines, lower than the column.
-    Repeater {
-        model: 4
-        delegate: Rectangle {
-            required property int index
-            readonly property real spread: (index + 1) * 3 * held.s
-            x: -spread
-            y: -spread + 6 * held.s
-            width: held.width + 2 * spread
-            height: held.height + 2 * spread
-            radius: 16 * held.s + spread
-            color: "transparent"
-            border.width: spread
-            border.color: Kit.Theme.with_opacity(Kit.Theme.colors["board.held_column.shadow"], 1 / (index + 1))
+    // The large drop shadow under the column: two black shadows at 0.1, in pixels at every
+    // scale, its corners the column's.
+    Item {
+        objectName: "column-held-shadow"
+        anchors.fill: parent
+        SoftShadow {
+            dy: 10
+            blur: 15
+            spread: -3
+            radius: 16 * held.s
+        }
+        SoftShadow {
+            dy: 4
+            blur: 6
+            spread: -4
+            radius: 16 * held.s
         }
     }
     Rectangle {
@@ -50,12 +52,13 @@ Item {
             description: held.frame.description ?? ""
             is_done: held.frame.is_done ?? false
             count: held.frame.count ?? 0
-            Kit.Icon {
+            // The trigger's look, inert: no tooltip, menu or handler.
+            Kit.SmallButton {
                 objectName: "column-menu-held"
-                name: "ellipsis"
-                width: 16 * held.s
-                height: width
-                color: Kit.Theme.colors["muted.foreground"]
+                small: true
+                icon: "ellipsis"
+                text_color: Kit.Theme.colors["muted.foreground"]
+                activeFocusOnTab: false
             }
         }
         Column {

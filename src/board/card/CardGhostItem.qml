@@ -15,21 +15,22 @@ Item {
     height: loader.item ? (loader.item as Item).implicitHeight : 0
     opacity: 0.97
 
-    // The large drop shadow under the surface: two black shadows at 0.1, in both themes.
+    // The large drop shadow under the surface: two black shadows at 0.1, in both themes; its
+    // offsets, blurs and spreads are pixels at every scale, its corners the card's.
     Item {
         objectName: "card-ghost-shadow"
         visible: ghost.has_card
         anchors.fill: parent
         SoftShadow {
-            dy: 10 * Kit.Theme.scale
-            blur: 15 * Kit.Theme.scale
-            spread: -3 * Kit.Theme.scale
+            dy: 10
+            blur: 15
+            spread: -3
             radius: 14 * Kit.Theme.scale
         }
         SoftShadow {
-            dy: 4 * Kit.Theme.scale
-            blur: 6 * Kit.Theme.scale
-            spread: -4 * Kit.Theme.scale
+            dy: 4
+            blur: 6
+            spread: -4
             radius: 14 * Kit.Theme.scale
         }
     }
