@@ -31,6 +31,7 @@
 #include "realtime/hub.h"
 #include "task/panel.h"
 #include "tests/board_view/board_window.h"
+#include "tests/support/test_support.h"
 
 using test_support::wait_until;
 
@@ -477,6 +478,14 @@ private Q_SLOTS:
         QVERIFY2(top <= 2, qPrintable(QString::number(top)));
         QVERIFY2(bottom >= image.height() - 3, qPrintable(QString::number(bottom)));
         QVERIFY(right_of_baseline > 4 * left_of_baseline);
+        // Its picture at 1.5 as well, on the page's background, to look at.
+        label.set_ui_scale(1.5);
+        QImage large(int(label.implicitWidth()), int(label.implicitHeight()), QImage::Format_ARGB32_Premultiplied);
+        large.fill(Qt::white);
+        QPainter large_painter(&large);
+        label.paint(&large_painter);
+        large_painter.end();
+        QVERIFY(large.save(test_support::shot_path(QStringLiteral("board-parts-adder-label-150.png"))));
     }
 
     void a_deletion_notice_offers_undo_delete_only_with_the_ability() {
