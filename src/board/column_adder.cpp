@@ -89,7 +89,8 @@ std::optional<Picture> read_picture(std::string_view svg) {
         } else if (xml.name() == u"text" && root) {
             // transform="translate(X) rotate(90)"
             const QStringView transform = attributes.value(QLatin1String("transform"));
-            const qsizetype open = transform.indexOf(u"translate(");
+            // "\x28" is "(", as in svg() above.
+            const qsizetype open = transform.indexOf(u"translate\x28");
             const qsizetype close = transform.indexOf(u')', open);
             if (open < 0 || close < 0 || !transform.contains(u"rotate(90)")) return std::nullopt;
             const auto x = read_number(transform.mid(open + 10, close - open - 10));
