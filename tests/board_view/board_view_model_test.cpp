@@ -14,7 +14,9 @@
 #include "board_model/board_harness.h"
 #include "i18n.h"
 #include "i18n_signal.h"
+#include "dropdown.h"
 #include "kit/layers.h"
+#include "kit/popup_menu.h"
 #include "kit/theme.h"
 #include "prefs.h"
 #include "support/quick.h"
@@ -473,6 +475,25 @@ private Q_SLOTS:
         QVERIFY(view->overlay().state().value("closing").toBool());
         view->frame();
         QVERIFY(view->overlay().state().isEmpty());
+    }
+
+    // A card menu's entry acts on the next turn, on the view as it is then: it opens the task
+    // over a view that still exists, and does nothing and tells nothing once the view has gone.
+    void a_card_menu_entry_acts_only_on_a_view_that_still_exists() {
+        auto& toasts = kit::Toasts::instance();
+        for (const bool leave : {false, true}) {
+            make_loaded();
+            view->open_card_menu("1", 10, 10);
+            kit::PopupMenu* menu = view->card_menu()->menu();
+            QVERIFY(menu);
+            const int before = toasts.rowCount();
+            menu->activate(0);  // Open
+            QVERIFY(view->overlay().state().isEmpty());  // not yet: on the next turn
+            if (leave) view.reset();
+            QTest::qWait(20);
+            QCOMPARE(toasts.rowCount(), before);
+            if (!leave) QCOMPARE(view->overlay().state().value("task_id").toString(), QStringLiteral("1"));
+        }
     }
 
     // The layout: the row's scroll stays within its bounds, and a scroll of the row moves what
