@@ -123,7 +123,7 @@ const std::vector<TextStyle>& text_styles() {
         {.name = "mono_tiny", .mono = true, .size = 10.5},
         {.name = "mono_lead", .mono = true, .size = 12.5},
         // Roles of the board, its cards and the task panel.
-        {.name = "composer_title", .size = 15},
+        {.name = "composer_title", .size = 14.5},
         {.name = "card_title", .size = 14.5, .weight = QFont::DemiBold},
         {.name = "row_title_medium", .size = 13.5, .weight = QFont::Medium},
         {.name = "row_title_strong", .size = 13.5, .weight = QFont::DemiBold},

@@ -196,6 +196,7 @@ Rectangle {
             clip: true
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
+            style: Kit.Theme.fonts.small
             muted: true
             text: column.empty ? I18n.texts["board.empty"] : I18n.texts["board.no_matching"]
         }
@@ -211,6 +212,7 @@ Rectangle {
                 required property bool fresh
                 required property real arrival
                 required property bool dragged
+                required property bool outside
                 required property real slot_y
 
                 objectName: task_id
@@ -222,7 +224,8 @@ Rectangle {
                 height: fresh ? Math.min(card.implicitHeight, 180 * column.s * arrival) + 8 * column.s * arrival
                               : card.implicitHeight + 8 * column.s
                 clip: fresh
-                opacity: (pending ? 0.6 : 1) * (fresh ? arrival : 1)
+                // Outside the relatives focus's family the whole slot is faint (its marks too).
+                opacity: (pending ? 0.6 : 1) * (fresh ? arrival : 1) * (outside ? 0.38 : 1)
                 enabled: !pending
                 // Only the height is measured here; the view places the card from its slot, so
                 // a slot that moves reports nothing.

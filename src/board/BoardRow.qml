@@ -63,8 +63,8 @@ Item {
         y: row.top_margin + (40 * row.s - height) / 2
         spacing: 12 * row.s
         Rectangle { width: 8 * row.s; height: width; radius: width / 2; color: row.dot_color; anchors.verticalCenter: parent.verticalCenter }
-        Kit.Label { text: row.title; style: Kit.Theme.fonts.row_title_strong }
-        Kit.Label { text: row.children; style: Kit.Theme.fonts.mono_badge; muted: true }
+        Kit.Label { text: row.title; style: Kit.Theme.fonts.caption_strong }
+        Kit.Label { text: row.children; style: Kit.Theme.fonts.mono_small; muted: true }
     }
 
     // Task cells, lined up with the table header: the short id, the title taking what is left,
@@ -80,7 +80,7 @@ Item {
             width: (row.list_mode ? 72 : 84) * row.s
             anchors.verticalCenter: parent.verticalCenter
             text: row.short_id
-            style: Kit.Theme.fonts.mono_badge
+            style: Kit.Theme.fonts.mono_small
             muted: true
         }
         Kit.Label {
@@ -91,7 +91,7 @@ Item {
             elide: Text.ElideRight
             wrapMode: Text.NoWrap
             maximumLineCount: 1
-            style: Kit.Theme.fonts.small
+            style: Kit.Theme.fonts.row_title
             font.strikeout: row.is_done
             muted: row.is_done
         }
@@ -106,7 +106,7 @@ Item {
                 text: row.column_name
                 elide: Text.ElideRight
                 wrapMode: Text.NoWrap
-                style: Kit.Theme.fonts.caption
+                style: Kit.Theme.fonts.detail
             }
         }
         Item {
@@ -139,7 +139,7 @@ Item {
             width: row.list_mode ? implicitWidth : 170 * row.s
             anchors.verticalCenter: parent.verticalCenter
             text: row.dates
-            style: Kit.Theme.fonts.mono_meta
+            style: Kit.Theme.fonts.mono_badge
             muted: true
         }
         AvatarStack {

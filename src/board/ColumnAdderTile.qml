@@ -13,16 +13,9 @@ Item {
     readonly property real rem: Kit.Theme.text_size
     readonly property bool hovered: hover.hovered
     readonly property color ink: hovered ? Kit.Theme.colors["accent.foreground"] : Kit.Theme.colors["muted.foreground"]
-    readonly property var metrics: ColumnAdder.metrics(measure.advanceWidth, s)
 
     objectName: "column-add"
     width: 44 * s
-
-    TextMetrics {
-        id: measure
-        font: Kit.Theme.fonts.button
-        text: I18n.texts["board.column_new"]
-    }
 
     Shape {
         id: frame
@@ -59,26 +52,16 @@ Item {
             height: width
             color: tile.ink
         }
-        // The picture's box: T wide and W high; the text runs downwards with the tops of its
-        // letters facing right, its baseline X from the box's left edge.
-        Item {
+        // The picture of the label: T wide and W high, the text running downwards with the tops
+        // of its letters facing right, stretched to the width it measures.
+        ColumnAdderLabel {
             objectName: "column-add-label"
             anchors.horizontalCenter: parent.horizontalCenter
-            width: tile.metrics.width
-            height: tile.metrics.height
-            Text {
-                id: label
-                textFormat: Text.PlainText
-                // Turned by 90° about its top-left corner the text's top faces right and its
-                // baseline lies baselineOffset to the left of x.
-                x: tile.metrics.baseline + label.baselineOffset
-                width: tile.metrics.height
-                transformOrigin: Item.TopLeft
-                rotation: 90
-                text: measure.text
-                font: measure.font
-                color: tile.ink
-            }
+            width: implicitWidth
+            height: implicitHeight
+            text: I18n.texts["board.column_new"]
+            ui_scale: tile.s
+            color: tile.ink
         }
     }
 

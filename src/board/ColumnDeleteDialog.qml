@@ -18,16 +18,16 @@ Kit.Dialog {
     width: Math.min(parent ? parent.width - 2 * rem : 460 * s, 460 * s)
     onClosed: remover.close()
 
+    // 32 high, fully rounded, 14 either side, a 13/500 label: the kit's pill.
     component Pill: Kit.Button {
-        height: 32 * dialog.s
-        radius: height / 2
+        pill: true
     }
 
     Kit.Label {
         objectName: "column-delete-text"
         visible: dialog.remover.state !== "move"
         width: parent ? parent.width : 0
-        style: Kit.Theme.fonts.small
+        style: Kit.Theme.fonts.row_title
         text: dialog.remover.state === "gone" ? I18n.texts["board.column_gone"]
             : dialog.remover.state === "last" ? I18n.texts["board.column_last"]
             : I18n.texts["board.column_empty"]
@@ -41,7 +41,7 @@ Kit.Dialog {
         Kit.Label {
             objectName: "column-move-hint"
             width: parent.width
-            style: Kit.Theme.fonts.small
+            style: Kit.Theme.fonts.row_title
             text: dialog.remover.hint
         }
         Row {

@@ -3,6 +3,7 @@ import QtQuick
 import Vuro.Kit as Kit
 import Vuro.App
 import Vuro.Board
+import Vuro.Card
 
 // The column form over the board: name, description, colour and the done switch. Enter in the
 // name saves (never in the description); Save stays off while the name is blank. It opens and
@@ -25,8 +26,16 @@ Kit.Dialog {
     onClosed: form.close()
 
     component FieldLabel: Kit.Label {
-        style: Kit.Theme.fonts.button
+        style: Kit.Theme.fonts.detail_medium
         muted: true
+    }
+    // The small drop shadow under a selected swatch, below the swatch itself.
+    component SwatchShadow: SoftShadow {
+        z: -1
+        dy: 1
+        blur: 2
+        alpha: 0.05
+        radius: width / 2
     }
 
     Column {
@@ -71,14 +80,16 @@ Kit.Dialog {
                 width: parent.width
                 spacing: 0.5 * dialog.rem
                 Rectangle {
+                    id: none_swatch
                     objectName: "column-color-none"
                     readonly property bool selected: dialog.form.no_color
                     width: 30 * dialog.s
                     height: width
                     radius: width / 2
                     color: Kit.Theme.colors.background
-                    border.width: selected ? 2 : 1
-                    border.color: selected ? Kit.Theme.colors["primary.background"] : Kit.Theme.colors.border
+                    border.width: 1
+                    border.color: Kit.Theme.colors.border
+                    SwatchShadow { visible: none_swatch.selected }
                     Kit.Icon {
                         anchors.centerIn: parent
                         name: "ban"
@@ -107,6 +118,7 @@ Kit.Dialog {
                         color: fill
                         border.width: selected ? 2 : 0
                         border.color: Kit.Theme.colors["primary.background"]
+                        SwatchShadow { visible: swatch.selected }
                         Kit.Icon {
                             objectName: swatch.objectName + "-check"
                             visible: swatch.selected
@@ -140,7 +152,7 @@ Kit.Dialog {
                 }
                 Kit.Label {
                     width: parent.width
-                    style: Kit.Theme.fonts.caption
+                    style: Kit.Theme.fonts.detail
                     muted: true
                     text: I18n.texts["board.column_is_done_hint"]
                 }
@@ -160,15 +172,14 @@ Kit.Dialog {
             spacing: 0.5 * dialog.rem
             Kit.Button {
                 objectName: "column-cancel"
-                height: 32 * dialog.s
-                radius: height / 2
+                pill: true
+                ghost: true
                 text: I18n.texts["common.cancel"]
                 onClicked: dialog.form.close()
             }
             Kit.Button {
                 objectName: "column-save"
-                height: 32 * dialog.s
-                radius: height / 2
+                pill: true
                 emphasised: true
                 enabled: dialog.form.can_save
                 text: dialog.form.submit_label

@@ -43,7 +43,7 @@ Item {
             anchors.right: tail.left
             anchors.rightMargin: 0.5 * header.rem
             anchors.verticalCenter: parent.verticalCenter
-            style: Kit.Theme.fonts.block_title
+            style: Kit.Theme.fonts.card_title
             wrapMode: Text.NoWrap
             elide: Text.ElideRight
             text: header.name

@@ -5,7 +5,7 @@ import Vuro.App
 import Vuro.Board
 
 // What the board draws over one column's cards: the relatives focus marks (outline, the focused
-// task's label, the veil over cards outside the family), the avatars of the people in a task, and
+// task's label; cards outside the family are drawn faint by their slots), the avatars of the people in a task, and
 // the rows that count the relatives out of the list's sight. Made inside the column element; the
 // card marks live in the card list's content, so they scroll and clip with the cards.
 Item {
@@ -44,18 +44,12 @@ Item {
                 required property string people_id
                 required property string people_tip
                 objectName: "mark-" + task_id
+                // Outside the family the marks are as faint as the card (the slot's 0.38).
+                opacity: mark === 4 ? 0.38 : 1
                 y: slot_y
                 width: parent ? parent.width : 0
                 height: slot_height
 
-                // Outside the family: the card as if drawn at 0.38 over the column.
-                Rectangle {
-                    objectName: "mark-outside-" + mark.task_id
-                    visible: mark.mark === 4
-                    anchors.fill: parent
-                    radius: 14 * marks.s
-                    color: Kit.Theme.with_opacity(Appearance.background, 0.62)
-                }
                 Rectangle {
                     objectName: "mark-outline-" + mark.task_id
                     visible: mark.mark >= 1 && mark.mark <= 3

@@ -17,62 +17,83 @@ Item {
     objectName: "column-held"
     opacity: 0.97
 
-    // The large drop shadow under the column: widening, fading outlines, lower than the column.
-    Repeater {
-        model: 4
-        delegate: Rectangle {
-            required property int index
-            readonly property real spread: (index + 1) * 3 * held.s
-            x: -spread
-            y: -spread + 6 * held.s
-            width: held.width + 2 * spread
-            height: held.height + 2 * spread
-            radius: 16 * held.s + spread
-            color: "transparent"
-            border.width: spread
-            border.color: Kit.Theme.with_opacity(Kit.Theme.colors["board.held_column.shadow"], 1 / (index + 1))
-        }
-    }
-    Rectangle {
-        anchors.fill: parent
-        radius: 16 * held.s
-        color: Appearance.background
-        border.width: 2
-        border.color: Kit.Theme.with_opacity(Kit.Theme.colors["drop_target.background"], 0.4)
-        clip: true
+    // The picture drawn once into an image that then only moves: the column follows the pointer
+    // on every frame of its drag, over a shadow of large translucent shapes. The image reaches
+    // past the column by the shadow's extent (unscaled, as the shadow is).
+    readonly property real shadow_room: 16
+    Item {
+        x: -held.shadow_room
+        y: -held.shadow_room
+        width: held.width + 2 * held.shadow_room
+        height: held.height + 2 * held.shadow_room
+        layer.enabled: held.width > 0 && held.height > 0
+        Item {
+            x: held.shadow_room
+            y: held.shadow_room
+            width: held.width
+            height: held.height
 
-        ColumnHeader {
-            id: header
-            width: parent.width
-            column_id: "held"
-            name: held.frame.name ?? ""
-            dot_color: held.frame.color ?? ""
-            description: held.frame.description ?? ""
-            is_done: held.frame.is_done ?? false
-            count: held.frame.count ?? 0
-            Kit.Icon {
-                objectName: "column-menu-held"
-                name: "ellipsis"
-                width: 16 * held.s
-                height: width
-                color: Kit.Theme.colors["muted.foreground"]
+            // The large drop shadow under the column: two black shadows at 0.1, in pixels at every
+            // scale, its corners the column's.
+            Item {
+                objectName: "column-held-shadow"
+                anchors.fill: parent
+                SoftShadow {
+                    dy: 10
+                    blur: 15
+                    spread: -3
+                    radius: 16 * held.s
+                }
+                SoftShadow {
+                    dy: 4
+                    blur: 6
+                    spread: -4
+                    radius: 16 * held.s
+                }
             }
-        }
-        Column {
-            x: 0.5 * held.rem
-            y: header.height + 0.25 * held.rem
-            width: parent.width - held.rem
-            Repeater {
-                model: held.frame.cards ?? []
-                delegate: Item {
-                    id: slot
-                    required property var modelData
+            Rectangle {
+                anchors.fill: parent
+                radius: 16 * held.s
+                color: Appearance.background
+                border.width: 2
+                border.color: Kit.Theme.with_opacity(Kit.Theme.colors["drop_target.background"], 0.4)
+                clip: true
+
+                ColumnHeader {
+                    id: header
                     width: parent.width
-                    height: card.implicitHeight + 8 * held.s
-                    TaskCardItem {
-                        id: card
-                        width: parent.width
-                        card_data: slot.modelData
+                    column_id: "held"
+                    name: held.frame.name ?? ""
+                    dot_color: held.frame.color ?? ""
+                    description: held.frame.description ?? ""
+                    is_done: held.frame.is_done ?? false
+                    count: held.frame.count ?? 0
+                    // The trigger's look, inert: no tooltip, menu or handler.
+                    Kit.SmallButton {
+                        objectName: "column-menu-held"
+                        small: true
+                        icon: "ellipsis"
+                        text_color: Kit.Theme.colors["muted.foreground"]
+                        activeFocusOnTab: false
+                    }
+                }
+                Column {
+                    x: 0.5 * held.rem
+                    y: header.height + 0.25 * held.rem
+                    width: parent.width - held.rem
+                    Repeater {
+                        model: held.frame.cards ?? []
+                        delegate: Item {
+                            id: slot
+                            required property var modelData
+                            width: parent.width
+                            height: card.implicitHeight + 8 * held.s
+                            TaskCardItem {
+                                id: card
+                                width: parent.width
+                                card_data: slot.modelData
+                            }
+                        }
                     }
                 }
             }

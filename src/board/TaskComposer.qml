@@ -64,10 +64,10 @@ Rectangle {
         }
         function onFocus_wanted() { input.forceActiveFocus() }
     }
+    // The input empties only when a task is on its way (a closing composer sends nothing).
     function submit(open) {
         if (!composer.has_text) return
-        composer.view.composer.submit(input.text, open)
-        input.text = ""
+        if (composer.view.composer.submit(input.text, open)) input.text = ""
     }
 
     Column {
@@ -104,7 +104,7 @@ Rectangle {
             }
             Kit.Label {
                 text: I18n.texts["board.composer_hint"]
-                style: Kit.Theme.fonts.meta
+                style: Kit.Theme.fonts.hint
                 muted: true
             }
         }
@@ -142,7 +142,7 @@ Rectangle {
                         objectName: "composer-add-label"
                         anchors.verticalCenter: parent.verticalCenter
                         text: I18n.texts["common.create"]
-                        style: Kit.Theme.fonts.row_title_medium
+                        style: Kit.Theme.fonts.button
                         wrapMode: Text.NoWrap
                         color: Kit.Theme.colors["primary.foreground"]
                     }

@@ -39,16 +39,16 @@ Item {
         width: host.overlay.width || 0
         height: parent.height
 
-        // The extra-large shadow: two black shadows at 0.1.
+        // The extra-large shadow: two black shadows at 0.1, in pixels at every scale.
         SoftShadow {
-            dy: 20 * Kit.Theme.scale
-            blur: 25 * Kit.Theme.scale
-            spread: -5 * Kit.Theme.scale
+            dy: 20
+            blur: 25
+            spread: -5
         }
         SoftShadow {
-            dy: 8 * Kit.Theme.scale
-            blur: 10 * Kit.Theme.scale
-            spread: -6 * Kit.Theme.scale
+            dy: 8
+            blur: 10
+            spread: -6
         }
         Rectangle {
             anchors.fill: parent
@@ -78,7 +78,7 @@ Item {
             MouseArea {
                 id: edge_drag
                 anchors.fill: parent
-                cursorShape: Qt.SizeHorCursor
+                cursorShape: Qt.SplitHCursor
                 preventStealing: true
                 onPressed: host.view.overlay.edge_press()
                 onPositionChanged: (mouse) => {

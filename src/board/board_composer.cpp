@@ -52,11 +52,12 @@ void BoardComposer::open(const QString& column_id) {
     Q_EMIT changed();
 }
 
-void BoardComposer::submit(const QString& text, bool open) {
-    if (!composer_.accepts_submit()) return;
+bool BoardComposer::submit(const QString& text, bool open) {
+    if (!composer_.accepts_submit()) return false;
     const QString title = text.trimmed();
-    if (title.isEmpty()) return;
+    if (title.isEmpty()) return false;
     view_.board().create_task(composer_.composer()->column_id, title.toStdString(), open);
+    return true;
 }
 
 void BoardComposer::record(QQuickItem* card, bool has_text) {

@@ -33,8 +33,8 @@ public:
 
     Q_INVOKABLE void open(const QString& column_id);
     // Sends the trimmed title (nothing when empty or while the composer closes); `open` opens the
-    // new task once made.
-    Q_INVOKABLE void submit(const QString& text, bool open);
+    // new task once made. Whether it was sent.
+    Q_INVOKABLE bool submit(const QString& text, bool open);
     Q_INVOKABLE void close();
     // The open composer's card and whether its title has text: a press outside the card closes
     // it while it is empty. The card is measured at the press, wherever it moved.

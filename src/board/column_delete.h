@@ -52,7 +52,8 @@ struct View {
 std::optional<std::string> initial_target(const std::optional<std::vector<ColumnInfo>>& columns,
                                           std::string_view column_id);
 
-// A target that names no other column counts as none: Move stays disabled.
+// A target that no longer names another column shows the plain label, and Move stays enabled:
+// it is a target all the same.
 View view(const std::optional<std::vector<ColumnInfo>>& columns, std::string_view column_id,
           const std::optional<std::string>& target);
 

@@ -17,7 +17,6 @@ const char* text_key(BoardEvent::Kind kind) {
     case BoardEvent::Kind::TaskDeleteFailed: return "board.task_delete_failed";
     case BoardEvent::Kind::TasksDeleted: return "board.tasks_deleted";
     case BoardEvent::Kind::RestoredPartly: return "board.restored_partly";
-    case BoardEvent::Kind::RestoreFailed: return "board.restore_failed";
     }
     return "";
 }

@@ -17,7 +17,7 @@ struct BoardEvent {
     enum class Kind : std::uint8_t {
         MoveFailed,          // a task move, a column move or a column's tasks move failed
         CreateFailed,        // column_id, title: the task creation failed
-        SaveFailed,          // a column update failed
+        SaveFailed,          // a column update, or restoring deleted tasks, failed
         ColumnCreateFailed,
         OpenTask,            // task_id: a created task to open
         PriorityFailed,
@@ -25,7 +25,6 @@ struct BoardEvent {
         TaskDeleteFailed,
         TasksDeleted,        // batch_id, count
         RestoredPartly,      // restored, skipped
-        RestoreFailed,       // restoring deleted tasks failed
     };
     Kind kind = Kind::MoveFailed;
     std::string column_id;

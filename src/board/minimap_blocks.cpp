@@ -1,6 +1,7 @@
 #include "board/minimap_blocks.h"
 
 #include <QPainter>
+#include <QPainterPath>
 
 #include "board/card/painted_item.h"
 #include "color.h"
@@ -43,6 +44,7 @@ void MinimapBlocks::paint(QPainter* painter) {
     const double top = 6 * scale_;
     const double block_height = height() - 12 * scale_;
     const QColor stripe = kit::with_opacity(stripe_color_, 0.22);
+    const double border = 2;
     if (!blocks_) return;
     const QHash<int, QByteArray> names = blocks_->roleNames();
     const int left_role = names.key("left", -1);
@@ -54,12 +56,22 @@ void MinimapBlocks::paint(QPainter* painter) {
         const double left = blocks_->data(block, left_role).toDouble();
         const double width = blocks_->data(block, width_role).toDouble();
         const auto base = color::parse_hex(blocks_->data(block, color_role).toString().toStdString());
-        painter->setBrush(kit::with_opacity(base.value_or(fallback_color_), 0.12));
-        painter->drawRoundedRect(QRectF(left, top, width, block_height), 3, 3);
+        const QColor colour = base.value_or(fallback_color_);
+        // A rounded block of the column's colour at 12 %, with a 2 px top border in the colour
+        // itself: both cut by the block's corners.
+        const QRectF box(left, top, width, block_height);
+        QPainterPath shape;
+        shape.addRoundedRect(box, 3, 3);
+        painter->save();
+        painter->setClipPath(shape, Qt::IntersectClip);
+        painter->fillRect(box, kit::with_opacity(colour, 0.12));
+        painter->fillRect(QRectF(left, top, width, border), colour);
+        painter->restore();
+        // Stripes inside the border and the block's 3 px (top) and 2 px (sides) of room.
         painter->setBrush(stripe);
         const qint64 stripes = blocks_->data(block, stripes_role).toLongLong();
         for (qint64 i = 0; i < stripes; ++i) {
-            painter->drawRoundedRect(QRectF(left + 2, top + 3 + double(i) * 6, width - 4, 4), 1, 1);
+            painter->drawRoundedRect(QRectF(left + 2, top + border + 3 + double(i) * 6, width - 4, 4), 1, 1);
         }
     }
 }

@@ -3,6 +3,7 @@
 #include "board/board_layout.h"
 #include "board/relatives.h"
 #include "board/view.h"
+#include "kit/theme.h"
 #include "prefs.h"
 #include "shell/rail.h"
 #include "task/panel.h"
@@ -26,6 +27,9 @@ private:
     shell::Rail& rail_;
     animation::Instant now_;
 };
+
+// Low-vision mode as the views follow it: every animation of the panel at its end at once.
+bool low_vision() { return kit::Theme::instance().low_vision(); }
 
 }  // namespace
 
@@ -74,9 +78,9 @@ void OverlayHost::open(const std::string& task_id) {
         overlay_ = task_overlay::TaskOverlay::open(stored.task_panel_width, view_.scale(), t);
         if (full_request) {
             ShellRail rail(t);
-            overlay_->toggle_full(rail, reference_width(), view_.scale(), t);
+            overlay_->toggle_full(rail, reference_width(), view_.scale(), t, low_vision());
         }
-        frame_ = overlay_->layout(t, view_.layout().geometry().viewport.width);
+        frame_ = overlay_->layout(t, view_.layout().geometry().viewport.width, low_vision());
     }
     set_panel(panel);
     Q_EMIT changed();
@@ -130,12 +134,13 @@ float OverlayHost::reference_width() const {
 bool OverlayHost::frame(animation::Instant now) {
     if (!overlay_) return false;
     bool animating = false;
-    if (overlay_->closed(now)) {
+    const bool reduced = low_vision();
+    if (overlay_->closed(now, reduced)) {
         overlay_.reset();
         set_panel(nullptr);
     } else {
-        frame_ = overlay_->layout(now, view_.layout().geometry().viewport.width);
-        animating = overlay_->is_animating(now);
+        frame_ = overlay_->layout(now, view_.layout().geometry().viewport.width, reduced);
+        animating = overlay_->is_animating(now, reduced);
     }
     Q_EMIT changed();
     return animating;
@@ -151,6 +156,7 @@ void OverlayHost::close() {
     if (!overlay_) return;
     ShellRail rail(view_.now());
     overlay_->begin_close(rail, view_.now());
+    frame_ = overlay_->layout(view_.now(), view_.layout().geometry().viewport.width, low_vision());
     Q_EMIT changed();
     view_.schedule_frame();
 }
@@ -159,7 +165,8 @@ void OverlayHost::toggle_full() {
     if (!overlay_) return;
     const animation::Instant t = view_.now();
     ShellRail rail(t);
-    overlay_->toggle_full(rail, reference_width(), view_.scale(), t);
+    overlay_->toggle_full(rail, reference_width(), view_.scale(), t, low_vision());
+    frame_ = overlay_->layout(t, view_.layout().geometry().viewport.width, low_vision());
     if (panel_) panel_->set_full_width(overlay_->saved_width.has_value());
     Q_EMIT changed();
     view_.schedule_frame();
@@ -178,8 +185,8 @@ void OverlayHost::edge_move(double window_x) {
     const drag::DragGeometry& geometry = view_.layout().geometry();
     const float x = geometry.viewport.width > 0 ? float(window_x) - geometry.viewport_left : float(window_x);
     ShellRail rail(t);
-    overlay_->resize_to(rail, x, reference_width(), view_.scale(), t);
-    frame_ = overlay_->layout(t, geometry.viewport.width);
+    overlay_->resize_to(rail, x, reference_width(), view_.scale(), t, low_vision());
+    frame_ = overlay_->layout(t, geometry.viewport.width, low_vision());
     Q_EMIT changed();
     view_.schedule_frame();
 }

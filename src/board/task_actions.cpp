@@ -162,7 +162,7 @@ void Board::restore_deleted(const std::string& batch_id) {
              auto result = sdk::decode<sdk::ActivityBatchesRevertResult>(reply);
              if (!result) {
                  view_failure::handle(result.error(), {.report = view_failure::Report::api("restore deleted tasks")});
-                 tell({.kind = BoardEvent::Kind::RestoreFailed});
+                 tell({.kind = BoardEvent::Kind::SaveFailed});
                  return;
              }
              for (auto& task : result->tasks) {

@@ -39,11 +39,15 @@ OverlayFrame TaskOverlay::layout(Instant now, float area_width, bool low_vision)
     return OverlayFrame{fade, left + slide * drawn, drawn};
 }
 
-bool TaskOverlay::is_animating(Instant now) const {
-    return now - opened_at < open_duration || closing_at.has_value() || shift.running_at(now);
+bool TaskOverlay::is_animating(Instant now, bool low_vision) const {
+    if (closing_at) return !closed(now, low_vision);
+    if (low_vision) return false;
+    return now - opened_at < open_duration || shift.running_at(now);
 }
 
-bool TaskOverlay::closed(Instant now) const { return closing_at && now - *closing_at >= close_duration; }
+bool TaskOverlay::closed(Instant now, bool low_vision) const {
+    return closing_at && (low_vision || now - *closing_at >= close_duration);
+}
 
 void TaskOverlay::rebase(float v, Instant now, bool low_vision) {
     shift = animation::Transition{now, animation::Duration::zero(), fade_curve, v, v};

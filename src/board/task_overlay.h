@@ -51,10 +51,12 @@ struct TaskOverlay {
     // A new overlay, docked at the stored width (never below the minimum).
     static TaskOverlay open(float stored_width, float scale, Instant now);
 
+    // In low-vision mode every animation is at its end at once: the panel stands in place from
+    // its opening, and a closing one is gone at once.
     OverlayFrame layout(Instant now, float area_width, bool low_vision = false) const;
-    bool is_animating(Instant now) const;
+    bool is_animating(Instant now, bool low_vision = false) const;
     // The closing animation has run out: the overlay can go.
-    bool closed(Instant now) const;
+    bool closed(Instant now, bool low_vision = false) const;
 
     void toggle_full(Rail& rail, float reference_width, float scale, Instant now, bool low_vision = false);
     void resize_to(Rail& rail, float pointer_x, float reference_width, float scale, Instant now,

@@ -60,6 +60,7 @@ const kit::RecordRoles<CardRow> card_roles = {
     kit::role("arrival", &CardRow::arrival),
     kit::role("header", &CardRow::header),
     kit::role("dragged", &CardRow::dragged),
+    kit::role("outside", &CardRow::outside),
     kit::role("slot_y", &CardRow::y),
     kit::role("slot_height", &CardRow::height),
 };
@@ -424,7 +425,7 @@ void BoardView::layout_column(const BoardColumn& column, ColumnCards& cards) {
         if (item.kind == column::Slot::Kind::Gap) {
             if (area && top) {
                 layout_->geometry().gap_origins[drag::GapKey{id, item.index}] =
-                    drag::Point{area->x + 8 * s, *top + item.y - column::top_padding};
+                    drag::Point{area->x, *top + item.y - column::top_padding};
             }
             continue;
         }
@@ -450,6 +451,7 @@ void BoardView::layout_column(const BoardColumn& column, ColumnCards& cards) {
         row.fresh = column::is_fresh(
             arrived == board_->recent().end() ? std::nullopt : std::optional<animation::Instant>(arrived->second), t);
         row.arrival = shown[item.index].arrival.value_or(1.0f);
+        row.outside = marks_.active && marks_.mark(row.id) == relatives_view::Mark::Outside;
         row.y = item.y;
         row.height = item.height;
         rows.push_back(std::move(row));

@@ -80,6 +80,7 @@ struct CardRow {
     double arrival = 1;    // the arrival's progress while fresh (the slot grows open)
     bool header = false;   // a list header row
     bool dragged = false;  // the card held by a drag: kept (hidden) so its pointer grab survives
+    bool outside = false;  // outside the family of the relatives focus: drawn faint
     double y = 0;
     double height = 0;
 };

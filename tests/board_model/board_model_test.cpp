@@ -736,7 +736,7 @@ TEST_F(BoardTest, RestoringPutsTasksBackOrTellsItFailed) {
     EXPECT_EQ(events.back(), (BoardEvent{.kind = BoardEvent::Kind::RestoredPartly, .restored = 2, .skipped = 1}));
     board->restore_deleted("b-2");
     FakeNetwork::fail(*network->find("POST", "/p/acme/activity/batches/b-2/revert"), 500);
-    EXPECT_EQ(events.back().kind, BoardEvent::Kind::RestoreFailed);
+    EXPECT_EQ(events.back().kind, BoardEvent::Kind::SaveFailed);
 }
 
 // ---- Columns

@@ -1,9 +1,11 @@
 // The board page's head and smaller parts in a window against the local service: the filter
 // bar's title and order, the view menu, the people present with their card, the composer's
 // press outside and its keys, the dial's face, the table's sort arrow, the list's date ranges,
-// the Undo of a deletion, and the panel's requests to the overlay; screenshots.
+// the Undo of a deletion, the panel's requests to the overlay and the adder's label; screenshots.
 
 #include <QFont>
+#include <QImage>
+#include <QPainter>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -12,6 +14,7 @@
 
 #include "i18n.h"
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,6 +22,7 @@
 #include "abilities.h"
 #include "appearance.h"
 #include "board/board_page.h"
+#include "board/column_adder.h"
 #include "board/card/schedule_text.h"
 #include "board/relatives.h"
 #include "board/view.h"
@@ -27,6 +31,7 @@
 #include "realtime/hub.h"
 #include "task/panel.h"
 #include "tests/board_view/board_window.h"
+#include "tests/support/test_support.h"
 
 using test_support::wait_until;
 
@@ -223,6 +228,17 @@ private Q_SLOTS:
         QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre_of(find("board-title")));
         QVERIFY(!view->composer().closing());  // with text it stays
         QCOMPARE(view->composer().column(), column_id);
+
+        // Closing, it creates nothing and keeps what was typed while it folds away.
+        const int before_close = int(service->requests().size());
+        view->composer().close();
+        QVERIFY(QMetaObject::invokeMethod(card, "submit", Q_ARG(QVariant, false)));
+        QCOMPARE(find("composer-input")->property("text").toString(), QStringLiteral("Plan the launch"));
+        QVERIFY(wait_until([&] { return view->composer().column().isEmpty(); }, 2000));
+        QVERIFY(!service->wait_for_request("POST", "/api/v1/p/atlas/tasks", 201, before_close, 100));
+        click(find("add-" + column_id));
+        QVERIFY(wait_until([&] { return (card = find("task-composer")) && card->opacity() > 0.99; }, 2000));
+        type("Plan the launch");
 
         // The secondary Enter creates the task and, once it exists, asks for it to be opened.
         QSignalSpy opened(view.get(), &board::BoardView::task_opened);
@@ -430,6 +446,46 @@ private Q_SLOTS:
             QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre_of(find("board-title")));
             QVERIFY(wait_until([&] { return !visible("filter-person-" + member); }, 3000));
         }
+    }
+
+    // The column adder's label: T wide and W (its measured width) high, its text running from
+    // top to bottom over the whole of W with the tops of its letters right of the baseline X.
+    void the_adder_label_runs_down_the_whole_of_its_measured_width() {
+        column_adder::ColumnAdderLabel label;
+        label.set_text(QStringLiteral("New column"));
+        label.set_ui_scale(1);
+        label.set_color(Qt::black);
+        const double measured = column_adder::measure(QStringLiteral("New column"), 13);
+        QVERIFY(measured > 20);
+        QCOMPARE(label.implicitWidth(), 17.0);
+        QCOMPARE(label.implicitHeight(), std::ceil(measured));
+        QVERIFY(label.svg().contains(QStringLiteral("textLength=\"%1\"").arg(std::ceil(measured))));
+        label.setSize(QSizeF(label.implicitWidth(), label.implicitHeight()));
+        QImage image(int(label.implicitWidth()), int(label.implicitHeight()), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        label.paint(&painter);
+        painter.end();
+        int top = image.height(), bottom = -1, left_of_baseline = 0, right_of_baseline = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (qAlpha(image.pixel(x, y)) < 64) continue;
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+                (x >= 4 ? right_of_baseline : left_of_baseline) += 1;
+            }
+        }
+        QVERIFY2(top <= 2, qPrintable(QString::number(top)));
+        QVERIFY2(bottom >= image.height() - 3, qPrintable(QString::number(bottom)));
+        QVERIFY(right_of_baseline > 4 * left_of_baseline);
+        // Its picture at 1.5 as well, on the page's background, to look at.
+        label.set_ui_scale(1.5);
+        QImage large(int(label.implicitWidth()), int(label.implicitHeight()), QImage::Format_ARGB32_Premultiplied);
+        large.fill(Qt::white);
+        QPainter large_painter(&large);
+        label.paint(&large_painter);
+        large_painter.end();
+        QVERIFY(large.save(test_support::shot_path(QStringLiteral("board-parts-adder-label-150.png"))));
     }
 
     void a_deletion_notice_offers_undo_delete_only_with_the_ability() {

@@ -14,7 +14,10 @@
 #include "board_model/board_harness.h"
 #include "i18n.h"
 #include "i18n_signal.h"
+#include "dropdown.h"
 #include "kit/layers.h"
+#include "kit/popup_menu.h"
+#include "kit/theme.h"
 #include "prefs.h"
 #include "support/quick.h"
 
@@ -132,6 +135,33 @@ private Q_SLOTS:
         const auto body = sent_body("/p/acme/tasks/2/move");
         QCOMPARE(body.value("column_id", ""), std::string("c1"));
         QCOMPARE(body.value("after_id", ""), std::string("3"));
+    }
+
+    // A dropped card settles exactly where the card is then drawn: the page insets each list 8 px
+    // inside its column, and the settle ends on the list's own edge, at any scale.
+    void a_dropped_card_settles_where_it_is_then_drawn() {
+        make_loaded();
+        for (int i = 0; i < 3; ++i) {
+            const QString id = QStringLiteral("c%1").arg(i + 1);
+            view->column_cards(id);  // each column's cards, as its page column asks for them
+            view->layout().record_list_area(id, 312.0 * i + 8, 40, 284, 660, 0, 400);
+        }
+        view->frame();
+        QVERIFY(view->drag().start_card_drag("1", 20, 20));
+        view->drag().move(312 + 150, 100);
+        now += 16ms;
+        view->frame();  // lays the gap out where the card will land
+        view->drag().release(true);
+        const auto end = view->session().settle_position(view->layout().geometry(), now + 1s);
+        QVERIFY(end.has_value());
+        settle();
+        view->frame();
+        QCOMPARE(ids(1), (std::vector<std::string>{"1"}));
+        const drag::Bounds* card = view->layout().geometry().card("1");
+        QVERIFY(card != nullptr);
+        QCOMPARE(end->x, 320.0f);
+        QCOMPARE(end->x, card->x);
+        QCOMPARE(end->y, card->y);
     }
 
     // What the pointer holds can vanish under it: a card deleted or moved to another column by
@@ -419,6 +449,53 @@ private Q_SLOTS:
         QVERIFY(view->overlay().state().isEmpty());
     }
 
+    // In low-vision mode the overlay's animations are at their end at once: the panel stands
+    // docked and opaque as it opens, full width without a shift, and a closed one is gone at the
+    // next frame.
+    void the_overlay_does_not_animate_in_low_vision() {
+        auto& theme = kit::Theme::instance();
+        theme.set_low_vision(true);
+        struct Restore {
+            ~Restore() { kit::Theme::instance().set_low_vision(false); }
+        } restore;
+        make_loaded();
+        view->open_task("2");
+        auto state = view->overlay().state();
+        QCOMPARE(state.value("fade").toDouble(), 1.0);
+        QCOMPARE(state.value("x").toDouble(), 1200.0 - 680.0);
+        view->frame();
+        QVERIFY(!view->wants_frame());
+
+        view->overlay().toggle_full();
+        state = view->overlay().state();
+        QVERIFY(state.value("full").toBool());
+        QCOMPARE(state.value("x").toDouble(), 0.0);
+
+        view->overlay().scrim_clicked();
+        QVERIFY(view->overlay().state().value("closing").toBool());
+        view->frame();
+        QVERIFY(view->overlay().state().isEmpty());
+    }
+
+    // A card menu's entry acts on the next turn, on the view as it is then: it opens the task
+    // over a view that still exists, and does nothing and tells nothing once the view has gone.
+    void a_card_menu_entry_acts_only_on_a_view_that_still_exists() {
+        auto& toasts = kit::Toasts::instance();
+        for (const bool leave : {false, true}) {
+            make_loaded();
+            view->open_card_menu("1", 10, 10);
+            kit::PopupMenu* menu = view->card_menu()->menu();
+            QVERIFY(menu);
+            const int before = toasts.rowCount();
+            menu->activate(0);  // Open
+            QVERIFY(view->overlay().state().isEmpty());  // not yet: on the next turn
+            if (leave) view.reset();
+            QTest::qWait(20);
+            QCOMPARE(toasts.rowCount(), before);
+            if (!leave) QCOMPARE(view->overlay().state().value("task_id").toString(), QStringLiteral("1"));
+        }
+    }
+
     // The layout: the row's scroll stays within its bounds, and a scroll of the row moves what
     // was recorded inside it (the next drag reads the cards where they are now).
     void the_columns_row_scrolls_within_bounds_and_moves_what_it_holds() {
@@ -479,6 +556,7 @@ private Q_SLOTS:
             {"restored partly", {.kind = board::BoardEvent::Kind::RestoredPartly, .restored = 2, .skipped = 1},
              QStringLiteral("2 restored, 1 skipped — they changed after the deletion")},
             {"open task", {.kind = board::BoardEvent::Kind::OpenTask, .task_id = "2"}, QString()},
+            {"save failed", {.kind = board::BoardEvent::Kind::SaveFailed}, QStringLiteral("Could not save the column")},
         };
         auto& toasts = kit::Toasts::instance();
         const int text_role = toasts.roleNames().key("text");
@@ -510,7 +588,7 @@ private Q_SLOTS:
         }
     }
 
-    // The deletion notice is a success; it offers "undo-delete" exactly when the user may
+    // The deletion notice is a plain one; it offers "undo-delete" exactly when the user may
     // revert history, and its action restores the batch.
     void the_deletion_notice_offers_undo_only_with_the_ability() {
         const struct {
@@ -532,7 +610,7 @@ private Q_SLOTS:
                 board::BoardEvent{.kind = board::BoardEvent::Kind::TasksDeleted, .batch_id = "b1", .count = 2});
             QCOMPARE(toasts.rowCount(), before + 1);
             const QModelIndex last = toasts.index(toasts.rowCount() - 1, 0);
-            QVERIFY2(last.data(role("kind")).value<kit::Toasts::Kind>() == kit::Toasts::Kind::Success, c.name);
+            QVERIFY2(last.data(role("kind")).value<kit::Toasts::Kind>() == kit::Toasts::Kind::Info, c.name);
             QCOMPARE(last.data(role("text")).toString(), QStringLiteral("2 tasks deleted"));
             QCOMPARE(last.data(role("action_id")).toString(), c.may_revert ? QStringLiteral("undo-delete") : QString());
             toasts.dismiss(last.data(role("toast_id")).toInt());

@@ -260,6 +260,26 @@ TEST(ColumnAdder, EscapesAmpersandAndLessThanOnlyAndStaysWellFormed) {
     }
 }
 
+// The picture reads back as what it was made from: the label as it reads, the numbers, the
+// first family; anything else is no picture.
+TEST(ColumnAdder, ThePictureReadsBackAsItsLabelAndNumbers) {
+    const auto m = column_adder::label_metrics(80.2f, 1.1f);
+    for (const char* label : {"New column", "Tom & Jerry", "a < b", "x > y \"q\" 'q'", "&amp;"}) {
+        const auto picture = column_adder::read_picture(column_adder::svg(label, m));
+        ASSERT_TRUE(picture.has_value()) << label;
+        EXPECT_EQ(picture->text, QString::fromUtf8(label));
+        EXPECT_FLOAT_EQ(picture->width, 18);  // ceil(1.25 × 14.3)
+        EXPECT_FLOAT_EQ(picture->height, 81);
+        EXPECT_FLOAT_EQ(picture->text_length, 81);
+        EXPECT_FLOAT_EQ(picture->x, 4);
+        EXPECT_FLOAT_EQ(picture->size, 14.3f);
+        EXPECT_EQ(picture->family, QStringLiteral("Onest"));
+        EXPECT_EQ(picture->weight, 500);
+    }
+    EXPECT_FALSE(column_adder::read_picture("<svg width=\"17\" height=\"81\"></svg>").has_value());
+    EXPECT_FALSE(column_adder::read_picture("<svg width=\"17\"").has_value());
+}
+
 // ---- composer
 
 TEST(Composer, ALateCloseNeverRemovesANewerComposer) {

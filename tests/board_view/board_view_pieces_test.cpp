@@ -1,13 +1,19 @@
 // The presence strip and the away rule, the arrival of a card, the done hint, the composer's
-// press outside and the view menu.
+// press outside, the view menu and the minimap's drawn blocks.
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
+#include <QStandardItemModel>
+
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "board/column.h"
+#include "board/minimap_blocks.h"
 #include "board/view.h"
 #include "tests/board_model/board_harness.h"
 #include "board/presence_view.h"
@@ -252,6 +258,50 @@ TEST(ViewMenu, ThreeModesTheCurrentOneCheckedAndAChoiceHandsOnItsMode) {
     }
     EXPECT_STREQ(view_menu::mode_of(1).label_key, "board.views.list");
     EXPECT_STREQ(view_menu::mode_of(7).name, "kanban");
+}
+
+// ---- the minimap's blocks
+
+// A column block is its colour at 12 % under a 2 px top border of the colour itself, and its
+// stripes begin below that border; a colour that does not parse draws in the fallback.
+TEST(MinimapBlocks, ABlockHasATopBorderInItsColourAndStripesBelowIt) {
+    QStandardItemModel blocks;
+    blocks.setItemRoleNames({{Qt::UserRole + 1, "left"}, {Qt::UserRole + 2, "width"},
+                             {Qt::UserRole + 3, "stripes"}, {Qt::UserRole + 4, "color"}});
+    const auto add = [&blocks](double left, const char* colour) {
+        auto* row = new QStandardItem;
+        row->setData(left, Qt::UserRole + 1);
+        row->setData(40.0, Qt::UserRole + 2);
+        row->setData(2, Qt::UserRole + 3);
+        row->setData(QString::fromLatin1(colour), Qt::UserRole + 4);
+        blocks.appendRow(row);
+    };
+    add(10, "#FF0000");
+    add(60, "red");
+    board::MinimapBlocks item;
+    item.setSize(QSizeF(168, 72));
+    item.set_blocks(&blocks);
+    item.set_stripe_color(Qt::black);
+    item.set_fallback_color(QColor(0, 0, 255));
+    QImage image(168, 72, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    item.paint(&painter);
+    painter.end();
+
+    // Top 6 at scale 1: the border fills rows 6 and 7 away from the rounded corners.
+    EXPECT_EQ(image.pixelColor(30, 6), QColor(255, 0, 0));
+    EXPECT_EQ(image.pixelColor(30, 7), QColor(255, 0, 0));
+    EXPECT_EQ(image.pixelColor(80, 7), QColor(0, 0, 255));
+    // Below it the 12 % fill, then the first stripe from 6 + 2 + 3 = 11 to 15.
+    const QColor fill = image.pixelColor(30, 9);
+    EXPECT_EQ(fill.red(), 255);
+    EXPECT_NEAR(fill.green(), 255 * 0.88, 2);
+    const QColor stripe = image.pixelColor(30, 13);
+    EXPECT_LT(stripe.green(), fill.green() - 40);
+    EXPECT_EQ(image.pixelColor(30, 10), fill);
+    // Outside the block nothing is drawn.
+    EXPECT_EQ(image.pixelColor(30, 3), QColor(Qt::white));
 }
 
 }  // namespace

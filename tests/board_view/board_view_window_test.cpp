@@ -168,7 +168,8 @@ private Q_SLOTS:
         QCOMPARE(size_changed.count(), 0);
         QCOMPARE(rows_changed.count() + rows_inserted.count() + rows_removed.count(), 0);
 
-        // Drawn: each block over the minimap's background, a stripe per card over the block.
+        // Drawn: each block over the minimap's background under a 2 px top border in the
+        // column's colour, a stripe per card below the border.
         QQuickItem* drawn = find("board-minimap-blocks");
         QVERIFY(drawn);
         const QImage image = window->grabWindow();
@@ -177,12 +178,14 @@ private Q_SLOTS:
         for (const board::MinimapBlock& block : blocks) {
             const double middle = block.left + block.width / 2;
             if (block.stripes < 2) continue;
-            // The first stripe, the two pixels between it and the next, the margin above.
-            const QColor stripe = pixel(middle, 6 + 3 + 2);
-            const QColor plain = pixel(middle, 6 + 3 + 4 + 1);
+            // The border, the first stripe, the two pixels between it and the next, the margin
+            // above.
+            const QColor border = pixel(middle, 6 + 1);
+            const QColor stripe = pixel(middle, 6 + 2 + 3 + 2);
+            const QColor plain = pixel(middle, 6 + 2 + 3 + 4 + 1);
             const QColor outside = pixel(middle, 2.5);
-            QVERIFY2(stripe != plain && plain != outside,
-                     qPrintable(stripe.name() + " " + plain.name() + " " + outside.name()));
+            QVERIFY2(stripe != plain && plain != outside && border != plain && border != outside,
+                     qPrintable(border.name() + " " + stripe.name() + " " + plain.name() + " " + outside.name()));
             ++checked;
         }
         QVERIFY(checked > 0);
@@ -581,7 +584,7 @@ private Q_SLOTS:
         i18n::set_current_locale("en");
         i18n::LanguageSignal::instance()->notify();
 
-        // Marks: the focused task labelled, its children outlined, every other card veiled.
+        // Marks: the focused task labelled, its children outlined, every other card faint.
         QVERIFY(wait_until([&] { return find("mark-label-" + parent_id) && find("mark-label-" + parent_id)->isVisible(); }, 3000));
         for (const auto& row : focus.rows()) {
             const QString id = QString::fromStdString(row.id);
@@ -589,17 +592,16 @@ private Q_SLOTS:
             QVERIFY2(wait_until([&] { return find("mark-outline-" + id) && find("mark-outline-" + id)->isVisible(); }, 2000),
                      qPrintable(id + " " + (find("mark-" + id) ? find("mark-" + id)->property("mark").toString() : "none")));
         }
-        int veiled = 0;
+        int faint = 0;
         for (const auto& t : column(0).tasks) {
             const QString id = QString::fromStdString(t->id);
             const bool family = t->id == parent->id || std::any_of(focus.rows().begin(), focus.rows().end(),
                                                                     [&](const auto& r) { return r.id == t->id; });
             if (family || !find(id)) continue;
-            QVERIFY2(wait_until([&] { return find("mark-outside-" + id) && find("mark-outside-" + id)->isVisible(); }, 3000),
-                     qPrintable(id));
-            ++veiled;
+            QVERIFY2(wait_until([&] { return find(id) && qFuzzyCompare(find(id)->opacity(), 0.38); }, 3000), qPrintable(id));
+            ++faint;
         }
-        QVERIFY(veiled > 0);
+        QVERIFY(faint > 0);
         shoot("relatives");
 
         // Scrolled far down, the children lie above: the upper row counts them and brings the

@@ -15,29 +15,46 @@ Item {
     height: loader.item ? (loader.item as Item).implicitHeight : 0
     opacity: 0.97
 
-    // The large drop shadow under the surface: two black shadows at 0.1, in both themes.
+    // The surface with its shadow, drawn once into an image that is then only moved: the ghost
+    // moves on every frame of a drag, and its shadow is a stack of large translucent shapes.
+    // The image reaches past the card by the shadow's extent (unscaled, as the shadow is).
+    readonly property real shadow_room: 16
     Item {
-        objectName: "card-ghost-shadow"
-        visible: ghost.has_card
-        anchors.fill: parent
-        SoftShadow {
-            dy: 10 * Kit.Theme.scale
-            blur: 15 * Kit.Theme.scale
-            spread: -3 * Kit.Theme.scale
-            radius: 14 * Kit.Theme.scale
+        x: -ghost.shadow_room
+        y: -ghost.shadow_room
+        width: ghost.width + 2 * ghost.shadow_room
+        height: ghost.height + 2 * ghost.shadow_room
+        layer.enabled: ghost.has_card && width > 0 && height > 0
+        // The large drop shadow under the surface: two black shadows at 0.1, in both themes; its
+        // offsets, blurs and spreads are pixels at every scale, its corners the card's.
+        Item {
+            objectName: "card-ghost-shadow"
+            visible: ghost.has_card
+            x: ghost.shadow_room
+            y: ghost.shadow_room
+            width: ghost.width
+            height: ghost.height
+            SoftShadow {
+                dy: 10
+                blur: 15
+                spread: -3
+                radius: 14 * Kit.Theme.scale
+            }
+            SoftShadow {
+                dy: 4
+                blur: 6
+                spread: -4
+                radius: 14 * Kit.Theme.scale
+            }
         }
-        SoftShadow {
-            dy: 4 * Kit.Theme.scale
-            blur: 6 * Kit.Theme.scale
-            spread: -4 * Kit.Theme.scale
-            radius: 14 * Kit.Theme.scale
+        // The card is made from its file with the card it starts from (the binding below follows
+        // later ones) whenever there is one, and goes when there is none.
+        Loader {
+            id: loader
+            x: ghost.shadow_room
+            y: ghost.shadow_room
+            width: ghost.card_width
         }
-    }
-    // The card is made from its file with the card it starts from (the binding below follows
-    // later ones) whenever there is one, and goes when there is none.
-    Loader {
-        id: loader
-        width: ghost.card_width
     }
     function load() {
         if (ghost.has_card) loader.setSource(Qt.resolvedUrl("TaskCardItem.qml"), { card_data: ghost.card_data })
