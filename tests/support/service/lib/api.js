@@ -5,7 +5,8 @@
 // out the socket named by the request's X-Socket-ID.
 
 const views = require('./views');
-const { attachmentRoutes } = require('./attachments');
+const { attachmentRoutes, uploadsOf } = require('./attachments');
+const { billingRoutes } = require('./billing');
 const { agentRoutes } = require('./agents');
 const { Router, Check, HttpError, notFound, forbidden, invalid } = require('./http');
 const { nowIso, excerptOf } = require('./store');
@@ -1411,6 +1412,7 @@ function buildRouter() {
   documentRoutes(r);
   attachmentRoutes(r);
   agentRoutes(r);
+  billingRoutes(r, { uploadsOf });
   return r;
 }
 
