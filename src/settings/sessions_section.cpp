@@ -6,13 +6,13 @@
 #include "i18n.h"
 #include "i18n_signal.h"
 #include "sdk/api/settings.h"
-#include "settings/money.h"
+#include "settings/dates.h"
 #include "view_failure.h"
 
 namespace sessions {
 
 std::string format_date(const std::optional<std::string>& text) {
-    return text ? billing::format_date(*text) : std::string();
+    return settings::local_date(text);
 }
 
 TokenRow token_row(const sdk::SettingsTokensIndexResult& token) {
