@@ -46,9 +46,9 @@ std::vector<PriceRow> price_rows(const sdk::SettingsBillingShowResultPrice& pric
     // Wrapping multiplication: a price the service could never send still gives some text.
     const auto members_total = std::int64_t(std::uint64_t(price.member) * std::uint64_t(others));
     return {
-        {"icons/check.svg", i18n::translate("billing.base_line"), money(price.base)},
-        {"icons/users.svg", std::move(members), money(members_total)},
-        {"icons/bot.svg", i18n::translate("billing.agents_line"), money(0)},
+        {"check", i18n::translate("billing.base_line"), money(price.base)},
+        {"users", std::move(members), money(members_total)},
+        {"bot", i18n::translate("billing.agents_line"), money(0)},
     };
 }
 
@@ -57,11 +57,11 @@ EntryRow entry_row(const sdk::WalletEntry& entry, std::string_view currency, std
     EntryRow row;
     row.key = entry.id;
     switch (entry.kind.value()) {
-        case Kind::TopUp: row.icon = "icons/arrow-down-left.svg"; break;
-        case Kind::Gift: row.icon = "icons/gift.svg"; break;
-        case Kind::SubscriptionCharge: row.icon = "icons/arrow-up-right.svg"; break;
-        case Kind::GiftedAccess: row.icon = "icons/ticket.svg"; break;
-        default: row.icon = "icons/undo-2.svg"; break;
+        case Kind::TopUp: row.icon = "arrow-down-left"; break;
+        case Kind::Gift: row.icon = "gift"; break;
+        case Kind::SubscriptionCharge: row.icon = "arrow-up-right"; break;
+        case Kind::GiftedAccess: row.icon = "ticket"; break;
+        default: row.icon = "undo-2"; break;
     }
     // A kind this program does not know is not called a chargeback: it gets a neutral title.
     row.title = entry.kind == Kind::Unrecognized ? i18n::translate("billing.kinds.other")

@@ -45,7 +45,7 @@ std::string pay_label(const sdk::SettingsBillingShowResult& billing, std::string
 
 // One of the plan card's three price rows.
 struct PriceRow {
-    std::string icon;  // "icons/check.svg"
+    std::string icon;  // a name of the icon set: "check"
     std::string label;
     std::string amount;
     bool operator==(const PriceRow&) const = default;

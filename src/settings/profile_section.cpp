@@ -9,6 +9,7 @@
 #include "color.h"
 #include "i18n.h"
 #include "i18n_signal.h"
+#include "kit/theme.h"
 #include "rich_text/unicode.h"
 #include "sdk/api/settings.h"
 #include "settings/pictures.h"
@@ -101,6 +102,9 @@ QCoro::Task<> await_photo(QPointer<ProfileSection> section, bridge::Awaitable<up
 ProfileSection::ProfileSection(std::shared_ptr<sdk::ApiClient> api, QObject* parent)
     : QObject(parent), api_(std::move(api)), pending_(pending_roles()) {
     i18n::on_language_changed(this, [this] { refresh_pending(); });
+    // The preview follows the typed name, the chosen colour and the loaded picture.
+    connect(this, &ProfileSection::name_changed, this, &ProfileSection::preview_changed);
+    connect(this, &ProfileSection::changed, this, &ProfileSection::preview_changed);
     load();
 }
 
@@ -120,6 +124,16 @@ QString ProfileSection::initials() const { return QString::fromStdString(avatar:
 QColor ProfileSection::preview_color() const {
     if (!color_) return {};
     return color::parse_hex(*color_).value_or(QColor());
+}
+
+avatar::PersonAvatar ProfileSection::preview() const {
+    avatar::PersonAvatar preview;
+    preview.name = name_;
+    preview.avatar_url = avatar_url();
+    const QColor chosen = preview_color();
+    preview.color = chosen.isValid() ? chosen : kit::Theme::instance().color(QStringLiteral("muted.foreground"));
+    preview.size = 64 * kit::Theme::instance().scale();
+    return preview;
 }
 
 QStringList ProfileSection::colors() const {

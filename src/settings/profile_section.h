@@ -29,6 +29,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "avatar.h"
 #include "kit/load_state.h"
 #include "kit/record_list_model.h"
 #include "sdk/models/account.h"
@@ -79,6 +80,8 @@ class ProfileSection final : public QObject {
     Q_PROPERTY(QString avatar_url READ avatar_url NOTIFY changed)
     Q_PROPERTY(QString initials READ initials NOTIFY name_changed)
     Q_PROPERTY(QColor preview_color READ preview_color NOTIFY changed)
+    // The same as the kit's avatar, 64 high: PersonAvatar { avatar: section.preview }.
+    Q_PROPERTY(avatar::PersonAvatar preview READ preview NOTIFY preview_changed)
     // The offered colours in the service's order, and the one chosen (-1: none of them).
     Q_PROPERTY(QStringList colors READ colors NOTIFY changed)
     Q_PROPERTY(int color_index READ color_index NOTIFY changed)
@@ -114,6 +117,7 @@ public:
     QString avatar_url() const;
     QString initials() const;
     QColor preview_color() const;
+    avatar::PersonAvatar preview() const;
     QStringList colors() const;
     int color_index() const;
     bool has_password() const { return profile_ && profile_->has_password; }
@@ -143,6 +147,7 @@ public:
 Q_SIGNALS:
     void changed();
     void name_changed();
+    void preview_changed();
     void texts_reset();
     void passwords_reset();
 

@@ -155,7 +155,7 @@ TEST_F(LocalDates, WalletRows) {
     };
     auto top_up = billing::entry_row(entry("top_up", 50000, 50000), "RUB", "en");
     EXPECT_EQ(top_up.title, "Top-up");
-    EXPECT_EQ(top_up.icon, "icons/arrow-down-left.svg");
+    EXPECT_EQ(top_up.icon, "arrow-down-left");
     EXPECT_TRUE(top_up.positive);
     EXPECT_EQ(top_up.amount, "+500" + nbsp + rub);
     EXPECT_EQ(top_up.balance_after, "500" + nbsp + rub + " left");
@@ -181,7 +181,7 @@ TEST_F(LocalDates, WalletRows) {
 
     // A kind this program does not know is not called a chargeback.
     const auto unknown = billing::entry_row(entry("bonus", 100, 100), "RUB", "en");
-    EXPECT_EQ(unknown.icon, "icons/undo-2.svg");
+    EXPECT_EQ(unknown.icon, "undo-2");
     EXPECT_EQ(unknown.title, "Other wallet entry");
     EXPECT_EQ(billing::entry_row(entry("chargeback", -100, 0), "RUB", "en").title, "Chargeback by the bank");
 }

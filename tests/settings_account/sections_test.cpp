@@ -89,15 +89,13 @@ class SectionsTest : public QObject {
     std::shared_ptr<sdk::ApiClient> client;
 
     int count(const QByteArray& method, const QByteArray& path) const { return server->count(method, path); }
-    // The body of the last request with this method and path.
-    json body_of(const QByteArray& method, const QByteArray& path) const {
+    // The body of the last request with this method and path, as sent.
+    QByteArray raw_body_of(const QByteArray& method, const QByteArray& path) const {
         const auto requests = server->requests();
         for (auto it = requests.rbegin(); it != requests.rend(); ++it) {
-            if (it->method == method && it->path == path) {
-                return it->body.isEmpty() ? json() : json::parse(it->body.toStdString());
-            }
+            if (it->method == method && it->path == path) return it->body;
         }
-        return json("no such request");
+        return "no such request";
     }
 
 private Q_SLOTS:
@@ -163,8 +161,12 @@ private Q_SLOTS:
         QTRY_VERIFY(section.loaded());
         QVERIFY(section.row_records().empty());
         answers->set("GET", api("/settings/tokens"), Reply::json(200, R"({"nothing":[]})"));
+        test_support::StderrCapture decode_errors;
+        const int asked = count("GET", api("/settings/tokens"));
         section.load();
-        QTRY_VERIFY(errors.text().find("load the sessions: decode") != std::string::npos);
+        QTRY_COMPARE(count("GET", api("/settings/tokens")), asked + 1);
+        QTest::qWait(100);
+        QVERIFY(decode_errors.text().find("load the sessions: decode") != std::string::npos);
         QVERIFY(section.loaded());
         QVERIFY(section.load_state().ready());
     }
@@ -201,7 +203,7 @@ private Q_SLOTS:
                      {"currency", "RUB"}, {"seats", 2}};
         if (pay_url != "-") payment["pay_url"] = pay_url.toStdString();
         answers->set("POST", api("/settings/billing/checkout"),
-                     status == 200 ? Reply::json(200, dump({{"payment", payment}})).after(150ms)
+                     status == 200 ? Reply::json(200, dump(payment)).after(150ms)
                                    : Reply::json(status, R"({"message":"no"})").after(150ms));
         settings::BillingSection section(client);
         QStringList opens;
@@ -217,13 +219,14 @@ private Q_SLOTS:
         section.pay();  // busy: a second click sends nothing
         QTRY_VERIFY(!section.paying());
         QCOMPARE(count("POST", api("/settings/billing/checkout")), 1);
-        QCOMPARE(body_of("POST", api("/settings/billing/checkout")), json());
-        QCOMPARE(section.notice(), notice);
+        QCOMPARE(raw_body_of("POST", api("/settings/billing/checkout")), QByteArray());  // no body
+        const std::string report_lines = errors.text();
+        QVERIFY2(section.notice() == notice, report_lines.c_str());
         QCOMPARE(opens, opened.isEmpty() ? QStringList{} : QStringList{opened});
         QTRY_COMPARE(count("GET", api("/settings/billing")), loads);
         QTest::qWait(100);
         QCOMPARE(count("GET", api("/settings/billing")), loads);
-        QCOMPARE(errors.text().find("start paying for a month: ") != std::string::npos, opened.isEmpty() && loads == 1);
+        QCOMPARE(report_lines.find("start paying for a month: ") != std::string::npos, opened.isEmpty() && loads == 1);
         // The refresh clears the notice and loads again; a failed reload keeps the data.
         answers->set("GET", api("/settings/billing"), Reply::json(500, "{}"));
         section.refresh();
@@ -286,8 +289,7 @@ private Q_SLOTS:
         section.choose_color(0);
         section.save_profile();
         QTRY_COMPARE(count("GET", api("/settings/profile")), 2);
-        QCOMPARE(body_of("PATCH", api("/settings/profile")).dump(),
-                 std::string(R"({"display_name":"Dana A.","bio":"","color":"#6e56cf"})"));
+        QCOMPARE(raw_body_of("PATCH", api("/settings/profile")), QByteArray(R"({"display_name":"Dana A.","bio":"","color":"#6e56cf"})"));
         QCOMPARE(toast_texts(), QStringList{"Saved"});
         QTRY_COMPARE(section.name(), QStringLiteral("Dana Avery"));
     }
@@ -315,7 +317,7 @@ private Q_SLOTS:
             << api("/settings/password") << R"({"current_password":" cur ","password":" new ","password_confirmation":"other"})"
             << "We sent a link \u2014 confirm the change" << QStringList{"", "", ""};
         QTest::newRow("cancel pending") << "cancel" << true << "" << QByteArray("DELETE")
-            << api("/settings/pending/email") << "null" << "Saved" << kept;
+            << api("/settings/pending/email") << "" << "Saved" << kept;
     }
 
     void credential_changes() {
@@ -330,7 +332,7 @@ private Q_SLOTS:
         answers->set("GET", api("/settings/profile"), Reply::json(200, dump(profile_answer(
             has_password, json::array({{{"type", "email"}, {"value", "b@example.test"}}})))));
         answers->set(method, path, answer.isEmpty() ? Reply::empty(204)
-                                                    : Reply::json(200, dump({{"status", answer.toStdString()}})));
+                                                    : Reply::json(200, dump(json{{"status", answer.toStdString()}})));
         settings::ProfileSection section(client);
         QTRY_VERIFY(section.loaded());
         QCOMPARE(section.pending_rows().size(), 1u);
@@ -346,7 +348,7 @@ private Q_SLOTS:
         else section.cancel_pending(QStringLiteral("email"));
         QTRY_COMPARE(count("GET", api("/settings/profile")), 2);
         QCOMPARE(count(method, path), 1);
-        QCOMPARE(QString::fromStdString(body_of(method, path).dump()), body);
+        QCOMPARE(QString::fromUtf8(raw_body_of(method, path)), body);
         QCOMPARE(toast_texts(), QStringList{toast});
         QCOMPARE((QStringList{section.current_password(), section.new_password(), section.password_again()}),
                  passwords_after);

@@ -81,7 +81,7 @@ function billingRoutes(r, { uploadsOf }) {
       payment.pay_url = `${ctx.origin}/pay/${encodeURIComponent(payment.id)}`;
     }
     b.payments.set(payment.id, payment);
-    return { payment };
+    return payment;
   });
 
   r.add('POST', '/settings/avatar', (ctx) => {
