@@ -109,6 +109,8 @@ private Q_SLOTS:
                                                     : found->second;
         });
         client = sdk::ApiClient::create(server->origin_std() + "/api/v1");
+        const auto toasts = kit::Toasts::instance().records();
+        for (const auto& toast : toasts) kit::Toasts::instance().dismiss(toast.id);
     }
 
     void cleanup() {

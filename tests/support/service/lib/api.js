@@ -1225,6 +1225,8 @@ function accountRoutes(r) {
   });
   r.add('GET', '/settings/profile', profile);
   r.add('PATCH', '/settings/profile', (ctx) => {
+    // As the hosted service reads forms: an empty text of a nullable field clears it.
+    for (const f of ['display_name', 'bio', 'color']) if (ctx.body[f] === '') ctx.body[f] = null;
     const check = new Check(ctx.body);
     const v = {};
     for (const f of ['display_name', 'username', 'bio', 'color']) {
