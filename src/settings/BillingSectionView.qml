@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Vuro.Kit as Kit
 import Vuro.App
@@ -51,6 +52,7 @@ Column {
             Repeater {
                 model: view.section.price_rows
                 delegate: Item {
+                    id: price_row
                     required property var modelData
                     required property int index
                     objectName: "billing-row-" + index
@@ -61,26 +63,26 @@ Column {
                         anchors.verticalCenter: parent.verticalCenter
                         width: 18 * view.s
                         height: width
-                        name: modelData.icon
+                        name: price_row.modelData.icon
                         color: view.emphasis
                     }
                     Kit.Label {
                         id: row_label
-                        objectName: "billing-row-label-" + index
+                        objectName: "billing-row-label-" + price_row.index
                         anchors.left: row_icon.right
                         anchors.leftMargin: 0.75 * view.rem
                         anchors.right: row_amount.left
                         anchors.rightMargin: 0.75 * view.rem
                         anchors.verticalCenter: parent.verticalCenter
-                        text: modelData.label
+                        text: price_row.modelData.label
                         style: Kit.Theme.fonts.small
                     }
                     Kit.Label {
                         id: row_amount
-                        objectName: "billing-row-amount-" + index
+                        objectName: "billing-row-amount-" + price_row.index
                         anchors.right: parent.right
                         anchors.verticalCenter: parent.verticalCenter
-                        text: modelData.amount
+                        text: price_row.modelData.amount
                         style: Kit.Theme.fonts.small
                         wrapMode: Text.NoWrap
                     }

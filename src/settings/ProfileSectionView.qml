@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Dialogs
 import Vuro.Kit as Kit
@@ -79,6 +80,7 @@ Column {
                 Repeater {
                     model: view.section.colors
                     delegate: Rectangle {
+                        id: swatch
                         required property string modelData
                         required property int index
                         objectName: "color-" + index
@@ -92,7 +94,7 @@ Column {
                         MouseArea {
                             anchors.fill: parent
                             cursorShape: Qt.PointingHandCursor
-                            onClicked: view.section.choose_color(index)
+                            onClicked: view.section.choose_color(swatch.index)
                         }
                     }
                 }
