@@ -78,16 +78,16 @@ Column {
                 width: parent.width
                 spacing: 0.5 * view.rem
                 Repeater {
-                    model: view.section.colors
+                    model: view.section.swatches
                     delegate: Rectangle {
                         id: swatch
-                        required property string modelData
+                        required property color modelData
                         required property int index
                         objectName: "color-" + index
                         width: 28 * view.s
                         height: width
                         radius: width / 2
-                        color: modelData
+                        color: modelData.valid ? modelData : Kit.Theme.colors["muted.foreground"]
                         // Two pixels whatever the scale; the chosen colour only, byte for byte.
                         border.width: 2
                         border.color: index === view.section.color_index ? Kit.Theme.colors.ring : "transparent"

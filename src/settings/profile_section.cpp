@@ -105,6 +105,8 @@ ProfileSection::ProfileSection(std::shared_ptr<sdk::ApiClient> api, QObject* par
     // The preview follows the typed name, the chosen colour and the loaded picture.
     connect(this, &ProfileSection::name_changed, this, &ProfileSection::preview_changed);
     connect(this, &ProfileSection::changed, this, &ProfileSection::preview_changed);
+    // Without a colour of its own the preview takes the theme's, and the scale sizes it.
+    connect(&kit::Theme::instance(), &kit::Theme::changed, this, &ProfileSection::preview_changed);
     load();
 }
 
@@ -140,6 +142,14 @@ QStringList ProfileSection::colors() const {
     QStringList out;
     if (profile_) {
         for (const auto& color : profile_->colors) out.append(QString::fromStdString(color));
+    }
+    return out;
+}
+
+QVariantList ProfileSection::swatches() const {
+    QVariantList out;
+    if (profile_) {
+        for (const auto& color : profile_->colors) out.append(color::parse_hex(color).value_or(QColor()));
     }
     return out;
 }

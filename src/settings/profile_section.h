@@ -19,6 +19,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
@@ -84,6 +85,8 @@ class ProfileSection final : public QObject {
     Q_PROPERTY(avatar::PersonAvatar preview READ preview NOTIFY preview_changed)
     // The offered colours in the service's order, and the one chosen (-1: none of them).
     Q_PROPERTY(QStringList colors READ colors NOTIFY changed)
+    // The same as colours to fill the swatches with (invalid: the text is no "#RRGGBB").
+    Q_PROPERTY(QVariantList swatches READ swatches NOTIFY changed)
     Q_PROPERTY(int color_index READ color_index NOTIFY changed)
     // The account has a password: the current-password field is shown and sent.
     Q_PROPERTY(bool has_password READ has_password NOTIFY changed)
@@ -119,6 +122,7 @@ public:
     QColor preview_color() const;
     avatar::PersonAvatar preview() const;
     QStringList colors() const;
+    QVariantList swatches() const;
     int color_index() const;
     bool has_password() const { return profile_ && profile_->has_password; }
     kit::RecordListModelBase* pending() { return &pending_; }
