@@ -127,15 +127,22 @@ private Q_SLOTS:
 
 // The tests, outside the class: moc stops reading this file at their JSON fixtures.
 void ViewsTest::sessions_revoke_by_button() {
-    answers->set("GET", api("/settings/tokens"), Reply::json(200, dump({{"tokens",
+    // The first load never answers: the skeleton stays until a second load brings the list.
+    answers->set("GET", api("/settings/tokens"), Reply::hang());
+    const QByteArray tokens = dump({{"tokens",
         {{{"id", 7}, {"name", "Vuro Desktop"}, {"is_current", true}, {"created_at", "2025-03-04T10:00:00Z"}},
          {{"id", 9007199254740993}, {"name", "CLI on the build server"}, {"is_current", false},
-          {"created_at", "2025-03-04T10:00:00Z"}, {"last_used_at", "2025-03-05T10:00:00Z"}}}}})).after(1500ms));
+          {"created_at", "2025-03-04T10:00:00Z"}, {"last_used_at", "2025-03-05T10:00:00Z"}}}}});
     answers->set("DELETE", api("/settings/tokens/9007199254740993"), Reply::empty(204));
     auto& section = *new settings::SessionsSection(client);
     held.reset(&section);
     show("SessionsSection", "SessionsSectionView", &section);
+    QTRY_COMPARE(count("GET", api("/settings/tokens")), 1);
+    QVERIFY(test_support::wait_for_frame(window.get()));
     QVERIFY(shown("sessions-loading"));
+    QVERIFY(!shown("sessions-empty"));
+    answers->set("GET", api("/settings/tokens"), Reply::json(200, tokens));
+    section.load();
     QTRY_VERIFY(shown("revoke-9007199254740993"));
     QVERIFY(!shown("sessions-loading"));
     QVERIFY(shown("this-device-7"));
@@ -144,7 +151,7 @@ void ViewsTest::sessions_revoke_by_button() {
     QVERIFY(test_support::shoot_themes(window.get(), "settings-sessions"));
     click("revoke-9007199254740993");
     QTRY_COMPARE(count("DELETE", api("/settings/tokens/9007199254740993")), 1);
-    QTRY_COMPARE(count("GET", api("/settings/tokens")), 2);
+    QTRY_COMPARE(count("GET", api("/settings/tokens")), 3);
     answers->set("GET", api("/settings/tokens"), Reply::json(200, R"({"tokens":[]})"));
     section.load();
     QTRY_VERIFY(shown("sessions-empty"));
