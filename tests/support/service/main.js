@@ -229,6 +229,13 @@ class Service {
       // the storage, whose address needs no token.
       return { status: 302, body: '', headers: { Location: `${this.origin}/storage/files/${encodeURIComponent(a.id)}` } };
     }
+    const avatar = /^\/storage\/avatars\/([^/]+)$/.exec(path);
+    if (avatar && req.method === 'GET') {
+      name('GET /storage/avatars/:id');
+      const bytes = (this.store.state.avatars || new Map()).get(decodeURIComponent(avatar[1]));
+      if (!bytes) throw new HttpError(404, { message: 'File not found.' });
+      return { status: 200, body: bytes, headers: { 'Content-Type': 'image/png' } };
+    }
     const storedFile = /^\/storage\/files\/([^/]+)$/.exec(path);
     if (storedFile && req.method === 'GET') {
       name('GET /storage/files/:id');

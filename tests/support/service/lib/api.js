@@ -5,7 +5,8 @@
 // out the socket named by the request's X-Socket-ID.
 
 const views = require('./views');
-const { attachmentRoutes } = require('./attachments');
+const { attachmentRoutes, uploadsOf } = require('./attachments');
+const { billingRoutes } = require('./billing');
 const { agentRoutes } = require('./agents');
 const { Router, Check, HttpError, notFound, forbidden, invalid } = require('./http');
 const { nowIso, excerptOf } = require('./store');
@@ -1224,6 +1225,8 @@ function accountRoutes(r) {
   });
   r.add('GET', '/settings/profile', profile);
   r.add('PATCH', '/settings/profile', (ctx) => {
+    // As the hosted service reads forms: an empty text of a nullable field clears it.
+    for (const f of ['display_name', 'bio', 'color']) if (ctx.body[f] === '') ctx.body[f] = null;
     const check = new Check(ctx.body);
     const v = {};
     for (const f of ['display_name', 'username', 'bio', 'color']) {
@@ -1411,6 +1414,7 @@ function buildRouter() {
   documentRoutes(r);
   attachmentRoutes(r);
   agentRoutes(r);
+  billingRoutes(r, { uploadsOf });
   return r;
 }
 

@@ -91,4 +91,4 @@ function storePut(state, key, raw) {
   return { status: 200, body: '' };
 }
 
-module.exports = { attachmentRoutes, storePut, mimeOf };
+module.exports = { attachmentRoutes, storePut, mimeOf, uploadsOf };

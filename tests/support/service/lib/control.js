@@ -4,6 +4,7 @@
 
 const views = require('./views');
 const { HttpError } = require('./http');
+const { topUp } = require('./billing');
 
 function buildControl(service) {
   const routes = [];
@@ -30,6 +31,22 @@ function buildControl(service) {
   // A token of the seeded user that is valid without the device code (for tests that start
   // signed in, and for benchmarks).
   add('GET', '/session', () => ({ token: store().fixedToken, user: views.userBrief(store().me()) }));
+
+  // Another token of the seeded user, as a sign-in on another device would make (body `name`).
+  add('POST', '/tokens', (body) => {
+    const name = field(body, 'name');
+    const t = store().issueToken(store().state.meId, typeof name === 'string' ? name : 'device');
+    return { id: t.id, token: t.token, name: t.name };
+  });
+
+  // Money into the seeded user's wallet (body `amount` in hundredths, optional `note`).
+  add('POST', '/billing/top-up', (body) => {
+    const amount = field(body, 'amount');
+    if (!Number.isInteger(amount) || amount <= 0) throw new HttpError(422, { message: 'amount must be a positive whole number' });
+    const note = field(body, 'note');
+    topUp(store().state, amount, typeof note === 'string' ? note : null);
+    return { balance: store().state.billing.balance };
+  });
 
   add('GET', '/device', () => ({
     pending: store().pendingDeviceCodes().map((d) => ({ user_code: d.user_code, client_name: d.client_name, polls: d.polls, interval: d.interval })),
