@@ -77,6 +77,29 @@ QCoro::Task<> send_removal(QPointer<AiConnectionsSection> section, std::shared_p
 
 }  // namespace
 
+}  // namespace settings
+
+namespace ai_connections {
+
+void connection_menu(kit::PopupMenu& menu, const std::string& id, bool agents_use_it,
+                     QPointer<settings::AiConnectionsSection> section) {
+    menu.add_action({.label = QString::fromStdString(i18n::translate("ai.recheck")),
+                     .icon = "refresh-cw",
+                     .on_activate = [section, id] {
+                         if (section) section->check(QString::fromStdString(id));
+                     }});
+    menu.add_action({.label = QString::fromStdString(i18n::translate("common.delete")),
+                     .icon = "trash",
+                     .on_activate = [section, id] {
+                         if (section) section->remove(QString::fromStdString(id));
+                     }});
+    if (agents_use_it) menu.add_label(QString::fromStdString(i18n::translate("ai.remove_warning")));
+}
+
+}  // namespace ai_connections
+
+namespace settings {
+
 AiConnectionsSection::Services AiConnectionsSection::Services::real() {
     return {[] {
                 const auto ms = QDateTime::currentMSecsSinceEpoch();
@@ -135,6 +158,15 @@ void AiConnectionsSection::remove(const QString& id) {
         refresh();
     }
     if (api_) send_removal(this, api_, connection);
+}
+
+void AiConnectionsSection::fill_menu(kit::PopupMenu* menu, const QString& id) {
+    if (!menu) return;
+    bool warns = false;
+    if (data_)
+        for (const auto& connection : data_->connections)
+            if (connection.id == id.toStdString()) warns = connection.agents_count && *connection.agents_count > 0;
+    ai_connections::connection_menu(*menu, id.toStdString(), warns, this);
 }
 
 ConnectionForm* AiConnectionsSection::new_form(int index) {

@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 
+#include "kit/popup_menu.h"
 #include "kit/record_list_model.h"
 #include "sdk/instant.h"
 #include "sdk/models/ai_connections.h"
@@ -86,6 +87,8 @@ public:
     Q_INVOKABLE void check(const QString& id);
     // Takes the connection out at once, then DELETE /settings/ai/{id} and a reload.
     Q_INVOKABLE void remove(const QString& id);
+    // The row menu of a connection: "Check again", "Delete", and the warning when agents use it.
+    Q_INVOKABLE void fill_menu(kit::PopupMenu* menu, const QString& id);
     // The form of the card at `index` (a copy of its provider), kept until drop_form; nullptr for
     // no such card. The form's added connection closes the dialog, toasts and reloads.
     Q_INVOKABLE settings::ConnectionForm* new_form(int index);
@@ -113,3 +116,12 @@ private:
 };
 
 }  // namespace settings
+
+namespace ai_connections {
+
+// The row menu of a connection: check again, delete at once, and the warning that its agents
+// sleep when agents use it. The actions do nothing once the section is gone.
+void connection_menu(kit::PopupMenu& menu, const std::string& id, bool agents_use_it,
+                     QPointer<settings::AiConnectionsSection> section);
+
+}  // namespace ai_connections
