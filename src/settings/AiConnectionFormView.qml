@@ -75,6 +75,7 @@ Column {
                         spacing: 0.5 * view.rem
                         Kit.Label {
                             id: number
+                            width: Math.max(implicitWidth, 1.25 * view.rem)
                             text: (step.index + 1) + "."
                             style: Kit.Theme.fonts.caption
                             lineHeight: 1.5

@@ -13,6 +13,9 @@ Rectangle {
     required property string second_line
     required property string status
     required property int tone
+    // The card's last row rounds its bottom corners with the card's.
+    property bool last: false
+    property real corner: 0
     signal menu_requested(var menu, string connection_id)
     readonly property real s: Kit.Theme.scale
     readonly property real rem: Kit.Theme.text_size
@@ -24,8 +27,19 @@ Rectangle {
 
     objectName: "ai-row-" + connection_id
     implicitHeight: Math.max(40 * s, texts.implicitHeight, pill.height) + 1.5 * rem
-    color: Qt.rgba(hover_fill.r, hover_fill.g, hover_fill.b, hover_fill.a / 2)
+    color: "transparent"
 
+    Rectangle {
+        anchors.fill: parent
+        radius: row.last ? row.corner : 0
+        color: Qt.rgba(row.hover_fill.r, row.hover_fill.g, row.hover_fill.b, row.hover_fill.a / 2)
+        Rectangle {
+            visible: row.last
+            width: parent.width
+            height: parent.height / 2
+            color: parent.color
+        }
+    }
     Rectangle {
         width: parent.width
         height: 1

@@ -104,9 +104,13 @@ Rectangle {
             }
         }
         Repeater {
+            id: rows
             model: card.connections
             delegate: AiConnectionRow {
+                required property int index
                 width: body.width
+                last: index === rows.count - 1
+                corner: card.radius - 1
                 onMenu_requested: (menu, connection_id) => card.menu_requested(menu, connection_id)
             }
         }

@@ -188,8 +188,8 @@ private Q_SLOTS:
         const auto gets = sent("GET", "/settings/ai").size();
         click("menu-row-1");
         QTRY_VERIFY(!find("ai-row-c1"));  // before the answer, which comes after 300 ms
+        QTRY_COMPARE(int(sent("DELETE", "/settings/ai/c1").size()), 1);
         QCOMPARE(sent("GET", "/settings/ai").size(), gets);
-        QCOMPARE(int(sent("DELETE", "/settings/ai/c1").size()), 1);
         QTRY_COMPARE(sent("GET", "/settings/ai").size(), gets + 1);  // the reload after the answer
         QVERIFY(toast_texts().isEmpty());
 
