@@ -7,6 +7,7 @@
 const views = require('./views');
 const { attachmentRoutes } = require('./attachments');
 const { agentRoutes } = require('./agents');
+const { aiConnectionRoutes } = require('./ai_connections');
 const { Router, Check, HttpError, notFound, forbidden, invalid } = require('./http');
 const { nowIso, excerptOf } = require('./store');
 
@@ -1411,6 +1412,7 @@ function buildRouter() {
   documentRoutes(r);
   attachmentRoutes(r);
   agentRoutes(r);
+  aiConnectionRoutes(r);
   return r;
 }
 
