@@ -267,6 +267,14 @@ private Q_SLOTS:
         auto* input = find("ai-json");
         QVERIFY(input->property("displayText").toString() != input->property("text").toString());
         QVERIFY(!input->property("displayText").toString().contains("secret"));
+        // Nor can it be copied or cut out of the field.
+        QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
+        QTest::keySequence(window.get(), QKeySequence::SelectAll);
+        QTest::keySequence(window.get(), QKeySequence::Copy);
+        QTest::keySequence(window.get(), QKeySequence::Cut);
+        QTest::qWait(50);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
+        QVERIFY(input->property("text").toString().contains("secret"));
 
         test_support::StderrCapture quiet;
         posts.push_back(Reply::json(422, R"({"message":"The given data was invalid.","errors":{"credential":["The token has expired."]}})"));
