@@ -137,13 +137,18 @@ void AiConnectionsSection::load() {
         this, [api = api_] { return sdk::settings::ai_index(api); },
         [](AiConnectionsSection& self, sdk::Result<sdk::SettingsAiIndexResult> result) {
             if (result) {
-                self.data_ = std::move(result.value());
-            } else {
-                view_failure::handle(result.error(), {.report = view_failure::Report::api("load the AI connections")});
-                self.load_failed_ = !self.data_.has_value();
+                self.apply(std::move(result.value()));
+                return;
             }
+            view_failure::handle(result.error(), {.report = view_failure::Report::api("load the AI connections")});
+            self.load_failed_ = !self.data_.has_value();
             self.refresh();
         });
+}
+
+void AiConnectionsSection::apply(sdk::SettingsAiIndexResult answer) {
+    data_ = std::move(answer);
+    refresh();
 }
 
 void AiConnectionsSection::check(const QString& id) {

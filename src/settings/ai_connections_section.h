@@ -83,6 +83,8 @@ public:
 
     // GET /settings/ai; the answer replaces the data, a failure keeps what is shown.
     Q_INVOKABLE void load();
+    // A load's answer: replaces the data and the cards.
+    void apply(sdk::SettingsAiIndexResult answer);
     // POST /settings/ai/{id}/check, then a reload; a refusal toasts the error's text.
     Q_INVOKABLE void check(const QString& id);
     // Takes the connection out at once, then DELETE /settings/ai/{id} and a reload.
