@@ -24,6 +24,7 @@
 #include "images.h"
 #include "kit/globals.h"
 #include "project_pages/history.h"
+#include "settings/settings_view.h"
 #include "qml_plugins.h"
 #include "realtime/hub.h"
 #include "rich_text/keys.h"
@@ -120,6 +121,7 @@ int main(int argc, char* argv[]) {
     images::install_http_client(session->api());
     board::register_board_page();
     project_pages::register_pages();
+    settings::register_settings_page();
     updating::ServerStatus* server_status = updating::ServerStatus::install(session->api());
     // Self-update, only when the installation kind is known (an AppImage or a system package).
     app_update::AppUpdate::launch();

@@ -68,6 +68,14 @@ public:
     virtual void set_pending_task(const std::string& task_id) { (void)task_id; }
     // The project's option that shows task descriptions on cards changed.
     virtual void set_show_descriptions(bool show) { (void)show; }
+    // A page the shell keeps once made (the settings): later routes of its kinds reach it
+    // through reopen() instead of making a new one.
+    virtual bool kept() const { return false; }
+    // A kept page pointed at another section and project (the same numbers as PageContext).
+    virtual void reopen(std::uint8_t section, const std::optional<sdk::Project>& project) {
+        (void)section;
+        (void)project;
+    }
 
 Q_SIGNALS:
     void settings_event(const shell::SettingsEvent& event);

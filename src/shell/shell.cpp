@@ -74,6 +74,7 @@ Shell::Shell(Services services, QObject* parent)
 
 Shell::~Shell() {
     for (const auto& entry : boards_.records()) delete entry.page.data();
+    if (settings_page_ != page_) delete settings_page_.data();
     delete page_.data();
 }
 
@@ -86,8 +87,10 @@ void Shell::navigate(const ShellRoute& route) {
     case ShellRoute::Dashboard:
         invalidate_projects();
         if (dashboard_) dashboard_->load();
-        if (page_) page_->deleteLater();  // after the views let go of it
-        page_ = nullptr;
+        release_page();
+        // The dashboard lets the settings page go too (a deleted project's settings with it).
+        if (settings_page_) settings_page_->deleteLater();
+        settings_page_ = nullptr;
         break;
     case ShellRoute::Project:
         show_board(route.slug);
@@ -175,7 +178,12 @@ void Shell::show_board(const std::string& slug) {
     for (auto& page : dropped) {
         if (page) page->deleteLater();
     }
-    if (page_) page_->deleteLater();
+    release_page();
+}
+
+void Shell::release_page() {
+    // After the views let go of it.
+    if (page_ && page_ != settings_page_) page_->deleteLater();
     page_ = nullptr;
 }
 
@@ -189,6 +197,15 @@ void Shell::show_page(const ShellRoute& requested) {
         else route = ShellRoute::settings(section::profile);
     }
     Page* next = nullptr;
+    const bool settings = route.kind == ShellRoute::Settings || route.kind == ShellRoute::ProjectSettings;
+    if (settings && settings_page_) {
+        // The kept settings page follows the route; its current section is not made again.
+        const auto context = context_for(route);
+        settings_page_->reopen(opened_section, context.project);
+        if (page_ != settings_page_) release_page();
+        page_ = settings_page_;
+        return;
+    }
     if (route.kind == ShellRoute::Invite) {
         auto* invite = new InvitePage(route.token, services_.api);
         connect(invite, &InvitePage::finished, this, &Shell::on_invite_finished);
@@ -203,7 +220,8 @@ void Shell::show_page(const ShellRoute& requested) {
     next->setParent(this);
     QQmlEngine::setObjectOwnership(next, QQmlEngine::CppOwnership);
     connect(next, &Page::settings_event, this, &Shell::on_settings_event);
-    if (page_) page_->deleteLater();
+    release_page();
+    if (settings && next->kept()) settings_page_ = next;
     page_ = next;
 }
 

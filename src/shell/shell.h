@@ -204,6 +204,8 @@ private:
     PageContext context_for(const ShellRoute& route);
     void show_page(const ShellRoute& route);
     void show_board(const std::string& slug);
+    // Lets the page in the page area go (the kept settings page stays).
+    void release_page();
     void revalidate_all(bool reconnect);
     void refresh_nav_rows();
 
@@ -213,6 +215,8 @@ private:
     kit::RecordListModel<BoardEntry, &BoardEntry::slug> boards_;
     kit::RecordListModel<NavRow> nav_rows_;
     QPointer<Page> page_;
+    // The settings page, made on the first settings route and kept until the dashboard.
+    QPointer<Page> settings_page_;
     std::optional<projects_query::ProjectsQuery> projects_;
     QPointer<dashboard::Dashboard> dashboard_;
     QPointer<QObject> inbox_;
