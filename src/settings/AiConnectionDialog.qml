@@ -11,7 +11,7 @@ Kit.Dialog {
     title: dialog.form.title
     width: 560 * Kit.Theme.scale
     onClosed: destroy()
-    Component.onDestruction: dialog.section.drop_form(dialog.form)
+    Component.onDestruction: if (dialog.section && dialog.form) dialog.section.drop_form(dialog.form)
     AiConnectionFormView {
         width: dialog.availableWidth
         form: dialog.form

@@ -13,7 +13,11 @@ Column {
     readonly property real s: Kit.Theme.scale
     readonly property real rem: Kit.Theme.text_size
 
+    // The open connection dialog: it sits over the window, and goes with the page.
+    property AiConnectionDialog dialog: null
+
     objectName: "ai-connections"
+    Component.onDestruction: if (view.dialog) view.dialog.destroy()
     width: parent ? parent.width : implicitWidth
     spacing: 0.75 * rem
 
@@ -54,6 +58,7 @@ Column {
                 if (!form) return
                 const dialog = dialog_component.createObject(view.Window.window.contentItem,
                                                              {form: form, section: view.section}) as AiConnectionDialog
+                view.dialog = dialog
                 dialog.open()
             }
             onMenu_requested: (menu, connection_id) => view.section.fill_menu(menu, connection_id)

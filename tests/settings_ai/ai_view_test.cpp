@@ -6,6 +6,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <nlohmann/json.hpp>
@@ -112,8 +113,12 @@ class AiViewTest : public QObject {
         Flickable {
             anchors.fill: parent
             anchors.margins: 24
-            contentHeight: page.height
-            AiConnectionsSectionView { id: page; width: parent.width; section: window.section }
+            contentHeight: 2000
+            Loader {
+                objectName: "page-loader"
+                width: parent.width
+                sourceComponent: AiConnectionsSectionView { section: window.section }
+            }
         }
     })",
                                            {{QStringLiteral("section"), QVariant::fromValue(section.get())}});
@@ -288,6 +293,20 @@ private Q_SLOTS:
         QCOMPARE(credential.at("refresh_token").get<std::string>(), std::string("1//secret"));
         QCOMPARE(body.at("kind").get<std::string>(), std::string("subscription"));
         QVERIFY(!body.contains("name"));
+    }
+
+    void the_dialog_goes_with_the_page() {
+        open_page();
+        QTRY_VERIFY(shown("ai-add-google"));
+        click("ai-add-google");
+        QTRY_VERIFY(shown("ai-form"));
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("TypeError|of null")));
+        // Another section replaces this one: its view goes first, then its entity.
+        find("page-loader")->setProperty("active", false);
+        QTRY_VERIFY(!find("ai-form"));
+        section.reset();
+        QVERIFY(test_support::wait_for_frame(window.get()));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 };
 
