@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Vuro.Kit as Kit
 import Vuro.App
@@ -119,17 +120,36 @@ Rectangle {
             wrapMode: Text.NoWrap
         }
     }
-    MenuPopover {
+    // The menu is made at its first opening: a page of many rows starts with a plain button.
+    Item {
         id: menu
-        objectName: "ai-menu-" + row.connection_id
+        property MenuPopover popover: null
         anchors.right: parent.right
         anchors.rightMargin: 0.75 * row.rem
         anchors.verticalCenter: parent.verticalCenter
-        menu_id: objectName
-        onBuild: (built) => row.menu_requested(built, row.connection_id)
+        width: menu_button.implicitWidth
+        height: menu_button.implicitHeight
         Kit.SmallButton {
+            id: menu_button
             objectName: "ai-menu-button-" + row.connection_id
+            visible: menu.popover === null
             icon: "ellipsis-vertical"
+            onClicked: {
+                menu.popover = menu_component.createObject(menu) as MenuPopover
+                menu.popover.show()
+            }
+        }
+    }
+    Component {
+        id: menu_component
+        MenuPopover {
+            objectName: "ai-menu-" + row.connection_id
+            menu_id: objectName
+            onBuild: (built) => row.menu_requested(built, row.connection_id)
+            Kit.SmallButton {
+                objectName: "ai-menu-trigger-" + row.connection_id
+                icon: "ellipsis-vertical"
+            }
         }
     }
 }

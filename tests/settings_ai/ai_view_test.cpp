@@ -202,6 +202,13 @@ private Q_SLOTS:
         click("ai-menu-button-c2");
         QTRY_VERIFY(shown("menu-row-1"));
         QVERIFY(!find("menu-row-2"));
+        // The menu made at the first opening opens again from its own button.
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+        QTRY_VERIFY(!find("menu-row-1"));
+        QVERIFY(!shown("ai-menu-button-c2"));
+        click("ai-menu-trigger-c2");
+        QTRY_VERIFY(shown("menu-row-1"));
+        QCOMPARE(text_of("menu-row-label-0"), QStringLiteral("Check again"));
     }
 
     void adding_a_server_closes_the_dialog_and_shows_the_new_row() {
