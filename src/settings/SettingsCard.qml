@@ -50,7 +50,9 @@ Rectangle {
                 text: card.hint
                 style: Kit.Theme.fonts.caption
                 muted: true
-                lineHeight: 1.45
+                // 1.45 times the text size, not times the font's own line.
+                lineHeightMode: Text.FixedHeight
+                lineHeight: 1.45 * font.pixelSize
             }
         }
         Column {

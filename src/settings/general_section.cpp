@@ -152,17 +152,25 @@ void GeneralSection::load() {
 
 namespace {
 
-// Not tied to the section's life: a save goes on when the user opens another section, and its
-// failure is still told.
-QCoro::Task<> send_notifications(QPointer<GeneralSection> section, std::shared_ptr<sdk::ApiClient> api,
-                                 sdk::UpdateNotificationsRequest request, bool events) {
-    auto pending = bridge::spawn_network(&sdk::settings::update_notifications, std::move(api), std::move(request));
-    auto result = co_await std::move(pending);
-    if (QCoreApplication::closingDown()) co_return;
-    if (bridge::alive(section)) section->save_finished(std::move(result), events);
-    else if (!result)
-        view_failure::handle(result.error(), {.report = view_failure::Report::api("save the notification settings"),
-                                              .toast = view_failure::Toast::text("settings.save_failed")});
+// Not tied to the section's life: saves go on when the user opens another section, and their
+// failures are still told.
+QCoro::Task<> send_queued(QPointer<GeneralSection> section, std::shared_ptr<sdk::ApiClient> api,
+                          std::shared_ptr<GeneralSection::SaveQueue> saves) {
+    while (!saves->queued.empty()) {
+        auto request = std::move(saves->queued.front());
+        saves->queued.pop_front();
+        const bool events = request.notification_events.has_value();
+        auto pending = bridge::spawn_network(&sdk::settings::update_notifications, api, std::move(request));
+        auto result = co_await std::move(pending);
+        if (QCoreApplication::closingDown()) co_return;
+        if (bridge::alive(section)) {
+            section->save_finished(std::move(result), events);
+        } else if (!result) {
+            view_failure::handle(result.error(), {.report = view_failure::Report::api("save the notification settings"),
+                                                  .toast = view_failure::Toast::text("settings.save_failed")});
+        }
+    }
+    saves->sending = false;
 }
 
 }  // namespace
@@ -170,22 +178,13 @@ QCoro::Task<> send_notifications(QPointer<GeneralSection> section, std::shared_p
 void GeneralSection::save_notifications(sdk::UpdateNotificationsRequest request) {
     if (!api_) return;
     if (request.notification_events) ++event_saves_;
-    queued_.push_back(std::move(request));
-    if (!sending_) send_next();
-}
-
-void GeneralSection::send_next() {
-    if (queued_.empty()) return;
-    sending_ = true;
-    auto request = std::move(queued_.front());
-    queued_.pop_front();
-    const bool events = request.notification_events.has_value();
-    send_notifications(this, api_, std::move(request), events);
+    saves_->queued.push_back(std::move(request));
+    if (saves_->sending) return;
+    saves_->sending = true;
+    send_queued(this, api_, saves_);
 }
 
 void GeneralSection::save_finished(sdk::Result<sdk::SettingsNotificationsShowResult> result, bool events) {
-    sending_ = false;
-    send_next();
     if (events && --event_saves_ == 0) events_sent_.reset();
     if (!result) {
         view_failure::handle(result.error(), {.report = view_failure::Report::api("save the notification settings"),

@@ -114,14 +114,19 @@ private:
 
     std::shared_ptr<sdk::ApiClient> api_;
     std::optional<sdk::SettingsNotificationsShowResult> notifications_;
-    void send_next();
-
     // The event list of the newest event save asked for, while event saves are on their way.
     std::optional<std::vector<std::string>> events_sent_;
     int event_saves_ = 0;
-    // Saves asked for and not sent yet; one is on its way at most.
-    std::deque<sdk::UpdateNotificationsRequest> queued_;
-    bool sending_ = false;
+public:
+    // Saves asked for and not answered yet, sent one at a time; shared with the coroutine that
+    // sends them, so that what was asked for is still sent when the section is gone.
+    struct SaveQueue {
+        std::deque<sdk::UpdateNotificationsRequest> queued;
+        bool sending = false;
+    };
+
+private:
+    std::shared_ptr<SaveQueue> saves_ = std::make_shared<SaveQueue>();
     kit::RecordListModel<ChannelRow> channels_;
     kit::RecordListModel<EventRow> events_;
 };

@@ -5,12 +5,15 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <nlohmann/json.hpp>
 
 #include "appearance.h"
+#include "attachment_cache/mod.h"
 #include "i18n.h"
 #include "kit/layers.h"
 #include "prefs.h"
@@ -19,6 +22,7 @@
 #include "settings/app_section.h"
 #include "settings/general.h"
 #include "settings/general_section.h"
+#include "settings/storage_card.h"
 #include "support/http_server.h"
 #include "support/quick.h"
 #include "support/shots.h"
@@ -167,6 +171,17 @@ private Q_SLOTS:
         QCOMPARE(bodies("PATCH", "/settings/notifications")[2], QByteArray(R"({"notify_desktop":false})"));
     }
 
+    void saves_asked_for_still_go_out_once_the_section_is_gone() {
+        auto section = loaded_section({});
+        server->enqueue(Reply::json(200, notifications({}, false)).after(std::chrono::milliseconds(200)));
+        server->enqueue(Reply::json(200, notifications({}, false)));
+        section->set_channel("email", false);
+        section->set_channel("mobile", true);
+        section.reset();
+        QVERIFY(server->wait_for_requests(3));
+        QCOMPARE(bodies("PATCH", "/settings/notifications")[1], QByteArray(R"({"notify_mobile":true})"));
+    }
+
     void a_failed_load_keeps_the_placeholder() {
         server->enqueue(Reply::json(503, "{}"));
         server->enqueue(Reply::json(503, "{}"));
@@ -211,6 +226,54 @@ private Q_SLOTS:
         QTRY_VERIFY(bodies("PATCH", "/settings/account").back() == QByteArray(R"({"locale":"en"})"));
         // The language pills keep their own names.
         QCOMPARE(sending.language_options()[0].toMap().value("label").toString(), QStringLiteral("Русский"));
+    }
+
+    void the_storage_card_measures_stores_and_clears() {
+        QTemporaryDir top;
+        const auto folder = std::filesystem::path(top.path().toStdString()) / "attachments";
+        // One folder per attachment, its files inside.
+        std::filesystem::create_directories(folder / "att-1");
+        for (const char* name : {"preview", "original"}) {
+            QFile file(QString::fromStdString((folder / "att-1" / name).string()));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(1024, 'x'));
+        }
+        attachment_cache::AttachmentCache::Services services;
+        services.folder = folder;
+        services.limit_gb = [] { return prefs::current().cache_limit_gb; };
+        attachment_cache::AttachmentCache cache(services);
+
+        settings::StorageCard card(&cache);
+        // Nothing measured yet: the ellipsis.
+        QCOMPARE(card.used_text(), QStringLiteral("In use: …"));
+        QTRY_COMPARE(card.used_text(), QStringLiteral("In use: 2 KB"));
+
+        card.choose_limit(0);
+        QCOMPARE(prefs::current().cache_limit_gb, 0u);
+        QCOMPARE(card.limit(), 0);
+        card.choose_originals(20);
+        QCOMPARE(prefs::current().auto_original_mb, 20u);
+        QCOMPARE(card.limit_options().back().toMap().value("label").toString(), QStringLiteral("No limit"));
+        QCOMPARE(card.originals_options()[3].toMap().value("label").toString(), QStringLiteral("Up to 20 MB"));
+
+        // Cleared: the old size stays until the new measurement.
+        card.clear();
+        QVERIFY(card.clearing());
+        QCOMPARE(card.used_text(), QStringLiteral("In use: 2 KB"));
+        QTRY_COMPARE(card.used_text(), QStringLiteral("In use: 0 B"));
+        QVERIFY(!card.clearing());
+        QCOMPARE(kit::Toasts::instance().records().back().text, QStringLiteral("The attachment cache is cleared"));
+        // Again, with the folder gone: still a success.
+        card.clear();
+        QTRY_VERIFY(!card.clearing());
+        QCOMPARE(kit::Toasts::instance().records().back().text, QStringLiteral("The attachment cache is cleared"));
+
+        // A cache without a folder cannot be cleared.
+        attachment_cache::AttachmentCache no_folder(attachment_cache::AttachmentCache::Services{});
+        settings::StorageCard failing(&no_folder);
+        failing.clear();
+        QTRY_VERIFY(!failing.clearing());
+        QCOMPARE(kit::Toasts::instance().records().back().text, QStringLiteral("Could not clear the cache"));
     }
 };
 

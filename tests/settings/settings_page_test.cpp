@@ -114,6 +114,34 @@ private Q_SLOTS:
         view.reset();
     }
 
+    void choice_pills_light_exact_values_and_click_when_lit() {
+        window = test_support::make_window(*engine, "import Vuro.Kit as Kit\nimport Vuro.Settings", 600, 200, R"(
+    id: window
+    property var picked: []
+    Column {
+        ChoicePills {
+            objectName: "letters"
+            prefix: "letter"
+            options: [{ value: "a", label: "a" }, { value: "A", label: "A" }, { value: "a", label: "a again" }]
+            current: "a"
+            onChosen: (value, index) => window.picked = window.picked.concat([value + index])
+        }
+        ChoicePills { objectName: "numbers"; prefix: "number"; options: [{ value: 1, label: "1" }]; current: "1" }
+        ChoicePills { objectName: "none"; prefix: "none" }
+    })");
+        QVERIFY(window);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QVERIFY(lit("letter-0") && lit("letter-2"));
+        QVERIFY(!lit("letter-1"));     // letter case counts
+        QVERIFY(!lit("number-0"));     // a number is not its text
+        click("letter-0");
+        click("letter-1");
+        QTRY_COMPARE(window->property("picked").toStringList(), (QStringList{"a0", "A1"}));
+        // No options: the frame and its padding alone.
+        QCOMPARE(find("none")->implicitWidth(), 6.0);
+    }
+
     void the_general_section_by_its_ids() {
         open(settings::SettingsSection::General);
         QTRY_VERIFY_WITH_TIMEOUT(shown("event-assigned"), 10000);
@@ -127,6 +155,7 @@ private Q_SLOTS:
         click("theme-2");
         QTRY_VERIFY(lit("theme-2"));
         QCOMPARE(prefs::current().theme, std::string("dark"));
+        QTRY_COMPARE(bodies("/settings/account").size(), 1u);
         click("theme-2");
         QTRY_COMPARE(bodies("/settings/account").size(), 2u);
         QCOMPARE(bodies("/settings/account")[0], QByteArray(R"({"theme":"dark"})"));
