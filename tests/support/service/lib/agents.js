@@ -166,4 +166,4 @@ function agentRoutes(r) {
   });
 }
 
-module.exports = { agentRoutes };
+module.exports = { agentRoutes, connectionsOf };

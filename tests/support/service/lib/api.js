@@ -8,6 +8,7 @@ const views = require('./views');
 const { attachmentRoutes, uploadsOf } = require('./attachments');
 const { billingRoutes } = require('./billing');
 const { agentRoutes } = require('./agents');
+const { aiConnectionRoutes } = require('./ai_connections');
 const { Router, Check, HttpError, notFound, forbidden, invalid } = require('./http');
 const { nowIso, excerptOf } = require('./store');
 
@@ -1415,6 +1416,7 @@ function buildRouter() {
   attachmentRoutes(r);
   agentRoutes(r);
   billingRoutes(r, { uploadsOf });
+  aiConnectionRoutes(r);
   return r;
 }
 
