@@ -1,7 +1,11 @@
 #include "settings/section_factory.h"
 
+#include "settings/ai_connections_section.h"
 #include "settings/app_section.h"
+#include "settings/billing_section.h"
 #include "settings/general_section.h"
+#include "settings/profile_section.h"
+#include "settings/sessions_section.h"
 
 namespace settings {
 
@@ -9,16 +13,7 @@ namespace {
 
 QUrl view_url(const char* file) { return QUrl(QStringLiteral("qrc:/qt/qml/Vuro/Settings/") + QLatin1String(file)); }
 
-SectionSlot pending(SettingsSection section, QObject* parent) {
-    return {new PendingSection(section, parent), view_url("PendingSectionView.qml")};
-}
-
 }  // namespace
-
-QString PendingSection::section_id() const {
-    const auto id = section_info(section_).id;
-    return QString::fromUtf8(id.data(), qsizetype(id.size()));
-}
 
 SectionSlot make_section(SettingsSection section, const SectionArgs& args, QObject* parent) {
     // A project section needs its project; without one the profile stands in.
@@ -30,12 +25,14 @@ SectionSlot make_section(SettingsSection section, const SectionArgs& args, QObje
         return {new AppSection({.rail = args.rail, .sign_out = args.sign_out, .cache = args.cache, .server = args.server},
                                parent),
                 view_url("AppSectionView.qml")};
-    // The account sections built beside this page.
     case SettingsSection::Profile:
+        return {new ProfileSection(args.api, parent), view_url("ProfileSectionView.qml")};
     case SettingsSection::Sessions:
+        return {new SessionsSection(args.api, parent), view_url("SessionsSectionView.qml")};
     case SettingsSection::AiConnections:
+        return {new AiConnectionsSection(args.api, parent), view_url("AiConnectionsSectionView.qml")};
     case SettingsSection::Billing:
-        return pending(section, parent);
+        return {new BillingSection(args.api, parent), view_url("BillingSectionView.qml")};
     // The project's sections: until they are built, what a project section without its
     // project shows.
     case SettingsSection::Project:
@@ -46,9 +43,9 @@ SectionSlot make_section(SettingsSection section, const SectionArgs& args, QObje
     case SettingsSection::ProjectRepository:
     case SettingsSection::ProjectServers:
     case SettingsSection::ProjectEnvironment:
-        return make_section(SettingsSection::Profile, {}, parent);
+        return make_section(SettingsSection::Profile, args, parent);
     }
-    return pending(section, parent);
+    return make_section(SettingsSection::Profile, args, parent);
 }
 
 }  // namespace settings

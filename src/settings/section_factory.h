@@ -52,19 +52,4 @@ struct SectionSlot {
 
 SectionSlot make_section(SettingsSection section, const SectionArgs& args, QObject* parent);
 
-// Stands for a section whose entity is not built in yet: shows its name only.
-class PendingSection final : public QObject {
-    Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("made by the settings page")
-    Q_PROPERTY(QString section_id READ section_id CONSTANT)
-
-public:
-    explicit PendingSection(SettingsSection section, QObject* parent = nullptr) : QObject(parent), section_(section) {}
-    QString section_id() const;
-
-private:
-    SettingsSection section_;
-};
-
 }  // namespace settings

@@ -12,8 +12,12 @@
 #include <vector>
 
 #include "abilities.h"
+#include "settings/ai_connections_section.h"
 #include "settings/app_section.h"
+#include "settings/billing_section.h"
 #include "settings/general_section.h"
+#include "settings/profile_section.h"
+#include "settings/sessions_section.h"
 #include "settings/section_factory.h"
 #include "settings/settings_view.h"
 #include "settings/storage_card.h"
@@ -111,8 +115,10 @@ protected:
         return std::make_unique<SettingsView>(std::move(args), section);
     }
     static std::string shown_id(const SettingsView& view) {
-        if (auto* pending = qobject_cast<settings::PendingSection*>(view.content()))
-            return pending->section_id().toStdString();
+        if (qobject_cast<settings::ProfileSection*>(view.content())) return "profile";
+        if (qobject_cast<settings::SessionsSection*>(view.content())) return "sessions";
+        if (qobject_cast<settings::AiConnectionsSection*>(view.content())) return "ai_connections";
+        if (qobject_cast<settings::BillingSection*>(view.content())) return "billing";
         if (qobject_cast<settings::GeneralSection*>(view.content())) return "general";
         if (qobject_cast<settings::AppSection*>(view.content())) return "app";
         return "?";
