@@ -392,13 +392,6 @@ FocusScope {
                                 width: body.inner
                                 Component.onCompleted: setSource(Qt.resolvedUrl("TaskFilesBlock.qml"), { panel: root.panel })
                             }
-                            Kit.SmallButton {
-                                objectName: "children-on-board"
-                                visible: root.panel.children_count > 0
-                                icon: "list-tree"
-                                text: I18n.texts["task.on_board"]
-                                onClicked: root.panel.show_children_on_board()
-                            }
                             Loader {
                                 id: relations_slot
                                 objectName: "task-relations"

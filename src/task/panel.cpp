@@ -302,12 +302,6 @@ QString TaskPanel::link() const {
     return text(session::api_base_url() + "/p/" + project_.slug + "/tasks/" + task_id_);
 }
 
-int TaskPanel::children_count() const {
-    const auto& task = detail_->task();
-    if (!task || !task->children_count) return 0;
-    return int(std::clamp<std::int64_t>(*task->children_count, 0, std::numeric_limits<int>::max()));
-}
-
 TaskPanel::RecordParts TaskPanel::make_parts() const {
     RecordParts parts;
     const auto& task = detail_->task();
@@ -899,6 +893,8 @@ relations_view::RelationsSection* TaskPanel::relations() {
     if (relations_) return relations_;
     relations_ = new relations_view::RelationsSection(api_, detail_->project_slug(), task_id_, {}, this);
     connect(relations_, &relations_view::RelationsSection::open_task_requested, this, &TaskPanel::open_task_requested);
+    connect(relations_, &relations_view::RelationsSection::children_on_board_requested, this,
+            &TaskPanel::show_children_on_board);
     auto follow = [this] { relations_->set_context(project_columns_, can_dates(), can("tasks_create")); };
     connect(this, &TaskPanel::project_changed, relations_, follow);
     follow();

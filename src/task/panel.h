@@ -134,8 +134,6 @@ class TaskPanel : public QObject {
     Q_PROPERTY(QString created_text READ created_text NOTIFY author_changed)
     Q_PROPERTY(bool has_parent READ has_parent NOTIFY author_changed)
     Q_PROPERTY(QString parent_title READ parent_title NOTIFY author_changed)
-    // How many child tasks the task has (0 without any or before the task is held).
-    Q_PROPERTY(int children_count READ children_count NOTIFY record_changed)
     // The project's columns in order (roles: column_id, name, color, is_done).
     Q_PROPERTY(kit::RecordListModelBase* columns READ column_model CONSTANT)
     // The task's attributes and the project's others, one row each (role "attribute", an
@@ -240,7 +238,6 @@ public:
     QString created_text() const { return parts_.created_text; }
     bool has_parent() const { return parts_.has_parent; }
     QString parent_title() const { return parts_.parent_title; }
-    int children_count() const;
     kit::RecordListModelBase* column_model() { return &columns_; }
     const std::vector<ColumnRow>& columns() const { return columns_.records(); }
     kit::RecordListModelBase* attribute_rows() { return &attribute_rows_; }

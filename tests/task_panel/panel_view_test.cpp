@@ -1150,24 +1150,6 @@ private Q_SLOTS:
         panel->set_description_status({});  // the functions read this test's locals
     }
 
-    void the_children_button_asks_the_board_for_the_children() {
-        auto task = full_task();
-        task["children_count"] = 3;
-        service->answer_load(task);
-        open();
-        QTRY_VERIFY_WITH_TIMEOUT(find("task-ready")->isVisible(), 10000);
-        QSignalSpy relatives(panel.get(), &TaskPanel::show_relatives_requested);
-        click("children-on-board");
-        QCOMPARE(relatives.count(), 1);
-        QCOMPARE(relatives.front().at(0).toBool(), false);  // the children, not the parent
-
-        // A task without children has no such button.
-        task["children_count"] = 0;
-        service->answer_load(task);
-        panel->retry();
-        QTRY_VERIFY(!find("children-on-board")->isVisible());
-    }
-
     // The host may release the panel while its view is still up (the overlay closing): the
     // view's bindings must not read the gone panel.
     void the_view_outlives_its_panel_quietly() {
