@@ -175,7 +175,7 @@ int main(int argc, char** argv) {
 
         slot_count = 0;
         slots_filled = 0;
-        for (const char* name : {"task-description", "comment-field", "task-activity", "task-relations",
+        for (const char* name : {"task-description", "comment-slot", "task-activity", "task-relations",
                                  "task-attachments", "task-pull-requests"}) {
             auto* slot = test_support::find_item(window->contentItem(), QString::fromLatin1(name));
             ++slot_count;

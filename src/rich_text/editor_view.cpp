@@ -199,6 +199,8 @@ void RichEditor::enter_distraction_free(QQuickItem* flickable) {
 void RichEditor::leave_distraction_free() {
     if (!core_.editing_pinned) return;
     core_.editing_pinned = false;
+    // Back in its owner's view, the caret is scrolled into view there at the next paint.
+    scroll_request_ = true;
     Q_EMIT flags_changed();
     Q_EMIT updated();
 }

@@ -22,6 +22,7 @@ Column {
         AttributeChipItem {
             id: entry
             style: Kit.Theme.fonts.meta_strong
+            left_padding: 8 * menu.s
             objectName: "add-attribute-" + entry.attribute.attribute_id
             MouseArea {
                 parent: entry

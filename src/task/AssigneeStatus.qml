@@ -18,5 +18,5 @@ Text {
            : tone === TaskPanel.Green ? Appearance.green
            : tone === TaskPanel.Danger ? Kit.Theme.colors["danger.background"]
            : Kit.Theme.colors["muted.foreground"]
-    font: Kit.Theme.fonts.meta
+    font: Kit.Theme.fonts.hint
 }

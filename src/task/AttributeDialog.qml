@@ -70,11 +70,13 @@ Kit.Dialog {
         spacing: dialog.rem * 0.5
         Kit.Button {
             objectName: "attribute-cancel"
+            pill: true
             text: I18n.texts["common.cancel"]
             onClicked: dialog.form.cancel()
         }
         Kit.Button {
             objectName: "attribute-create"
+            pill: true
             emphasised: true
             enabled: dialog.form.can_save
             busy: dialog.form.saving

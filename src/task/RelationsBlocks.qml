@@ -56,6 +56,39 @@ Column {
                     color: Appearance.green
                 }
             }
+            // The children on the board.
+            Item {
+                objectName: "children-on-board"
+                visible: root.section.children.count > 0
+                anchors.verticalCenter: parent.verticalCenter
+                width: on_board_row.implicitWidth
+                height: on_board_row.implicitHeight
+                Row {
+                    id: on_board_row
+                    spacing: 0.25 * root.rem
+                    Kit.Icon {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 14 * root.s
+                        height: 14 * root.s
+                        name: "square-kanban"
+                        color: on_board_area.containsMouse ? Kit.Theme.colors.foreground : Kit.Theme.colors["muted.foreground"]
+                    }
+                    Text {
+                        textFormat: Text.PlainText
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: I18n.texts["task.on_board"]
+                        color: on_board_area.containsMouse ? Kit.Theme.colors.foreground : Kit.Theme.colors["muted.foreground"]
+                        font: Kit.Theme.fonts.detail
+                    }
+                }
+                MouseArea {
+                    id: on_board_area
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: root.section.show_children_on_board()
+                }
+            }
         }
         Column {
             x: -0.5 * root.rem

@@ -2,6 +2,7 @@ import QtQuick
 import Vuro.Kit as Kit
 import Vuro.RichText
 import Vuro.Task
+import Vuro.App
 
 // One of the task panel's rich-text fields: the description (with the history buttons, in a box
 // whose border shows the editing mode) or the comment composer. The panel body makes it in the
@@ -58,30 +59,63 @@ Column {
         function onComposer_focus_requested() { field.focus_editor() }
     }
 
-    RichToolbar {
-        objectName: field.is_comment ? "comment-toolbar" : "description-toolbar"
-        width: field.width
-        visible: !field.in_zen && field.tools !== null && field.editor !== null && field.editor.editable && field.editor.editing
-                 && (!field.is_comment || field.editor.focused)
-        tools: field.tools
-    }
+    // In the panel the composer's frame, scroll and toolbar are the panel body's: the field is
+    // the bare editor there. The description (and the composer while zen shows it) has its box.
+    readonly property bool framed: !is_comment || in_zen
+    // Empty, and the user may write it: the box is filled while the pointer is over it.
+    readonly property bool inviting: !is_comment && panel !== null && panel.description_empty && panel.can_edit_description
+
     Rectangle {
         objectName: field.is_comment ? "comment-box" : "description-box"
-        width: field.width
-        height: text.implicitHeight + 12 * field.s
+        // The description's box stands out by its padding on both sides, so that its text lines
+        // up with the heading above it.
+        x: field.is_comment ? 0 : -10 * field.s
+        width: field.width - 2 * x
+        height: text.implicitHeight + (field.framed ? (field.is_comment ? 18 : 12) * field.s : 0)
         radius: 10 * field.s
         // Read-only while the typed comment is on its way.
         opacity: field.is_comment && field.panel !== null && field.panel.comment_sending ? 0.6 : 1
-        color: field.is_comment ? Kit.Theme.colors["muted.background"] : "transparent"
-        border.width: 1
-        border.color: Qt.alpha(Kit.Theme.colors.border, field.is_comment ? 1 : field.editing_value)
+        color: field.is_comment ? (field.framed ? Kit.Theme.colors["muted.background"] : "transparent")
+             : field.inviting && box_hover.hovered ? Qt.alpha(Kit.Theme.colors["muted.background"], 0.5) : "transparent"
+        border.width: field.framed ? 1 : 0
+        border.color: field.is_comment
+            ? (field.editor !== null && field.editor.focused ? Kit.Theme.colors.ring : Kit.Theme.colors["input.border"])
+            : Qt.alpha(Kit.Theme.colors.border, field.editing_value)
 
+        HoverHandler { id: box_hover; enabled: field.inviting }
         RichTextEditor {
             id: text
-            x: 10 * field.s
-            y: 6 * field.s
-            width: parent.width - 20 * field.s
+            x: field.framed ? (field.is_comment ? 12 : 10) * field.s : 0
+            y: field.framed ? (field.is_comment ? 9 : 6) * field.s : 0
+            width: parent.width - 2 * x
             editor: field.editor
+        }
+    }
+    // The description's bar while it is being edited: its toolbar and how the text is saved,
+    // fading in and out with the editing mode.
+    Row {
+        objectName: "task-description-bar"
+        visible: !field.is_comment && !field.in_zen && field.editing_value > 0 && field.tools !== null
+        opacity: field.editing_value
+        width: field.width
+        topPadding: 0.25 * Kit.Theme.text_size
+        spacing: 0.5 * Kit.Theme.text_size
+        RichToolbar {
+            objectName: "description-toolbar"
+            width: field.width - save_hint.width - parent.spacing
+            anchors.verticalCenter: parent.verticalCenter
+            tools: field.tools
+        }
+        Text {
+            id: save_hint
+            objectName: "task-save-hint"
+            textFormat: Text.PlainText
+            anchors.verticalCenter: parent.verticalCenter
+            width: Math.min(implicitWidth, field.width / 2)
+            elide: Text.ElideRight
+            text: I18n.texts["task.save_hint"]
+            color: Kit.Theme.colors["muted.foreground"]
+            font: Kit.Theme.fonts.note
         }
     }
 }

@@ -92,11 +92,12 @@ Column {
                 required property string size
                 required property bool deletable
                 required property int index
+                required property bool is_image
                 objectName: "file-" + attachment_id
                 width: block.width
                 height: 32 * block.s
                 radius: 8 * block.s
-                color: row_hover.hovered ? Kit.Theme.colors["muted.background"] : "transparent"
+                color: row_hover.hovered ? Qt.alpha(Kit.Theme.colors.foreground, 0.05) : "transparent"
                 HoverHandler { id: row_hover; cursorShape: Qt.PointingHandCursor }
                 TapHandler { onTapped: block.panel.open_attachment(row.index) }
                 Row {
@@ -104,10 +105,11 @@ Column {
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 0.5 * block.rem
                     Kit.Icon {
+                        objectName: "file-icon-" + row.attachment_id
                         anchors.verticalCenter: parent.verticalCenter
-                        width: 14 * block.s
-                        height: 14 * block.s
-                        name: "file"
+                        width: 16 * block.s
+                        height: 16 * block.s
+                        name: row.is_image ? "image" : "file"
                         color: Kit.Theme.colors["muted.foreground"]
                     }
                     Text {
@@ -125,7 +127,7 @@ Column {
                         anchors.verticalCenter: parent.verticalCenter
                         text: row.size
                         color: Kit.Theme.colors["muted.foreground"]
-                        font: Kit.Theme.fonts.mono_small
+                        font: Kit.Theme.fonts.meta
                     }
                 }
                 Kit.SmallButton {

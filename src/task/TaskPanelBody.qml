@@ -31,7 +31,8 @@ FocusScope {
     property Item moved_editor: null
     property Item moved_editor_home: null
     function place_editor(box: Item, scroll: Item) {
-        const item = panel.zen.is_comment ? comment_slot.item : description_slot.item
+        if (root.panel.zen === null) return
+        const item = root.panel.zen.is_comment ? comment_slot.item : description_slot.item
         if (!item) return
         moved_editor = item
         moved_editor_home = item.parent
@@ -48,17 +49,19 @@ FocusScope {
         item.width = Qt.binding(() => home.width)
         ;(item as TaskEditor)?.leave_zen()
     }
-    // Made by the zen layer, outside this file: it reads this file's ids.
-    // qmllint disable unqualified
+    // Made by the zen layer, far from this file: it reads the zen view open now, and once made
+    // it asks the panel for the editor.
     Component {
         id: zen_view
         TaskZenView {
-            zen: root.panel.zen
-            panel: root.panel
-            Component.onCompleted: root.place_editor(editor_box, editor_scroll)
+            zen: ZenHost.current
+            panel: ZenHost.panel
         }
     }
-    // qmllint enable unqualified
+    Connections {
+        target: root.panel
+        function onZen_view_ready(box: Item, scroll: Item) { root.place_editor(box, scroll) }
+    }
     Connections {
         target: root.panel
         function onZen_changed() {
@@ -66,9 +69,9 @@ FocusScope {
                 ZenLayer.open(zen_view)
                 return
             }
+            // The editor comes back; the panel hands it the keyboard, and it shows its caret.
             root.bring_editor_home()
             ZenLayer.hide(zen_view)
-            own_focus.forceActiveFocus()
         }
     }
     // The dial takes the keyboard when it opens, so that Escape closes it.
@@ -86,7 +89,7 @@ FocusScope {
     onWidthChanged: if (panel) panel.measured_width = width
     Component.onCompleted: {
         panel.measured_width = width
-        panel.attach_keys(root)
+        panel.attach_keys(root, own_focus)
     }
 
     Rectangle { anchors.fill: parent; color: Kit.Theme.colors.background }
@@ -229,6 +232,12 @@ FocusScope {
                                         own_focus.forceActiveFocus()
                                         handing_back = false
                                     }
+                                    // A paste of pictures attaches them to the task; the text paste
+                                    // does not happen then.
+                                    Keys.onPressed: (event) => {
+                                        if (event.matches(StandardKey.Paste) && root.panel.paste_images())
+                                            event.accepted = true
+                                    }
                                     // Escape abandons what was typed: the task's title comes back and
                                     // the focus goes to the panel, which stays open (a second Escape
                                     // closes it).
@@ -355,33 +364,40 @@ FocusScope {
                                         onClicked: root.panel.enter_zen(false)
                                     }
                                 }
+                                // A skeleton until the task is loaded in full, then the editor.
                                 Loader {
                                     id: description_slot
                                     objectName: "task-description"
                                     visible: !description_block.away
                                     width: body.inner
-                                    sourceComponent: root.panel.description_loaded ? description_field : description_skeleton
+                                    readonly property bool loaded: root.panel.description_loaded
+                                    function load() {
+                                        if (loaded) setSource(Qt.resolvedUrl("TaskEditor.qml"), { panel: root.panel, home_scroll: scroll })
+                                        else sourceComponent = description_skeleton
+                                    }
+                                    onLoadedChanged: load()
+                                    Component.onCompleted: load()
                                 }
                             }
                             Loader {
                                 id: pull_requests_slot
                                 objectName: "task-pull-requests"
                                 width: body.inner
-                                sourceComponent: pull_requests_view
+                                Component.onCompleted: setSource(Qt.resolvedUrl("PullRequestsView.qml"),
+                                                                 { section: root.panel.pull_requests })
                             }
-                            Loader { id: attachments_slot; objectName: "task-attachments"; width: body.inner; sourceComponent: files_block }
-                            Kit.SmallButton {
-                                objectName: "children-on-board"
-                                visible: root.panel.children_count > 0
-                                icon: "list-tree"
-                                text: I18n.texts["task.on_board"]
-                                onClicked: root.panel.show_children_on_board()
+                            Loader {
+                                id: attachments_slot
+                                objectName: "task-attachments"
+                                width: body.inner
+                                Component.onCompleted: setSource(Qt.resolvedUrl("TaskFilesBlock.qml"), { panel: root.panel })
                             }
                             Loader {
                                 id: relations_slot
                                 objectName: "task-relations"
                                 width: body.inner
-                                sourceComponent: relations_blocks
+                                Component.onCompleted: setSource(Qt.resolvedUrl("RelationsBlocks.qml"),
+                                                                 { section: root.panel.relations })
                             }
                             Loader {
                                 id: activity_slot
@@ -440,23 +456,84 @@ FocusScope {
                                 onClicked: root.panel.cancel_reply()
                             }
                         }
-                        // The composer scrolls on its own past 12 lines' worth of height.
-                        Flickable {
-                            id: comment_scroll
-                            objectName: "task-comment-scroll"
+                        // The field: a bordered box (the ring colour while the composer has the
+                        // keyboard) that scrolls on its own past 260 × s.
+                        Rectangle {
+                            id: comment_box
+                            objectName: "comment-field"
                             visible: !composer.away
                             x: 1.5 * root.rem
                             width: composer.width - 3 * root.rem
-                            height: Math.min(contentHeight, 12 * root.rem)
-                            contentHeight: comment_slot.height
-                            clip: true
-                            boundsBehavior: Flickable.StopAtBounds
-                            Loader {
-                                id: comment_slot
-                                objectName: "comment-field"
-                                visible: !composer.away
-                                width: comment_scroll.width
-                                sourceComponent: comment_field
+                            height: Math.min(comment_slot.height + 18 * root.s, 260 * root.s)
+                            radius: 10 * root.s
+                            color: Kit.Theme.colors["muted.background"]
+                            border.width: 1
+                            border.color: root.panel.comment_editor.focused ? Kit.Theme.colors.ring
+                                                                            : Kit.Theme.colors["input.border"]
+                            Flickable {
+                                id: comment_scroll
+                                objectName: "task-comment-scroll"
+                                anchors.fill: parent
+                                anchors.topMargin: 9 * root.s
+                                anchors.bottomMargin: 9 * root.s
+                                anchors.leftMargin: 12 * root.s
+                                anchors.rightMargin: 12 * root.s
+                                contentHeight: comment_slot.height
+                                clip: true
+                                boundsBehavior: Flickable.StopAtBounds
+                                Loader {
+                                    id: comment_slot
+                                    objectName: "comment-slot"
+                                    width: comment_scroll.width
+                                    Component.onCompleted: setSource(Qt.resolvedUrl("TaskEditor.qml"),
+                                                                     { panel: root.panel, is_comment: true, home_scroll: comment_scroll })
+                                }
+                            }
+                        }
+                        // Below the field: its toolbar, then focus mode, the send keys and Send.
+                        Item {
+                            objectName: "task-composer-row"
+                            visible: !composer.away
+                            x: 1.5 * root.rem
+                            width: composer.width - 3 * root.rem
+                            height: Math.max(comment_toolbar.height, send_group.height)
+                            RichToolbar {
+                                id: comment_toolbar
+                                objectName: "comment-toolbar"
+                                anchors.verticalCenter: parent.verticalCenter
+                                width: parent.width - send_group.width - 0.5 * root.rem
+                                tools: root.panel.comment_tools
+                                history_shown: false
+                            }
+                            Row {
+                                id: send_group
+                                anchors.right: parent.right
+                                anchors.verticalCenter: parent.verticalCenter
+                                spacing: 0.5 * root.rem
+                                Kit.SmallButton {
+                                    objectName: "comment-zen"
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    icon: "maximize-2"
+                                    tooltip: I18n.texts["task.zen_enter"]
+                                    onClicked: root.panel.enter_zen(true)
+                                }
+                                Text {
+                                    objectName: "comment-send-keys"
+                                    textFormat: Text.PlainText
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    text: "Ctrl ↵"
+                                    color: Kit.Theme.colors["muted.foreground"]
+                                    font: Kit.Theme.fonts.note
+                                }
+                                Kit.Button {
+                                    objectName: "send"
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    pill: true
+                                    emphasised: true
+                                    enabled: !root.panel.comment_sending
+                                    text: I18n.texts["task.send"]
+                                    onClicked: root.panel.submit_comment()
+                                }
                             }
                         }
                     }
@@ -497,40 +574,10 @@ FocusScope {
         id: description_skeleton
         Kit.Skeleton { objectName: "task-description-skeleton"; height: 64 * Kit.Theme.scale; radius: 10 * Kit.Theme.scale }
     }
-    // The two editors' fields; each reads the panel and its home Flickable from here.
-    // qmllint disable unqualified
-    Component {
-        id: description_field
-        TaskEditor {
-            panel: root.panel
-            home_scroll: scroll
-        }
-    }
-    Component {
-        id: comment_field
-        TaskEditor {
-            panel: root.panel
-            is_comment: true
-            home_scroll: comment_scroll
-        }
-    }
     Component {
         id: link_dialog
         LinkDialog {}
     }
-    Component {
-        id: pull_requests_view
-        PullRequestsView { section: root.panel.pull_requests }
-    }
-    Component {
-        id: relations_blocks
-        RelationsBlocks { section: root.panel.relations }
-    }
-    Component {
-        id: files_block
-        TaskFilesBlock { panel: root.panel }
-    }
-    // qmllint enable unqualified
     // An editor's link dialog; the form goes with the dialog.
     Connections {
         target: root.panel

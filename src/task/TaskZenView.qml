@@ -34,6 +34,8 @@ FocusScope {
     Component.onCompleted: {
         view.zen.attach_keys(view)
         forceActiveFocus()
+        // The panel moves its editor into this view's box.
+        view.panel.zen_view_ready(editor_box, scroll)
     }
 
     Rectangle {

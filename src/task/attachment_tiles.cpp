@@ -23,7 +23,8 @@ std::optional<MediaKind> media_kind(const sdk::TaskAttachment& attachment) {
 
 QString size_text(std::int64_t bytes) {
     if (bytes < 1024) return QStringLiteral("%1 B").arg(std::max<std::int64_t>(bytes, 0));
-    if (bytes < 1024 * 1024) return QStringLiteral("%1 KB").arg(double(bytes) / 1024.0, 0, 'f', 1);
+    // Whole kilobytes, rounded down: 1,048,575 bytes are 1023 KB, never "1024 KB".
+    if (bytes < 1024 * 1024) return QStringLiteral("%1 KB").arg(bytes / 1024);
     return QStringLiteral("%1 MB").arg(double(bytes) / (1024.0 * 1024.0), 0, 'f', 1);
 }
 
@@ -54,6 +55,7 @@ const kit::RecordRoles<FileRow>& file_roles() {
         kit::role("size", &FileRow::size),
         kit::role("deletable", &FileRow::deletable),
         kit::role("index", &FileRow::index),
+        kit::role("is_image", &FileRow::is_image),
     };
     return roles;
 }
@@ -86,7 +88,8 @@ Section build_section(const std::vector<sdk::TaskAttachment>& attachments, const
     }
     for (const auto* attachment : others) {
         section.files.push_back({attachment->id, text(attachment->filename), attachments::size_text(attachment->size),
-                                 own(*attachment, user_id), int(section.viewer_list.size())});
+                                 own(*attachment, user_id), int(section.viewer_list.size()),
+                                 attachment->kind.value() == sdk::AttachmentKind::Image});
         section.viewer_list.push_back(*attachment);
     }
     return section;

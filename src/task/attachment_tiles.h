@@ -62,6 +62,8 @@ struct FileRow {
     QString size;
     bool deletable = false;
     int index = 0;
+    // Of kind image (a picture without a preview is listed here): drawn with the image icon.
+    bool is_image = false;
     bool operator==(const FileRow&) const = default;
 };
 

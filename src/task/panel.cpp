@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <mutex>
 #include <tuple>
 
 #include <QDateTime>
@@ -150,6 +151,13 @@ sdk::Json ability_record(const std::optional<abilities::Abilities>& abilities) {
 
 }  // namespace
 
+namespace {
+void bind_panel_keys() {
+    static std::once_flag once;
+    std::call_once(once, [] { kit::Keymap::instance().bind({{"secondary-v", "task_panel::PasteImages", "TaskPanel"}}); });
+}
+}  // namespace
+
 qint64 until_next_day(const QDateTime& now) {
     const QDateTime midnight(now.date().addDays(1), QTime(0, 0), now.timeZone());
     return std::max<qint64>(1, now.msecsTo(midnight));
@@ -203,6 +211,12 @@ TaskPanel::TaskPanel(std::shared_ptr<sdk::ApiClient> api, sdk::Project project, 
         refresh_assignees();
         refresh_parts();
     });
+    bind_panel_keys();
+    key_context_.on("task_panel::PasteImages", [this] {
+        if (!own_focus_ || !own_focus_->hasActiveFocus()) return kit::Dispatch::Propagate;
+        paste_images();
+        return kit::Dispatch::Handled;
+    });
     midnight_timer_.setSingleShot(true);
     connect(&midnight_timer_, &QTimer::timeout, this, [this] {
         refresh_parts();
@@ -238,10 +252,11 @@ void TaskPanel::arm_midnight_timer() {
     midnight_timer_.start(int(std::min<qint64>(until_next_day(now) + 50, 24 * 3600 * 1000 + 50)));
 }
 
-void TaskPanel::attach_keys(QObject* root) {
+void TaskPanel::attach_keys(QObject* root, QQuickItem* own_focus) {
     if (!root) return;
     if (keys_root_) kit::Keymap::instance().detach(keys_root_);
     keys_root_ = root;
+    own_focus_ = own_focus;
     kit::Keymap::instance().attach(root, &key_context_);
 }
 
@@ -285,12 +300,6 @@ QString TaskPanel::short_id() const {
 
 QString TaskPanel::link() const {
     return text(session::api_base_url() + "/p/" + project_.slug + "/tasks/" + task_id_);
-}
-
-int TaskPanel::children_count() const {
-    const auto& task = detail_->task();
-    if (!task || !task->children_count) return 0;
-    return int(std::clamp<std::int64_t>(*task->children_count, 0, std::numeric_limits<int>::max()));
 }
 
 TaskPanel::RecordParts TaskPanel::make_parts() const {
@@ -616,6 +625,7 @@ void TaskPanel::enter_zen(bool is_comment) {
     if (zen_ || !detail_->has_task()) return;
     zen_ = new task_zen::TaskZen(this, is_comment, prefs::current().has_seen_zen_hint, now_instant(), this);
     connect(zen_, &task_zen::TaskZen::hint_dismissed, this, [] { prefs::mark_zen_hint_seen(); });
+    task_zen::ZenHost::global()->opened(zen_);
     Q_EMIT zen_changed();
 }
 
@@ -623,8 +633,9 @@ void TaskPanel::leave_zen() {
     if (!zen_) return;
     auto* zen = zen_;
     zen_ = nullptr;
-    // The view puts the editor back in the panel on this signal.
+    // The view puts the editor back in the panel on this signal (and the zen view goes).
     Q_EMIT zen_changed();
+    task_zen::ZenHost::global()->closed(zen);
     // The keyboard goes back to the panel's own editor of that mode, in editing mode when the
     // user may write there.
     auto& core = (zen->is_comment() ? comment_editor_ : description_editor_).core();
@@ -854,10 +865,10 @@ void TaskPanel::submit_comment() {
     composer_updated();
 }
 
-void TaskPanel::paste_images() {
+bool TaskPanel::paste_images() {
     rich_text::clipboard::SystemClipboard clipboard;
     const auto item = clipboard.read();
-    if (!item) return;
+    if (!item) return false;
     QPointer<TaskPanel> self(this);
     rich_text::clipboard::PictureTarget target{
         .abilities = ability_record(project_.abilities),
@@ -875,13 +886,15 @@ void TaskPanel::paste_images() {
                 self->attach_files(std::move(files));
             },
     };
-    rich_text::clipboard::paste_images(item->entries, target, QDateTime::currentDateTime());
+    return rich_text::clipboard::paste_images(item->entries, target, QDateTime::currentDateTime());
 }
 
 relations_view::RelationsSection* TaskPanel::relations() {
     if (relations_) return relations_;
     relations_ = new relations_view::RelationsSection(api_, detail_->project_slug(), task_id_, {}, this);
     connect(relations_, &relations_view::RelationsSection::open_task_requested, this, &TaskPanel::open_task_requested);
+    connect(relations_, &relations_view::RelationsSection::children_on_board_requested, this,
+            &TaskPanel::show_children_on_board);
     auto follow = [this] { relations_->set_context(project_columns_, can_dates(), can("tasks_create")); };
     connect(this, &TaskPanel::project_changed, relations_, follow);
     follow();

@@ -134,8 +134,6 @@ class TaskPanel : public QObject {
     Q_PROPERTY(QString created_text READ created_text NOTIFY author_changed)
     Q_PROPERTY(bool has_parent READ has_parent NOTIFY author_changed)
     Q_PROPERTY(QString parent_title READ parent_title NOTIFY author_changed)
-    // How many child tasks the task has (0 without any or before the task is held).
-    Q_PROPERTY(int children_count READ children_count NOTIFY record_changed)
     // The project's columns in order (roles: column_id, name, color, is_done).
     Q_PROPERTY(kit::RecordListModelBase* columns READ column_model CONSTANT)
     // The task's attributes and the project's others, one row each (role "attribute", an
@@ -240,7 +238,6 @@ public:
     QString created_text() const { return parts_.created_text; }
     bool has_parent() const { return parts_.has_parent; }
     QString parent_title() const { return parts_.parent_title; }
-    int children_count() const;
     kit::RecordListModelBase* column_model() { return &columns_; }
     const std::vector<ColumnRow>& columns() const { return columns_.records(); }
     kit::RecordListModelBase* attribute_rows() { return &attribute_rows_; }
@@ -371,7 +368,9 @@ public:
     // host to move the task there. A panel gone by then does nothing.
     Q_INVOKABLE void fill_status_menu(kit::PopupMenu* menu);
     // The panel's root item carries the key context "TaskPanel" (kept until the panel goes).
-    Q_INVOKABLE void attach_keys(QObject* root);
+    // `own_focus` is the panel's own focus item: Ctrl+V attaches the clipboard's pictures only
+    // while it holds the keyboard (never while an editor or an input inside the panel does).
+    Q_INVOKABLE void attach_keys(QObject* root, QQuickItem* own_focus = nullptr);
     const kit::KeyContext& key_context() const { return key_context_; }
     // Where "today" comes from: the local clock unless a test sets another. The overdue mark is
     // worked out again at every local midnight.
@@ -414,9 +413,10 @@ public:
         task::SharedDescription::Options options;
     };
     void set_shared_setup(SharedSetup setup) { shared_setup_ = std::move(setup); }
-    // Pictures on the system clipboard (a paste into either editor) become the task's files
-    // when the user may edit the description; otherwise a warning.
-    void paste_images();
+    // Pictures on the system clipboard (a paste into either editor, into the title, or Ctrl+V on
+    // the panel itself) become the task's files when the user may edit the description;
+    // otherwise a warning. False when the clipboard holds no picture (a text paste goes on).
+    Q_INVOKABLE bool paste_images();
     // The view's link dialog closed: its form goes.
     Q_INVOKABLE void drop_link_form(rich_text::LinkForm* form) {
         if (form && form->parent() == this) form->deleteLater();
@@ -452,6 +452,8 @@ Q_SIGNALS:
     // The composer is to take the keyboard (a reply or an edit started, a send ended).
     void composer_focus_requested();
     void description_status_changed();
+    // The zen view is made (in the zen layer): the panel's view moves the editor into its box.
+    void zen_view_ready(QQuickItem* box, QQuickItem* scroll);
     // can_edit_description or can_comment may have changed.
     void text_editing_changed();
     // An editor asks for its link dialog (Ctrl+K, the toolbar): the view shows the form, which
@@ -526,6 +528,7 @@ private:
     std::unique_ptr<task_editors::RealtimeGuard> files_live_;
     kit::KeyContext key_context_{"TaskPanel"};
     QPointer<QObject> keys_root_;
+    QPointer<QQuickItem> own_focus_;
     std::function<QDateTime()> clock_;
     QTimer midnight_timer_;
 

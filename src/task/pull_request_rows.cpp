@@ -10,6 +10,7 @@
 #include "board/card/card.h"
 #include "clipboard.h"
 #include "i18n.h"
+#include "i18n_signal.h"
 #include "profile.h"
 #include "task/model.h"
 
@@ -219,6 +220,8 @@ PullRequestSection::PullRequestSection(task::TaskDetail* detail, QObject* parent
     });
     connect(&checks_, &PullRequestChecks::changed, this, &PullRequestSection::rebuild);
     check_pull_request(*detail, checks_);
+    // The texts made here (summary, headings, rows, progress) follow the interface language.
+    i18n::on_language_changed(this, [this] { rebuild(); });
     rebuild();
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "i18n.h"
+#include "i18n_signal.h"
 #include "profile.h"
 #include "rich_text/unicode.h"
 
@@ -300,6 +301,8 @@ RelationsSection::RelationsSection(std::shared_ptr<sdk::ApiClient> api, std::str
     connect(&inputs_, &relations::RelationsInputs::changed, this, &RelationsSection::rebuild);
     connect(&inputs_, &relations::RelationsInputs::search_focus_requested, this,
             &RelationsSection::search_focus_requested);
+    // The texts made here (summary, headings, rows, progress) follow the interface language.
+    i18n::on_language_changed(this, [this] { rebuild(); });
     rebuild();
 }
 

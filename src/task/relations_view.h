@@ -195,6 +195,8 @@ public:
         relations().show_full_chain(neighbour_id.toStdString());
     }
     Q_INVOKABLE void open_task(const QString& task_id) { Q_EMIT open_task_requested(task_id); }
+    // The children's "on the board" link: the board singles out the task's children.
+    Q_INVOKABLE void show_children_on_board() { Q_EMIT children_on_board_requested(); }
 
     // Rebuilds every list from the model (the relations, the columns or the abilities changed).
     void rebuild();
@@ -202,6 +204,7 @@ public:
 Q_SIGNALS:
     void changed();
     void open_task_requested(const QString& task_id);
+    void children_on_board_requested();
     // The picker's search field takes the keyboard focus.
     void search_focus_requested();
 

@@ -1,5 +1,6 @@
 #include "task/zen.h"
 
+#include <QQmlEngine>
 #include <QTimer>
 #include <QVariantMap>
 
@@ -113,7 +114,32 @@ void TaskZen::redo() {
 }
 
 TaskZen::~TaskZen() {
+    ZenHost::global()->closed(this);
     if (keys_root_) kit::Keymap::instance().detach(keys_root_);
+}
+
+ZenHost* ZenHost::global() {
+    static auto* host = new ZenHost;
+    return host;
+}
+
+ZenHost* ZenHost::create(QQmlEngine*, QJSEngine*) {
+    QQmlEngine::setObjectOwnership(global(), QQmlEngine::CppOwnership);
+    return global();
+}
+
+task_panel::TaskPanel* ZenHost::panel() const { return current_ ? current_->panel() : nullptr; }
+
+void ZenHost::opened(TaskZen* zen) {
+    if (current_ == zen) return;
+    current_ = zen;
+    Q_EMIT current_changed();
+}
+
+void ZenHost::closed(TaskZen* zen) {
+    if (current_ != zen) return;
+    current_ = nullptr;
+    Q_EMIT current_changed();
 }
 
 void TaskZen::attach_keys(QObject* root) {

@@ -22,9 +22,13 @@
 #include "kit/record_list_model.h"
 #include "sdk/instant.h"
 
+class QQmlEngine;
+class QJSEngine;
+
 namespace task_panel {
 class TaskPanel;
 }
+Q_MOC_INCLUDE("task/panel.h")
 
 namespace task_zen {
 
@@ -160,6 +164,30 @@ private:
     uint64_t seen_revision_ = 0;
     int told_words_ = 0;
     bool told_saving_ = false;
+};
+
+// The distraction-free view open now (at most one in the program). The zen layer makes its view
+// far from the panel that opened it, so the view reads the state and the panel from here.
+class ZenHost final : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(task_zen::TaskZen* current READ current NOTIFY current_changed)
+    Q_PROPERTY(task_panel::TaskPanel* panel READ panel NOTIFY current_changed)
+public:
+    static ZenHost* global();
+    static ZenHost* create(QQmlEngine*, QJSEngine*);
+    TaskZen* current() const { return current_; }
+    task_panel::TaskPanel* panel() const;
+    // A zen view opened (it becomes the current one) or went (only the current one is dropped).
+    void opened(TaskZen* zen);
+    void closed(TaskZen* zen);
+Q_SIGNALS:
+    void current_changed();
+
+private:
+    ZenHost() = default;
+    QPointer<TaskZen> current_;
 };
 
 }  // namespace task_zen

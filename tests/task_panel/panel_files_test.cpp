@@ -143,7 +143,7 @@ class PanelFilesTest : public QObject {
         panel->files_section()->set_user(std::string("u1"));
     }
     void open_window() {
-        window = task_test::panel_window(engine, panel.get(), 720, 640);
+        window = task_test::panel_window(engine, panel.get(), 720, 800);
         QVERIFY(window);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
@@ -254,6 +254,10 @@ private Q_SLOTS:
         for (const auto& row : section.files) rows.push_back(row.id);
         QCOMPARE(tiles, (std::vector<std::string>{"clip", "art", "theirs", "nobody", "mov"}));
         QCOMPARE(rows, (std::vector<std::string>{"doc", "mkv", "no-preview", "art-bare", "mine"}));
+        // A picture without a preview is a file row drawn with the image icon.
+        std::vector<bool> images;
+        for (const auto& row : section.files) images.push_back(row.is_image);
+        QCOMPARE(images, (std::vector<bool>{false, false, true, false, false}));
         QCOMPARE(ids(section.viewer_list), (std::vector<std::string>{"clip", "art", "theirs", "nobody", "mov", "doc",
                                                                     "mkv", "no-preview", "art-bare", "mine"}));
         for (int i = 0; i < int(section.media.size()); ++i) QCOMPARE(section.media[std::size_t(i)].index, i);
@@ -275,9 +279,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::newRow("zero") << qint64(0) << "0 B";
         QTest::newRow("below a kilobyte") << qint64(1023) << "1023 B";
-        QTest::newRow("one kilobyte") << qint64(1024) << "1.0 KB";
-        QTest::newRow("below a megabyte") << qint64(1048575) << "1024.0 KB";
+        QTest::newRow("one kilobyte") << qint64(1024) << "1 KB";
+        QTest::newRow("kilobytes round down") << qint64(2047) << "1 KB";
+        QTest::newRow("below a megabyte") << qint64(1048575) << "1023 KB";
         QTest::newRow("one megabyte") << qint64(1048576) << "1.0 MB";
+        QTest::newRow("a megabyte and a half") << qint64(1572864) << "1.5 MB";
         QTest::newRow("large") << qint64(5'500'000'000) << "5245.2 MB";
     }
     void sizes_read_in_bytes_kilobytes_and_megabytes() {
@@ -399,7 +405,7 @@ private Q_SLOTS:
         QVERIFY(preview);
         QTRY_VERIFY_WITH_TIMEOUT(preview->isVisible() && preview->property("status").toInt() == 1, 10000);
         QVERIFY(find("file-doc"));
-        QCOMPARE(find("file-size-doc")->property("text").toString(), QStringLiteral("2.0 KB"));
+        QCOMPARE(find("file-size-doc")->property("text").toString(), QStringLiteral("2 KB"));
         QVERIFY(!find("task-files-hint")->isVisible());
         // Only previews were fetched.
         for (const auto& request : service->http.requests()) QVERIFY(!request.path.startsWith("/files/"));

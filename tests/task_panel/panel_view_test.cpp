@@ -26,6 +26,7 @@
 #include "prefs.h"
 #include "qml_plugins.h"
 #include "realtime/hub.h"
+#include "root.h"
 #include "rich_text/keys.h"
 #include "rich_text/sample_document.h"
 #include "task/list_rows.h"
@@ -898,6 +899,150 @@ private Q_SLOTS:
         QVERIFY(rich_text::RichDocument::to_json(editor->document().blocks) == before);  // nothing inserted
     }
 
+    // Ctrl+V on the panel itself attaches the clipboard's picture; pasted into the title, a
+    // picture is attached and no text arrives, while a plain text is pasted as text.
+    void ctrl_v_attaches_pictures_on_the_panel_and_the_title() {
+        open();
+        root::install_window_input(window.get());
+        QTRY_VERIFY_WITH_TIMEOUT(panel->description_editor()->editable(), 10000);
+        QSignalSpy taken(panel.get(), &TaskPanel::files_taken);
+        QImage picture(4, 4, QImage::Format_ARGB32);
+        picture.fill(Qt::blue);
+        QGuiApplication::clipboard()->setImage(picture);
+        QTRY_VERIFY(QGuiApplication::clipboard()->mimeData()->hasImage());
+        find("task-panel-focus")->forceActiveFocus();
+        QTRY_VERIFY(find("task-panel-focus")->hasActiveFocus());
+        QTest::keyClick(window.get(), Qt::Key_V, Qt::ControlModifier);
+        QTRY_COMPARE(taken.count(), 1);
+
+        auto* title = find("task-title");
+        title->forceActiveFocus();
+        QTRY_VERIFY(title->hasActiveFocus());
+        QTest::keyClick(window.get(), Qt::Key_End);
+        QTest::keyClick(window.get(), Qt::Key_V, Qt::ControlModifier);
+        QTRY_COMPARE(taken.count(), 2);
+        QCOMPARE(title->property("text").toString(), QStringLiteral("Fix the login"));
+
+        QGuiApplication::clipboard()->setText(QStringLiteral(" now"));
+        QTRY_VERIFY(!QGuiApplication::clipboard()->mimeData()->hasImage());
+        QTest::keyClick(window.get(), Qt::Key_V, Qt::ControlModifier);
+        QTRY_COMPARE(title->property("text").toString(), QStringLiteral("Fix the login now"));
+        QCOMPARE(taken.count(), 2);
+        // Ctrl+V with a text on the clipboard and the panel focused attaches nothing.
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+        QTRY_VERIFY(find("task-panel-focus")->hasActiveFocus());
+        QTest::keyClick(window.get(), Qt::Key_V, Qt::ControlModifier);
+        QVERIFY(test_support::wait_for_frame(window.get()));
+        QCOMPARE(taken.count(), 2);
+    }
+
+    // Below the comment field: its toolbar, focus mode, the send keys and the Send pill, which
+    // sends what was typed. The field's border shows the keyboard; a long comment scrolls inside
+    // a field at most 260 high.
+    void the_composer_row_sends_and_the_field_scrolls() {
+        open(720, 640);
+        auto* comment = panel->comment_editor();
+        QTRY_VERIFY_WITH_TIMEOUT(comment->editable(), 10000);
+        QTRY_VERIFY(shown("task-composer-row"));
+        auto* send = shown("send");
+        QVERIFY(send);
+        QCOMPARE(send->height(), 32 * ui::scale());
+        QCOMPARE(send->property("radius").toDouble(), 16 * ui::scale());
+        QCOMPARE(shown("comment-send-keys")->property("text").toString(), QString::fromUtf8("Ctrl ↵"));
+        QVERIFY(shown("comment-toolbar"));
+        auto* field = find("comment-field");
+        const auto& theme = kit::Theme::instance();
+        QCOMPARE(field->property("border").value<QObject*>()->property("color").value<QColor>().rgba(),
+                 theme.color("input.border").rgba());
+        focus_field("task-comment-editor", comment);
+        QTRY_COMPARE(field->property("border").value<QObject*>()->property("color").value<QColor>().rgba(),
+                     theme.color("ring").rgba());
+        test_support::type_text(window.get(), QStringLiteral("Sent by the pill"));
+        QTRY_COMPARE(text_of(comment), QStringLiteral("Sent by the pill"));
+        int submitted = 0;
+        connect(panel->detail(), &task::TaskDetail::comment_submitted, this,
+                [&](const sdk::Json&, const std::string&, const std::optional<std::string>&,
+                    const std::optional<std::string>&) { ++submitted; });
+        click("send");
+        QTRY_COMPARE(submitted, 1);
+
+        // Forty lines: the field stops at 260 and its content scrolls.
+        QTRY_VERIFY_WITH_TIMEOUT(comment->editable(), 10000);
+        sdk::Json doc{{"type", "doc"}, {"content", sdk::Json::array()}};
+        for (int i = 0; i < 40; ++i)
+            doc["content"].push_back({{"type", "paragraph"},
+                                      {"content", sdk::Json::array({{{"type", "text"}, {"text", "line"}}})}});
+        comment->set_content(doc, "");
+        QTRY_COMPARE(field->height(), 260 * ui::scale());
+        auto* scroll = find("task-comment-scroll");
+        QVERIFY(scroll->property("contentHeight").toDouble() > scroll->height());
+        QVERIFY(find("task-scroll")->height() > 0);
+
+        // Focus mode from the row takes the comment.
+        click("comment-zen");
+        QTRY_VERIFY(panel->zen());
+        QVERIFY(panel->zen()->is_comment());
+        panel->leave_zen();
+        QTRY_VERIFY(!panel->zen());
+    }
+
+    // The description's box stands out by 10 on either side (its text lines up with the
+    // heading) and, empty and writable, is filled under the pointer; while it is edited its bar
+    // shows the toolbar and how the text is saved.
+    void the_description_box_and_its_bar() {
+        auto task = full_task();
+        task["body"] = "";
+        service->answer_load(task);
+        open();
+        auto* description = panel->description_editor();
+        QTRY_VERIFY_WITH_TIMEOUT(description->editable(), 10000);
+        QTRY_VERIFY(shown("description-box"));
+        QVERIFY(test_support::wait_for_frame(window.get()));
+        auto* box = shown("description-box");
+        auto* heading = find("task-description-heading");
+        QCOMPARE(box->mapToScene({0, 0}).x(), heading->mapToScene({0, 0}).x() - 10 * ui::scale());
+        QCOMPARE(box->property("color").value<QColor>().alpha(), 0);
+        QTest::mouseMove(window.get(), centre_of(box));
+        QTRY_VERIFY(box->property("color").value<QColor>().alpha() > 0);
+        QVERIFY(!shown("task-description-bar"));
+        focus_field("task-description-editor", description);
+        QTRY_VERIFY(shown("task-description-bar"));
+        QTRY_COMPARE(shown("task-description-bar")->opacity(), 1.0);
+        QCOMPARE(shown("task-save-hint")->property("text").toString(),
+                 QStringLiteral("Saved when the field loses focus, or with Ctrl ↵"));
+        QVERIFY(shown("description-toolbar"));
+        shoot("task-panel-description-bar");
+    }
+
+    // Leaving focus mode hands the keyboard back to the panel's editor and scrolls the panel so
+    // that its caret shows.
+    void leaving_zen_reveals_the_caret_in_the_panel() {
+        open(720, 480);
+        auto* description = panel->description_editor();
+        QTRY_VERIFY_WITH_TIMEOUT(description->editable(), 10000);
+        sdk::Json doc{{"type", "doc"}, {"content", sdk::Json::array()}};
+        for (int i = 0; i < 60; ++i)
+            doc["content"].push_back({{"type", "paragraph"},
+                                      {"content", sdk::Json::array({{{"type", "text"}, {"text", "line"}}})}});
+        description->set_content(doc, "");
+        panel->enter_zen(false);
+        QTRY_VERIFY(find("task-zen"));
+        QTRY_VERIFY(description->focused());
+        description->core().document.selection = {{59, 4}, {59, 4}};
+        description->core().after_change();
+        auto* scroll = find("task-scroll");
+        scroll->setProperty("contentY", 0);
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+        QTRY_VERIFY(!panel->zen());
+        QTRY_VERIFY(description->focused());
+        QVERIFY(!find("task-panel-focus")->hasActiveFocus());
+        QTRY_VERIFY(scroll->property("contentY").toDouble() > 0);
+        // The caret's line is inside the visible part of the body.
+        auto* editor = find("task-description-editor");
+        const double bottom = editor->mapToItem(scroll, {0, editor->height()}).y();
+        QVERIFY2(bottom > 0 && bottom < scroll->height() + 200 * ui::scale(), qPrintable(QString::number(bottom)));
+    }
+
     // Ctrl+K opens the link dialog over the selection; Enter saves the link and the editor has
     // the keyboard again, still in editing mode.
     void the_link_dialog_links_the_selection() {
@@ -1003,24 +1148,6 @@ private Q_SLOTS:
         QVERIFY(!panel->zen()->saving());
         QVERIFY(panel->zen()->peers().empty());
         panel->set_description_status({});  // the functions read this test's locals
-    }
-
-    void the_children_button_asks_the_board_for_the_children() {
-        auto task = full_task();
-        task["children_count"] = 3;
-        service->answer_load(task);
-        open();
-        QTRY_VERIFY_WITH_TIMEOUT(find("task-ready")->isVisible(), 10000);
-        QSignalSpy relatives(panel.get(), &TaskPanel::show_relatives_requested);
-        click("children-on-board");
-        QCOMPARE(relatives.count(), 1);
-        QCOMPARE(relatives.front().at(0).toBool(), false);  // the children, not the parent
-
-        // A task without children has no such button.
-        task["children_count"] = 0;
-        service->answer_load(task);
-        panel->retry();
-        QTRY_VERIFY(!find("children-on-board")->isVisible());
     }
 
     // The host may release the panel while its view is still up (the overlay closing): the

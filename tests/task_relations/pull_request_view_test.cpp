@@ -5,9 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QSignalSpy>
+
+#include "i18n.h"
+#include "i18n_signal.h"
 #include "kit/popup_menu.h"
+#include "realtime/hub.h"
 #include "relations_fixture.h"
 #include "task/pull_request_dialogs.h"
+#include "task/model.h"
 #include "task/pull_request_rows.h"
 
 using namespace relations_test;
@@ -135,6 +141,32 @@ TEST_F(TimeAgoFixed, GroupsHaveHeadingsOnlyWhenBothHaveRowsAndTheSummaryCountsTh
     const auto open_only = pull_requests::rows({list[0]}, {}, true);
     EXPECT_TRUE(open_only[0].heading.isEmpty());
     EXPECT_EQ(pull_requests::summary({}), "");
+}
+
+// The section's texts (summary, group headings, state labels) are made again when the interface
+// language changes, and the view hears of it.
+TEST_F(TimeAgoFixed, TheSectionsTextsFollowTheLanguage) {
+    Service service;
+    realtime::Realtime hub;
+    task::TaskDetail detail(service.api, "acme", "t1", "p1", std::nullopt, task::TaskDetailOptions{&hub});
+    ASSERT_TRUE(wait_until([&] { return detail.has_task(); }, 10s));
+    auto task = *detail.task();
+    task.pull_requests =
+        std::vector<sdk::TaskPullRequest>{pull_request("a", State::Open, false), pull_request("b", State::Merged, false)};
+    detail.set_task(task);
+    pull_requests::PullRequestSection section(&detail);
+    EXPECT_EQ(section.summary_text().toStdString(), "1 open · 1 merged");
+    QSignalSpy changed(&section, &pull_requests::PullRequestSection::changed);
+    i18n::set_current_locale("ru");
+    i18n::LanguageSignal::instance()->notify();
+    EXPECT_EQ(section.summary_text().toStdString(), "открыто: 1 · влито: 1");
+    ASSERT_EQ(section.rows().size(), 2u);
+    EXPECT_EQ(section.rows()[0].heading.toStdString(), "Требуют внимания");
+    EXPECT_EQ(section.rows()[1].state_label.toStdString(), "Влит");
+    EXPECT_GE(changed.count(), 1);
+    i18n::set_current_locale("en");
+    i18n::LanguageSignal::instance()->notify();
+    EXPECT_EQ(section.summary_text().toStdString(), "1 open · 1 merged");
 }
 
 // ---------------------------------------------------------------------------------------------

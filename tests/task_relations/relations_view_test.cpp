@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QSignalSpy>
+
+#include "i18n.h"
+#include "i18n_signal.h"
 #include "relations_fixture.h"
 #include "task/relations_view.h"
 
@@ -314,6 +318,15 @@ TEST_F(RelationsViewTest, ChildRowsCarryTheirStatusAndProgress) {
     EXPECT_FALSE(rows[2].ring_color.isValid());
     EXPECT_EQ(section->children_progress().toStdString(), "1 of 3 done");
     EXPECT_DOUBLE_EQ(section->children_fraction(), 1.0 / 3);
+    // A switch of the interface language makes the text again, and the view hears of it.
+    QSignalSpy changed(section.get(), &relations_view::RelationsSection::changed);
+    i18n::set_current_locale("ru");
+    i18n::LanguageSignal::instance()->notify();
+    EXPECT_EQ(section->children_progress().toStdString(), "готово 1 из 3");
+    EXPECT_GE(changed.count(), 1);
+    i18n::set_current_locale("en");
+    i18n::LanguageSignal::instance()->notify();
+    EXPECT_EQ(section->children_progress().toStdString(), "1 of 3 done");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QQmlEngine>
+#include <QSignalSpy>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -300,6 +301,21 @@ private Q_SLOTS:
         QTRY_VERIFY(!shown("chain-e9"));
     }
 
+    // The children's "on the board" link sits in their progress row and asks the board for the
+    // children (not the parent).
+    void the_children_link_asks_the_board_for_the_children() {
+        open();
+        QTRY_VERIFY_WITH_TIMEOUT(shown("children-on-board"), 10000);
+        auto* link = shown("children-on-board");
+        auto* progress = shown("children-progress");
+        QVERIFY(link->mapToScene({0, 0}).x() > progress->mapToScene({progress->width(), 0}).x());
+        QCOMPARE(link->mapToScene({0, link->height() / 2}).y(), progress->mapToScene({0, progress->height() / 2}).y());
+        QSignalSpy relatives(panel.get(), &TaskPanel::show_relatives_requested);
+        click("children-on-board");
+        QTRY_COMPARE(relatives.count(), 1);
+        QCOMPARE(relatives.front().at(0).toBool(), false);
+    }
+
     void the_order_section_is_left_out_without_relations_or_the_ability() {
         service->set("GET", relations_path,
                      Service::ok({{"waits_for", Json::array()}, {"blocks", Json::array()}, {"indirect_waits_for", Json::array()},
@@ -307,6 +323,7 @@ private Q_SLOTS:
         open(false);
         QVERIFY(!shown("task-order"));
         QVERIFY(!shown("task-children"));
+        QVERIFY(!shown("children-on-board"));
         QVERIFY(!shown("task-link-pull-request"));
     }
 

@@ -8,18 +8,19 @@ Rectangle {
     id: chip
     required property attribute_chip attribute
     property font style: Kit.Theme.fonts.chip
-    property real right_padding: 7 * Kit.Theme.scale
+    property real left_padding: 7 * Kit.Theme.scale
+    property real right_padding: left_padding
     default property alias extra: content.data
     readonly property color text_color: attribute.text_color.valid ? attribute.text_color
                                                                    : Kit.Theme.colors["secondary.foreground"]
     objectName: "attribute-" + attribute.attribute_id
-    implicitWidth: content.implicitWidth + 7 * Kit.Theme.scale + right_padding
+    implicitWidth: content.implicitWidth + left_padding + right_padding
     implicitHeight: content.implicitHeight + 4 * Kit.Theme.scale
     radius: 6 * Kit.Theme.scale
     color: attribute.color.valid ? attribute.color : Kit.Theme.colors["secondary.background"]
     Row {
         id: content
-        x: 7 * Kit.Theme.scale
+        x: chip.left_padding
         anchors.verticalCenter: parent.verticalCenter
         spacing: 0.125 * Kit.Theme.text_size
         Text {

@@ -19,7 +19,7 @@ Row {
         textFormat: Text.PlainText
         text: value_element.text
         color: value_element.color
-        font: Kit.Theme.fonts.mono_meta
+        font: Kit.Theme.fonts.mono_badge
         anchors.verticalCenter: parent.verticalCenter
     }
 }
