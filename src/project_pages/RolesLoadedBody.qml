@@ -41,7 +41,7 @@ Column {
                 width: parent.width - 16 * root.s
                 spacing: 2 * root.s
                 Repeater {
-                    model: root.page.rows
+                    model: (root.page?.rows ?? null)
                     RoleRowView {
                         width: list_column.width
                         onChosen: (role_id) => root.page.select_role(role_id)
@@ -66,7 +66,7 @@ Column {
                 spacing: root.rem
                 Column {
                     width: parent.width
-                    visible: root.page.owner_view
+                    visible: (root.page?.owner_view ?? false)
                     objectName: "owner-view"
                     spacing: 0.375 * root.rem
                     Item {
@@ -91,7 +91,7 @@ Column {
                 }
                 Column {
                     width: parent.width
-                    visible: !root.page.owner_view
+                    visible: !(root.page?.owner_view ?? false)
                     objectName: "role-view"
                     spacing: root.rem
                     Item {
@@ -104,15 +104,15 @@ Column {
                             width: Math.min(320 * root.s, parent.width - actions.width - root.rem)
                             height: 40 * root.s
                             font: Kit.Theme.fonts.small
-                            enabled: root.page.editable
+                            enabled: (root.page?.editable ?? false)
                             // Each newly opened role brings its own name.
-                            readonly property int serial: root.page.edit_serial
+                            readonly property int serial: (root.page?.edit_serial ?? 0)
                             onSerialChanged: text = root.page ? root.page.edit_name : ""
                             onEdited: root.page.set_name(text)
                         }
                         Row {
                             id: actions
-                            visible: root.page.editable
+                            visible: (root.page?.editable ?? false)
                             anchors { right: parent.right; verticalCenter: parent.verticalCenter }
                             spacing: 0.5 * root.rem
                             Kit.Button {
@@ -127,14 +127,14 @@ Column {
                                 pill: true
                                 icon: "trash"
                                 text: I18n.texts["roles.delete"]
-                                enabled: root.page.delete_enabled
+                                enabled: (root.page?.delete_enabled ?? false)
                                 onClicked: root.page.ask_delete()
                             }
                         }
                     }
                     Kit.Label {
                         objectName: "role-agent-hint"
-                        visible: root.page.shown_agent
+                        visible: (root.page?.shown_agent ?? false)
                         width: parent.width
                         text: I18n.texts["roles.agent_hint"]
                         style: Kit.Theme.fonts.row_title
@@ -147,9 +147,9 @@ Column {
                         RoleSwatches {
                             form: root.page
                             prefix: "role-color"
-                            colors: root.page.palette
-                            current: root.page.edit_color
-                            editable: root.page.editable
+                            colors: (root.page?.palette ?? [])
+                            current: (root.page?.edit_color ?? "")
+                            editable: (root.page?.editable ?? false)
                             onPicked: (color) => root.page.set_color(color)
                         }
                     }
@@ -160,20 +160,20 @@ Column {
                         RoleIconPicker {
                             width: parent.width
                             prefix: "role-icon"
-                            icons: root.page.icons
-                            current: root.page.edit_icon
-                            tint: root.page.edit_tint.valid ? root.page.edit_tint : Kit.Theme.colors["primary.background"]
-                            editable: root.page.editable
-                            icon_sources: root.page.icon_sources
+                            icons: (root.page?.icons ?? [])
+                            current: (root.page?.edit_icon ?? "")
+                            tint: root.page?.edit_tint.valid ? root.page?.edit_tint : Kit.Theme.colors["primary.background"]
+                            editable: (root.page?.editable ?? false)
+                            icon_sources: (root.page?.icon_sources ?? [])
                             onPicked: (icon) => root.page.set_icon(icon)
                         }
                     }
                     Kit.Switch {
                         objectName: "role-default"
-                        visible: !root.page.shown_system
+                        visible: !(root.page?.shown_system ?? false)
                         controlled: true
-                        checked: root.page.edit_default
-                        enabled: root.page.editable && !root.page.default_locked
+                        checked: (root.page?.edit_default ?? false)
+                        enabled: (root.page?.editable ?? false) && !(root.page?.default_locked ?? false)
                         text: I18n.texts["roles.fields.default"]
                         onToggled: (on) => root.page.set_default(on)
                     }
@@ -182,17 +182,17 @@ Column {
                     objectName: "role-abilities"
                     width: parent.width
                     Repeater {
-                        model: root.page.abilities
+                        model: (root.page?.abilities ?? null)
                         RoleAbilityRow {
                             width: parent ? parent.width : 0
-                            editable: root.page.editable && !root.page.owner_view
+                            editable: (root.page?.editable ?? false) && !(root.page?.owner_view ?? false)
                             onSwitched: (key, on) => root.page.set_ability_on(key, on)
                             onScoped: (key, scope) => root.page.set_ability_scope(key, scope)
                         }
                     }
                 }
                 Item {
-                    visible: root.page.editable && !root.page.owner_view
+                    visible: (root.page?.editable ?? false) && !(root.page?.owner_view ?? false)
                     width: parent.width
                     height: visible ? save_button.height : 0
                     Kit.Button {
@@ -205,7 +205,7 @@ Column {
                         side_padding: 20 * root.s
                         style: Kit.Theme.fonts.label
                         text: I18n.texts["settings.save"]
-                        busy: root.page.saving
+                        busy: (root.page?.saving ?? false)
                         onClicked: root.page.save()
                     }
                 }

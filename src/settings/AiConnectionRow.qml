@@ -5,7 +5,8 @@ import Vuro.App
 import Vuro.Settings
 
 // One AI connection: the key icon, the title with its key hint or address, when it was checked
-// and how many agents use it, the status pill, and the menu "ai-menu-{id}" (check again, delete).
+// and how many agents use it, the status pill, and the menu button "ai-menu-{id}" (check again,
+// delete; the menu itself is made at the first click).
 Rectangle {
     id: row
     required property string connection_id
@@ -131,7 +132,7 @@ Rectangle {
         height: menu_button.implicitHeight
         Kit.SmallButton {
             id: menu_button
-            objectName: "ai-menu-button-" + row.connection_id
+            objectName: "ai-menu-" + row.connection_id
             visible: menu.popover === null
             icon: "ellipsis-vertical"
             onClicked: {
@@ -143,7 +144,7 @@ Rectangle {
     Component {
         id: menu_component
         MenuPopover {
-            objectName: "ai-menu-" + row.connection_id
+            objectName: "ai-menu-popover-" + row.connection_id
             menu_id: objectName
             onBuild: (built) => row.menu_requested(built, row.connection_id)
             Kit.SmallButton {

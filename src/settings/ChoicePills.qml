@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Vuro.Kit as Kit
 import Vuro.App
+import Vuro.Card as Card
 
 // One choice out of a short list, as pills in a rounded frame. `options` is a list of
 // { value, label } in display order (labels already translated); the pill ids are
@@ -46,16 +47,15 @@ Rectangle {
                 height: implicitHeight
                 radius: 8 * choice.s
                 color: highlighted ? Appearance.surface : "transparent"
-                Rectangle {
-                    // The raised look of the highlighted pill: a faint line just under it.
+                Card.SoftShadow {
+                    // The raised look of the highlighted pill: 1 px down, blurred over 2 px
+                    // (unscaled, as the rest of the app's shadows).
                     visible: pill.highlighted
                     z: -1
-                    x: 0
-                    y: 1
-                    width: pill.width
-                    height: pill.height
+                    dy: 1
+                    blur: 2
+                    alpha: 0.05
                     radius: pill.radius
-                    color: Qt.rgba(0, 0, 0, 0.05)
                 }
                 Text {
                     id: label

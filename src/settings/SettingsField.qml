@@ -25,26 +25,32 @@ Column {
         width: parent.width
         visible: field.label.length > 0
         text: field.label
-        style: Kit.Theme.fonts.label
-    }
-    Column {
-        id: holder
-        width: parent.width
-    }
-    Kit.Label {
-        objectName: field.objectName.length > 0 ? field.objectName + "-hint" : ""
-        width: parent.width
-        visible: field.hint.length > 0
-        text: field.hint
-        style: Kit.Theme.fonts.detail
+        style: Kit.Theme.fonts.detail_medium
         muted: true
     }
-    Kit.Label {
-        objectName: field.objectName.length > 0 ? field.objectName + "-error" : ""
+    // The control with its hint and error close under it.
+    Column {
         width: parent.width
-        visible: field.error.length > 0
-        text: field.error
-        style: Kit.Theme.fonts.detail
-        color: Kit.Theme.colors["danger.background"]
+        spacing: 0.25 * field.rem
+        Column {
+            id: holder
+            width: parent.width
+        }
+        Kit.Label {
+            objectName: field.objectName.length > 0 ? field.objectName + "-hint" : ""
+            width: parent.width
+            visible: field.hint.length > 0
+            text: field.hint
+            style: Kit.Theme.fonts.meta
+            muted: true
+        }
+        Kit.Label {
+            objectName: field.objectName.length > 0 ? field.objectName + "-error" : ""
+            width: parent.width
+            visible: field.error.length > 0
+            text: field.error
+            style: Kit.Theme.fonts.detail
+            color: Kit.Theme.colors["danger.background"]
+        }
     }
 }

@@ -18,9 +18,10 @@ std::string format_size(std::optional<std::uint64_t> bytes) {
     const std::uint64_t n = *bytes;
     if (n < 1024) return std::to_string(n) + " B";
     if (n < 1024 * 1024) return std::to_string(n / 1024) + " KB";
-    char text[48];
-    std::snprintf(text, sizeof text, "%.1f MB", double(n) / double(1024 * 1024));
-    return text;
+    // Tenths of a megabyte in whole numbers: the C library's formatting would take its decimal
+    // mark from the process locale ("1,5 MB" under a Russian one).
+    const std::uint64_t tenths = (n * 10 + 512 * 1024) / (1024 * 1024);
+    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " MB";
 }
 
 std::string limit_label(std::uint32_t gigabytes) {

@@ -111,7 +111,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(shown("ai-row-" + id), 10000);
         QCOMPARE(find("ai-row-detail-" + id)->property("text").toString(), QString::fromStdString(address));
 
-        click("ai-menu-button-" + id);
+        click("ai-menu-" + id);
         QTRY_VERIFY(shown("menu-row-1"));
         click("menu-row-1");
         QTRY_VERIFY(!find("ai-row-" + id));

@@ -182,7 +182,7 @@ private Q_SLOTS:
         QVERIFY(test_support::shoot_themes(window.get(), "settings-ai"));
 
         // The menu warns for a connection with agents; its delete takes the row away at once.
-        click("ai-menu-button-c1");
+        click("ai-menu-c1");
         QTRY_VERIFY(shown("menu-row-1"));
         QCOMPARE(text_of("menu-row-label-0"), QStringLiteral("Check again"));
         QCOMPARE(text_of("menu-row-label-1"), QStringLiteral("Delete"));
@@ -199,13 +199,13 @@ private Q_SLOTS:
         QVERIFY(toast_texts().isEmpty());
 
         // No warning for a connection without agents.
-        click("ai-menu-button-c2");
+        click("ai-menu-c2");
         QTRY_VERIFY(shown("menu-row-1"));
         QVERIFY(!find("menu-row-2"));
         // The menu made at the first opening opens again from its own button.
         QTest::keyClick(window.get(), Qt::Key_Escape);
         QTRY_VERIFY(!find("menu-row-1"));
-        QVERIFY(!shown("ai-menu-button-c2"));
+        QVERIFY(!shown("ai-menu-c2"));
         click("ai-menu-trigger-c2");
         QTRY_VERIFY(shown("menu-row-1"));
         QCOMPARE(text_of("menu-row-label-0"), QStringLiteral("Check again"));

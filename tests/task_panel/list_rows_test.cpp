@@ -59,7 +59,7 @@ TEST(PendingChangeRow, NoticeWithItsValueAndTheCancelButton) {
     const auto password = list_rows::pending_change_row("password", std::nullopt);
     EXPECT_EQ(password.text, QStringLiteral("Waiting for you to confirm the new password."));
     EXPECT_EQ(list_rows::pending_change_row("username", std::nullopt).text,
-              QStringLiteral("Waiting for you to confirm the name ."));
+              QStringLiteral("Waiting for you to confirm @."));
 }
 
 TEST(CandidateRow, TickedWhenPickedAndTitledWithItsNumber) {
