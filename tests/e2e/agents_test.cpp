@@ -36,11 +36,7 @@ class AgentsEndToEnd : public QObject {
 
     QQuickItem* find(const QString& name) const { return e2e_page::find(window.get(), name); }
     bool shown(const QString& name) const { return e2e_page::shown(window.get(), name); }
-    void click(const QString& name) {
-        QVERIFY(test_support::wait_for_frame(window.get()));
-        auto* item = find(name);
-        QVERIFY2(e2e_page::click_centre(window.get(), item), qPrintable(name));
-    }
+    void click(const QString& name) { QVERIFY2(e2e_page::click(window.get(), name), qPrintable(name)); }
     // The agent as the service lists it now.
     sdk::Json served() const {
         const auto agents = service.api("GET", "/p/atlas/agents", service.seeded_token()).body.value("agents", sdk::Json::array());

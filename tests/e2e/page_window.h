@@ -29,4 +29,11 @@ inline bool click_centre(QQuickWindow* window, QQuickItem* item) {
     return true;
 }
 
+// Waits for a frame, then clicks the centre of the element named `name`; false when it is missing
+// or hidden.
+inline bool click(QQuickWindow* window, const QString& name) {
+    if (!test_support::wait_for_frame(window)) return false;
+    return click_centre(window, find(window, name));
+}
+
 }  // namespace e2e_page

@@ -34,11 +34,7 @@ class SettingsAiEndToEnd : public QObject {
 
     QQuickItem* find(const QString& name) const { return e2e_page::find(window.get(), name); }
     bool shown(const QString& name) const { return e2e_page::shown(window.get(), name); }
-    void click(const QString& name) {
-        QVERIFY(test_support::wait_for_frame(window.get()));
-        auto* item = find(name);
-        QVERIFY2(e2e_page::click_centre(window.get(), item), qPrintable(name));
-    }
+    void click(const QString& name) { QVERIFY2(e2e_page::click(window.get(), name), qPrintable(name)); }
     // Types into the focused input, replacing what it holds.
     void replace_text(const QString& text) {
         QTest::keySequence(window.get(), QKeySequence::SelectAll);

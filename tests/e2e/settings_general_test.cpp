@@ -32,11 +32,7 @@ class SettingsGeneralEndToEnd : public QObject {
 
     QQuickItem* find(const QString& name) const { return e2e_page::find(window.get(), name); }
     bool shown(const QString& name) const { return e2e_page::shown(window.get(), name); }
-    void click(const QString& name) {
-        QVERIFY(test_support::wait_for_frame(window.get()));
-        auto* item = find(name);
-        QVERIFY2(e2e_page::click_centre(window.get(), item), qPrintable(name));
-    }
+    void click(const QString& name) { QVERIFY2(e2e_page::click(window.get(), name), qPrintable(name)); }
     sdk::Json served(const char* path) const { return service.api("GET", path, service.seeded_token()).body; }
 
 private Q_SLOTS:
