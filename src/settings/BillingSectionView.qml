@@ -200,6 +200,7 @@ Column {
         }
         // A wallet can hold thousands of entries: only those in the page's view are made.
         PageScrolledList {
+            id: entry_list
             objectName: "billing-entries"
             visible: view.section.entries.count > 0
             width: parent.width
@@ -215,7 +216,7 @@ Column {
                 required property string amount
                 required property string balance_after
                 objectName: "billing-entry-" + key
-                width: parent.width
+                width: entry_list.width
                 implicitHeight: Math.max(middle.implicitHeight, amounts.visible ? amounts.implicitHeight : 0) + 1.5 * view.rem
                 Rectangle {
                     width: parent.width
