@@ -46,8 +46,9 @@ Item {
             const top = area.shown(0)
             list.y = top
             list.height = Math.max(1, area.shown(1) - top)
-            // The top of the list in view after a jump past the rows made: made from the first row.
-            if (top <= 0 && list.count > 0 && !list.itemAtIndex(0))
+            // The top of the list in view after a jump from rows made further down: made again
+            // from the first row (on the first fill the ListView starts there anyway).
+            if (top <= 0 && list.contentItem.children.length > 0 && !list.itemAtIndex(0))
                 list.positionViewAtBeginning()
             const first = list.itemAtIndex(0)
             if (first)
