@@ -12,7 +12,7 @@ Item {
     property alias model: list.model
     property alias delegate: list.delegate
     // The Flickable that scrolls the page this list is in.
-    property Item page: null
+    property Flickable page: null
 
     property bool placing: false
     property bool moved: false
@@ -27,7 +27,7 @@ Item {
     // The part of this item inside the page's view, in this item's own coordinates: edge 0 the
     // top, 1 the bottom.
     function shown(edge) {
-        if (!area.page || !area.page.contentItem)
+        if (!area.page)
             return edge === 0 ? 0 : area.height
         const at = area.mapToItem(area.page.contentItem, 0, 0).y
         const y = area.page.contentY - at + (edge === 0 ? 0 : area.page.height)
@@ -67,7 +67,7 @@ Item {
             item.yChanged.disconnect(area.place)
         const between = []
         for (let up = area.parent; up; up = up.parent) {
-            if (up.flickableDirection !== undefined && up.contentItem !== undefined) {
+            if (up instanceof Flickable) {
                 for (const item of between)
                     item.yChanged.connect(area.place)
                 area.watched = between
