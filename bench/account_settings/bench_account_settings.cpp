@@ -216,5 +216,6 @@ int main(int argc, char** argv) {
                 sessions_ms, profile_ms, billing_ms);
     std::printf("wallet scroll, each frame's work: median %.2f ms, p95 %.2f ms, max %.2f ms (%zu steps)\n", percentile(frames, 0.5),
                 percentile(frames, 0.95), percentile(frames, 1.0), frames.size());
+    window.reset();  // before the sections it shows
     return 0;
 }

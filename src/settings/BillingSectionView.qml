@@ -198,78 +198,79 @@ Column {
             style: Kit.Theme.fonts.small
             muted: true
         }
-        Column {
+        // A wallet can hold thousands of entries: only those in the page's view are made.
+        PageScrolledList {
+            id: entry_list
+            objectName: "billing-entries"
             visible: view.section.entries.count > 0
             width: parent.width
-            Repeater {
-                model: view.section.entries
-                delegate: Item {
-                    id: entry
-                    required property string key
-                    required property string icon
-                    required property string title
-                    required property string sub_line
-                    required property bool has_amount
-                    required property bool positive
-                    required property string amount
-                    required property string balance_after
-                    objectName: "billing-entry-" + key
+            model: view.section.entries
+            delegate: Item {
+                id: entry
+                required property string key
+                required property string icon
+                required property string title
+                required property string sub_line
+                required property bool has_amount
+                required property bool positive
+                required property string amount
+                required property string balance_after
+                objectName: "billing-entry-" + key
+                width: entry_list.width
+                implicitHeight: Math.max(middle.implicitHeight, amounts.visible ? amounts.implicitHeight : 0) + 1.5 * view.rem
+                Rectangle {
                     width: parent.width
-                    implicitHeight: Math.max(middle.implicitHeight, amounts.visible ? amounts.implicitHeight : 0) + 1.5 * view.rem
-                    Rectangle {
+                    height: 1
+                    color: Kit.Theme.colors.border
+                }
+                Kit.Icon {
+                    id: kind_icon
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 18 * view.s
+                    height: width
+                    name: entry.icon
+                    color: Kit.Theme.colors["muted.foreground"]
+                }
+                Column {
+                    id: middle
+                    anchors.left: kind_icon.right
+                    anchors.leftMargin: 0.75 * view.rem
+                    anchors.right: amounts.visible ? amounts.left : parent.right
+                    anchors.rightMargin: amounts.visible ? 0.75 * view.rem : 0
+                    anchors.verticalCenter: parent.verticalCenter
+                    Kit.Label {
                         width: parent.width
-                        height: 1
-                        color: Kit.Theme.colors.border
+                        text: entry.title
+                        style: Kit.Theme.fonts.small
                     }
-                    Kit.Icon {
-                        id: kind_icon
-                        anchors.verticalCenter: parent.verticalCenter
-                        width: 18 * view.s
-                        height: width
-                        name: entry.icon
-                        color: Kit.Theme.colors["muted.foreground"]
+                    Kit.Label {
+                        width: parent.width
+                        visible: entry.sub_line.length > 0
+                        text: entry.sub_line
+                        style: Kit.Theme.fonts.meta
+                        muted: true
                     }
-                    Column {
-                        id: middle
-                        anchors.left: kind_icon.right
-                        anchors.leftMargin: 0.75 * view.rem
-                        anchors.right: amounts.visible ? amounts.left : parent.right
-                        anchors.rightMargin: amounts.visible ? 0.75 * view.rem : 0
-                        anchors.verticalCenter: parent.verticalCenter
-                        Kit.Label {
-                            width: parent.width
-                            text: entry.title
-                            style: Kit.Theme.fonts.small
-                        }
-                        Kit.Label {
-                            width: parent.width
-                            visible: entry.sub_line.length > 0
-                            text: entry.sub_line
-                            style: Kit.Theme.fonts.meta
-                            muted: true
-                        }
-                    }
-                    Column {
-                        id: amounts
-                        visible: entry.has_amount
+                }
+                Column {
+                    id: amounts
+                    visible: entry.has_amount
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    Kit.Label {
+                        objectName: "billing-entry-amount-" + entry.key
                         anchors.right: parent.right
-                        anchors.verticalCenter: parent.verticalCenter
-                        Kit.Label {
-                            objectName: "billing-entry-amount-" + entry.key
-                            anchors.right: parent.right
-                            text: entry.amount
-                            style: Kit.Theme.fonts.small
-                            weight: Font.DemiBold
-                            wrapMode: Text.NoWrap
-                            color: entry.positive ? view.emphasis : Kit.Theme.colors.foreground
-                        }
-                        Kit.Label {
-                            anchors.right: parent.right
-                            text: entry.balance_after
-                            style: Kit.Theme.fonts.meta
-                            muted: true
-                            wrapMode: Text.NoWrap
-                        }
+                        text: entry.amount
+                        style: Kit.Theme.fonts.small
+                        weight: Font.DemiBold
+                        wrapMode: Text.NoWrap
+                        color: entry.positive ? view.emphasis : Kit.Theme.colors.foreground
+                    }
+                    Kit.Label {
+                        anchors.right: parent.right
+                        text: entry.balance_after
+                        style: Kit.Theme.fonts.meta
+                        muted: true
+                        wrapMode: Text.NoWrap
                     }
                 }
             }

@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <mutex>
 
@@ -76,6 +78,7 @@ class ViewsTest : public QObject {
     Kit.WindowRoot {
         anchors.fill: parent
         Flickable {
+            objectName: "page-scroll"
             anchors.fill: parent
             anchors.margins: 24
             contentHeight: shown.height
@@ -123,6 +126,7 @@ private Q_SLOTS:
     void sessions_revoke_by_button();
     void profile_swatches_preview_and_changes();
     void billing_pay_and_notice();
+    void wallet_rows_made_as_the_page_scrolls();
 };
 
 // The tests, outside the class: moc stops reading this file at their JSON fixtures.
@@ -243,6 +247,99 @@ void ViewsTest::billing_pay_and_notice() {
     click("billing-refresh");
     QTRY_VERIFY(!shown("billing-notice"));
     QTRY_COMPARE(count("GET", api("/settings/billing")), 2);
+}
+
+// A long wallet in the scrolling page: only the rows near the view are made, and wherever the
+// page stands they sit one under the other in the wallet's order, covering the visible part of
+// the list, which is as high as all its rows together. Rows of every shape: with and without
+// the date line, with a note long enough to wrap, with and without an amount.
+void ViewsTest::wallet_rows_made_as_the_page_scrolls() {
+    json entries = json::array();
+    for (int i = 0; i < 300; ++i) {
+        json entry{{"id", "w" + std::to_string(i)}, {"kind", i % 2 ? "top_up" : "subscription_charge"},
+                   {"amount", i % 4 == 0 ? 0 : 1000 + i}, {"balance_after", i}};
+        if (i % 5) entry["created_at"] = "2026-01-31T09:00:00Z";
+        if (i % 7 == 0) {
+            std::string note;
+            for (int word = 0; word < 40; ++word) note += "note" + std::to_string(word) + " ";
+            entry["note"] = note;
+        }
+        entries.push_back(entry);
+    }
+    json billing{{"price", {{"seats", 4}, {"base", 90000}, {"member", 30000}, {"total", 180000}, {"currency", "RUB"}}},
+                 {"can_pay", false}, {"can_pay_from_wallet", false}, {"subscription", nullptr},
+                 {"balance", 0}, {"entries", entries}};
+    answers->set("GET", api("/settings/billing"), Reply::json(200, dump(billing)));
+    auto& section = *new settings::BillingSection(client);
+    held.reset(&section);
+    show("BillingSection", "BillingSectionView", &section);
+    QTRY_VERIFY(shown("billing-entry-w0"));
+    QCOMPARE(int(section.entry_records().size()), 300);
+    QVERIFY(!find("billing-entry-w299"));
+
+    auto* page = find("page-scroll");
+    auto* list = find("billing-entries");
+    QVERIFY(page && list);
+    std::map<QString, int> order;
+    for (const auto& row : section.entry_records()) order.emplace("billing-entry-" + QString::fromStdString(row.key), int(order.size()));
+    std::map<int, qreal> heights;  // by the row's place in the wallet
+    // The made rows as the list lays them out: each right under the one before, in order, and
+    // together covering the part of the list the page shows.
+    const auto check_rows = [&] {
+        std::vector<std::pair<qreal, QQuickItem*>> rows;
+        const std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {
+            for (auto* child : item->childItems()) {
+                if (order.count(child->objectName()) && child->isVisible())
+                    rows.emplace_back(child->mapToItem(list, QPointF()).y(), child);
+                else
+                    collect(child);
+            }
+        };
+        collect(list);
+        std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        QVERIFY(!rows.empty());
+        const qreal top = page->property("contentY").toReal() -
+                          list->mapToItem(page->property("contentItem").value<QQuickItem*>(), QPointF()).y();
+        const qreal shown_top = std::clamp(top, 0.0, list->height());
+        const qreal shown_bottom = std::clamp(top + page->height(), 0.0, list->height());
+        QVERIFY2(rows.front().first <= shown_top + 0.5, qPrintable(QString::number(rows.front().first)));
+        QVERIFY2(rows.back().first + rows.back().second->height() >= shown_bottom - 0.5,
+                 qPrintable(QStringLiteral("rows end at %1, the list is shown to %2 of %3")
+                                .arg(rows.back().first + rows.back().second->height())
+                                .arg(shown_bottom)
+                                .arg(list->height())));
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const int at = order.at(rows[i].second->objectName());
+            heights[at] = rows[i].second->height();
+            if (i == 0) continue;
+            QCOMPARE(at, order.at(rows[i - 1].second->objectName()) + 1);
+            QCOMPARE(rows[i].first, rows[i - 1].first + rows[i - 1].second->height());
+        }
+        // The first row starts the list and the last ends it.
+        if (order.at(rows.front().second->objectName()) == 0) QCOMPARE(rows.front().first, 0.0);
+        if (order.at(rows.back().second->objectName()) == int(order.size()) - 1)
+            QCOMPARE(rows.back().first + rows.back().second->height(), list->height());
+    };
+    QVERIFY(test_support::wait_for_frame(window.get()));
+    check_rows();
+    // Down a screen at a time to the end, then back to the top.
+    for (int step = 0; step < 200; ++step) {
+        const qreal bottom = page->property("contentHeight").toReal() - page->height();
+        const qreal y = page->property("contentY").toReal();
+        if (y >= bottom) break;
+        page->setProperty("contentY", std::min(bottom, y + page->height() * 0.9));
+        QVERIFY(test_support::wait_for_frame(window.get()));
+        check_rows();
+        if (QTest::currentTestFailed()) return;
+    }
+    QVERIFY(shown("billing-entry-w299"));
+    QCOMPARE(int(heights.size()), 300);  // every row was seen on the way down
+    // The wrapped notes make their rows higher than the rest.
+    QVERIFY(heights.at(7) > heights.at(1));
+    page->setProperty("contentY", 0);
+    QVERIFY(test_support::wait_for_frame(window.get()));
+    check_rows();
+    QVERIFY(shown("billing-entry-w0"));
 }
 
 QTEST_MAIN(ViewsTest)
