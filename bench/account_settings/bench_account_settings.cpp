@@ -168,6 +168,14 @@ int main(int argc, char** argv) {
 
     std::unique_ptr<QQuickWindow> window;
     std::unique_ptr<settings::SessionsSection> sessions;
+    // The first section shown in the process also pays for the engine's first use of the kit's
+    // components (type loading, glyph caches), which the program has paid long before its settings
+    // open: that run is printed apart as "cold", and the sessions are measured again.
+    auto cold_tokens = *tokens_result;
+    const double cold_ms = first_frame(engine, "SessionsSection", "SessionsSectionView", std::move(cold_tokens),
+                                       &settings::SessionsSection::apply_load, sessions, window);
+    window.reset();
+    sessions.reset();
     const double sessions_ms = first_frame(engine, "SessionsSection", "SessionsSectionView", std::move(tokens_result),
                                            &settings::SessionsSection::apply_load, sessions, window);
     window.reset();
@@ -212,6 +220,7 @@ int main(int argc, char** argv) {
     if (frames.empty()) return 1;
     QFile load_average(QStringLiteral("/proc/loadavg"));
     if (load_average.open(QIODevice::ReadOnly)) std::printf("load average  %s", load_average.readLine().constData());
+    std::printf("first section shown in the process (cold): sessions %.2f ms\n", cold_ms);
     std::printf("first frame after the answer: sessions (50 tokens) %.2f ms, profile %.2f ms, billing (1,000 entries) %.2f ms\n",
                 sessions_ms, profile_ms, billing_ms);
     std::printf("wallet scroll, each frame's work: median %.2f ms, p95 %.2f ms, max %.2f ms (%zu steps)\n", percentile(frames, 0.5),
