@@ -3,8 +3,10 @@
 #include "settings/ai_connections_section.h"
 #include "settings/app_section.h"
 #include "settings/billing_section.h"
+#include "settings/display_section.h"
 #include "settings/general_section.h"
 #include "settings/profile_section.h"
+#include "settings/project_notifications_section.h"
 #include "settings/sessions_section.h"
 
 namespace settings {
@@ -33,13 +35,16 @@ SectionSlot make_section(SettingsSection section, const SectionArgs& args, QObje
         return {new AiConnectionsSection(args.api, parent), view_url("AiConnectionsSectionView.qml")};
     case SettingsSection::Billing:
         return {new BillingSection(args.api, parent), view_url("BillingSectionView.qml")};
+    case SettingsSection::ProjectNotifications:
+        return {new ProjectNotificationsSection(args.api, args.project->slug, parent),
+                view_url("ProjectNotificationsSectionView.qml")};
+    case SettingsSection::ProjectDisplay:
+        return {new DisplaySection(args.api, *args.project, parent), view_url("DisplaySectionView.qml")};
     // The project's sections: until they are built, what a project section without its
     // project shows.
     case SettingsSection::Project:
     case SettingsSection::ProjectImages:
     case SettingsSection::ProjectApplications:
-    case SettingsSection::ProjectNotifications:
-    case SettingsSection::ProjectDisplay:
     case SettingsSection::ProjectRepository:
     case SettingsSection::ProjectServers:
     case SettingsSection::ProjectEnvironment:
