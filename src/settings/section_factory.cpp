@@ -5,6 +5,7 @@
 #include "settings/billing_section.h"
 #include "settings/general_section.h"
 #include "settings/profile_section.h"
+#include "settings/project_section.h"
 #include "settings/sessions_section.h"
 
 namespace settings {
@@ -36,6 +37,7 @@ SectionSlot make_section(SettingsSection section, const SectionArgs& args, QObje
     // The project's sections: until they are built, what a project section without its
     // project shows.
     case SettingsSection::Project:
+        return {new ProjectSection(*args.project, args.api, parent), view_url("ProjectSectionView.qml")};
     case SettingsSection::ProjectImages:
     case SettingsSection::ProjectApplications:
     case SettingsSection::ProjectNotifications:
