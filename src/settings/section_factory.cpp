@@ -7,6 +7,7 @@
 #include "settings/general_section.h"
 #include "settings/profile_section.h"
 #include "settings/project_notifications_section.h"
+#include "settings/project_section.h"
 #include "settings/sessions_section.h"
 
 namespace settings {
@@ -40,9 +41,9 @@ SectionSlot make_section(SettingsSection section, const SectionArgs& args, QObje
                 view_url("ProjectNotificationsSectionView.qml")};
     case SettingsSection::ProjectDisplay:
         return {new DisplaySection(args.api, *args.project, parent), view_url("DisplaySectionView.qml")};
-    // The project's sections: until they are built, what a project section without its
-    // project shows.
     case SettingsSection::Project:
+        return {new ProjectSection(*args.project, args.api, parent), view_url("ProjectSectionView.qml")};
+    // The project's sections not built yet: what a project section without its project shows.
     case SettingsSection::ProjectImages:
     case SettingsSection::ProjectApplications:
     case SettingsSection::ProjectRepository:

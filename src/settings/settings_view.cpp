@@ -1,10 +1,12 @@
 #include "settings/settings_view.h"
 
+#include <QPointer>
 #include <QQmlEngine>
 
 #include "attachment_cache/mod.h"
 #include "session.h"
 #include "settings/display_section.h"
+#include "settings/project_section.h"
 #include "shell/rail.h"
 #include "shell/sections.h"
 #include "shell/shell.h"
@@ -97,6 +99,13 @@ void SettingsView::open_section(SettingsSection section) {
     if (section == section_) return;
     QObject* before = content_;
     auto slot = make_section(section, args_, this);
+    if (auto* project = qobject_cast<ProjectSection*>(slot.entity)) {
+        // Held apart from the section: a deletion answered after the section has gone still
+        // reaches this view.
+        project->set_listener([view = QPointer<SettingsView>(this)](ProjectSectionEvent event) {
+            if (view) view->on_project_section_event(static_cast<std::uint8_t>(event));
+        });
+    }
     content_ = slot.entity;
     content_view_ = slot.view;
     section_ = section;

@@ -62,7 +62,9 @@ Confirmation remove_member(std::string id, std::string name) {
 }
 
 Confirmation delete_server(const sdk::SshServer& server) {
-    return {.title_key = "servers.remove", .confirm_key = "common.delete", .subject = server.id};
+    // The body is the server's name as the user gave it.
+    return {.title_key = "servers.remove", .confirm_key = "common.delete", .subject = server.id,
+            .plain_body = server.name};
 }
 
 Confirmation delete_project(std::string name) {
@@ -77,12 +79,21 @@ Confirmation disconnect_repository() {
             .confirm_key = "repository.github.disconnect"};
 }
 
+Confirmation revoke_application(std::string installation_id) {
+    return {.title_key = "project_applications.revoke",
+            .body_key = "project_applications.revokeConfirm",
+            .confirm_key = "project_applications.revoke",
+            .subject = std::move(installation_id)};
+}
+
 ConfirmationTexts texts(const Confirmation& confirmation) {
     const auto text = [](const std::string& key, const TextArgs& args) {
         if (key.empty()) return QString();
         return QString::fromStdString(args.empty() ? i18n::translate(key) : i18n::translate_with(key, args));
     };
-    return {text(confirmation.title_key, confirmation.title_args), text(confirmation.body_key, confirmation.body_args),
+    const QString body = confirmation.body_key.empty() ? QString::fromStdString(confirmation.plain_body)
+                                                       : text(confirmation.body_key, confirmation.body_args);
+    return {text(confirmation.title_key, confirmation.title_args), body,
             text(confirmation.cancel_key, {}), text(confirmation.confirm_key, {})};
 }
 

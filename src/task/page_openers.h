@@ -42,6 +42,8 @@ struct Confirmation {
     std::string cancel_key = "common.cancel";
     std::string confirm_key;
     std::string subject;  // the id the action uses, "" when none
+    // A body shown as it stands (not a locale key, not translated); used when `body_key` is "".
+    std::string plain_body;
     bool operator==(const Confirmation&) const = default;
 };
 
@@ -52,6 +54,8 @@ Confirmation remove_member(std::string id, std::string name);
 Confirmation delete_server(const sdk::SshServer& server);
 Confirmation delete_project(std::string name);
 Confirmation disconnect_repository();
+// Revoking an installed application; the subject is the installation's id.
+Confirmation revoke_application(std::string installation_id);
 
 // A confirmation's texts in the current locale: the values go in as they are (no quoting of
 // their own; the locale text has the quotes), a key no locale has shows the key.
