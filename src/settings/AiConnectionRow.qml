@@ -132,7 +132,8 @@ Rectangle {
         height: menu_button.implicitHeight
         Kit.SmallButton {
             id: menu_button
-            objectName: "ai-menu-" + row.connection_id
+            // Hands its name to the menu's own button once that menu is made.
+            objectName: menu.popover === null ? "ai-menu-" + row.connection_id : ""
             visible: menu.popover === null
             icon: "ellipsis-vertical"
             onClicked: {
@@ -148,7 +149,7 @@ Rectangle {
             menu_id: objectName
             onBuild: (built) => row.menu_requested(built, row.connection_id)
             Kit.SmallButton {
-                objectName: "ai-menu-trigger-" + row.connection_id
+                objectName: "ai-menu-" + row.connection_id
                 icon: "ellipsis-vertical"
             }
         }

@@ -98,6 +98,8 @@ void SettingsView::reopen_at(SettingsSection section, std::optional<sdk::Project
 void SettingsView::open_section(SettingsSection section) {
     if (section == section_) return;
     QObject* before = content_;
+    // The section going away reports nothing more (its subscription ends with the switch).
+    if (before) disconnect(before, nullptr, this, nullptr);
     auto slot = make_section(section, args_, this);
     if (auto* project = qobject_cast<ProjectSection*>(slot.entity)) {
         // Held apart from the section: a deletion answered after the section has gone still

@@ -205,8 +205,8 @@ private Q_SLOTS:
         // The menu made at the first opening opens again from its own button.
         QTest::keyClick(window.get(), Qt::Key_Escape);
         QTRY_VERIFY(!find("menu-row-1"));
-        QVERIFY(!shown("ai-menu-c2"));
-        click("ai-menu-trigger-c2");
+        QVERIFY(shown("ai-menu-c2"));  // now the menu's own button
+        click("ai-menu-c2");
         QTRY_VERIFY(shown("menu-row-1"));
         QCOMPARE(text_of("menu-row-label-0"), QStringLiteral("Check again"));
     }
