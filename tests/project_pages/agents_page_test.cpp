@@ -22,6 +22,7 @@
 #include "support/http_server.h"
 #include "support/quick.h"
 #include "support/shots.h"
+#include "support/toasts.h"
 
 using namespace std::chrono_literals;
 using nlohmann::ordered_json;
@@ -107,16 +108,9 @@ ordered_json options_answer() {
 
 Reply json_reply(int status, const ordered_json& body) { return Reply::json(status, QByteArray::fromStdString(body.dump())); }
 
-QStringList toast_texts() {
-    QStringList texts;
-    for (const auto& toast : kit::Toasts::instance().records()) texts << toast.text;
-    return texts;
-}
+using test_support::toast_texts;
 
-void clear_toasts() {
-    const auto toasts = kit::Toasts::instance().records();
-    for (const auto& toast : toasts) kit::Toasts::instance().dismiss(toast.id);
-}
+using test_support::clear_toasts;
 
 }  // namespace
 

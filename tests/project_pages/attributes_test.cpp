@@ -27,6 +27,7 @@
 #include "support/quick.h"
 #include "support/shots.h"
 #include "support/stderr_capture.h"
+#include "support/toasts.h"
 
 using namespace std::chrono_literals;
 using nlohmann::json;
@@ -67,16 +68,9 @@ std::string ids(const AttributesPage& page) {
     return out;
 }
 
-QStringList toast_texts() {
-    QStringList texts;
-    for (const auto& toast : kit::Toasts::instance().records()) texts << toast.text;
-    return texts;
-}
+using test_support::toast_texts;
 
-void clear_toasts() {
-    const auto toasts = kit::Toasts::instance().records();
-    for (const auto& toast : toasts) kit::Toasts::instance().dismiss(toast.id);
-}
+using test_support::clear_toasts;
 
 // Answers by path, whatever order the requests come in.
 struct Answers {

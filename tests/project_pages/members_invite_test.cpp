@@ -28,6 +28,7 @@
 #include "support/quick.h"
 #include "support/shots.h"
 #include "support/stderr_capture.h"
+#include "support/toasts.h"
 
 using namespace std::chrono_literals;
 using nlohmann::json;
@@ -59,16 +60,9 @@ std::vector<std::string> memberships(const MembersPage& page) {
     return ids;
 }
 
-QStringList toast_texts() {
-    QStringList texts;
-    for (const auto& toast : kit::Toasts::instance().records()) texts << toast.text;
-    return texts;
-}
+using test_support::toast_texts;
 
-void clear_toasts() {
-    const auto toasts = kit::Toasts::instance().records();
-    for (const auto& toast : toasts) kit::Toasts::instance().dismiss(toast.id);
-}
+using test_support::clear_toasts;
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include "sdk/api_client.h"
 #include "support/http_server.h"
 #include "support/stderr_capture.h"
+#include "support/toasts.h"
 
 using nlohmann::json;
 using project_pages::RoleCreate;
@@ -34,16 +35,9 @@ json permissions() {
                         {{"key", "tasks_move"}, {"group", "tasks"}, {"scoped", false}}});
 }
 
-QStringList toast_texts() {
-    QStringList texts;
-    for (const auto& toast : kit::Toasts::instance().records()) texts << toast.text;
-    return texts;
-}
+using test_support::toast_texts;
 
-void clear_toasts() {
-    const auto toasts = kit::Toasts::instance().records();
-    for (const auto& toast : toasts) kit::Toasts::instance().dismiss(toast.id);
-}
+using test_support::clear_toasts;
 
 sdk::ProjectRolesListResultPermission permission(std::string key, std::string group, bool scoped) {
     return {std::move(key), std::move(group), scoped};

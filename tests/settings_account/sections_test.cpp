@@ -19,6 +19,7 @@
 #include "support/http_server.h"
 #include "support/quick.h"
 #include "support/stderr_capture.h"
+#include "support/toasts.h"
 
 using namespace std::chrono_literals;
 using nlohmann::json;
@@ -29,16 +30,9 @@ namespace {
 
 QByteArray api(const char* path) { return QByteArray("/api/v1") + path; }
 
-QStringList toast_texts() {
-    QStringList texts;
-    for (const auto& toast : kit::Toasts::instance().records()) texts << toast.text;
-    return texts;
-}
+using test_support::toast_texts;
 
-void clear_toasts() {
-    const auto toasts = kit::Toasts::instance().records();
-    for (const auto& toast : toasts) kit::Toasts::instance().dismiss(toast.id);
-}
+using test_support::clear_toasts;
 
 // Answers by method and path, whatever order the requests come in.
 struct Answers {

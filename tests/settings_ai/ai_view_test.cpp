@@ -23,6 +23,7 @@
 #include "support/quick.h"
 #include "support/shots.h"
 #include "support/stderr_capture.h"
+#include "support/toasts.h"
 
 using namespace std::chrono_literals;
 using nlohmann::json;
@@ -52,16 +53,9 @@ QByteArray index_answer(const json& connections) {
     return QByteArray::fromStdString(json{{"connections", connections}, {"providers", providers}}.dump());
 }
 
-QStringList toast_texts() {
-    QStringList texts;
-    for (const auto& toast : kit::Toasts::instance().records()) texts << toast.text;
-    return texts;
-}
+using test_support::toast_texts;
 
-void clear_toasts() {
-    const auto toasts = kit::Toasts::instance().records();
-    for (const auto& toast : toasts) kit::Toasts::instance().dismiss(toast.id);
-}
+using test_support::clear_toasts;
 
 }  // namespace
 

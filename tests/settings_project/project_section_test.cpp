@@ -23,6 +23,7 @@
 #include "support/quick.h"
 #include "support/stderr_capture.h"
 #include "support/test_support.h"
+#include "support/toasts.h"
 
 using namespace std::chrono_literals;
 using json = sdk::Json;
@@ -46,16 +47,9 @@ sdk::Project project_of(const json& j) { return sdk::decode<sdk::Project>(j).val
 
 QByteArray answer_of(const json& project) { return QByteArray::fromStdString(json{{"project", project}}.dump()); }
 
-QStringList toast_texts() {
-    QStringList texts;
-    for (const auto& toast : kit::Toasts::instance().records()) texts << toast.text;
-    return texts;
-}
+using test_support::toast_texts;
 
-void clear_toasts() {
-    const auto toasts = kit::Toasts::instance().records();
-    for (const auto& toast : toasts) kit::Toasts::instance().dismiss(toast.id);
-}
+using test_support::clear_toasts;
 
 }  // namespace
 
