@@ -27,9 +27,7 @@ private Q_SLOTS:
         const test_support::Probe& probe = probed_.probe();
         VuroApp app(service_, profile_.path());
         QVERIFY2(app.start(), qPrintable(app.output()));
-        QVERIFY(app.press_sign_in());
-        QVERIFY(!service_.approve_device_code().isEmpty());
-        QVERIFY2(service_.wait_for_request("GET", "/api/v1/dashboard", 200, 0, 30000), qPrintable(app.output()));
+        QVERIFY2(app.sign_in("/api/v1/dashboard"), qPrintable(app.error()));
 
         // The rail's settings entry: the general section with its loaded notifications.
         const QJsonObject rail_entry = probe.wait_for("settings");

@@ -29,9 +29,7 @@ private Q_SLOTS:
         const test_support::Probe& probe = probed_.probe();
         VuroApp app(service_, profile_.path());
         QVERIFY2(app.start(), qPrintable(app.error()));
-        QVERIFY(app.press_sign_in());
-        QVERIFY(!service_.approve_device_code().isEmpty());
-        QVERIFY2(service_.wait_for_request("GET", "/api/v1/dashboard", 200, 0, 30000), qPrintable(app.output()));
+        QVERIFY2(app.sign_in("/api/v1/dashboard"), qPrintable(app.error()));
 
         // The dashboard: its projects block offers "New project".
         const QJsonObject new_project = probe.wait_for("new-project");

@@ -47,9 +47,7 @@ private Q_SLOTS:
         QVERIFY2(server.registered(), qPrintable(server.error()));
         VuroApp app(service_, profile_.path());
         QVERIFY2(app.start(), qPrintable(app.error()));
-        QVERIFY(app.press_sign_in());
-        QVERIFY(!service_.approve_device_code().isEmpty());
-        QVERIFY2(service_.wait_for_request("GET", "/api/v1/notifications", 200, 0, 30000), qPrintable(app.output()));
+        QVERIFY2(app.sign_in("/api/v1/notifications"), qPrintable(app.error()));
 
         const auto state = service_.control("GET", "/state").body;
         const std::string user_id = state["user"].value("id", "");

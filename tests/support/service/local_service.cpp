@@ -259,6 +259,22 @@ QString VuroApp::find_window() const {
     return ids.isEmpty() ? QString() : ids.first().trimmed();
 }
 
+bool VuroApp::sign_in(const QString& first_path, int timeout_ms) {
+    if (!press_sign_in()) {
+        error_ = "the sign-in button could not be pressed";
+        return false;
+    }
+    if (service_.approve_device_code().isEmpty()) {
+        error_ = "no device code to approve";
+        return false;
+    }
+    if (!service_.wait_for_request("GET", first_path, 200, 0, timeout_ms)) {
+        error_ = "the signed-in window never asked for " + first_path + "\n" + output();
+        return false;
+    }
+    return true;
+}
+
 bool VuroApp::press_sign_in() {
     if (window_.isEmpty()) return false;
     const auto geometry = run_tool("xdotool", {"getwindowgeometry", "--shell", window_});

@@ -113,6 +113,10 @@ public:
 
     // Clicks the sign-in page's button (found on the display below the page's centre).
     bool press_sign_in();
+    // Signs in as the seeded user: presses "Sign in", has the service approve the code and waits
+    // until the signed-in window asked for `first_path` (such as "/api/v1/dashboard") with a 200.
+    // On failure `error()` says which step failed.
+    bool sign_in(const QString& first_path, int timeout_ms = 30000);
     // The whole display as a person sees it.
     static QImage screenshot();
 
