@@ -6,6 +6,7 @@
 #include "attachment_cache/mod.h"
 #include "session.h"
 #include "settings/display_section.h"
+#include "settings/images_section.h"
 #include "settings/project_section.h"
 #include "shell/rail.h"
 #include "shell/sections.h"
@@ -114,6 +115,8 @@ void SettingsView::open_section(SettingsSection section) {
     display_slug_ = args_.project && section == SettingsSection::ProjectDisplay ? args_.project->slug : std::string();
     if (auto* display = qobject_cast<DisplaySection*>(content_.data()))
         connect(display, &DisplaySection::value_changed, this, &SettingsView::on_display_event);
+    if (auto* images = qobject_cast<ImagesSection*>(content_.data()))
+        connect(images, &ImagesSection::project_changed, this, &SettingsView::on_images_event);
     refresh_sidebar();
     Q_EMIT content_changed();
     // After the view has let go of it; its late answers are dropped with it.
