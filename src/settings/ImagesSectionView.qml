@@ -40,7 +40,7 @@ SettingsCard {
             width: (row.is_avatar ? 56 : 160) * view.s
             height: (row.is_avatar ? 56 : 90) * view.s
             radius: 14 * view.s
-            color: row.is_avatar ? view.section.avatar_color : Kit.Theme.colors["muted.background"]
+            color: row.is_avatar ? view.section.avatar_color : Kit.Theme.colors["secondary.background"]
 
             Text {
                 objectName: row.kind + "-letter"

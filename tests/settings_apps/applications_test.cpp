@@ -313,9 +313,11 @@ private Q_SLOTS:
         QCOMPARE(find("confirm-body")->property("text").toString(),
                  QString("All tokens for this installation will stop working immediately. A new installation requires "
                          "your consent."));
+        // The dialog fully faded in.
+        QTRY_COMPARE(find("dialog-panel")->parentItem()->opacity(), 1.0);
         QVERIFY(test_support::shoot_themes(window.get(), "settings-applications-confirm"));
         click("confirm-cancel");
-        QTRY_VERIFY(!find("confirm-dialog"));
+        QTRY_VERIFY(!shown("confirm-ok"));
         QVERIFY(sent("DELETE").empty());
 
         // Confirm: the dialog closes at once; the DELETE names the row's installation; the list
@@ -325,7 +327,7 @@ private Q_SLOTS:
         click("revoke-i-2");
         QTRY_VERIFY(shown("confirm-ok"));
         click("confirm-ok");
-        QTRY_VERIFY(!find("confirm-dialog"));
+        QTRY_VERIFY(!shown("confirm-ok"));
         QVERIFY(shown("revoke-i-2"));  // until the reload's answer
         QTRY_VERIFY(!find("revoke-i-2"));
         QCOMPARE(sent("DELETE").at(0).path, QByteArray("/api/v1/p/acme/applications/i-2"));
@@ -340,7 +342,7 @@ private Q_SLOTS:
             QTRY_VERIFY(shown("confirm-ok"));
             gone.reset();
             click("confirm-ok");
-            QTRY_VERIFY(!find("confirm-dialog"));
+            QTRY_VERIFY(!shown("confirm-ok"));
             QTest::qWait(200);
             QCOMPARE(sent("DELETE").size(), size_t(1));
         }

@@ -269,7 +269,7 @@ private Q_SLOTS:
         QQmlEngine engine;
         qml_plugins::prepare(engine);
         auto section = std::make_unique<ImagesSection>(api, project_of(project_json({{"name", "  \u00dfigma"}})));
-        auto window = test_support::make_window(engine, "import Vuro.Kit as Kit\nimport Vuro.Settings", 760, 420, R"(
+        auto window = test_support::make_window(engine, "import Vuro.Kit as Kit\nimport Vuro.Settings", 760, 560, R"(
     id: window
     required property ImagesSection section
     Kit.WindowRoot {
