@@ -322,6 +322,23 @@ private Q_SLOTS:
         QCOMPARE(section->uploading(), QString());
         QCOMPARE(server->request_count(), 0);
 
+        // A file chosen in the dialog goes through the section's checks: a text file is refused
+        // at once, for the row the dialog was opened from.
+        test_support::clear_toasts();
+        click("background-upload");
+        QTRY_VERIFY(dialog->property("visible").toBool());
+        QCOMPARE(dialog->property("title").toString(), QString("Upload background"));
+        QCOMPARE(dialog->property("kind").toString(), QString("background"));
+        // The desktop's dialog cannot be driven here: its choice is set and its answer given.
+        const QUrl chosen = QUrl::fromLocalFile(file("chosen.png", "plain text"));
+        QVERIFY(dialog->setProperty("selectedFile", chosen));
+        QCOMPARE(dialog->property("selectedFile").toUrl(), chosen);
+        QMetaObject::invokeMethod(dialog, "accepted");
+        QCOMPARE(toast_texts(), QStringList{"Choose a PNG or JPEG picture of up to 5 MB."});
+        QMetaObject::invokeMethod(dialog, "reject");
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+        QCOMPARE(server->request_count(), 0);
+
         // While the avatar uploads its button is busy and the background's is not.
         const std::string picture = server->origin_std() + "/pic.png";
         answer_picture(Reply::json(200, QByteArray::fromStdString(
@@ -329,11 +346,17 @@ private Q_SLOTS:
                                                                            {"background_url", picture}})}}
                                                 .dump()))
                            .after(1s));
-        section->upload("avatar", QUrl::fromLocalFile(file("w.png", test_support::png_bytes())));
+        click("avatar-upload");
+        QTRY_VERIFY(dialog->property("visible").toBool());
+        QVERIFY(dialog->setProperty("selectedFile", QUrl::fromLocalFile(file("w.png", test_support::png_bytes()))));
+        QMetaObject::invokeMethod(dialog, "accepted");
+        QMetaObject::invokeMethod(dialog, "reject");
+        QCOMPARE(section->uploading(), QString("avatar"));
         QTRY_VERIFY(find("avatar-upload")->property("busy").toBool());
         QVERIFY(!find("background-upload")->property("busy").toBool());
         QTRY_VERIFY(!find("avatar-upload")->property("busy").toBool());
         QTRY_VERIFY(shown("avatar-remove"));
+        QCOMPARE(to_images().at(0).path, QByteArray("/api/v1/p/acme/images/avatar"));
         QVERIFY(shown("background-remove"));
         QVERIFY(!shown("avatar-letter"));
         QTRY_COMPARE(find("avatar-picture")->property("status").toInt(), 1 /* Image.Ready */);
