@@ -336,7 +336,7 @@ private Q_SLOTS:
         // Confirming after the section has gone: the dialog closes, nothing is sent.
         {
             test_support::StderrCapture quiet;
-            answer_get(list_of(two_apps()));
+            // Its load is left unscripted: it fails, if it gets there at all.
             auto gone = std::make_unique<ApplicationsSection>(api, "acme");
             gone->confirm_revoke(window->contentItem(), "i-9");
             QTRY_VERIFY(shown("confirm-ok"));
