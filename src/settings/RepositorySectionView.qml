@@ -52,7 +52,7 @@ Column {
         objectName: "repository-summary"
         visible: view.section.loaded
         width: parent.width
-        title: view.section.full_name.length > 0 ? view.section.full_name : I18n.texts["repository.summary.empty"]
+        title: view.section.title.length > 0 ? view.section.title : I18n.texts["repository.summary.empty"]
         hint: view.section.has_repository ? "" : I18n.texts["repository.summary.hint"]
 
         Row {
@@ -141,7 +141,7 @@ Column {
                 width: parent.width
                 height: Math.max(key_text.implicitHeight, copy.height) + view.rem
                 radius: 8 * view.s
-                color: Kit.Theme.colors["muted.background"]
+                color: Appearance.background
 
                 Kit.Label {
                     id: key_text

@@ -49,6 +49,12 @@ Status status(const std::optional<sdk::ProjectRepository>& repository) {
     return Status::Incomplete;
 }
 
+std::string summary_title(const std::optional<sdk::ProjectRepository>& repository) {
+    if (!repository) return {};
+    if (repository->full_name && !repository->full_name->empty()) return *repository->full_name;
+    return repository->clone_url.value_or("");
+}
+
 std::string github_page(std::string_view origin, std::string_view project) {
     std::string out(origin);
     out += "/p/";
@@ -92,6 +98,10 @@ RepositorySection::~RepositorySection() = default;
 
 project_repository::FormTexts RepositorySection::inputs() const {
     return {remote_text_, branch_text_, author_name_text_, author_email_text_};
+}
+
+QString RepositorySection::title() const {
+    return QString::fromStdString(project_repository::summary_title(state_ ? state_->repository : std::nullopt));
 }
 
 QString RepositorySection::full_name() const {

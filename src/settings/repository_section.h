@@ -65,6 +65,11 @@ enum class Status : std::uint8_t { Empty = 0, Ready = 1, Incomplete = 2 };
 // key; Incomplete otherwise.
 Status status(const std::optional<sdk::ProjectRepository>& repository);
 
+// The summary's title: the repository's full name, else its SSH remote (a connected
+// repository is never titled as if nothing were connected), else "" (the view shows "nothing
+// connected").
+std::string summary_title(const std::optional<sdk::ProjectRepository>& repository);
+
 // The page of the web application where the GitHub connection is made: the origin, "/p/", the
 // project as it stands (not percent-encoded) and "/development/repository".
 std::string github_page(std::string_view origin, std::string_view project);
@@ -93,9 +98,9 @@ class RepositorySection final : public QObject {
     Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
     Q_PROPERTY(bool load_failed READ load_failed NOTIFY changed)
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
-    // The summary: its title ("" when no repository has a full name: the view shows the empty
-    // text), whether the hint shows, the status (a project_repository::Status) and the disconnect
-    // button.
+    // The summary: its title ("" for the view's "nothing connected" text), whether the hint
+    // shows, the status (a project_repository::Status) and the disconnect button.
+    Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(QString full_name READ full_name NOTIFY changed)
     Q_PROPERTY(bool has_repository READ has_repository NOTIFY changed)
     Q_PROPERTY(int status READ status_value NOTIFY changed)
@@ -121,6 +126,7 @@ public:
     bool loaded() const { return state_.has_value(); }
     bool load_failed() const { return load_failed_; }
     bool busy() const { return busy_; }
+    QString title() const;
     QString full_name() const;
     bool has_repository() const { return state_ && state_->repository; }
     project_repository::Status status() const;

@@ -14,6 +14,7 @@
 
 #include "appearance.h"
 #include "i18n.h"
+#include "kit/dialog_slot.h"
 #include "kit/layers.h"
 #include "qml_plugins.h"
 #include "sdk/api_client.h"
@@ -118,11 +119,12 @@ private Q_SLOTS:
     void cleanup() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
     void what_each_state_shows() {
+        const QString remote = "git@github.com:team/acme.git";
         const struct {
             const char* name;
             json state;
             Status status;
-            QString full_name;
+            QString title;  // "": the view's "nothing connected"
             bool github_connected;
             bool can_disconnect;
             bool github_shown;
@@ -137,14 +139,15 @@ private Q_SLOTS:
              Status::Ready, "team/acme", true, false, false, true, false},
             {"GitHub, app not configured", state_json(github_repository(), {{"github_configured", false}}),
              Status::Ready, "team/acme", true, true, false, true, false},
-            {"SSH with a key", state_json(ssh_repository()), Status::Ready, "", false, true, true, true, true},
-            {"SSH, may not connect SSH", state_json(ssh_repository(), {{"can_connect_ssh", false}}), Status::Ready, "",
+            // A connected SSH repository is titled by its remote, never "nothing connected".
+            {"SSH with a key", state_json(ssh_repository()), Status::Ready, remote, false, true, true, true, true},
+            {"SSH, may not connect SSH", state_json(ssh_repository(), {{"can_connect_ssh", false}}), Status::Ready, remote,
              false, false, true, false, true},
             {"full name and remote, no key", state_json(ssh_repository({{"full_name", "team/acme"}, {"ssh_public_key", nullptr}})),
              Status::Incomplete, "team/acme", false, true, true, true, false},
             {"full name, remote and key", state_json(ssh_repository({{"full_name", "team/acme"}})), Status::Ready,
              "team/acme", false, true, true, true, true},
-            {"remote without a key", state_json(ssh_repository({{"ssh_public_key", nullptr}})), Status::Incomplete, "",
+            {"remote without a key", state_json(ssh_repository({{"ssh_public_key", nullptr}})), Status::Incomplete, remote,
              false, true, true, true, false},
             {"key without a remote", state_json(ssh_repository({{"clone_url", nullptr}})), Status::Incomplete, "", false,
              true, true, true, true},
@@ -157,7 +160,7 @@ private Q_SLOTS:
             section.apply(result_of(c.state));
             QVERIFY2(section.loaded(), c.name);
             QVERIFY2(section.status() == c.status, c.name);
-            QVERIFY2(section.full_name() == c.full_name, c.name);
+            QVERIFY2(section.title() == c.title, qPrintable(c.name + (": " + section.title())));
             QVERIFY2(section.github_connected() == c.github_connected, c.name);
             QVERIFY2(section.can_disconnect() == c.can_disconnect, c.name);
             QVERIFY2(section.github_shown() == c.github_shown, c.name);
@@ -462,6 +465,7 @@ private Q_SLOTS:
         QCOMPARE(text_of("repository-key-text"), QString("ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIK0 vuro-acme"));
         QCOMPARE(text_of("repository-key"), QString("Generate new"));
         QCOMPARE(text_of("repository-status-text"), QString("Ready"));
+        QCOMPARE(text_of("repository-summary-title"), QString("git@github.com:team/acme.git"));
         test_support::clear_toasts();
         click("repository-copy-key");
         QTRY_COMPARE(toast_texts(), QStringList{"Copied"});
@@ -469,6 +473,7 @@ private Q_SLOTS:
         QVERIFY(test_support::shoot_themes(window.get(), "settings-repository-ssh"));
 
         // Connected through GitHub.
+        test_support::clear_toasts();
         section->apply(result_of(state_json(github_repository())));
         QTRY_COMPARE(text_of("repository-summary-title"), QString("team/acme"));
         QVERIFY(!shown("repository-summary-hint"));
@@ -482,6 +487,8 @@ private Q_SLOTS:
         QTRY_VERIFY(shown("confirm-ok"));
         QCOMPARE(text_of("dialog-title"), QString("Disconnect"));
         QVERIFY(!shown("confirm-body"));
+        QTRY_VERIFY(kit::DialogSlot::instance().shown(window.get()) &&
+                    kit::DialogSlot::instance().shown(window.get())->property("opened").toBool());
         QVERIFY(test_support::shoot_themes(window.get(), "settings-repository-disconnect"));
         click("confirm-cancel");
         QTRY_VERIFY(!find("confirm-dialog"));
