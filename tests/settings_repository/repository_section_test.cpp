@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -20,6 +21,7 @@
 #include "sdk/api_client.h"
 #include "sdk/json.h"
 #include "settings/repository_section.h"
+#include "settings/section_factory.h"
 #include "support/http_server.h"
 #include "support/quick.h"
 #include "support/shots.h"
@@ -503,6 +505,30 @@ private Q_SLOTS:
         QCOMPARE(text_of("repository-summary-title"), QString("No repository connected"));
         QCOMPARE(text_of("repository-remote-input"), QString());
         QCOMPARE(int(sent("DELETE").size()), 1);
+    }
+
+    void made_by_the_settings_factory() {
+        const json project{{"id", "p1"},          {"slug", "acme"},       {"name", "Acme"},      {"public_link", false},
+                           {"is_member", true},   {"is_owner", true},     {"can_manage", true},  {"can_delete", true},
+                           {"disable_tests", false}};
+        server->enqueue(answer(state_json(github_repository())));
+        QObject parent;
+        const auto slot = settings::make_section(
+            settings::SettingsSection::ProjectRepository,
+            {.api = api, .project = sdk::decode<sdk::Project>(project).value()}, &parent);
+        auto* section = qobject_cast<RepositorySection*>(slot.entity);
+        QVERIFY(section);
+        QCOMPARE(section->parent(), &parent);
+        QTRY_VERIFY(section->loaded());
+        QCOMPARE(server->request(0).path, QByteArray("/api/v1/p/acme/repository"));
+
+        // The view the page loads with { section: … }.
+        QQmlEngine engine;
+        qml_plugins::prepare(engine);
+        QQmlComponent component(&engine, slot.view);
+        std::unique_ptr<QObject> view(component.createWithInitialProperties({{"section", QVariant::fromValue(section)}}));
+        QVERIFY2(view, qPrintable(component.errorString()));
+        QCOMPARE(view->objectName(), QString("repository-section"));
     }
 
     void loading_and_failed_pictures() {
