@@ -306,7 +306,8 @@ private Q_SLOTS:
     void busy_blocks_only_the_key_and_the_save() {
         auto section = loaded(state_json(ssh_repository()));
         QVERIFY(section);
-        server->enqueue(answer(state_json(ssh_repository({{"ssh_public_key", "ssh-ed25519 NEW"}})), 600ms));
+        // Long enough for the disconnect's two requests to be answered first, also under load.
+        server->enqueue(answer(state_json(ssh_repository({{"ssh_public_key", "ssh-ed25519 NEW"}})), 3000ms));
         section->generate_key();
         QVERIFY(section->busy());
         QTRY_COMPARE(int(sent("POST").size()), 1);
@@ -445,7 +446,7 @@ private Q_SLOTS:
         click("repository-author-email");
         test_support::type_text(window.get(), " bot@example.com");
         QTRY_VERIFY(find("repository-remote")->isEnabled());
-        server->enqueue(answer(state_json(ssh_repository({{"ssh_public_key", nullptr}, {"default_branch", "main"}})), 300ms));
+        server->enqueue(answer(state_json(ssh_repository({{"ssh_public_key", nullptr}, {"default_branch", "main"}})), 1000ms));
         click("repository-remote");
         QTRY_VERIFY(find("repository-remote")->property("busy").toBool());
         QVERIFY(find("repository-key")->property("busy").toBool());
@@ -494,7 +495,7 @@ private Q_SLOTS:
         QVERIFY(test_support::shoot_themes(window.get(), "settings-repository-disconnect"));
         click("confirm-cancel");
         QTRY_VERIFY(!find("confirm-dialog"));
-        server->enqueue(Reply::empty(204).after(500ms));
+        server->enqueue(Reply::empty(204).after(1500ms));
         server->enqueue(answer(state_json(nullptr)));
         click("repository-disconnect");
         QTRY_VERIFY(shown("confirm-ok"));
