@@ -4,6 +4,7 @@
 #include "settings/app_section.h"
 #include "settings/billing_section.h"
 #include "settings/display_section.h"
+#include "settings/environment_section.h"
 #include "settings/general_section.h"
 #include "settings/profile_section.h"
 #include "settings/project_notifications_section.h"
@@ -46,11 +47,12 @@ SectionSlot make_section(SettingsSection section, const SectionArgs& args, QObje
         return {new ProjectSection(*args.project, args.api, parent), view_url("ProjectSectionView.qml")};
     case SettingsSection::ProjectRepository:
         return {new RepositorySection(args.api, args.project->slug, parent), view_url("RepositorySectionView.qml")};
+    case SettingsSection::ProjectEnvironment:
+        return {new EnvironmentSection(args.api, args.project->slug, parent), view_url("EnvironmentSectionView.qml")};
     // The project's sections not built yet: what a project section without its project shows.
     case SettingsSection::ProjectImages:
     case SettingsSection::ProjectApplications:
     case SettingsSection::ProjectServers:
-    case SettingsSection::ProjectEnvironment:
         return make_section(SettingsSection::Profile, args, parent);
     }
     return make_section(SettingsSection::Profile, args, parent);

@@ -10,6 +10,7 @@ const { billingRoutes } = require('./billing');
 const { agentRoutes } = require('./agents');
 const { aiConnectionRoutes } = require('./ai_connections');
 const { repositoryRoutes } = require('./repository');
+const { environmentRoutes } = require('./environment');
 const { Router, Check, HttpError, notFound, forbidden, invalid } = require('./http');
 const { nowIso, excerptOf } = require('./store');
 
@@ -1419,6 +1420,7 @@ function buildRouter() {
   billingRoutes(r, { uploadsOf });
   aiConnectionRoutes(r);
   repositoryRoutes(r);
+  environmentRoutes(r);
   return r;
 }
 
