@@ -52,9 +52,18 @@ for ((i = 0; i < ${#programs[@]}; i += per_batch)); do
     IFS='|'
     echo "${names[*]}"
   ))\$"
+  rm -f "$build/Testing/Temporary/LastTestsFailed.log"
   if ! bash "$root/scripts/test-sanitized.sh" "$build" -R "$regex"; then
     status=1
-    failed+=("${names[*]}")
+    # ctest names the tests that failed ("number:name" a line); the batch when it wrote nothing.
+    if [ -s "$build/Testing/Temporary/LastTestsFailed.log" ]; then
+      failed+=("$(cut -d: -f2- "$build/Testing/Temporary/LastTestsFailed.log" | tr '\n' ' ')")
+    else
+      failed+=("batch: ${names[*]}")
+    fi
+    # Sanitizer reports are named after the program that wrote them.
+    reports="$(find "$build/sanitizer-reports" -type f -printf '%f ' 2>/dev/null || true)"
+    [ -z "$reports" ] || failed+=("reports: $reports")
   fi
   # The programs only: their objects (all of them together about 1 GB) and the libraries stay,
   # so that a second run only links again.

@@ -5,11 +5,13 @@
 #include "settings/applications_section.h"
 #include "settings/billing_section.h"
 #include "settings/display_section.h"
+#include "settings/environment_section.h"
 #include "settings/general_section.h"
 #include "settings/images_section.h"
 #include "settings/profile_section.h"
 #include "settings/project_notifications_section.h"
 #include "settings/project_section.h"
+#include "settings/repository_section.h"
 #include "settings/sessions_section.h"
 
 namespace settings {
@@ -45,14 +47,16 @@ SectionSlot make_section(SettingsSection section, const SectionArgs& args, QObje
         return {new DisplaySection(args.api, *args.project, parent), view_url("DisplaySectionView.qml")};
     case SettingsSection::Project:
         return {new ProjectSection(*args.project, args.api, parent), view_url("ProjectSectionView.qml")};
+    case SettingsSection::ProjectRepository:
+        return {new RepositorySection(args.api, args.project->slug, parent), view_url("RepositorySectionView.qml")};
+    case SettingsSection::ProjectEnvironment:
+        return {new EnvironmentSection(args.api, args.project->slug, parent), view_url("EnvironmentSectionView.qml")};
     case SettingsSection::ProjectImages:
         return {new ImagesSection(args.api, *args.project, parent), view_url("ImagesSectionView.qml")};
     case SettingsSection::ProjectApplications:
         return {new ApplicationsSection(args.api, args.project->slug, parent), view_url("ApplicationsSectionView.qml")};
     // The project's sections not built yet: what a project section without its project shows.
-    case SettingsSection::ProjectRepository:
     case SettingsSection::ProjectServers:
-    case SettingsSection::ProjectEnvironment:
         return make_section(SettingsSection::Profile, args, parent);
     }
     return make_section(SettingsSection::Profile, args, parent);

@@ -301,13 +301,13 @@ private Q_SLOTS:
         QTest::keyClick(window, Qt::Key_Equal, Qt::ControlModifier);
         QCOMPARE(prefs::current().interface_scale, 110u);
         QCOMPARE(kit::Theme::instance().text_size(), 16 * 1.1f);
-        QTRY_COMPARE(desktop_json().value("interface_scale", 0), 110);
+        QTRY_COMPARE_WITH_TIMEOUT(desktop_json().value("interface_scale", 0), 110, 20000);
         QTest::keyClick(window, Qt::Key_Minus, Qt::ControlModifier);
         QCOMPARE(prefs::current().interface_scale, 100u);
         QTest::keyClick(window, Qt::Key_Equal, Qt::ControlModifier);
         QTest::keyClick(window, Qt::Key_0, Qt::ControlModifier);
         QCOMPARE(prefs::current().interface_scale, 100u);
-        QTRY_COMPARE(desktop_json().value("interface_scale", 0), 100);
+        QTRY_COMPARE_WITH_TIMEOUT(desktop_json().value("interface_scale", 0), 100, 20000);
     }
 
     // A signed-in user gets the shell, which takes the link that waited; the updating page

@@ -10,6 +10,8 @@ const { billingRoutes } = require('./billing');
 const { agentRoutes } = require('./agents');
 const { aiConnectionRoutes } = require('./ai_connections');
 const { applicationRoutes } = require('./applications');
+const { repositoryRoutes } = require('./repository');
+const { environmentRoutes } = require('./environment');
 const { Router, Check, HttpError, notFound, forbidden, invalid } = require('./http');
 const { nowIso, excerptOf } = require('./store');
 
@@ -1419,6 +1421,8 @@ function buildRouter() {
   billingRoutes(r, { uploadsOf });
   aiConnectionRoutes(r);
   applicationRoutes(r, { uploadsOf });
+  repositoryRoutes(r);
+  environmentRoutes(r);
   return r;
 }
 
