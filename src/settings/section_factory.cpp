@@ -8,6 +8,7 @@
 #include "settings/profile_section.h"
 #include "settings/project_notifications_section.h"
 #include "settings/project_section.h"
+#include "settings/servers_section.h"
 #include "settings/sessions_section.h"
 
 namespace settings {
@@ -43,11 +44,12 @@ SectionSlot make_section(SettingsSection section, const SectionArgs& args, QObje
         return {new DisplaySection(args.api, *args.project, parent), view_url("DisplaySectionView.qml")};
     case SettingsSection::Project:
         return {new ProjectSection(*args.project, args.api, parent), view_url("ProjectSectionView.qml")};
+    case SettingsSection::ProjectServers:
+        return {new ServersSection(args.api, args.project->slug, parent), view_url("ServersSectionView.qml")};
     // The project's sections not built yet: what a project section without its project shows.
     case SettingsSection::ProjectImages:
     case SettingsSection::ProjectApplications:
     case SettingsSection::ProjectRepository:
-    case SettingsSection::ProjectServers:
     case SettingsSection::ProjectEnvironment:
         return make_section(SettingsSection::Profile, args, parent);
     }
