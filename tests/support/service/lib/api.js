@@ -9,6 +9,7 @@ const { attachmentRoutes, uploadsOf } = require('./attachments');
 const { billingRoutes } = require('./billing');
 const { agentRoutes } = require('./agents');
 const { aiConnectionRoutes } = require('./ai_connections');
+const { serverRoutes } = require('./servers');
 const { Router, Check, HttpError, notFound, forbidden, invalid } = require('./http');
 const { nowIso, excerptOf } = require('./store');
 
@@ -1417,6 +1418,7 @@ function buildRouter() {
   agentRoutes(r);
   billingRoutes(r, { uploadsOf });
   aiConnectionRoutes(r);
+  serverRoutes(r);
   return r;
 }
 
