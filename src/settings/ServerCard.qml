@@ -57,8 +57,7 @@ Rectangle {
                     width: parent.width
                     text: card.address
                     textFormat: Text.PlainText
-                    font.family: "JetBrains Mono"
-                    font.pixelSize: 12 * card.s
+                    style: Kit.Theme.fonts.mono_meta
                     muted: true
                     elide: Text.ElideRight
                 }
@@ -69,7 +68,7 @@ Rectangle {
                 width: Math.min(implicitWidth, column.width * 0.5)
                 text: card.status
                 textFormat: Text.PlainText
-                font.pixelSize: 12 * card.s
+                style: Kit.Theme.fonts.meta
                 wrapMode: Text.Wrap
                 horizontalAlignment: Text.AlignRight
                 color: card.connection === 1 ? Appearance.green
@@ -146,7 +145,7 @@ Rectangle {
             Kit.Label {
                 width: parent.width
                 text: I18n.texts["server_setup.steps.linux"]
-                font.pixelSize: 13 * card.s
+                style: Kit.Theme.fonts.caption
                 muted: true
                 wrapMode: Text.Wrap
                 lineHeight: 1.4

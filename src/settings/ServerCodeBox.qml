@@ -1,7 +1,7 @@
 import QtQuick
 import Vuro.Kit as Kit
 
-// A code box of the server instructions: the text in the monospace family at 12 px, filling the
+// A code box of the server instructions: the text in the monospace style at 12 px, filling the
 // free width and wrapping anywhere, then an icon-only copy button with its tooltip.
 Rectangle {
     id: box
@@ -25,8 +25,7 @@ Rectangle {
         width: box.width - x - copy_button.width - 0.5 * box.rem - 0.25 * box.rem
         text: box.code
         textFormat: Text.PlainText
-        font.family: "JetBrains Mono"
-        font.pixelSize: 12 * box.s
+        style: Kit.Theme.fonts.mono_meta
         wrapMode: Text.WrapAnywhere
     }
     Kit.Button {
