@@ -91,12 +91,17 @@ private Q_SLOTS:
         QTest::keySequence(window.get(), QKeySequence::SelectAll);
         test_support::type_text(window.get(), QStringLiteral("2222"));
 
+        const int since = int(service.requests().size());
         QVERIFY(test_support::wait_for_frame(window.get()));
         auto* save = find("server-save");
         QVERIFY(save);
         const QPoint centre = save->mapToScene(QPointF(save->width() / 2, save->height() / 2)).toPoint();
         QTest::mouseDClick(window.get(), Qt::LeftButton, Qt::NoModifier, centre);
         QTRY_VERIFY_WITH_TIMEOUT(!find("server-form"), 10000);  // the dialog closed
+        int posts = 0;
+        for (const auto& request : service.requests(since))
+            if (request.value("method", "") == "POST" && request.value("path", "") == "/api/v1/p/atlas/servers") ++posts;
+        QCOMPARE(posts, 1);
 
         const auto servers = served();
         QCOMPARE(servers.size(), size_t(1));

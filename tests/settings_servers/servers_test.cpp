@@ -18,6 +18,7 @@
 #include "sdk/api_client.h"
 #include "sdk/json.h"
 #include "sdk/record.h"
+#include "settings/section_factory.h"
 #include "settings/server_form.h"
 #include "settings/servers_section.h"
 #include "support/http_server.h"
@@ -339,6 +340,29 @@ private Q_SLOTS:
         QTRY_COMPARE(sent("POST", "/api/v1/p/acme/servers/s1/key").size(), size_t(1));
         QTest::qWait(500);
         QVERIFY(toast_texts().isEmpty());
+        QCOMPARE(loads(), size_t(1));
+    }
+
+    void the_settings_factory_makes_the_page_for_the_project() {
+        settings::SectionArgs args;
+        args.api = api;
+        args.project = sdk::decode<sdk::Project>(json{{"id", "p1"},
+                                                      {"slug", "acme"},
+                                                      {"name", "Acme"},
+                                                      {"public_link", false},
+                                                      {"is_member", true},
+                                                      {"is_owner", true},
+                                                      {"can_manage", true},
+                                                      {"can_delete", true},
+                                                      {"disable_tests", false}})
+                           .value();
+        QObject parent;
+        const auto slot = settings::make_section(settings::SettingsSection::ProjectServers, args, &parent);
+        auto* section = qobject_cast<ServersSection*>(slot.entity);
+        QVERIFY(section);
+        QCOMPARE(section->project(), std::string("acme"));
+        QVERIFY(slot.view.toString().endsWith("/ServersSectionView.qml"));
+        QTRY_VERIFY(section->loaded());  // its first load started at creation
         QCOMPARE(loads(), size_t(1));
     }
 
