@@ -76,14 +76,15 @@ void ServerForm::save() {
 }
 
 void ServerForm::apply_save(sdk::Result<void> result) {
-    saving_ = false;
     if (!result) {
+        saving_ = false;
         view_failure::handle(result.error(), {.report = view_failure::Report::api("save a server")});
         error_ = QString::fromStdString(project_servers::error_text(result.error()));
         Q_EMIT changed();
         return;
     }
-    Q_EMIT changed();
+    // Saved: the form is done and stays busy. The dialog still takes clicks while it fades out,
+    // and a click then must not save the server a second time.
     if (section_) section_->load();
     if (window_) kit::DialogSlot::instance().close(window_);
 }

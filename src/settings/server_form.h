@@ -8,7 +8,8 @@
 //   form->save();   // POST /p/core/servers {"name":"","host":"192.0.2.10","port":22,"username":"vuro"}
 //
 // One save at a time: while one is on its way the button is busy and a second click sends
-// nothing. A port that is not empty, nor an optional "+" and digits from 1 to 65535, is refused
+// nothing; once saved the form stays busy and sends nothing more (its dialog takes clicks while
+// it fades out). A port that is not empty, nor an optional "+" and digits from 1 to 65535, is refused
 // under the fields and nothing is sent. A success reloads the servers page and closes the
 // window's dialog; a failure shows the service's message (or the error's text) under the fields
 // and keeps what was typed.
@@ -45,6 +46,7 @@ class ServerForm final : public QObject {
     Q_PROPERTY(QString host_placeholder READ host_placeholder CONSTANT)
     // The last failure's text; "" until one.
     Q_PROPERTY(QString error READ error NOTIFY changed)
+    // A save is on its way, or the form has saved (it is done).
     Q_PROPERTY(bool saving READ saving NOTIFY changed)
     // The window whose dialog closes after a save.
     Q_PROPERTY(QQuickWindow* window READ window WRITE set_window NOTIFY window_changed)
@@ -67,8 +69,8 @@ public:
     // The body the inputs make, or nothing when the port cannot be sent.
     std::optional<sdk::SaveServerRequest> request() const;
 
-    // Sends the inputs; nothing while a save is on its way, nor for a port that cannot be sent
-    // (its error shows instead).
+    // Sends the inputs; nothing while a save is on its way or after one succeeded, nor for a
+    // port that cannot be sent (its error shows instead).
     Q_INVOKABLE void save();
     void apply_save(sdk::Result<void> result);
 

@@ -436,6 +436,11 @@ private Q_SLOTS:
             form.save();
             QTRY_COMPARE(section->row_records().size(), size_t(1));
             QCOMPARE(sent("POST", "/api/v1/p/acme/servers").size(), posts + 1);  // the refused port sent nothing
+            // Saved: the form is done; a late click (the dialog fading out) sends nothing.
+            QVERIFY(form.saving());
+            form.save();
+            QTest::qWait(100);
+            QCOMPARE(sent("POST", "/api/v1/p/acme/servers").size(), posts + 1);
             QCOMPARE(sent("POST", "/api/v1/p/acme/servers").back().body,
                      QByteArray(R"({"name":"prod","host":"192.0.2.7","port":2222,"username":"deploy"})"));
             QCOMPARE(section->row_records()[0].name, std::string("prod"));
