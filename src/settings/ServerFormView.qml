@@ -87,8 +87,9 @@ Column {
         width: parent.width
         text: view.form.error
         textFormat: Text.PlainText
-        style: Kit.Theme.fonts.detail
+        style: Kit.Theme.fonts.caption
         color: Kit.Theme.colors["danger.background"]
+        wrapMode: Text.Wrap
     }
     Item {
         width: parent.width
