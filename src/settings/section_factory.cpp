@@ -12,6 +12,7 @@
 #include "settings/project_notifications_section.h"
 #include "settings/project_section.h"
 #include "settings/repository_section.h"
+#include "settings/servers_section.h"
 #include "settings/sessions_section.h"
 
 namespace settings {
@@ -49,15 +50,14 @@ SectionSlot make_section(SettingsSection section, const SectionArgs& args, QObje
         return {new ProjectSection(*args.project, args.api, parent), view_url("ProjectSectionView.qml")};
     case SettingsSection::ProjectRepository:
         return {new RepositorySection(args.api, args.project->slug, parent), view_url("RepositorySectionView.qml")};
+    case SettingsSection::ProjectServers:
+        return {new ServersSection(args.api, args.project->slug, parent), view_url("ServersSectionView.qml")};
     case SettingsSection::ProjectEnvironment:
         return {new EnvironmentSection(args.api, args.project->slug, parent), view_url("EnvironmentSectionView.qml")};
     case SettingsSection::ProjectImages:
         return {new ImagesSection(args.api, *args.project, parent), view_url("ImagesSectionView.qml")};
     case SettingsSection::ProjectApplications:
         return {new ApplicationsSection(args.api, args.project->slug, parent), view_url("ApplicationsSectionView.qml")};
-    // The project's sections not built yet: what a project section without its project shows.
-    case SettingsSection::ProjectServers:
-        return make_section(SettingsSection::Profile, args, parent);
     }
     return make_section(SettingsSection::Profile, args, parent);
 }

@@ -12,6 +12,7 @@ const { aiConnectionRoutes } = require('./ai_connections');
 const { applicationRoutes } = require('./applications');
 const { repositoryRoutes } = require('./repository');
 const { environmentRoutes } = require('./environment');
+const { serverRoutes } = require('./servers');
 const { Router, Check, HttpError, notFound, forbidden, invalid } = require('./http');
 const { nowIso, excerptOf } = require('./store');
 
@@ -1423,6 +1424,7 @@ function buildRouter() {
   applicationRoutes(r, { uploadsOf });
   repositoryRoutes(r);
   environmentRoutes(r);
+  serverRoutes(r);
   return r;
 }
 
