@@ -48,6 +48,8 @@ std::string toast_text(const sdk::Error* error, const Toast& toast) {
         return i18n::translate(toast.key);
     case Toast::Kind::Text:
         return i18n::translate(toast.key);
+    case Toast::Kind::DisplayText:
+        return error != nullptr ? error->to_string() : std::string();
     }
     return {};
 }
@@ -84,7 +86,7 @@ void show(const Toast& toast) {
 void handle_text(std::string_view error, Options options) {
     if (options.stop.stop_requested()) return;
     if (options.report.kind != Report::Kind::None) report::report_failure(options.report.action, error);
-    std::string text = toast_text(nullptr, options.toast);
+    std::string text = options.toast.kind == Toast::Kind::DisplayText ? std::string(error) : toast_text(nullptr, options.toast);
     recover(std::move(options), std::move(text));
 }
 

@@ -54,6 +54,7 @@ struct Toast {
         UserMessage,   // the error's own user message (sdk::Error::user_message), else `key`'s text
         FieldMessage,  // the first message of the error's fields (never its general message), else
                        // `key`'s text
+        DisplayText,   // the error's display text (sdk::Error::to_string; a text failure: its text)
     };
     Kind kind = Kind::None;
     std::string key;
@@ -62,6 +63,7 @@ struct Toast {
     static Toast text(std::string key) { return {Kind::Text, std::move(key)}; }
     static Toast user_message(std::string fallback_key) { return {Kind::UserMessage, std::move(fallback_key)}; }
     static Toast field_message(std::string fallback_key) { return {Kind::FieldMessage, std::move(fallback_key)}; }
+    static Toast display_text() { return {Kind::DisplayText, {}}; }
 };
 
 struct Options {

@@ -71,12 +71,13 @@ Rectangle {
         font.weight: row.is_read ? Font.Normal : Font.Medium
         lineHeight: 1.4
     }
-    // "15 minutes ago · " then the action in the accent colour.
+    // "15 minutes ago · " then the action in the accent colour; the separator is a locale text
+    // (itself while no locale has one).
     Text {
         id: meta
         x: line.x
         y: line.y + line.height + 2 * row.s
-        text: row.when.length > 0 ? row.when + " · " : "· "
+        text: (row.when.length > 0 ? row.when + " " : "") + I18n.texts["·"] + " "
         textFormat: Text.PlainText
         color: Kit.Theme.colors["muted.foreground"]
         font: Kit.Theme.fonts.meta
@@ -94,7 +95,7 @@ Rectangle {
         objectName: "bell-unread-dot"
         visible: !row.is_read
         x: row.width - 16 * row.s
-        y: 14 * row.s
+        y: 6 * row.s
         width: 8 * row.s
         height: width
         radius: width / 2

@@ -135,6 +135,7 @@ void Inbox::watch_user(std::optional<std::string> user_id) {
     }
     if (notices_) notices_->close_all();
     ++load_generation_;  // answers for the previous user are dropped
+    ++user_generation_;
     announced_.clear();
     list_.replace({});
     set_loaded(false);
@@ -167,16 +168,20 @@ void Inbox::load() {
 
 QCoro::Task<> Inbox::load_task(std::uint64_t generation) {
     QPointer<Inbox> self(this);
+    const std::uint64_t user = user_generation_;
     auto pending = bridge::spawn_network(&fetch_notifications, services_.api);
     pending.stop_with(this);
     auto result = co_await std::move(pending);
     if (!bridge::alive(self)) co_return;
-    // A newer load, or another user, came since: only the newest answer counts.
-    if (generation != load_generation_) co_return;
+    // Answers for a user no longer watched are dropped whole. For this user every failure is
+    // reported, but only the newest load's list is shown: an older answer arriving last would
+    // put back what the newer one replaced.
+    if (user != user_generation_) co_return;
     if (!result) {
         if (services_.report) services_.report("load the notifications", result.error());
         co_return;
     }
+    if (generation != load_generation_) co_return;
     list_.replace(std::move(*result));
     set_loaded(true);
     Q_EMIT changed();

@@ -139,6 +139,7 @@ private:
     std::optional<std::string> channel_;
     bool watching_user_ = false;  // watch_user ran once: the same user again is a no-op
     std::uint64_t load_generation_ = 0;
+    std::uint64_t user_generation_ = 0;  // counts changes of the user watched
     // The ids of the pushed notifications handled for this user (each gets one notice at most).
     std::unordered_set<std::string> announced_;
     QMetaObject::Connection hub_connection_;

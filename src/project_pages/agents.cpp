@@ -20,6 +20,7 @@
 #include "session.h"
 #include "task/page_openers.h"
 #include "view_failure.h"
+#include "view_notice.h"
 
 namespace project_pages {
 
@@ -310,8 +311,7 @@ void AgentsPage::on_editor_saved() {
     // Without its window the editor's dialog is gone already: nothing to close or tell.
     if (!window_) return;
     kit::DialogSlot::instance().close(window_);
-    kit::Toasts::instance().show_for(kit::Toasts::hide_delay_ms, kit::Toasts::Kind::Success,
-                                     QString::fromStdString(i18n::translate("agents.saved")));
+    view_notice::show_for(view_notice::Kind::Success, QString::fromStdString(i18n::translate("agents.saved")));
     load();
 }
 

@@ -21,6 +21,8 @@
 #include "sdk/api/project_history.h"
 #include "sdk/api/projects.h"
 #include "session.h"
+#include "view_failure.h"
+#include "view_notice.h"
 
 namespace project_pages {
 
@@ -66,6 +68,17 @@ kit::RecordRoles<HistoryRow> row_roles() {
 
 std::string trimmed(const QString& text) { return text.trimmed().toStdString(); }
 
+// The notice kind of an undo toast (its kind is kit::Toasts::Kind as a number).
+view_notice::Kind notice_kind(int kind) {
+    switch (static_cast<kit::Toasts::Kind>(kind)) {
+    case kit::Toasts::Kind::Info: return view_notice::Kind::Info;
+    case kit::Toasts::Kind::Success: return view_notice::Kind::Success;
+    case kit::Toasts::Kind::Warning: return view_notice::Kind::Warning;
+    case kit::Toasts::Kind::Error: break;
+    }
+    return view_notice::Kind::Error;
+}
+
 // An undo request and its toast; the toast is shown even when the page has gone meanwhile, the
 // reload only while it lives. Only a toast that waits for its button stays; the others hide
 // themselves.
@@ -77,10 +90,9 @@ QCoro::Task<> send_revert(QPointer<HistoryPage> page, std::shared_ptr<sdk::ApiCl
     auto pending = bridge::spawn_network(&sdk::activity::revert, std::move(api), target, slug, std::move(request));
     auto result = co_await std::move(pending);
     if (QCoreApplication::closingDown()) co_return;
-    auto& toasts = kit::Toasts::instance();
     if (!result) {
-        report::report_failure("undo a change from the history", result.error());
-        toasts.show_for(kit::Toasts::hide_delay_ms, kit::Toasts::Kind::Error, QString::fromStdString(result.error().to_string()));
+        view_failure::handle(result.error(), {.report = view_failure::Report::failure("undo a change from the history"),
+                                              .toast = view_failure::Toast::display_text()});
     } else {
         const UndoToast toast = undo_toast(result.value(), success_text);
         QString action_label;
@@ -100,12 +112,11 @@ QCoro::Task<> send_revert(QPointer<HistoryPage> page, std::shared_ptr<sdk::ApiCl
             };
         }
         // "Undo anyway" waits for the user; every other toast, "Bring back" too, hides itself.
+        view_notice::Action button{action_label, std::move(action), action_id};
         if (toast.follow == UndoToast::Anyway)
-            toasts.show(static_cast<kit::Toasts::Kind>(toast.kind), QString::fromStdString(toast.text), action_label,
-                        std::move(action), action_id);
+            view_notice::show_text(notice_kind(toast.kind), QString::fromStdString(toast.text), std::move(button));
         else
-            toasts.show_for(kit::Toasts::hide_delay_ms, static_cast<kit::Toasts::Kind>(toast.kind),
-                            QString::fromStdString(toast.text), action_label, std::move(action), action_id);
+            view_notice::show_for(notice_kind(toast.kind), QString::fromStdString(toast.text), std::move(button));
     }
     if (bridge::alive(page)) page->reload();
 }
@@ -123,25 +134,23 @@ QCoro::Task<> send_rollback(QPointer<HistoryPage> page, std::shared_ptr<sdk::Api
         if (bridge::alive(page)) page->apply_preview(point, std::move(result));
         co_return;
     }
-    auto& toasts = kit::Toasts::instance();
     if (!result) {
-        report::report_failure("roll a task back from the history", result.error());
-        toasts.show_for(kit::Toasts::hide_delay_ms, kit::Toasts::Kind::Error, QString::fromStdString(result.error().to_string()));
+        view_failure::handle(result.error(), {.report = view_failure::Report::failure("roll a task back from the history"),
+                                              .toast = view_failure::Toast::display_text()});
     } else {
         const auto& answer = result.value();
         const QString text = QString::fromStdString(i18n::translate_plural("history.rolled_back", std::int64_t(answer.reverted.size())));
+        view_notice::Action button;
         if (answer.batch_id) {
-            toasts.show_for(kit::Toasts::hide_delay_ms, kit::Toasts::Kind::Success, text,
-                            QString::fromStdString(i18n::translate("history.bring_back")),
-                        [page, batch = *answer.batch_id] {
-                            if (page)
-                                page->revert({sdk::activity::RevertTarget::Kind::Batch, batch}, false,
-                                             i18n::translate("history.brought_back"));
-                        },
-                        QStringLiteral("history-bring-back"));
-        } else {
-            toasts.show_for(kit::Toasts::hide_delay_ms, kit::Toasts::Kind::Success, text);
+            button = {QString::fromStdString(i18n::translate("history.bring_back")),
+                      [page, batch = *answer.batch_id] {
+                          if (page)
+                              page->revert({sdk::activity::RevertTarget::Kind::Batch, batch}, false,
+                                           i18n::translate("history.brought_back"));
+                      },
+                      QStringLiteral("history-bring-back")};
         }
+        view_notice::show_for(view_notice::Kind::Success, text, std::move(button));
     }
     if (bridge::alive(page)) page->rollback_done();
 }
@@ -372,7 +381,7 @@ void HistoryPage::load_project() {
         this, [api = api_, slug = slug_] { return sdk::projects::get(api, slug); },
         [](HistoryPage& self, sdk::Result<sdk::Project> result) {
             if (!result) {
-                report::report_failure("load the project for its history", result.error());
+                view_failure::handle(result.error(), {.report = view_failure::Report::failure("load the project for its history")});
                 return;
             }
             self.can_revert_ = abilities::has(result.value().abilities, "history_revert");
@@ -422,7 +431,7 @@ void HistoryPage::apply_history(sdk::Result<sdk::ProjectHistoryGetResult> result
         return;
     }
     if (!result) {
-        report::report_api_error("load the project's history", result.error());
+        view_failure::handle(result.error(), {.report = view_failure::Report::api("load the project's history")});
         failed_ = !commits_.has_value();
         // A first page that failed leaves no next page to offer under its filters.
         if (!append && commits_) rebuild_rows();
@@ -758,7 +767,7 @@ void HistoryPage::apply_preview(const std::string& point_id, sdk::Result<sdk::Ac
         rollback_->marked = std::unordered_set<std::string>(result.value().reverted.begin(), result.value().reverted.end());
         rollback_counting_ = false;
     } else {
-        report::report_failure("preview a rollback", result.error());
+        view_failure::handle(result.error(), {.report = view_failure::Report::failure("preview a rollback")});
         rollback_.reset();
     }
     rebuild_rows();

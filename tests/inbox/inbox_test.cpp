@@ -140,6 +140,34 @@ private Q_SLOTS:
         QCOMPARE(ids(inbox), std::vector<std::string>{"newest"});
     }
 
+    // An overtaken load of the same user changes nothing on screen but its failure is reported;
+    // one of a user no longer watched is dropped whole.
+    void an_overtaken_load_still_reports_its_failure() {
+        Rig rig(false);
+        rig.answer(list_reply({note("first")}));
+        Inbox inbox(rig.services());
+        inbox.watch_user("u1");
+        QVERIFY(wait_until([&] { return inbox.loaded(); }));
+        rig.answer(Reply::json(500, R"({"message":"down"})").after(700ms));
+        rig.answer(list_reply({note("newest")}));
+        inbox.load();
+        QVERIFY(wait_until([&] { return rig.requests("GET", "/notifications").size() == 2; }));
+        inbox.load();
+        QVERIFY(wait_until([&] { return ids(inbox) == std::vector<std::string>{"newest"}; }));
+        QVERIFY(wait_until([&] { return rig.reported.size() == 1; }));
+        QCOMPARE(rig.reported[0].action, std::string("load the notifications"));
+        QCOMPARE(ids(inbox), std::vector<std::string>{"newest"});
+
+        rig.answer(Reply::json(500, R"({"message":"down"})").after(500ms));
+        rig.answer(list_reply({note("other")}));
+        inbox.load();
+        QVERIFY(wait_until([&] { return rig.requests("GET", "/notifications").size() == 4; }));
+        inbox.watch_user("u2");
+        QVERIFY(wait_until([&] { return ids(inbox) == std::vector<std::string>{"other"}; }));
+        settle(900);
+        QCOMPARE(rig.reported.size(), std::size_t(1));
+    }
+
     void signing_out_resets_at_once() {
         Rig rig;
         rig.answer(list_reply({note("a")}));

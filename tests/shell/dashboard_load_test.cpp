@@ -16,6 +16,7 @@
 #include "realtime/hub.h"
 #include "shell/dashboard/dashboard.h"
 #include "support/http_server.h"
+#include "support/stderr_capture.h"
 
 using namespace std::chrono_literals;
 using dashboard::Dashboard;
@@ -23,6 +24,7 @@ using nlohmann::json;
 using test_support::HttpServer;
 using test_support::RecordedRequest;
 using test_support::Reply;
+using test_support::StderrCapture;
 
 namespace {
 
@@ -262,6 +264,21 @@ private Q_SLOTS:
         QCOMPARE(d->data()->projects.front().id, std::string("new"));
     }
 
+    // An overtaken load's answer is not shown, but its failure is still reported.
+    void a_late_older_failure_is_reported_and_not_shown() {
+        routes->add("/api/v1/dashboard", Reply::json(500, R"({"message":"down"})").after(400ms));
+        routes->add("/api/v1/dashboard", Reply::json(200, dashboard_body({project("new", "New")})));
+        routes->add("/api/v1/activity", Reply::json(200, activity_body({}, std::nullopt)));
+        StderrCapture err;
+        auto d = make();
+        QTRY_COMPARE(count(*server, "/api/v1/dashboard"), 1);
+        d->load();
+        QTRY_VERIFY(d->data().has_value());
+        QTRY_VERIFY(err.peek().find("load the dashboard") != std::string::npos);
+        QCOMPARE(d->data()->projects.front().id, std::string("new"));
+        QVERIFY(!d->load_state().failed());
+    }
+
     void rows_from_an_answer() {
         std::vector<json> items{task_item("late", "2026-12-10"), task_item("now", "2026-12-16"), task_item("soon", "2026-12-18"),
                                 task_item("later", "2026-12-30"), task_item("older", "2026-12-01")};
@@ -489,12 +506,15 @@ private Q_SLOTS:
         QCOMPARE(changes.count(), 3);
     }
 
-    void closing_the_dialog_during_a_create_still_opens_the_project() {
+    // Closing the dialog gives up on its create: the answer does not open the project (the
+    // list is loaded again, so the project made shows there).
+    void closing_the_dialog_during_a_create_drops_its_answer() {
         routes->add("/api/v1/dashboard", Reply::json(200, dashboard_body({})));
         routes->add("/api/v1/activity", Reply::json(200, activity_body({}, std::nullopt)));
         routes->add("/api/v1/projects",
                     Reply::json(201, QByteArray::fromStdString(json{{"project", project("9", "Made")}}.dump())).after(200ms));
         auto d = make();
+        QTRY_COMPARE(count(*server, "/api/v1/dashboard"), 1);
         QSignalSpy opened(d.get(), &Dashboard::open_project);
         d->open_project_form();
         QPointer<project_create::ProjectCreate> form = d->project_form();
@@ -505,9 +525,9 @@ private Q_SLOTS:
         QVERIFY(form);  // kept until its answer
         d->open_project_form();  // a new dialog meanwhile has a form of its own
         QVERIFY(d->project_form() != form.data());
-        QTRY_COMPARE(opened.count(), 1);
-        QCOMPARE(opened[0][0].toString(), QStringLiteral("9-slug"));
         QTRY_VERIFY(!form);
+        QTRY_COMPARE(count(*server, "/api/v1/dashboard"), 2);
+        QCOMPARE(opened.count(), 0);
         QVERIFY(d->project_form());  // the new dialog stays open
     }
 

@@ -24,6 +24,14 @@ public:
         std::fclose(file);
     }
     ~StderrCapture() { restore(); }
+    // What was written so far, while the capture goes on (for waiting on a line).
+    std::string peek() const {
+        std::fflush(stderr);
+        std::ifstream in(path_);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        return bytes.str();
+    }
     std::string text() {
         restore();
         std::ifstream in(path_);

@@ -17,6 +17,7 @@
 
 #include "bridge.h"
 #include "view_failure.h"
+#include "view_notice.h"
 #include "i18n.h"
 #include "kit/layers.h"
 #include "sdk/api/projects.h"
@@ -104,7 +105,7 @@ private Q_SLOTS:
 
     void toast_text_data() {
         QTest::addColumn<int>("error");  // 0: Api with a field message, 1: Api without, 2: Connection, 3: Decode
-        QTest::addColumn<int>("toast");  // 0: none, 1: text key, 2: user message, 3: field message
+        QTest::addColumn<int>("toast");  // 0: none, 1: text key, 2: user message, 3: field message, 4: display text
         QTest::addColumn<QString>("text");
         const QString fallback = QString::fromStdString(i18n::translate("common.error"));
         QTest::newRow("field message") << 0 << 2 << "Name is taken";
@@ -116,6 +117,8 @@ private Q_SLOTS:
         QTest::newRow("field message of the fields") << 0 << 3 << "Name is taken";
         QTest::newRow("no field: the key, never the general message") << 1 << 3 << fallback;
         QTest::newRow("connection: the key") << 2 << 3 << fallback;
+        QTest::newRow("display text of a refusal") << 1 << 4 << "403 Forbidden: Not allowed here";
+        QTest::newRow("display text of a connection failure") << 2 << 4 << "connection: connection refused";
     }
 
     void toast_text() {
@@ -130,7 +133,8 @@ private Q_SLOTS:
         };
         const view_failure::Toast toasts[] = {view_failure::Toast::none(), view_failure::Toast::text("common.error"),
                                          view_failure::Toast::user_message("common.error"),
-                                         view_failure::Toast::field_message("common.error")};
+                                         view_failure::Toast::field_message("common.error"),
+                                         view_failure::Toast::display_text()};
         QCOMPARE(QString::fromStdString(view_failure::toast_text(&errors[error], toasts[toast])), text);
 
         StderrCapture err;
@@ -224,6 +228,26 @@ private Q_SLOTS:
         QCOMPARE(kit::Toasts::instance().count(), 0);  // not yet: waits for the UI thread
         QTRY_COMPARE(kit::Toasts::instance().count(), 1);
         QCOMPARE(rollback_thread, QThread::currentThread());
+    }
+
+    // Notices: a button runs its action once; show_for hides itself, show_text waits.
+    void notices_carry_their_button_and_say_whether_they_stay() {
+        int runs = 0;
+        view_notice::show_for(view_notice::Kind::Success, QStringLiteral("Saved"),
+                              {QStringLiteral("Undo"), [&runs] { ++runs; }, QStringLiteral("undo-it")});
+        view_notice::show_text(view_notice::Kind::Warning, QStringLiteral("Careful"));
+        view_notice::show_for(view_notice::Kind::Info, QString());  // nothing to say: no toast
+        auto& toasts = kit::Toasts::instance();
+        QCOMPARE(toasts.count(), 2);
+        QCOMPARE(toasts.at(0).kind, int(kit::Toasts::Kind::Success));
+        QCOMPARE(toasts.at(0).action_label, QStringLiteral("Undo"));
+        QCOMPARE(toasts.at(0).action_id, QStringLiteral("undo-it"));
+        QVERIFY(!toasts.at(0).stays);
+        QCOMPARE(toasts.at(1).kind, int(kit::Toasts::Kind::Warning));
+        QVERIFY(toasts.at(1).stays);
+        toasts.run_action(toasts.at(0).id);
+        QCOMPARE(runs, 1);
+        QCOMPARE(toast_texts(), QStringList{QStringLiteral("Careful")});
     }
 };
 

@@ -201,25 +201,31 @@ void Dashboard::load() {
 }
 
 void Dashboard::apply_load(std::uint64_t generation, LoadAnswers answers) {
-    // A newer load was started since: its answers win, this late one is dropped.
-    if (generation != load_generation_) return;
-    if (answers.dashboard && answers.dashboard->has_value()) {
-        data_ = std::move(answers.dashboard->value());
-        load_ = kit::LoadState::done();
-    } else {
-        const sdk::Error error = answers.dashboard ? answers.dashboard->error() : sdk::Error::connection("the network task ended");
-        view_failure::handle(error, {.report = view_failure::Report::failure("load the dashboard")});
-        if (!data_) {
-            load_ = kit::LoadState::failed_with(view_failure::failure_kind(error));
-            load_projects();
-        }
+    // Every failure is reported, also that of a load overtaken by a newer one; only the newest
+    // load's answers are shown (an older one arriving last would put back what the newer replaced).
+    const bool newest = generation == load_generation_;
+    const bool dashboard_ok = answers.dashboard && answers.dashboard->has_value();
+    const bool activity_ok = answers.activity && answers.activity->has_value();
+    std::optional<sdk::Error> dashboard_error;
+    if (!dashboard_ok) {
+        dashboard_error = answers.dashboard ? answers.dashboard->error() : sdk::Error::connection("the network task ended");
+        view_failure::handle(*dashboard_error, {.report = view_failure::Report::failure("load the dashboard")});
     }
-    if (answers.activity && answers.activity->has_value()) {
-        activity_.emplace(1, std::make_shared<const std::vector<sdk::ActivityEvent>>(std::move(answers.activity->value().events)));
-        activity_cursor_ = std::move(answers.activity->value().next_cursor);
-    } else {
+    if (!activity_ok) {
         view_failure::handle(answers.activity ? answers.activity->error() : sdk::Error::connection("the network task ended"),
                              {.report = view_failure::Report::failure("load the activity")});
+    }
+    if (!newest) return;
+    if (dashboard_ok) {
+        data_ = std::move(answers.dashboard->value());
+        load_ = kit::LoadState::done();
+    } else if (!data_) {
+        load_ = kit::LoadState::failed_with(view_failure::failure_kind(*dashboard_error));
+        load_projects();
+    }
+    if (activity_ok) {
+        activity_.emplace(1, std::make_shared<const std::vector<sdk::ActivityEvent>>(std::move(answers.activity->value().events)));
+        activity_cursor_ = std::move(answers.activity->value().next_cursor);
     }
     refresh(All);
     // Kept rows read their relative times again.
@@ -234,9 +240,9 @@ void Dashboard::load_projects() {
     bridge::spawn_for(
         this, [api = services_.api] { return sdk::projects::list(api); },
         [generation](Dashboard& self, sdk::Result<std::vector<sdk::Project>> result) {
+            if (!result) view_failure::handle(result.error(), {.report = view_failure::Report::failure("load the projects")});
             if (generation != self.projects_generation_) return;
             if (result) self.projects_ = std::move(result.value());
-            else view_failure::handle(result.error(), {.report = view_failure::Report::failure("load the projects")});
             self.refresh(Projects);
         });
 }
@@ -346,7 +352,13 @@ void Dashboard::toggle_all_projects() {
 
 void Dashboard::on_project_created(const QString& slug) {
     auto* form = qobject_cast<project_create::ProjectCreate*>(sender());
-    if (form && form == project_form_) close_project_form();
+    if (form && form != project_form_) {
+        // The user closed that dialog while its create was under way: the program does not go
+        // to the project, but the list shows it.
+        load();
+        return;
+    }
+    close_project_form();
     Q_EMIT open_project(slug);
 }
 

@@ -25,6 +25,7 @@
 #include "task/panel.h"
 #include "uploads.h"
 #include "view_failure.h"
+#include "view_notice.h"
 
 namespace task::viewer {
 namespace {
@@ -539,20 +540,19 @@ void AttachmentViewer::on_saved(Result<std::string> outcome) {
     const std::string name = QString::fromUtf8(copy.filename().string()).toStdString();
     const QString text = QString::fromStdString(i18n::translate_with("viewer.saved", {{"name", name}}));
     const OpenLocal open_folder = services_.open_folder;
-    kit::Toasts::instance().show_for(
-        kit::Toasts::hide_delay_ms, kit::Toasts::Kind::Success, text,
-        QString::fromStdString(i18n::translate("viewer.show_folder")),
-        [copy, open_folder] {
-            show_in_folder(
-                copy,
-                [folder = copy.parent_path()](bool shown) {
-                    if (!shown)
-                        report::report_failure("open the Downloads folder",
-                                               "no file manager showed " + folder.string());
-                },
-                open_folder);
-        },
-        QStringLiteral("viewer-show-folder"));
+    view_notice::show_for(view_notice::Kind::Success, text,
+                          {QString::fromStdString(i18n::translate("viewer.show_folder")),
+                           [copy, open_folder] {
+                               show_in_folder(
+                                   copy,
+                                   [folder = copy.parent_path()](bool shown) {
+                                       if (!shown)
+                                           report::report_failure("open the Downloads folder",
+                                                                  "no file manager showed " + folder.string());
+                                   },
+                                   open_folder);
+                           },
+                           QStringLiteral("viewer-show-folder")});
     Q_EMIT changed();
 }
 
