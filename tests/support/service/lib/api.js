@@ -9,6 +9,7 @@ const { attachmentRoutes, uploadsOf } = require('./attachments');
 const { billingRoutes } = require('./billing');
 const { agentRoutes } = require('./agents');
 const { aiConnectionRoutes } = require('./ai_connections');
+const { preferenceRoutes } = require('./preferences');
 const { Router, Check, HttpError, notFound, forbidden, invalid } = require('./http');
 const { nowIso, excerptOf } = require('./store');
 
@@ -1417,6 +1418,7 @@ function buildRouter() {
   agentRoutes(r);
   billingRoutes(r, { uploadsOf });
   aiConnectionRoutes(r);
+  preferenceRoutes(r);
   return r;
 }
 
