@@ -20,6 +20,7 @@
 #include "settings/settings_view.h"
 #include "support/http_server.h"
 #include "support/quick.h"
+#include "support/shots.h"
 
 using nlohmann::json;
 using settings::DisplaySection;
@@ -259,6 +260,7 @@ private Q_SLOTS:
         QTRY_COMPARE(patches().size(), 1u);
         QCOMPARE(text({patches()[0]}), QStringLiteral(R"([{"notification_events":["assigned","commented"]}])"));
         QTRY_VERIFY(find("project-events-reset")->isVisible());
+        QVERIFY(test_support::shoot_themes(window.get(), "settings-project-notifications-display"));
         click("project-events-reset");
         QTRY_COMPARE(patches().size(), 2u);
         QCOMPARE(text({patches()[1]}), QStringLiteral(R"([{"notification_events":null}])"));
