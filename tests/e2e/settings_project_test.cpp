@@ -105,7 +105,13 @@ class SettingsProjectEndToEnd : public QObject {
             20000);
     }
 
-    int excerpts_shown() const { return int(probe().items("card-excerpt").size()); }
+    // The excerpts on the board's cards (not the measuring card kept out of sight).
+    int excerpts_shown() const {
+        int out = 0;
+        for (const auto& item : probe().items("board-columns/card-excerpt"))
+            out += item.toObject().value("visible").toBool() && !item.toObject().value("text").toString().isEmpty();
+        return out;
+    }
 
     QStringList toasts_shown() const {
         QStringList out;
@@ -138,7 +144,7 @@ private Q_SLOTS:
             const QString failed = open_board("cobalt");
             QVERIFY2(failed.isEmpty(), (failed.toUtf8() + "\n" + output()).constData());
         }
-        QVERIFY2(wait_until([&] { return !probe().items("card-").isEmpty(); }, 20000), output());
+        QVERIFY2(wait_until([&] { return !probe().items("board-columns/card-").isEmpty(); }, 20000), output());
         QCOMPARE(excerpts_shown(), 0);
 
         // A member: the rail's settings open on the project's notifications; the sidebar has
@@ -160,6 +166,7 @@ private Q_SLOTS:
         QVERIFY2(wait_until([&] { return excerpts_shown() > 0; }, 20000), output());
         for (const auto& r : service_.requests(since))
             QVERIFY2(r.value("path", "") != (api_path + "/p/cobalt").toStdString(), "the board loaded its project again");
+        QTest::qWait(1500);
         QVERIFY(test_support::save_screen("e2e-settings-project-display-board"));
     }
 

@@ -260,7 +260,6 @@ private Q_SLOTS:
         QTRY_COMPARE(patches().size(), 1u);
         QCOMPARE(text({patches()[0]}), QStringLiteral(R"([{"notification_events":["assigned","commented"]}])"));
         QTRY_VERIFY(find("project-events-reset")->isVisible());
-        QVERIFY(test_support::shoot_themes(window.get(), "settings-project-notifications-display"));
         click("project-events-reset");
         QTRY_COMPARE(patches().size(), 2u);
         QCOMPARE(text({patches()[1]}), QStringLiteral(R"([{"notification_events":null}])"));
@@ -268,6 +267,11 @@ private Q_SLOTS:
         QTRY_COMPARE(patches().size(), 3u);
         QCOMPARE(text({patches()[2]}), QStringLiteral(R"([{"show_task_descriptions":true}])"));
         QVERIFY(display.show_task_descriptions());
+        // A project of its own choice again, for the pictures: the reset button shows.
+        click("project-event-mentioned");
+        QTRY_COMPARE(patches().size(), 4u);
+        QTRY_VERIFY(find("project-events-reset")->isVisible());
+        QVERIFY(test_support::shoot_themes(window.get(), "settings-project-notifications-display"));
     }
 };
 

@@ -299,7 +299,14 @@ private Q_SLOTS:
         QVERIFY(remove);
         QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier,
                           remove->mapToScene(QPointF(remove->width() / 2, remove->height() / 2)).toPoint());
-        QTRY_VERIFY(test_support::find_item(window->contentItem(), "confirm-ok"));
+        // Shown once its opening has faded in.
+        const auto shown = [&] {
+            auto* ok = test_support::find_item(window->contentItem(), "confirm-ok");
+            qreal opacity = ok ? 1 : 0;
+            for (QQuickItem* item = ok; item; item = item->parentItem()) opacity *= item->opacity() * item->scale();
+            return opacity > 0.999;
+        };
+        QTRY_VERIFY(shown());
         QVERIFY(test_support::shoot_themes(window.get(), "settings-project-delete-confirm"));
     }
 
