@@ -166,7 +166,8 @@ private Q_SLOTS:
         QVERIFY2(wait_until([&] { return excerpts_shown() > 0; }, 20000), output());
         for (const auto& r : service_.requests(since))
             QVERIFY2(r.value("path", "") != (api_path + "/p/cobalt").toStdString(), "the board loaded its project again");
-        QTest::qWait(1500);
+        // The picture is for a person to look at: a card drawn from an old layer shows no
+        // excerpt although its items hold one, which no check here tells apart.
         QVERIFY(test_support::save_screen("e2e-settings-project-display-board"));
     }
 
