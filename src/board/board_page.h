@@ -28,6 +28,7 @@ public:
     BoardShellPage(Services services, std::string project_key, QObject* parent = nullptr);
     BoardView* board_view() { return view_.get(); }
     void set_pending_task(const std::string& task_id) override;
+    void set_show_descriptions(bool show) override { view_->set_show_descriptions(show); }
 
 private:
     std::unique_ptr<BoardView> view_;

@@ -272,4 +272,10 @@ void Board::apply_task(sdk::Task task) {
         notify();
 }
 
+void Board::set_show_descriptions(bool show) {
+    if (!project_) return;
+    project_->show_task_descriptions = show;
+    notify();
+}
+
 }  // namespace board

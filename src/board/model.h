@@ -127,6 +127,9 @@ public:
     void move_column(const std::string& column_id, std::size_t index);
     // A task record saved elsewhere (the task panel).
     void apply_task(sdk::Task task);
+    // The project's card option changed elsewhere (its display settings); nothing before the
+    // project has loaded, whose record then brings the option itself.
+    void set_show_descriptions(bool show);
 
     // ---- Task creation and actions
 

@@ -253,6 +253,8 @@ public:
     // A task to open over the board once it is loaded (the shell's open_task); replaces an
     // earlier one.
     void set_pending_task(const std::string& task_id);
+    // The project's card option from its display settings: the cards are drawn again with it.
+    void set_show_descriptions(bool show) { board_->set_show_descriptions(show); }
     // What a card of the task draws on this board (in a done column or not).
     CardView card_view(const sdk::Task& task, bool is_done) const;
     // The ids of a column's tasks in order; none for a column the board does not hold.

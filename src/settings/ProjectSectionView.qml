@@ -102,8 +102,7 @@ Column {
                     radius: width / 2
                     color: modelData
                     opacity: view.section.can_edit ? 1 : 0.5
-                    // Two pixels whatever the scale.
-                    border.width: chosen ? 2 : 0
+                    border.width: chosen ? 2 * view.s : 0
                     border.color: Kit.Theme.colors.foreground
                     MouseArea {
                         anchors.fill: parent

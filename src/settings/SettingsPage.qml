@@ -88,6 +88,8 @@ Item {
                                 Rectangle {
                                     id: entry_box
                                     objectName: line.group ? "" : line.row_id
+                                    // What the entry says, for whoever finds it by its name.
+                                    readonly property string text: line.text
                                     visible: !line.group
                                     width: parent.width
                                     height: 36 * page_view.s

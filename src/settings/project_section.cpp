@@ -36,6 +36,7 @@ bool quitting() { return !QCoreApplication::instance() || QCoreApplication::clos
 // opened another section meanwhile.
 QCoro::Task<> send_update(QPointer<ProjectSection> section, std::shared_ptr<sdk::ApiClient> api, std::string slug,
                           sdk::ProjectUpdate update) {
+    const bool link = update.public_link.has_value();
     auto pending = bridge::spawn_network(&sdk::projects::update, std::move(api), std::move(slug), std::move(update));
     auto result = co_await std::move(pending);
     if (quitting()) co_return;
@@ -46,7 +47,7 @@ QCoro::Task<> send_update(QPointer<ProjectSection> section, std::shared_ptr<sdk:
         kit::Toasts::instance().show_for(kit::Toasts::hide_delay_ms, kit::Toasts::Kind::Success,
                                          QString::fromStdString(i18n::translate("settings.saved")));
     }
-    if (section) section->apply_save(std::move(result));
+    if (section) section->apply_save(std::move(result), link);
 }
 
 // The listener is kept apart from the section: a deletion answered after the section has gone
@@ -127,10 +128,10 @@ void ProjectSection::save(sdk::ProjectUpdate update) {
     send_update(this, api_, project_.slug, std::move(update));
 }
 
-void ProjectSection::apply_save(sdk::Result<sdk::Project> result) {
+void ProjectSection::apply_save(sdk::Result<sdk::Project> result, bool sent_public_link) {
     if (!result) {
-        // A refused switch goes back to what the service holds.
-        if (public_link_ != project_.public_link) {
+        // A refused switch goes back to what the service holds; other refusals leave it alone.
+        if (sent_public_link && public_link_ != project_.public_link) {
             public_link_ = project_.public_link;
             Q_EMIT changed();
         }

@@ -91,7 +91,8 @@ public:
     void remove();
 
     void save(sdk::ProjectUpdate update);
-    void apply_save(sdk::Result<sdk::Project> result);
+    // `sent_public_link`: the update carried the public-link switch, which a failure puts back.
+    void apply_save(sdk::Result<sdk::Project> result, bool sent_public_link = false);
 
 Q_SIGNALS:
     void changed();

@@ -105,8 +105,13 @@ void SettingsView::open_section(SettingsSection section) {
     if (auto* project = qobject_cast<ProjectSection*>(slot.entity)) {
         // Held apart from the section: a deletion answered after the section has gone still
         // reaches this view.
-        project->set_listener([view = QPointer<SettingsView>(this)](ProjectSectionEvent event) {
-            if (view) view->on_project_section_event(static_cast<std::uint8_t>(event));
+        project->set_listener([view = QPointer<SettingsView>(this), section = QPointer<ProjectSection>(project)](
+                                  ProjectSectionEvent event) {
+            if (!view) return;
+            // A saved project is the service's record now: the sidebar shows its new name.
+            if (event == ProjectSectionEvent::Saved && section && view->content() == section.data())
+                view->take_saved(section->project());
+            view->on_project_section_event(static_cast<std::uint8_t>(event));
         });
     }
     content_ = slot.entity;
@@ -131,6 +136,12 @@ void SettingsView::on_project_section_event(std::uint8_t event) {
     shell::SettingsEvent out;
     out.kind = event == 1 ? shell::SettingsEvent::ProjectGone : shell::SettingsEvent::ProjectsChanged;
     Q_EMIT settings_event(out);
+}
+
+void SettingsView::take_saved(const sdk::Project& project) {
+    if (!args_.project || args_.project->slug != project.slug) return;
+    args_.project = project;
+    refresh_sidebar();
 }
 
 void SettingsView::on_images_event(const sdk::Project& project) {

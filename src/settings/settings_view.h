@@ -79,6 +79,9 @@ public:
     // What the project sections report. The project section: 1 the project was deleted, any
     // other value it was saved.
     void on_project_section_event(std::uint8_t event);
+    // The project section's record after a save: the view's copy, so that the sidebar's entry
+    // shows the name as saved.
+    void take_saved(const sdk::Project& project);
     // The images section: the project as it is now.
     void on_images_event(const sdk::Project& project);
     // The display section: its flag, for the project whose slug was captured at its opening.

@@ -20,6 +20,7 @@
 #include "settings/settings_view.h"
 #include "support/http_server.h"
 #include "support/quick.h"
+#include "support/shots.h"
 
 using nlohmann::json;
 using settings::DisplaySection;
@@ -196,10 +197,14 @@ private Q_SLOTS:
 
         // A failure answered after a later save started does not undo that save on screen: the
         // section asks the service instead.
+        // Answered by what each request is, whichever reaches the server first.
         kit::Toasts::instance().replace({});
-        server->enqueue(Reply::json(500, "{}").after(std::chrono::milliseconds(300)));
-        server->enqueue(Reply::json(200, preferences(json{"assigned", "mentioned", "commented"}, true)));
-        server->enqueue(Reply::json(200, preferences(json{"assigned", "commented"}, true)));
+        server->set_handler([](const test_support::RecordedRequest& request) {
+            if (request.method == "GET") return Reply::json(200, preferences(json{"assigned", "commented"}, true));
+            const auto events = json::parse(request.body.toStdString())["notification_events"];
+            if (events.size() == 2) return Reply::json(500, "{}").after(std::chrono::milliseconds(300));
+            return Reply::json(200, preferences(json{"assigned", "mentioned", "commented"}, true));
+        });
         section->toggle_event({"assigned"}, "mentioned", true);
         section->toggle_event({"assigned", "mentioned"}, "commented", true);
         QTRY_COMPARE_WITH_TIMEOUT(gets(), 2, 10000);
@@ -266,6 +271,11 @@ private Q_SLOTS:
         QTRY_COMPARE(patches().size(), 3u);
         QCOMPARE(text({patches()[2]}), QStringLiteral(R"([{"show_task_descriptions":true}])"));
         QVERIFY(display.show_task_descriptions());
+        // A project of its own choice again, for the pictures: the reset button shows.
+        click("project-event-mentioned");
+        QTRY_COMPARE(patches().size(), 4u);
+        QTRY_VERIFY(find("project-events-reset")->isVisible());
+        QVERIFY(test_support::shoot_themes(window.get(), "settings-project-notifications-display"));
     }
 };
 

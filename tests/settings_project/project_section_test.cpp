@@ -19,6 +19,8 @@
 #include "sdk/api_client.h"
 #include "sdk/record.h"
 #include "settings/project_section.h"
+#include "settings/settings_view.h"
+#include "support/shots.h"
 #include "support/http_server.h"
 #include "support/quick.h"
 #include "support/stderr_capture.h"
@@ -159,7 +161,19 @@ private Q_SLOTS:
         QCOMPARE(sent("PATCH").back().body, QByteArray(R"({"public_link":true})"));
         QTRY_VERIFY(!section->public_link());
         QVERIFY(toast_texts().last().contains("No."));
-        QCOMPARE(events, (std::vector<ProjectSectionEvent>{ProjectSectionEvent::Saved, ProjectSectionEvent::Saved}));
+
+        // A refused colour while the switch's own save is under way leaves the switch as flipped.
+        replies.push_back(Reply::json(500, R"({"message":"Colour refused."})").after(300ms));
+        replies.push_back(Reply::json(200, answer_of(project_json({{"color", "#3984ff"}, {"public_link", true}}))).after(900ms));
+        section->pick_color("#E8DEF8");
+        QTRY_COMPARE(sent("PATCH").size(), size_t(5));
+        section->set_public_link(true);
+        QTRY_VERIFY(toast_texts().last().contains("Colour refused."));
+        QVERIFY(section->public_link());
+        QTRY_COMPARE(events.size(), size_t(3));
+        QVERIFY(section->public_link());
+        QCOMPARE(events, (std::vector<ProjectSectionEvent>{ProjectSectionEvent::Saved, ProjectSectionEvent::Saved,
+                                                           ProjectSectionEvent::Saved}));
     }
 
     void editing_right_and_chosen_swatch() {
@@ -213,6 +227,87 @@ private Q_SLOTS:
         QTRY_COMPARE(toast_texts().size(), 1);
         QVERIFY(toast_texts()[0].contains("Only the owner."));
         QCOMPARE(events.size(), size_t(1));
+    }
+
+    void a_save_renames_the_sidebar_entry_of_the_settings_view() {
+        settings::SectionArgs args;
+        args.api = api;
+        // "settings_view" offers the project's own entry in the sidebar.
+        args.project = project_of(project_json({{"abilities", {{"settings_view", true}}}}));
+        settings::SettingsView view(std::move(args), settings::SettingsSection::Project);
+        std::vector<shell::SettingsEvent> out;
+        connect(&view, &shell::Page::settings_event, this, [&](const shell::SettingsEvent& event) { out.push_back(event); });
+        const auto entry = [&] {
+            for (const auto& row : view.sidebar())
+                if (row.id == "settings-project") return row.label;
+            return std::string("(none)");
+        };
+        QCOMPARE(entry(), std::string("Acme"));
+        auto* section = qobject_cast<ProjectSection*>(view.content());
+        QVERIFY(section);
+        section->setProperty("name_text", QString("Acme Two"));
+        replies.push_back(Reply::json(200, answer_of(project_json({{"name", "Acme Two"}, {"abilities", {{"settings_view", true}}}}))));
+        section->save_general();
+        QTRY_COMPARE(entry(), std::string("Acme Two"));
+        QCOMPARE(view.project()->name, std::string("Acme Two"));
+        QCOMPARE(out.size(), size_t(1));
+        QCOMPARE(out[0].kind, shell::SettingsEvent::ProjectsChanged);
+
+        // A save answered after another section was opened renames nothing (the section that
+        // asked is gone); its toast still shows.
+        section->setProperty("name_text", QString("Acme Three"));
+        replies.push_back(Reply::json(200, answer_of(project_json({{"name", "Acme Three"}, {"abilities", {{"settings_view", true}}}}))).after(200ms));
+        section->save_general();
+        view.open_section(settings::SettingsSection::ProjectDisplay);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QTRY_COMPARE(toast_texts().size(), 2);
+        QCOMPARE(entry(), std::string("Acme Two"));
+
+        // A deletion answered after the section was switched away still leaves the project.
+        view.open_section(settings::SettingsSection::Project);
+        section = qobject_cast<ProjectSection*>(view.content());
+        replies.push_back(Reply::empty(204).after(200ms));
+        section->remove();
+        view.open_section(settings::SettingsSection::ProjectDisplay);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QTRY_VERIFY(!out.empty() && out.back().kind == shell::SettingsEvent::ProjectGone);
+    }
+
+    void pictures_of_the_page_and_its_delete_confirmation() {
+        QQmlEngine engine;
+        qml_plugins::prepare(engine);
+        auto section = make(project_json({{"description", "The desktop client and its release train"}}));
+        auto window = test_support::make_window(engine, "import Vuro.Kit as Kit\nimport Vuro.Settings", 760, 1180, R"(
+    id: window
+    required property ProjectSection section
+    Kit.WindowRoot {
+        anchors.fill: parent
+        Flickable {
+            anchors.fill: parent
+            anchors.margins: 24
+            contentHeight: page.height
+            ProjectSectionView { id: page; width: parent.width; section: window.section }
+        }
+    })",
+                                                {{QStringLiteral("section"), QVariant::fromValue(section.get())}});
+        QVERIFY(window);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QVERIFY(test_support::find_item(window->contentItem(), "save-project")->isVisible());
+        QVERIFY(test_support::shoot_themes(window.get(), "settings-project"));
+        auto* remove = test_support::find_item(window->contentItem(), "delete-project");
+        QVERIFY(remove);
+        QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier,
+                          remove->mapToScene(QPointF(remove->width() / 2, remove->height() / 2)).toPoint());
+        // Shown once its opening has faded in.
+        const auto shown = [&] {
+            auto* ok = test_support::find_item(window->contentItem(), "confirm-ok");
+            qreal opacity = ok ? 1 : 0;
+            for (QQuickItem* item = ok; item; item = item->parentItem()) opacity *= item->opacity() * item->scale();
+            return opacity > 0.999;
+        };
+        QTRY_VERIFY(shown());
+        QVERIFY(test_support::shoot_themes(window.get(), "settings-project-delete-confirm"));
     }
 
     void the_page_in_a_window() {

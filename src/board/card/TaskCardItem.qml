@@ -18,7 +18,9 @@ Rectangle {
     // Drawn once into an image and then only copied: a card has some fifty parts, and a board
     // moves many cards at a time (a scroll, a drop gap opening) without changing any. Whole
     // pixels high, so that the image is copied as it is rather than scaled.
-    layer.enabled: true
+    // Made again each time the card shows: a layer does not take what changed in the card
+    // while it was out of sight (a board under another page), and would keep the old picture.
+    layer.enabled: visible
     implicitHeight: Math.ceil(column.implicitHeight)
     color: Appearance.surface
     radius: 14 * s

@@ -13,6 +13,7 @@ const { applicationRoutes } = require('./applications');
 const { repositoryRoutes } = require('./repository');
 const { environmentRoutes } = require('./environment');
 const { serverRoutes } = require('./servers');
+const { preferenceRoutes } = require('./preferences');
 const { Router, Check, HttpError, notFound, forbidden, invalid } = require('./http');
 const { nowIso, excerptOf } = require('./store');
 
@@ -1425,6 +1426,7 @@ function buildRouter() {
   repositoryRoutes(r);
   environmentRoutes(r);
   serverRoutes(r);
+  preferenceRoutes(r);
   return r;
 }
 
