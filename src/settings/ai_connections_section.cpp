@@ -13,10 +13,10 @@
 #include "i18n.h"
 #include "i18n_signal.h"
 #include "kit/dialog_slot.h"
-#include "kit/layers.h"
 #include "shell/dashboard/dates.h"
 #include "view_failure.h"
 #include "sdk/api/settings.h"
+#include "view_notice.h"
 
 namespace settings {
 
@@ -51,7 +51,7 @@ kit::RecordRoles<ProviderCard> card_roles() {
 }
 
 void toast_error(const std::string& text) {
-    kit::Toasts::instance().show_for(kit::Toasts::hide_delay_ms, kit::Toasts::Kind::Error, QString::fromStdString(text));
+    view_notice::show_for(view_notice::Kind::Error, QString::fromStdString(text));
 }
 
 // The check's and the removal's answers are reported and toasted also when the section has gone
@@ -191,8 +191,7 @@ void AiConnectionsSection::drop_form(ConnectionForm* form) {
 
 void AiConnectionsSection::on_connection_added() {
     if (window_) kit::DialogSlot::instance().close(window_);
-    kit::Toasts::instance().show_for(kit::Toasts::hide_delay_ms, kit::Toasts::Kind::Success,
-                                     QString::fromStdString(i18n::translate("ai.added")));
+    view_notice::show_for(view_notice::Kind::Success, QString::fromStdString(i18n::translate("ai.added")));
     load();
 }
 

@@ -6,10 +6,10 @@
 #include "bridge.h"
 #include "i18n.h"
 #include "i18n_qml.h"
-#include "kit/layers.h"
 #include "sdk/api/project_applications.h"
 #include "task/page_openers.h"
 #include "view_failure.h"
+#include "view_notice.h"
 
 namespace settings {
 
@@ -103,8 +103,7 @@ void ApplicationsSection::apply_revoke(sdk::Result<void> result) {
     if (!result) {
         view_failure::handle(result.error(), {.report = view_failure::Report::api("revoke an application")});
         // The error's own text, untranslated.
-        kit::Toasts::instance().show_for(kit::Toasts::hide_delay_ms, kit::Toasts::Kind::Error,
-                                         QString::fromStdString(result.error().to_string()));
+        view_notice::show_for(view_notice::Kind::Error, QString::fromStdString(result.error().to_string()));
     }
     // Either way the service says what holds now.
     load();

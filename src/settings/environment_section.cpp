@@ -7,10 +7,10 @@
 
 #include "bridge.h"
 #include "i18n.h"
-#include "kit/layers.h"
 #include "sdk/api/project_environment.h"
 #include "settings/project_environment.h"
 #include "view_failure.h"
+#include "view_notice.h"
 
 namespace settings {
 
@@ -33,7 +33,7 @@ EnvInputs inputs_of(const sdk::ProjectEnvironmentGetResultEnvironment& environme
 }
 
 void toast_error(const std::string& text) {
-    kit::Toasts::instance().show_for(kit::Toasts::hide_delay_ms, kit::Toasts::Kind::Error, QString::fromStdString(text));
+    view_notice::show_for(view_notice::Kind::Error, QString::fromStdString(text));
 }
 
 // The writes run to their end when the section goes meanwhile (a save is not cut off half way);
@@ -148,8 +148,7 @@ void EnvironmentSection::apply_save(sdk::Result<sdk::ProjectEnvironmentGetResult
         report_failure(result.error(), "save the project's environment");
         return;
     }
-    kit::Toasts::instance().show_for(kit::Toasts::hide_delay_ms, kit::Toasts::Kind::Success,
-                                     QString::fromStdString(i18n::translate("settings.saved")));
+    view_notice::show_for(view_notice::Kind::Success, QString::fromStdString(i18n::translate("settings.saved")));
     show(std::move(result.value()), sent);
 }
 

@@ -4,13 +4,13 @@
 #include <QPointer>
 
 #include "bridge.h"
-#include "kit/layers.h"
 #include "i18n.h"
 #include "sdk/api/project_images.h"
 #include "settings/pictures.h"
 #include "settings/project_section.h"
 #include "shell/badge.h"
 #include "view_failure.h"
+#include "view_notice.h"
 
 namespace settings {
 
@@ -89,8 +89,7 @@ void ImagesSection::upload(const QString& kind, const QUrl& file) {
         break;
     case project_images::PictureCheck::NotAPicture:
     case project_images::PictureCheck::TooLarge:
-        kit::Toasts::instance().show_for(kit::Toasts::hide_delay_ms, kit::Toasts::Kind::Error,
-                                         QString::fromStdString(i18n::translate("project_images.not_a_picture")));
+        view_notice::show_for(view_notice::Kind::Error, QString::fromStdString(i18n::translate("project_images.not_a_picture")));
         return;
     case project_images::PictureCheck::Unreadable:
         view_failure::handle_text("read " + path.toStdString(),

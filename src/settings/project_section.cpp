@@ -10,10 +10,10 @@
 #include "abilities.h"
 #include "bridge.h"
 #include "i18n.h"
-#include "kit/layers.h"
 #include "sdk/api/projects.h"
 #include "task/page_openers.h"
 #include "view_failure.h"
+#include "view_notice.h"
 
 namespace settings {
 
@@ -26,8 +26,7 @@ bool same_ignoring_ascii_case(std::string_view a, std::string_view b) {
 }
 
 void toast_error(const sdk::Error& error) {
-    kit::Toasts::instance().show_for(kit::Toasts::hide_delay_ms, kit::Toasts::Kind::Error,
-                                     QString::fromStdString(error.to_string()));
+    view_notice::show_for(view_notice::Kind::Error, QString::fromStdString(error.to_string()));
 }
 
 bool quitting() { return !QCoreApplication::instance() || QCoreApplication::closingDown(); }
@@ -44,8 +43,7 @@ QCoro::Task<> send_update(QPointer<ProjectSection> section, std::shared_ptr<sdk:
         view_failure::handle(result.error(), {.report = view_failure::Report::api("save a project")});
         toast_error(result.error());
     } else {
-        kit::Toasts::instance().show_for(kit::Toasts::hide_delay_ms, kit::Toasts::Kind::Success,
-                                         QString::fromStdString(i18n::translate("settings.saved")));
+        view_notice::show_for(view_notice::Kind::Success, QString::fromStdString(i18n::translate("settings.saved")));
     }
     if (section) section->apply_save(std::move(result), link);
 }

@@ -6,11 +6,11 @@
 
 #include "bridge.h"
 #include "clipboard.h"
-#include "kit/layers.h"
 #include "sdk/api/project_repository.h"
 #include "session.h"
 #include "task/page_openers.h"
 #include "view_failure.h"
+#include "view_notice.h"
 
 namespace settings {
 
@@ -185,8 +185,7 @@ void RepositorySection::apply(sdk::Result<sdk::ProjectRepositoryGetResult> resul
         view_failure::handle(error, {.report = view_failure::Report::api(action)});
         load_failed_ = !state_;
         const auto message = error.user_message();
-        kit::Toasts::instance().show_for(kit::Toasts::hide_delay_ms, kit::Toasts::Kind::Error,
-                                         QString::fromStdString(message && !message->empty() ? std::string(*message)
+        view_notice::show_for(view_notice::Kind::Error, QString::fromStdString(message && !message->empty() ? std::string(*message)
                                                                                               : error.to_string()));
         Q_EMIT changed();
         return;

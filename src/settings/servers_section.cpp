@@ -11,11 +11,11 @@
 #include "clipboard.h"
 #include "i18n.h"
 #include "i18n_signal.h"
-#include "kit/layers.h"
 #include "session.h"
 #include "settings/server_form.h"
 #include "task/page_openers.h"
 #include "view_failure.h"
+#include "view_notice.h"
 
 namespace project_servers {
 
@@ -195,11 +195,9 @@ void ServersSection::change(const QString& id, sdk::servers::ServerChange change
 void ServersSection::apply_change(std::optional<std::string> success, sdk::Result<void> result) {
     if (!result) {
         view_failure::handle(result.error(), {.report = view_failure::Report::api("change a server")});
-        kit::Toasts::instance().show_for(kit::Toasts::hide_delay_ms, kit::Toasts::Kind::Error,
-                                         QString::fromStdString(project_servers::error_text(result.error())));
+        view_notice::show_for(view_notice::Kind::Error, QString::fromStdString(project_servers::error_text(result.error())));
     } else if (success) {
-        kit::Toasts::instance().show_for(kit::Toasts::hide_delay_ms, kit::Toasts::Kind::Success,
-                                         QString::fromStdString(*success));
+        view_notice::show_for(view_notice::Kind::Success, QString::fromStdString(*success));
     }
     load();
 }
