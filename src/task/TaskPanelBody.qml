@@ -391,7 +391,8 @@ FocusScope {
                                 objectName: "task-attachments"
                                 width: body.inner
                                 // Left out of the column (no gap) while the section has nothing to show.
-                                visible: (item as TaskFilesBlock)?.shown ?? true
+                                visible: !root.panel.files_section.empty || root.panel.files.pending_uploads > 0
+                                    || root.panel.can_attach
                                 Component.onCompleted: setSource(Qt.resolvedUrl("TaskFilesBlock.qml"), { panel: root.panel })
                             }
                             Loader {

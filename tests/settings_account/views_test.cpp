@@ -190,13 +190,13 @@ void ViewsTest::profile_swatches_preview_and_changes() {
     QCOMPARE(ring_alpha("color-0"), 0);
     // The ring is the theme's foreground; a colour that does not read as one shows the primary.
     const auto& theme = kit::Theme::instance();
-    QCOMPARE(find("color-2")->property("border").value<QObject*>()->property("color").value<QColor>(),
-             theme.color("foreground"));
-    QCOMPARE(find("color-4")->property("color").value<QColor>(), theme.color("primary.background"));
-    QCOMPARE(find("color-0")->property("color").value<QColor>(), QColor("#6e56cf"));
+    QCOMPARE(find("color-2")->property("border").value<QObject*>()->property("color").value<QColor>().rgba(),
+             theme.color("foreground").rgba());
+    QCOMPARE(find("color-4")->property("color").value<QColor>().rgba(), theme.color("primary.background").rgba());
+    QCOMPARE(find("color-0")->property("color").value<QColor>().rgba(), QColor("#6e56cf").rgba());
     // The pending change is drawn by the shared row: its notice and its cancel button.
     QVERIFY(shown("pending-username"));
-    QCOMPARE(shown("pending-username")->property("change").value<list_rows::PendingChangeRow>(),
+    QCOMPARE(find("pending-username")->property("change").value<list_rows::PendingChangeRow>(),
              list_rows::pending_change_row("username", "dana.b"));
     QVERIFY(test_support::shoot_themes(window.get(), "settings-profile"));
     // Typing a name changes the preview's initials at once.
