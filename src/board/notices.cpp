@@ -17,13 +17,14 @@ void BoardNotices::set_view(BoardView* view) {
     view_ = view;
     if (view) {
         deleted_ = connect(view, &BoardView::tasks_deleted, this, [this](const QString& text, const QString& batch) {
+            // A success either way; the undo rides it only when the user may revert history.
             auto& toasts = kit::Toasts::instance();
             if (batch.isEmpty()) {
-                toasts.show(kit::Toasts::Kind::Info, text);
+                toasts.show(kit::Toasts::Kind::Success, text);
                 return;
             }
             QPointer<BoardView> target = view_;
-            toasts.show(kit::Toasts::Kind::Info, text, QString::fromStdString(i18n::translate("board.undo")),
+            toasts.show(kit::Toasts::Kind::Success, text, QString::fromStdString(i18n::translate("board.undo")),
                         [target, batch] {
                             if (target) target->restore_deleted(batch);
                         },

@@ -3,7 +3,9 @@ import QtQuick
 import QtQuick.Dialogs
 import Vuro.Kit as Kit
 import Vuro.App
+import Vuro.Card
 import Vuro.Settings
+import Vuro.Task
 
 // The profile section: two skeletons until the profile came, then "How others see you" (the
 // preview, "photo-change" and "photo-remove", the colour swatches "color-{i}", name, about and
@@ -78,24 +80,14 @@ Column {
                 width: parent.width
                 spacing: 0.5 * view.rem
                 Repeater {
-                    model: view.section.swatches
-                    delegate: Rectangle {
+                    model: view.section.colors
+                    delegate: ColorSwatch {
                         id: swatch
-                        required property color modelData
-                        required property int index
-                        objectName: "color-" + index
-                        width: 28 * view.s
-                        height: width
-                        radius: width / 2
-                        color: modelData.valid ? modelData : Kit.Theme.colors["muted.foreground"]
-                        // Two pixels whatever the scale; the chosen colour only, byte for byte.
-                        border.width: 2
-                        border.color: index === view.section.color_index ? Kit.Theme.colors.ring : "transparent"
-                        MouseArea {
-                            anchors.fill: parent
-                            cursorShape: Qt.PointingHandCursor
-                            onClicked: view.section.choose_color(swatch.index)
-                        }
+                        required property string modelData
+                        color_text: modelData
+                        current_text: view.section.current_color
+                        has_current: view.section.has_color
+                        onPicked: view.section.choose_color(swatch.index)
                     }
                 }
             }
@@ -145,35 +137,10 @@ Column {
 
         Repeater {
             model: view.section.pending
-            delegate: Rectangle {
-                id: pending_row
-                required property string type
-                required property string text
-                objectName: "pending-" + type
+            delegate: PendingChangeRow {
+                objectName: "pending-" + change.type
                 width: parent.width
-                implicitHeight: Math.max(pending_text.implicitHeight, cancel.height) + 1.5 * view.rem
-                radius: 10 * view.s
-                color: Qt.alpha(Kit.Theme.colors["primary.background"], 0.08)
-                Kit.Label {
-                    id: pending_text
-                    anchors.left: parent.left
-                    anchors.leftMargin: 0.75 * view.rem
-                    anchors.right: cancel.left
-                    anchors.rightMargin: 0.75 * view.rem
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: pending_row.text
-                    style: Kit.Theme.fonts.caption
-                }
-                Kit.Button {
-                    id: cancel
-                    objectName: "cancel-" + pending_row.type
-                    anchors.right: parent.right
-                    anchors.rightMargin: 0.75 * view.rem
-                    anchors.verticalCenter: parent.verticalCenter
-                    small: true
-                    text: I18n.texts["settings.cancel"]
-                    onClicked: view.section.cancel_pending(pending_row.type)
-                }
+                onCancelled: (type) => view.section.cancel_pending(type)
             }
         }
         SettingsField {

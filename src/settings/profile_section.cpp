@@ -40,6 +40,7 @@ kit::RecordRoles<PendingRow> pending_roles() {
         kit::role("key", &PendingRow::key),
         kit::role("type", &PendingRow::type),
         kit::role("text", &PendingRow::text),
+        kit::role<PendingRow>("change", [](const PendingRow& row) { return QVariant::fromValue(row.change); }),
     };
 }
 
@@ -142,14 +143,6 @@ QStringList ProfileSection::colors() const {
     QStringList out;
     if (profile_) {
         for (const auto& color : profile_->colors) out.append(QString::fromStdString(color));
-    }
-    return out;
-}
-
-QVariantList ProfileSection::swatches() const {
-    QVariantList out;
-    if (profile_) {
-        for (const auto& color : profile_->colors) out.append(color::parse_hex(color).value_or(QColor()));
     }
     return out;
 }
@@ -297,9 +290,11 @@ void ProfileSection::refresh_pending() {
         std::unordered_map<std::string, int> seen;
         for (const auto& change : profile_->pending_changes) {
             const int n = seen[change.type]++;
+            auto row = list_rows::pending_change_row(change.type, change.value);
             rows.push_back({.key = n == 0 ? change.type : change.type + "#" + std::to_string(n),
                             .type = change.type,
-                            .text = security::pending_text(change)});
+                            .text = row.text.toStdString(),
+                            .change = std::move(row)});
         }
     }
     pending_.replace(std::move(rows));

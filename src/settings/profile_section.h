@@ -36,6 +36,7 @@
 #include "sdk/models/account.h"
 #include "sdk/result.h"
 #include "settings/security.h"
+#include "task/list_rows.h"
 #include "uploads.h"
 
 namespace sdk {
@@ -49,11 +50,13 @@ namespace profile {
 sdk::ProfileUpdateRequest update_body(std::string_view name, std::string_view bio,
                                       const std::optional<std::string>& color);
 
-// One pending change as its row shows it.
+// One pending change as its row shows it (`change`: the row's builder record, which the view
+// draws with PendingChangeRow).
 struct PendingRow {
     std::string key;  // the row's identity (unique even when a type repeats)
     std::string type;
     std::string text;
+    list_rows::PendingChangeRow change;
     bool operator==(const PendingRow&) const = default;
 };
 
@@ -85,12 +88,14 @@ class ProfileSection final : public QObject {
     Q_PROPERTY(avatar::PersonAvatar preview READ preview NOTIFY preview_changed)
     // The offered colours in the service's order, and the one chosen (-1: none of them).
     Q_PROPERTY(QStringList colors READ colors NOTIFY changed)
-    // The same as colours to fill the swatches with (invalid: the text is no "#RRGGBB").
-    Q_PROPERTY(QVariantList swatches READ swatches NOTIFY changed)
     Q_PROPERTY(int color_index READ color_index NOTIFY changed)
+    // The chosen colour's text (has_color false: none chosen), which the swatches compare with
+    // their own byte for byte.
+    Q_PROPERTY(QString current_color READ current_color NOTIFY changed)
+    Q_PROPERTY(bool has_color READ has_color NOTIFY changed)
     // The account has a password: the current-password field is shown and sent.
     Q_PROPERTY(bool has_password READ has_password NOTIFY changed)
-    // Roles: key, type, text.
+    // Roles: key, type, text, change (a pending_change_row).
     Q_PROPERTY(kit::RecordListModelBase* pending READ pending CONSTANT)
 
 public:
@@ -122,8 +127,9 @@ public:
     QColor preview_color() const;
     avatar::PersonAvatar preview() const;
     QStringList colors() const;
-    QVariantList swatches() const;
     int color_index() const;
+    QString current_color() const { return color_ ? QString::fromStdString(*color_) : QString(); }
+    bool has_color() const { return color_.has_value(); }
     bool has_password() const { return profile_ && profile_->has_password; }
     kit::RecordListModelBase* pending() { return &pending_; }
     const std::vector<profile::PendingRow>& pending_rows() const { return pending_.records(); }

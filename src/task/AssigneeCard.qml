@@ -5,7 +5,8 @@ import Vuro.Card
 import Vuro.Task
 
 // One assignee as a card of the wide summary: the ringed avatar, the name over what it is doing
-// ("member" for people), and the remove button for those who may assign.
+// ("member" for people), the log and stop buttons of its active run, and the remove button for
+// those who may assign.
 Rectangle {
     id: card
     // One row of the panel's person lists.
@@ -68,6 +69,14 @@ Rectangle {
                 icon: "scroll-text"
                 tooltip: I18n.texts["task.log"]
                 onClicked: card.panel.open_run_log(card.run_id)
+            }
+            // Stopping a run takes the right to comment.
+            Kit.SmallButton {
+                objectName: "stop-" + card.run_id
+                visible: card.run_id.length > 0 && card.panel.can_comment
+                icon: "square"
+                tooltip: I18n.texts["task.stop"]
+                onClicked: card.panel.on_run_control(card.run_id, true)
             }
             Kit.SmallButton {
                 objectName: "unassign-" + card.person_id

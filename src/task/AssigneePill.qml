@@ -5,7 +5,8 @@ import Vuro.Card
 import Vuro.Task
 
 // One assignee as a pill: avatar (ringed in green while the agent works), name, what an agent
-// is doing, and the remove button for those who may assign.
+// is doing, the log and stop buttons of its active run, and the remove button for those who may
+// assign.
 Rectangle {
     id: pill
     // One row of the panel's person lists.
@@ -59,6 +60,15 @@ Rectangle {
             tooltip: I18n.texts["task.log"]
             anchors.verticalCenter: parent.verticalCenter
             onClicked: pill.panel.open_run_log(pill.run_id)
+        }
+        // Stopping a run takes the right to comment.
+        Kit.SmallButton {
+            objectName: "stop-" + pill.run_id
+            visible: pill.run_id.length > 0 && pill.panel.can_comment
+            icon: "square"
+            tooltip: I18n.texts["task.stop"]
+            anchors.verticalCenter: parent.verticalCenter
+            onClicked: pill.panel.on_run_control(pill.run_id, true)
         }
         Kit.SmallButton {
             objectName: "unassign-" + pill.person_id

@@ -7,8 +7,9 @@ import Vuro.Card
 import Vuro.Task
 
 // The task panel's Files section: the heading with the busy mark while files are being attached
-// and the Attach button, the tiles of pictures and videos, the rows of other files, and the hint
-// while there are none. Shown while there are files or uploads, or when the user may add some.
+// and, for those who may edit the description, the Attach button; the tiles of pictures and
+// videos, the rows of other files, and the hint while there are none. Shown while there are
+// files or uploads, or when the user may add some.
 Column {
     id: block
     required property TaskPanel panel
@@ -20,8 +21,8 @@ Column {
     readonly property FileDialog picker_dialog: picker
 
     objectName: "task-files"
-    // The Attach button lives in the section's header, so the section is always there.
-    visible: true
+    readonly property bool shown: !section.empty || busy || panel.can_attach
+    visible: shown
     spacing: 0.5 * rem
 
     Row {
@@ -42,6 +43,7 @@ Column {
         }
         Kit.SmallButton {
             objectName: "task-attach"
+            visible: block.panel.can_attach
             anchors.verticalCenter: parent.verticalCenter
             icon: "paperclip"
             text: I18n.texts["task.attach"]

@@ -390,6 +390,9 @@ FocusScope {
                                 id: attachments_slot
                                 objectName: "task-attachments"
                                 width: body.inner
+                                // Left out of the column (no gap) while the section has nothing to show.
+                                visible: !root.panel.files_section.empty || root.panel.files.pending_uploads > 0
+                                    || root.panel.can_attach
                                 Component.onCompleted: setSource(Qt.resolvedUrl("TaskFilesBlock.qml"), { panel: root.panel })
                             }
                             Loader {
@@ -562,8 +565,13 @@ FocusScope {
     function open_attribute_dialog() {
         const form = root.panel.new_attribute_form()
         const dialog = attribute_dialog.createObject(root, {"form": form}) as AttributeDialog
-        if (!dialog) return
+        if (!dialog) {
+            form.release()
+            return
+        }
+        // The dialog goes first, so that none of its bindings reads a gone form.
         dialog.closed.connect(dialog.destroy)
+        dialog.closed.connect(() => form.release())
         dialog.open()
     }
     Component {

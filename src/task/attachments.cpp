@@ -97,12 +97,13 @@ std::optional<std::string> on_attachment_event(TaskDetail& detail, AttachmentLis
         return std::nullopt;
     }
     if (event == "TaskAttachmentDeleted") {
+        // An id that is missing or no string reads as "": it names no file, so nothing goes, and
+        // it is no decoding failure to report.
         std::string id;
         if (data.is_object()) {
             const auto found = data.find("id");
             if (found != data.end() && found->is_string()) id = found->get<std::string>();
         }
-        if (id.empty()) return std::string("a TaskAttachmentDeleted event without a string \"id\"");
         files.remove(id);
         auto& comments = detail.comments_for_update();
         const auto holds = [&](const sdk::TaskComment& c) {

@@ -131,11 +131,18 @@ void AttributeForm::save() {
 
 void AttributeForm::cancel() { Q_EMIT finished(); }
 
+void AttributeForm::release() {
+    released_ = true;
+    if (!awaiting_answer_) deleteLater();
+}
+
 QCoro::Task<> AttributeForm::run_save(sdk::task_types::AttributeDraft request) {
     QPointer<AttributeForm> self(this);
+    awaiting_answer_ = true;
     auto pending = bridge::spawn_network(&sdk::task_types::save, client_, project_, std::move(request));
     auto result = co_await std::move(pending);
     if (!bridge::alive(self)) co_return;
+    awaiting_answer_ = false;
     if (!result) {
         view_failure::handle(result.error(), {
             .report = view_failure::Report::failure("save an attribute"),
@@ -143,10 +150,12 @@ QCoro::Task<> AttributeForm::run_save(sdk::task_types::AttributeDraft request) {
         });
         saving_ = false;
         Q_EMIT changed();
+        if (released_) deleteLater();
         co_return;
     }
     Q_EMIT finished();
     Q_EMIT saved(*result);
+    if (bridge::alive(self) && released_) deleteLater();
 }
 
 }  // namespace attribute_dialog

@@ -103,6 +103,9 @@ public:
     // Starts a save unless the name is empty or one is under way.
     Q_INVOKABLE void save();
     Q_INVOKABLE void cancel();
+    // The dialog has closed: the form goes now, or, while a save is under way, once it is
+    // answered (the answer still reaches `saved` or the failure toast).
+    Q_INVOKABLE void release();
 
 Q_SIGNALS:
     void changed();
@@ -122,6 +125,9 @@ private:
     QString description_;
     std::optional<std::size_t> preset_;
     bool saving_ = false;
+    bool released_ = false;
+    // A save's request is out (saving_ stays set after a success: the form is done).
+    bool awaiting_answer_ = false;
     kit::RecordListModel<PresetRow, &PresetRow::position> presets_;
 };
 

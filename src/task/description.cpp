@@ -1,5 +1,9 @@
 #include "task/description.h"
 
+#include <algorithm>
+#include <map>
+#include <utility>
+
 #include <QTimer>
 
 #include "bridge.h"
@@ -24,11 +28,45 @@ QCoro::Task<sdk::Result<sdk::Task>> send_body_doc(std::shared_ptr<sdk::ApiClient
     co_return sdk::from_member<sdk::Task>(std::move(answer), "task");
 }
 
+struct Draft {
+    std::uint64_t number = 0;
+    sdk::Json document;
+};
+
+struct TaskDrafts {
+    // The latest save the server took, by send number, and the draft kept (if any).
+    std::uint64_t taken = 0;
+    std::optional<Draft> draft;
+};
+
+std::map<std::pair<std::string, std::string>, TaskDrafts>& draft_store() {
+    static std::map<std::pair<std::string, std::string>, TaskDrafts> store;
+    return store;
+}
+
+std::uint64_t next_save_number() {
+    static std::uint64_t sent = 0;
+    return ++sent;
+}
+
 QCoro::Task<> run_save(QPointer<task::TaskDetail> detail, sdk::Json document, std::function<void(bool)> done) {
-    auto pending =
-        bridge::spawn_network(&send_body_doc, detail->api(), detail->project_slug(), detail->task_id(), std::move(document));
+    const std::uint64_t number = next_save_number();
+    const std::string project = detail->project_slug();
+    const std::string task_id = detail->task_id();
+    sdk::Json sent = document;
+    auto pending = bridge::spawn_network(&send_body_doc, detail->api(), project, task_id, std::move(document));
     auto result = co_await std::move(pending);
-    if (!bridge::alive(detail)) co_return;
+    if (result) drafts::taken(project, task_id, number);
+    if (!bridge::alive(detail)) {
+        // Its panel has gone: nobody else will tell the user, and the editor holding the text
+        // is gone too.
+        if (!result) {
+            drafts::keep(project, task_id, number, std::move(sent));
+            view_failure::handle(result.error(), {.report = view_failure::Report::failure("save a description"),
+                                                  .toast = view_failure::Toast::text("task.description_kept")});
+        }
+        co_return;
+    }
     if (!result) {
         view_failure::handle(result.error(), {.report = view_failure::Report::failure("save a description")});
         detail->raise_notice(task::TaskDetailNotice::SaveFailed);
@@ -43,6 +81,32 @@ QCoro::Task<> run_save(QPointer<task::TaskDetail> detail, sdk::Json document, st
 void save(task::TaskDetail& detail, sdk::Json document, std::function<void(bool saved)> done) {
     run_save(QPointer<task::TaskDetail>(&detail), std::move(document), std::move(done));
 }
+
+namespace drafts {
+
+void keep(const std::string& project, const std::string& task_id, std::uint64_t number, sdk::Json document) {
+    auto& entry = draft_store()[{project, task_id}];
+    if (number <= entry.taken || (entry.draft && entry.draft->number >= number)) return;
+    entry.draft = Draft{number, std::move(document)};
+}
+
+void taken(const std::string& project, const std::string& task_id, std::uint64_t number) {
+    // Kept for every task saved: a failure answered later may belong to an older save.
+    auto& entry = draft_store()[{project, task_id}];
+    entry.taken = std::max(entry.taken, number);
+    if (entry.draft && entry.draft->number < entry.taken) entry.draft.reset();
+}
+
+std::optional<sdk::Json> take(const std::string& project, const std::string& task_id) {
+    auto& store = draft_store();
+    const auto found = store.find({project, task_id});
+    if (found == store.end() || !found->second.draft) return std::nullopt;
+    auto document = std::move(found->second.draft->document);
+    found->second.draft.reset();
+    return document;
+}
+
+}  // namespace drafts
 
 }  // namespace description
 

@@ -14,6 +14,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include <QObject>
 #include <QPointer>
@@ -34,7 +36,24 @@ namespace description {
 // PATCH /p/{project}/tasks/{task} with exactly {"body_doc": document}. Success stores the
 // server's task; failure reports "save a description" and raises SaveFailed. `done` (success or
 // not) runs afterwards while the detail lives.
+//
+// The request outlives the detail (a panel closing sends its last text and goes at once): when
+// the detail is gone by the answer, a failure is still reported, with the toast
+// "task.description_kept", and its text is kept as the task's draft.
 void save(task::TaskDetail& detail, sdk::Json document, std::function<void(bool saved)> done = {});
+
+// Description texts whose save failed after their panel had gone, one per task, for the next
+// panel of that task to put back into its editor (where it is saved again). Saves are counted
+// in the order they were sent: a draft gives way to a later save of its task that the server
+// took, and a failed save older than the kept draft changes nothing.
+namespace drafts {
+
+void keep(const std::string& project, const std::string& task_id, std::uint64_t number, sdk::Json document);
+void taken(const std::string& project, const std::string& task_id, std::uint64_t number);
+// Hands the draft over and forgets it; none when the task has none.
+std::optional<sdk::Json> take(const std::string& project, const std::string& task_id);
+
+}  // namespace drafts
 
 }  // namespace description
 

@@ -26,6 +26,7 @@
 #include "rich_text/clipboard.h"
 #include "rich_text/model.h"
 #include "rich_text/unicode.h"
+#include "sdk/json_equal.h"
 #include "session.h"
 #include "task/assignees.h"
 #include "task/attribute_dialog.h"
@@ -401,7 +402,8 @@ std::vector<ColumnRow> TaskPanel::make_columns() const {
 
 QVariantList TaskPanel::ability_flags() const {
     return {can_edit_title(), can_edit_description(), can_comment(),         can_delete(), can_priority(),
-            can_dates(),      can_attributes(),       can_manage_attributes(), can_assign(), can_move()};
+            can_dates(),      can_attributes(),       can_manage_attributes(), can_assign(), can_move(),
+            can_attach()};
 }
 
 bool TaskPanel::can(std::string_view ability) const { return abilities::has(project_.abilities, ability); }
@@ -609,7 +611,8 @@ void TaskPanel::copy_id() { clipboard::copy_with_toast(task_id_); }
 
 void TaskPanel::copy_link() { clipboard::copy_with_toast(link().toStdString()); }
 
-// The form lives with the panel: its dialog still reads it while it closes.
+// The form is the panel's until its dialog closes and releases it (a save under way keeps it
+// until the answer, which still adds the attribute while the panel lives).
 attribute_dialog::AttributeForm* TaskPanel::new_attribute_form() {
     auto* form = new attribute_dialog::AttributeForm(api_, project_.slug, std::nullopt, this);
     QPointer<TaskPanel> self(this);
@@ -768,7 +771,24 @@ void TaskPanel::bind_description() {
     description_editor::bind(*detail_, project_.abilities, description_editor_, comment_editor_, first_load_seen_,
                              shared_.get());
     if (first_load_seen_ && !seen_before) start_shared_description();
+    offer_description_draft();
     description_tools_.refresh();
+}
+
+void TaskPanel::offer_description_draft() {
+    // Until then the editor shows what is still loading: the shared document would replace it.
+    if (draft_offered_ || !first_load_seen_ || !description_editor_.editable()) return;
+    draft_offered_ = true;
+    auto draft = description::drafts::take(project_.slug, task_id_);
+    auto& core = description_editor_.core();
+    if (!draft || sdk::json_equal(*draft, core.baseline)) return;
+    // The baseline stays what the server holds, so the text counts as unsaved.
+    const sdk::Json baseline = core.baseline;
+    description_editor_.set_content(draft, {});
+    core.baseline = baseline;
+    if (core.on_event) core.on_event(rich_text::RichEditorEvent::Changed);
+    kit::Toasts::instance().show(kit::Toasts::Kind::Info,
+                                 QString::fromStdString(i18n::translate("task.description_draft_restored")));
 }
 
 void TaskPanel::start_shared_description() {
@@ -816,6 +836,7 @@ void TaskPanel::start_shared_description() {
 
 void TaskPanel::on_shared_state_changed() {
     description_editor_.set_editable(first_load_seen_ && can_edit_description());
+    offer_description_draft();
     description_tools_.refresh();
     Q_EMIT text_editing_changed();
 }

@@ -169,6 +169,9 @@ class TaskPanel : public QObject {
     // The editors' own: the description also waits for its shared document to load.
     Q_PROPERTY(bool can_edit_description READ can_edit_description NOTIFY text_editing_changed)
     Q_PROPERTY(bool can_comment READ can_comment NOTIFY text_editing_changed)
+    // Attaching files to the task (the Attach button, and with it the empty Files section): the
+    // right to edit the description, whatever its editor is doing.
+    Q_PROPERTY(bool can_attach READ can_attach NOTIFY project_changed)
     Q_PROPERTY(bool can_delete READ can_delete NOTIFY project_changed)
     Q_PROPERTY(bool can_priority READ can_priority NOTIFY project_changed)
     Q_PROPERTY(bool can_dates READ can_dates NOTIFY project_changed)
@@ -298,6 +301,7 @@ public:
     bool can_edit_title() const { return can("tasks_title"); }
     bool can_edit_description() const;
     bool can_comment() const;
+    bool can_attach() const { return can("tasks_description"); }
     bool can_delete() const { return can("tasks_delete"); }
     bool can_priority() const { return can("tasks_priority"); }
     bool can_dates() const { return can("tasks_dates"); }
@@ -542,6 +546,10 @@ private:
     // Run as the panel goes: the shared description flushes, saves and leaves; a description it
     // never loaded is saved through the task model when it changed.
     void finish_description();
+    // Once the description first turns editable: a text of this task whose save failed after
+    // its panel had gone goes back into the editor, unsaved, and is saved as if just typed.
+    void offer_description_draft();
+    bool draft_offered_ = false;
     rich_text::RichEditor description_editor_{rich_text::TextSize::Normal, false, this};
     rich_text::RichEditor comment_editor_{rich_text::TextSize::Compact, true, this};
     rich_text::ToolbarState description_tools_{description_editor_.core(), true, this};

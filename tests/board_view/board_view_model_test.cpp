@@ -588,7 +588,7 @@ private Q_SLOTS:
         }
     }
 
-    // The deletion notice is a plain one; it offers "undo-delete" exactly when the user may
+    // The deletion notice is a success toast; it offers "undo-delete" exactly when the user may
     // revert history, and its action restores the batch.
     void the_deletion_notice_offers_undo_only_with_the_ability() {
         const struct {
@@ -610,7 +610,7 @@ private Q_SLOTS:
                 board::BoardEvent{.kind = board::BoardEvent::Kind::TasksDeleted, .batch_id = "b1", .count = 2});
             QCOMPARE(toasts.rowCount(), before + 1);
             const QModelIndex last = toasts.index(toasts.rowCount() - 1, 0);
-            QVERIFY2(last.data(role("kind")).value<kit::Toasts::Kind>() == kit::Toasts::Kind::Info, c.name);
+            QVERIFY2(last.data(role("kind")).value<kit::Toasts::Kind>() == kit::Toasts::Kind::Success, c.name);
             QCOMPARE(last.data(role("text")).toString(), QStringLiteral("2 tasks deleted"));
             QCOMPARE(last.data(role("action_id")).toString(), c.may_revert ? QStringLiteral("undo-delete") : QString());
             toasts.dismiss(last.data(role("toast_id")).toInt());

@@ -15,12 +15,14 @@
 
 #include "appearance.h"
 #include "i18n.h"
+#include "kit/theme.h"
 #include "kit/layers.h"
 #include "qml_plugins.h"
 #include "sdk/api_client.h"
 #include "settings/billing_section.h"
 #include "settings/profile_section.h"
 #include "settings/sessions_section.h"
+#include "task/list_rows.h"
 #include "support/http_server.h"
 #include "support/quick.h"
 #include "support/shots.h"
@@ -168,7 +170,7 @@ void ViewsTest::profile_swatches_preview_and_changes() {
                  {"pending_changes", {{{"type", "username"}, {"value", "dana.b"}}}},
                  {"email_confirmation", false},
                  {"has_password", true},
-                 {"colors", {"#6e56cf", "#e5484d", "#12a594", "#f76b15"}}};
+                 {"colors", {"#6e56cf", "#e5484d", "#12a594", "#f76b15", "teal"}}};
     answers->set("GET", api("/settings/profile"), Reply::json(200, dump(profile)));
     answers->set("PATCH", api("/settings/profile"), Reply::json(200, dump(profile)));
     answers->set("PUT", api("/settings/username"), Reply::json(200, R"({"status":"change-confirmation-sent"})"));
@@ -186,6 +188,16 @@ void ViewsTest::profile_swatches_preview_and_changes() {
     };
     QVERIFY(ring_alpha("color-2") > 0);
     QCOMPARE(ring_alpha("color-0"), 0);
+    // The ring is the theme's foreground; a colour that does not read as one shows the primary.
+    const auto& theme = kit::Theme::instance();
+    QCOMPARE(find("color-2")->property("border").value<QObject*>()->property("color").value<QColor>().rgba(),
+             theme.color("foreground").rgba());
+    QCOMPARE(find("color-4")->property("color").value<QColor>().rgba(), theme.color("primary.background").rgba());
+    QCOMPARE(find("color-0")->property("color").value<QColor>().rgba(), QColor("#6e56cf").rgba());
+    // The pending change is drawn by the shared row: its notice and its cancel button.
+    QVERIFY(shown("pending-username"));
+    QCOMPARE(find("pending-username")->property("change").value<list_rows::PendingChangeRow>(),
+             list_rows::pending_change_row("username", "dana.b"));
     QVERIFY(test_support::shoot_themes(window.get(), "settings-profile"));
     // Typing a name changes the preview's initials at once.
     click("profile-name");
@@ -208,6 +220,10 @@ void ViewsTest::profile_swatches_preview_and_changes() {
     click("change-username");
     QTRY_COMPARE(count("PUT", api("/settings/username")), 1);
     QTRY_COMPARE(find("current-password")->property("text").toString(), QString());
+    // The pending row's button cancels that change.
+    answers->set("DELETE", api("/settings/pending/username"), Reply::empty(204));
+    click("cancel-username");
+    QTRY_COMPARE(count("DELETE", api("/settings/pending/username")), 1);
 }
 
 void ViewsTest::billing_pay_and_notice() {

@@ -336,6 +336,30 @@ Json attachment(const std::string& id, const std::optional<std::string>& comment
     return a;
 }
 
+// Kept drafts follow the order the saves were sent in, whatever order their answers come in.
+TEST(DescriptionDrafts, ALaterSaveTakenOrKeptWins) {
+    using namespace description::drafts;
+    const Json older{{"type", "doc"}, {"n", 1}}, newer{{"type", "doc"}, {"n", 2}};
+    // A later failure replaces an earlier one; an earlier one coming after changes nothing.
+    keep("acme", "d1", 11, older);
+    keep("acme", "d1", 12, newer);
+    keep("acme", "d1", 10, older);
+    EXPECT_EQ(take("acme", "d1"), std::optional<Json>(newer));
+    EXPECT_EQ(take("acme", "d1"), std::nullopt);
+    // A later save the server took makes the draft stale; a failure older than it is not kept.
+    keep("acme", "d2", 21, older);
+    taken("acme", "d2", 20);
+    taken("acme", "d2", 22);
+    EXPECT_EQ(take("acme", "d2"), std::nullopt);
+    taken("acme", "d3", 31);
+    keep("acme", "d3", 30, older);
+    EXPECT_EQ(take("acme", "d3"), std::nullopt);
+    // Tasks of other projects keep their own.
+    keep("other", "d1", 40, older);
+    EXPECT_EQ(take("acme", "d1"), std::nullopt);
+    EXPECT_EQ(take("other", "d1"), std::optional<Json>(older));
+}
+
 TEST_F(SaverTest, AttachmentEventsReachTheListAndTheComments) {
     Json with_files = Service::comment_json("c1");
     with_files["attachments"] = Json::array({attachment("f1", "c1")});
@@ -368,10 +392,16 @@ TEST_F(SaverTest, AttachmentEventsReachTheListAndTheComments) {
     const auto error = task::on_attachment_event(*detail, files, "TaskAttachmentCreated", {{"attachment", {{"id", 1}}}});
     ASSERT_TRUE(error);
     EXPECT_EQ(files.count(), 1);
-    // A deletion that names no file is reported and changes nothing.
+    // A deletion that names no file (its id missing, no string, or empty) is no decoding
+    // failure: nothing is reported, removed or announced.
+    int comment_changes = 0;
+    QObject::connect(detail.get(), &task::TaskDetail::comments_changed, [&] { ++comment_changes; });
     for (const Json& bad : {Json::object(), Json{{"id", 7}}, Json{{"id", ""}}, Json::array()})
-        EXPECT_TRUE(task::on_attachment_event(*detail, files, "TaskAttachmentDeleted", bad)) << bad.dump();
+        EXPECT_FALSE(task::on_attachment_event(*detail, files, "TaskAttachmentDeleted", bad)) << bad.dump();
     EXPECT_EQ(files.count(), 1);
+    EXPECT_EQ(detail->comments()[0].attachments->size(), 1u);
+    EXPECT_EQ(detail->comments()[2].attachments->size(), 1u);
+    EXPECT_EQ(comment_changes, 0);
     EXPECT_FALSE(task::on_attachment_event(*detail, files, "TaskUpdated", Json::object()));
 }
 

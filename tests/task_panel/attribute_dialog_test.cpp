@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QPointer>
 #include <QSignalSpy>
 
 #include "i18n.h"
@@ -113,6 +115,48 @@ TEST(AttributeForm, AFailedSaveKeepsTheDialogOpenForAnotherTry) {
     form.save();
     ASSERT_TRUE(test_support::wait_until([&] { return finished.count() == 1; }, std::chrono::seconds(10)));
     EXPECT_EQ(saved, std::vector<std::string>{"ty9"});
+}
+
+// The dialog releases its form when it closes: at once when idle, after the answer when a
+// save is under way (which still hands over the attribute, or still shows the failure).
+TEST(AttributeForm, AReleasedFormGoesOnceItsSaveIsAnswered) {
+    task_test::Service service;
+    service.on("POST", "/p/proj/task_types",
+               task_test::Service::ok({{"task_type", {{"id", "ty9"}, {"name", "Bug"}, {"color", "#E8DEF8"},
+                                                      {"text_color", "#1D192B"}}}})
+                   .after(std::chrono::milliseconds(300)));
+    service.on("POST", "/p/proj/task_types",
+               task_test::Service::fail(422, "name taken").after(std::chrono::milliseconds(300)));
+
+    QPointer<attribute_dialog::AttributeForm> idle = new attribute_dialog::AttributeForm(service.api, "proj", std::nullopt);
+    idle->release();
+    ASSERT_TRUE(test_support::wait_until([&] { return idle.isNull(); }, std::chrono::seconds(10)));
+
+    std::vector<std::string> saved;
+    QPointer<attribute_dialog::AttributeForm> form = new attribute_dialog::AttributeForm(service.api, "proj", std::nullopt);
+    QObject::connect(form, &attribute_dialog::AttributeForm::saved,
+                     [&](const sdk::TaskType& type) { saved.push_back(type.id); });
+    form->set_name("Bug");
+    form->save();
+    form->release();
+    // Still there for its answer.
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(form.isNull());
+    ASSERT_TRUE(test_support::wait_until([&] { return form.isNull(); }, std::chrono::seconds(10)));
+    EXPECT_EQ(saved, std::vector<std::string>{"ty9"});
+
+    auto& toasts = kit::Toasts::instance();
+    const auto toasts_before = toasts.records().size();
+    QPointer<attribute_dialog::AttributeForm> failing = new attribute_dialog::AttributeForm(service.api, "proj", std::nullopt);
+    failing->set_name("Bug");
+    task_test::StderrCapture err;
+    failing->save();
+    failing->release();
+    ASSERT_TRUE(test_support::wait_until([&] { return failing.isNull(); }, std::chrono::seconds(10)));
+    EXPECT_EQ(err.text(), "save an attribute: 422 Unprocessable Entity: name taken\n");
+    ASSERT_EQ(toasts.records().size(), toasts_before + 1);
+    EXPECT_EQ(toasts.records().back().kind, int(kit::Toasts::Kind::Error));
 }
 
 }  // namespace

@@ -547,21 +547,52 @@ private Q_SLOTS:
         QCOMPARE(panel->files()->pending_uploads(), std::uint64_t(0));
     }
 
-    // Attaching does not depend on the right to edit the description: a reader gets the
-    // Attach button, and with it the section, before the task has any file.
-    void a_reader_can_attach_too() {
-        answer_files(Json::array());
+    // The section is there for files, uploads under way, or the right to edit the description;
+    // only that right brings the Attach button. A reader sees no section until a file of the
+    // task's own (not a comment's) arrives, and then no Attach.
+    void a_reader_sees_files_but_cannot_attach() {
+        Json on_a_comment = attachment_json("cf", "reply.pdf", "application/pdf", "u2");
+        on_a_comment["comment_id"] = "c1";
+        answer_files(Json::array({on_a_comment}));
         make_panel(false);
         open_window();
         QTRY_VERIFY_WITH_TIMEOUT(panel->files()->loaded(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(find("task-ready") && find("task-ready")->isVisible(), 10000);
+        QVERIFY(!panel->can_attach());
+        QVERIFY(find("task-files"));
+        QVERIFY(!find("task-files")->isVisible());
+        QVERIFY(!find("task-attachments")->isVisible());
+        QVERIFY(!find("task-attach")->isVisible());
+
+        // An upload under way shows the section with its busy mark, still without Attach.
+        panel->files()->add_pending_uploads(1);
+        QTRY_VERIFY(find("task-files")->isVisible());
+        QVERIFY(find("task-files-busy")->isVisible());
+        QVERIFY(find("task-files-hint")->isVisible());
+        QVERIFY(!find("task-attach")->isVisible());
+        panel->files()->finish_pending_upload();
+        QTRY_VERIFY(!find("task-files")->isVisible());
+
+        answer_files(Json::array({on_a_comment, attachment_json("doc", "notes.pdf", "application/pdf", "u2")}));
+        panel->load_attachments();
+        QTRY_VERIFY(find("file-doc") && find("file-doc")->isVisible());
+        QVERIFY(find("task-files")->isVisible());
+        QVERIFY(!find("task-attach")->isVisible());
+        QVERIFY(!find("task-files-hint")->isVisible());
+        shoot("task-files-reader");
+    }
+
+    // With the right, the empty section offers Attach and the hint.
+    void an_editor_gets_the_empty_section_with_attach() {
+        answer_files(Json::array());
+        make_panel(true);
+        open_window();
+        QTRY_VERIFY_WITH_TIMEOUT(panel->files()->loaded(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(find("task-ready") && find("task-ready")->isVisible(), 10000);
+        QVERIFY(panel->can_attach());
         QTRY_VERIFY(find("task-files") && find("task-files")->isVisible());
         QVERIFY(find("task-attach")->isVisible());
-        answer_files(Json::array({attachment_json("doc", "notes.pdf", "application/pdf", "u2")}));
-        panel->load_attachments();
-        QTRY_VERIFY(find("file-doc"));
-        QVERIFY(find("task-attach")->isVisible());
-        QVERIFY(!find("task-files-hint")->isVisible());
+        QVERIFY(find("task-files-hint")->isVisible());
     }
 
 private:

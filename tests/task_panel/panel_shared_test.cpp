@@ -10,11 +10,14 @@
 #include <optional>
 #include <string>
 
+#include "i18n.h"
+#include "kit/layers.h"
 #include "realtime/hub.h"
 #include "rich_text/collab/base64.h"
 #include "rich_text/collab/shared_doc.h"
 #include "rich_text/collab/y_prosemirror.h"
 #include "rich_text/editor_view.h"
+#include "rich_text/model.h"
 #include "task/panel.h"
 #include "task_detail/fixture.h"
 
@@ -71,6 +74,13 @@ class PanelSharedTest : public QObject {
         return panel;
     }
 
+    static QString text_of(TaskPanel& panel) {
+        QStringList lines;
+        for (const auto& line : rich_text::RichDocument::plain_lines(panel.description_editor()->document().blocks))
+            lines.append(QString::fromStdString(line));
+        while (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+        return lines.join(u'\n');
+    }
     static void type(TaskPanel& panel, const std::string& text) {
         panel.description_editor()->start_editing();
         auto& core = panel.description_editor()->core();
@@ -261,6 +271,69 @@ private Q_SLOTS:
         QPointer<task::SharedDescription> kept = shared;
         panel.reset();
         QTRY_VERIFY_WITH_TIMEOUT(kept.isNull(), 10000);
+    }
+
+    // A description save sent as the panel goes and failing after it has gone is reported, with
+    // its toast, and kept: the next panel of the task puts the text back into its editor,
+    // unsaved, and saves it again (through the task model, or through the shared document once
+    // that has loaded). A third opening finds nothing more.
+    void a_save_failing_after_the_panel_went_comes_back_with_the_next_panel_data() {
+        QTest::addColumn<bool>("shared_loads");
+        QTest::newRow("saved again through the task model") << false;
+        QTest::newRow("saved again through the shared document") << true;
+    }
+    void a_save_failing_after_the_panel_went_comes_back_with_the_next_panel() {
+        QFETCH(bool, shared_loads);
+        auto& toasts = kit::Toasts::instance();
+        const auto last_toast = [&toasts] { return toasts.records().back(); };
+        service->set("GET", document_path, Service::fail(500, "broken"));
+        service->set("PATCH", task_path, Service::fail(500, "down"));
+        auto panel = open(true);
+        QTRY_VERIFY_WITH_TIMEOUT(panel->description_editor()->editable(), 10000);
+        type(*panel, " Kept");
+        const auto toasts_before = toasts.records().size();
+        task_test::StderrCapture err;
+        panel.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(service->count("PATCH", task_path), std::size_t(1), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(toasts.records().size(), toasts_before + 1, 10000);
+        const std::string reported = err.text();
+        QVERIFY2(reported.find("save a description: 500 Internal Server Error: down") != std::string::npos,
+                 reported.c_str());
+        QCOMPARE(last_toast().kind, int(kit::Toasts::Kind::Error));
+        QCOMPARE(last_toast().text.toStdString(), i18n::translate("task.description_kept"));
+
+        auto task = Service::task_json("t1", "Fix the login");
+        task["body"] = "Stored text.";
+        service->set("PATCH", task_path, Service::ok({{"task", task}}));
+        if (shared_loads) service->set("GET", document_path, Service::ok({{"generation", 1}, {"updates", Json::array()}}));
+        service->set("POST", document_path, Service::ok({{"id", 1}, {"generation", 1}}));
+        panel = open(true);
+        QTRY_COMPARE_WITH_TIMEOUT(text_of(*panel), QStringLiteral("Stored text. Kept"), 10000);
+        QVERIFY(panel->description_editor()->editable());
+        QCOMPARE(last_toast().kind, int(kit::Toasts::Kind::Info));
+        QCOMPARE(last_toast().text.toStdString(), i18n::translate("task.description_draft_restored"));
+        if (shared_loads) {
+            QTRY_COMPARE_WITH_TIMEOUT(service->count("POST", document_path), std::size_t(1), 10000);
+            const auto body = Json::parse(service->requests("POST", document_path)[0].body.toStdString());
+            QVERIFY(body.dump().find("Stored text. Kept") != std::string::npos);
+        } else {
+            // Two seconds after it came back, as if just typed.
+            QTRY_COMPARE_WITH_TIMEOUT(service->count("PATCH", task_path), std::size_t(2), 10000);
+            const auto body = Json::parse(service->requests("PATCH", task_path)[1].body.toStdString());
+            QVERIFY(body["body_doc"].dump().find("Stored text. Kept") != std::string::npos);
+            QTRY_VERIFY(!panel->description_saver().saving());
+        }
+        panel.reset();
+
+        const auto toasts_now = toasts.records().size();
+        panel = open(true);
+        QTRY_VERIFY_WITH_TIMEOUT(panel->description_editor()->editable(), 10000);
+        QTest::qWait(200);
+        QCOMPARE(toasts.records().size(), toasts_now);
+        if (!shared_loads) QCOMPARE(text_of(*panel), QStringLiteral("Stored text."));
+        panel.reset();
+        QTest::qWait(200);
+        QCOMPARE(service->count("PATCH", task_path), std::size_t(shared_loads ? 1 : 2));
     }
 };
 

@@ -30,6 +30,7 @@
 #include "rich_text/keys.h"
 #include "rich_text/sample_document.h"
 #include "task/list_rows.h"
+#include "task/attribute_dialog.h"
 #include "task/panel.h"
 #include "task_detail/fixture.h"
 #include "task_panel/panel_window.h"
@@ -705,6 +706,16 @@ private Q_SLOTS:
         QVERIFY(service->wait_for("PATCH", "/p/acme/tasks/t1", 1));
         QCOMPARE(last_patch(), std::string("{\"attribute_ids\":[\"ty1\",\"ty9\"]}"));
         QTRY_VERIFY(!find("attribute-name") || !find("attribute-name")->isVisible());
+        // The form goes with its dialog, not with the panel; a cancelled one too.
+        const auto forms = [this] { return panel->findChildren<attribute_dialog::AttributeForm*>().size(); };
+        QTRY_COMPARE(forms(), qsizetype(0));
+        click("add-attribute");
+        click("new-attribute");
+        QTRY_VERIFY(find("attribute-cancel") && find("attribute-cancel")->isVisible());
+        QCOMPARE(forms(), qsizetype(1));
+        click("attribute-cancel");
+        QTRY_VERIFY(!find("attribute-name") || !find("attribute-name")->isVisible());
+        QTRY_COMPARE(forms(), qsizetype(0));
     }
 
     void the_header_lists_agents_and_the_picker_folds_assignees() {

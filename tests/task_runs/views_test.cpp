@@ -30,14 +30,14 @@ using task_test::Service;
 
 namespace {
 
-sdk::Project project() {
+sdk::Project project(bool may_comment = true) {
     sdk::Project project;
     project.id = "p1";
     project.slug = "acme";
     project.name = "Acme";
     sdk::MapOrList<sdk::Json> abilities;
     for (const char* name : {"tasks_title", "tasks_description", "comments_create", "tasks_assign"})
-        abilities.emplace(name, sdk::Json(true));
+        if (may_comment || std::string_view(name) != "comments_create") abilities.emplace(name, sdk::Json(true));
     project.abilities = abilities;
     return project;
 }
@@ -74,8 +74,8 @@ class RunsViewTest : public QObject {
     std::unique_ptr<TaskPanel> panel;
     std::unique_ptr<QQuickWindow> window;
 
-    void open(int height = 640) {
-        panel = std::make_unique<TaskPanel>(service->api, project(), std::vector<sdk::Column>{}, "t1", std::nullopt,
+    void open(int height = 640, bool may_comment = true) {
+        panel = std::make_unique<TaskPanel>(service->api, project(may_comment), std::vector<sdk::Column>{}, "t1", std::nullopt,
                                             task::TaskDetailOptions{&hub});
         window = task_test::panel_window(engine, panel.get(), 760, height);
         QVERIFY(window);
@@ -200,36 +200,45 @@ private Q_SLOTS:
         QVERIFY(test_support::shoot_themes(window.get(), "run-log-dialog"));
     }
 
-    // An assignee with a pending or running run offers that run's log beside its remove button,
-    // in the pill and in the wide card alike; an agent at rest (and a person) offers none.
-    void an_assignee_at_work_opens_its_run_log() {
+    // An assignee with a pending or running run offers that run's log, and to those who may
+    // comment its stop, beside its remove button, in the pill and in the wide card alike; an
+    // agent at rest (and a person) offers neither.
+    void an_assignee_at_work_opens_its_run_log_and_stops_it() {
         auto task = Service::task_json("t1", "Teach the importer CSV");
         task["assignees"] = Json::array({agent_user("a1", "Builder"), agent_user("a2", "Sleepy"), Service::user_json("u2")});
         Json members = Json::array({Service::member_json("u2"),
                                     {{"id", "ma1"}, {"user_id", "a1"}, {"role", "member"}, {"user", agent_user("a1", "Builder")}},
                                     {{"id", "ma2"}, {"user_id", "a2"}, {"role", "member"}, {"user", agent_user("a2", "Sleepy")}}});
-        // a1's finished run comes first: the log is the active one's. a2 has only a finished run.
+        // a1's finished run comes first, and a second active one last: the buttons are for the
+        // first active one. a2 has only a finished run.
         service->answer_load(task, Json::array(), Service::default_read(), Json::array(),
                              Json::array({agent_run("r0", "a1", "failed", "2024-03-03T18:30:00Z"), agent_run("r1", "a1", "pending"),
-                                          agent_run("r2", "a2", "succeeded", "2024-03-03T18:30:00Z")}),
+                                          agent_run("r2", "a2", "succeeded", "2024-03-03T18:30:00Z"),
+                                          agent_run("r3", "a1", "running")}),
                              Json::array(), members);
         service->set("GET", "/p/acme/agent-runs/r1",
                      Service::ok({{"run", {{"id", "r1"}, {"agent_id", "a1"}, {"project_id", "p1"}, {"status", "pending"},
                                            {"log_tail", "queued behind one run\n"}}}}));
+        service->set("POST", "/p/acme/agent-runs/r1/stop", Service::ok({{"run", agent_run("r1", "a1", "cancelled")}}));
         open();
-        const auto log_in = [&](const QString& row) -> QQuickItem* {
+        // The visible control of a row whose id starts with the prefix.
+        const auto control_in = [&](const QString& row, const QString& prefix) -> QQuickItem* {
             auto* item = shown(row);
             if (!item) return nullptr;
             for (auto* child : item->findChildren<QQuickItem*>())
-                if (child->objectName().startsWith(QStringLiteral("log-")) && child->isVisible()) return child;
+                if (child->objectName().startsWith(prefix) && child->isVisible()) return child;
             return nullptr;
         };
         QTRY_VERIFY_WITH_TIMEOUT(shown("assignee-a1"), 10000);
-        QQuickItem* log = log_in("assignee-a1");
+        QQuickItem* log = control_in("assignee-a1", "log-");
         QVERIFY(log);
         QCOMPARE(log->objectName(), QStringLiteral("log-r1"));
-        QVERIFY(shown("assignee-a2") && !log_in("assignee-a2"));
-        QVERIFY(shown("assignee-u2") && !log_in("assignee-u2"));
+        QVERIFY(control_in("assignee-a1", "stop-"));
+        QCOMPARE(control_in("assignee-a1", "stop-")->objectName(), QStringLiteral("stop-r1"));
+        for (const QString row : {"assignee-a2", "assignee-u2"}) {
+            QVERIFY2(shown(row) && !control_in(row, "log-") && !control_in(row, "stop-"), qPrintable(row));
+            QVERIFY2(control_in(row, "unassign-"), qPrintable(row));
+        }
         QVERIFY(test_support::wait_for_frame(window.get()));
         QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre_of(log));
         QTRY_VERIFY_WITH_TIMEOUT(shown("run-log-text"), 10000);
@@ -238,13 +247,63 @@ private Q_SLOTS:
         QTest::keyClick(window.get(), Qt::Key_Escape);
         QTRY_VERIFY_WITH_TIMEOUT(!shown("run-log-text"), 10000);
 
-        // The wide summary's cards carry the same control.
+        // The pill's stop sends the stop of that run; the reload after it finds it cancelled.
+        const auto runs_then = [&](const char* r1, const char* r3) {
+            service->set("GET", "/p/acme/agent-runs",
+                         Service::ok({{"runs", Json::array({agent_run("r0", "a1", "failed", "2024-03-03T18:30:00Z"),
+                                                            agent_run("r1", "a1", r1),
+                                                            agent_run("r2", "a2", "succeeded", "2024-03-03T18:30:00Z"),
+                                                            agent_run("r3", "a1", r3)})}}));
+        };
+        runs_then("cancelled", "running");
+        QVERIFY(test_support::wait_for_frame(window.get()));
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre_of(control_in("assignee-a1", "stop-")));
+        QVERIFY(service->wait_for("POST", "/p/acme/agent-runs/r1/stop", 1));
+        QCOMPARE(service->count("POST", "/p/acme/agent-runs/r3/stop"), std::size_t(0));
+
+        // The wide summary's cards carry the same controls, now for r3.
         window->resize(1100, window->height());
         QTRY_VERIFY_WITH_TIMEOUT(shown("assignee-card-a1"), 10000);
-        QTRY_VERIFY(log_in("assignee-card-a1"));
-        QCOMPARE(log_in("assignee-card-a1")->objectName(), QStringLiteral("log-r1"));
-        QVERIFY(!log_in("assignee-card-a2") && !log_in("assignee-card-u2"));
+        QTRY_VERIFY(control_in("assignee-card-a1", "log-"));
+        QTRY_COMPARE(control_in("assignee-card-a1", "log-")->objectName(), QStringLiteral("log-r3"));
+        QCOMPARE(control_in("assignee-card-a1", "stop-")->objectName(), QStringLiteral("stop-r3"));
+        QVERIFY(!control_in("assignee-card-a2", "log-") && !control_in("assignee-card-u2", "log-"));
+        QVERIFY(!control_in("assignee-card-a2", "stop-") && !control_in("assignee-card-u2", "stop-"));
         QVERIFY(test_support::shoot_themes(window.get(), "assignee-cards-log"));
+        service->set("POST", "/p/acme/agent-runs/r3/stop", Service::ok({{"run", agent_run("r3", "a1", "cancelled")}}));
+        runs_then("cancelled", "cancelled");
+        QVERIFY(test_support::wait_for_frame(window.get()));
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre_of(control_in("assignee-card-a1", "stop-")));
+        QVERIFY(service->wait_for("POST", "/p/acme/agent-runs/r3/stop", 1));
+        // No active run left: neither button.
+        QTRY_VERIFY(!control_in("assignee-card-a1", "log-") && !control_in("assignee-card-a1", "stop-"));
+
+        // Removing an assignee from its row saves the others, in order.
+        service->set("PATCH", "/p/acme/tasks/t1", Service::ok({{"task", task}}));
+        QVERIFY(test_support::wait_for_frame(window.get()));
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre_of(control_in("assignee-card-a2", "unassign-")));
+        QVERIFY(service->wait_for("PATCH", "/p/acme/tasks/t1", 1));
+        QCOMPARE(task_test::body_text(service->requests("PATCH", "/p/acme/tasks/t1")[0]),
+                 std::string(R"({"assignee_ids":["a1","u2"]})"));
+    }
+
+    // Without the right to comment a run is not stopped from the rows: the log stays.
+    void without_the_right_to_comment_the_rows_offer_no_stop() {
+        auto task = Service::task_json("t1", "Teach the importer CSV");
+        task["assignees"] = Json::array({agent_user("a1", "Builder")});
+        Json members = Json::array({{{"id", "ma1"}, {"user_id", "a1"}, {"role", "member"}, {"user", agent_user("a1", "Builder")}}});
+        service->answer_load(task, Json::array(), Service::default_read(), Json::array(),
+                             Json::array({agent_run("r1", "a1", "running")}), Json::array(), members);
+        open(640, false);
+        QVERIFY(!panel->can_comment());
+        QTRY_VERIFY_WITH_TIMEOUT(shown("log-r1"), 10000);
+        QVERIFY(find_anywhere("stop-r1") && !shown("stop-r1"));
+        QVERIFY(shown("unassign-a1"));
+        window->resize(1100, window->height());
+        QTRY_VERIFY_WITH_TIMEOUT(shown("assignee-card-a1"), 10000);
+        for (auto* item : shown("assignee-card-a1")->findChildren<QQuickItem*>())
+            QVERIFY(item->objectName() != QStringLiteral("stop-r1") || !item->isVisible());
+        QVERIFY(test_support::shoot_themes(window.get(), "assignee-card-no-stop"));
     }
 
     // An agent without a working run is asleep; wake sends its id and reloads the task.
@@ -298,9 +357,9 @@ private Q_SLOTS:
         QCOMPARE(service->count("POST", "/p/acme/agent-runs/r0/stop"), 0u);
     }
 
-    // The assignee menu shows what an agent not assigned yet is doing; a person's row keeps an
-    // empty status.
-    void the_assignee_menu_shows_an_agents_status() {
+    // The assignee menu's rows are the avatar and the name, for an agent at work as for a
+    // person: what the agent is doing is not repeated there.
+    void the_assignee_menu_shows_avatar_and_name_only() {
         open();
         QTRY_VERIFY_WITH_TIMEOUT(shown("add-assignee"), 10000);
         const auto& agents = panel->agent_candidates();
@@ -308,15 +367,25 @@ private Q_SLOTS:
         QCOMPARE(agents[0].id, std::string("a1"));
         QVERIFY2(agents[0].status.startsWith(QStringLiteral("working · ")), qPrintable(agents[0].status));
         click("add-assignee");
-        QTRY_VERIFY_WITH_TIMEOUT(shown("candidate-status-a1"), 10000);
-        QCOMPARE(shown("candidate-status-a1")->property("text").toString(), agents[0].status);
-        auto* person = find_anywhere("candidate-status-u2");
-        QVERIFY(person);
-        QCOMPARE(person->property("text").toString(), QString());
-        // The status follows the name in the row.
-        auto* name_end = shown("candidate-status-a1");
-        QVERIFY(name_end->mapToScene(QPointF(0, 0)).x() > shown("assign-a1")->mapToScene(QPointF(0, 0)).x() + 40);
-        QVERIFY(test_support::shoot_themes(window.get(), "assignee-menu-agent-status"));
+        QTRY_VERIFY_WITH_TIMEOUT(shown("assign-a1"), 10000);
+        for (const QString id : {"a1", "u2"}) {
+            auto* row = shown("assign-" + id);
+            QVERIFY2(row, qPrintable(id));
+            QStringList texts;
+            int avatars = 0;
+            for (auto* child : row->findChildren<QQuickItem*>()) {
+                if (!child->isVisible()) continue;
+                // The avatar draws its initials itself.
+                const bool initials = child->parentItem() && child->parentItem()->objectName() == "avatar-initials";
+                if (child->inherits("QQuickText") && !initials && !child->property("text").toString().isEmpty())
+                    texts << child->property("text").toString();
+                if (child->objectName() == QStringLiteral("avatar-initials")) ++avatars;
+            }
+            QCOMPARE(texts, QStringList{id == "a1" ? QStringLiteral("Builder") : panel->people_candidates()[0].name});
+            QCOMPARE(avatars, 1);
+        }
+        QVERIFY(!find_anywhere("candidate-status-a1"));
+        QVERIFY(test_support::shoot_themes(window.get(), "assignee-menu-rows"));
     }
 
     // The log shows its placeholder while it loads and the error line when it cannot load.
