@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Vuro.Kit as Kit
 import Vuro.App
+import Vuro.Card
 import Vuro.Settings
 
 // The project's own settings: "General" (name, description, agents' instructions and
@@ -92,24 +93,18 @@ Column {
             spacing: 0.375 * view.rem
             Repeater {
                 model: view.section.colors
-                delegate: Rectangle {
-                    id: swatch
+                // The kit's colour button: chosen ignoring ASCII case, a colour that does not
+                // read as one drawn transparent.
+                delegate: ColorOption {
                     required property string modelData
-                    readonly property bool chosen: modelData === view.section.chosen_color
+                    readonly property bool chosen: selected
                     objectName: "project-color-" + modelData
-                    width: 22 * view.s
-                    height: width
-                    radius: width / 2
-                    color: modelData
+                    color_text: modelData
+                    current_text: view.section.chosen_color
+                    mark_color: Kit.Theme.colors.foreground
+                    enabled: view.section.can_edit
                     opacity: view.section.can_edit ? 1 : 0.5
-                    border.width: chosen ? 2 * view.s : 0
-                    border.color: Kit.Theme.colors.foreground
-                    MouseArea {
-                        anchors.fill: parent
-                        enabled: view.section.can_edit
-                        cursorShape: Qt.PointingHandCursor
-                        onClicked: view.section.pick_color(swatch.modelData)
-                    }
+                    onPicked: (text) => view.section.pick_color(text)
                 }
             }
         }
