@@ -300,8 +300,11 @@ QFont Theme::font(std::string_view style) const {
         found = std::find_if(styles.begin(), styles.end(), [](const TextStyle& s) { return s.name == "body"; });
     }
     QFont font(found->mono ? mono_family_ : found->display ? display_family_ : font_family_);
-    // Whole pixels, cut as QML cuts a size it is given.
-    font.setPixelSize(std::max(1, static_cast<int>(found->size * scale_)));
+    // The nearest whole pixel: Qt draws every font at whole pixels (a point size too is rounded to
+    // pixels when the font is loaded, and Qt Quick first rounds it to half points, which at 96 dpi
+    // draws 13.5 px as 13), so a pixel size is what is drawn and what C++ measures alike. Rounding
+    // keeps a half-pixel size within half a pixel at every scale (14.5 × 1.5 = 21.75 → 22).
+    font.setPixelSize(std::max(1, qRound(found->size * scale_)));
     font.setWeight(found->weight);
     return font;
 }

@@ -15,18 +15,18 @@ BoardComposer::BoardComposer(BoardView& view) : QObject(&view), view_(view) {
 }
 
 bool BoardComposer::eventFilter(QObject* watched, QEvent* event) {
-    // A press anywhere in a window outside an empty composer closes it; seen once, at the
-    // window, before any item takes it.
-    if (event->type() != QEvent::MouseButtonPress || !composer_.composer() || !watched->isWindowType()) {
+    // A press anywhere in the composer's window outside an empty composer closes it; seen once,
+    // at the window, before any item takes it. The card's rectangle is in that window's
+    // coordinates: a press in another window is no press outside it.
+    if (event->type() != QEvent::MouseButtonPress || !composer_.composer() || !watched->isWindowType() || !card_ ||
+        static_cast<QObject*>(card_->window()) != watched) {
         return QObject::eventFilter(watched, event);
     }
     const auto* press = static_cast<QMouseEvent*>(event);
     if (press->button() == Qt::LeftButton) {
         const auto& open = *composer_.composer();
-        if (card_ && static_cast<QObject*>(card_->window()) == watched) {
-            const QQuickItem& card = *card_;
-            composer_.record(open.serial, QRectF(card.mapToScene(QPointF(0, 0)), card.size()), open.has_text);
-        }
+        const QQuickItem& card = *card_;
+        composer_.record(open.serial, QRectF(card.mapToScene(QPointF(0, 0)), card.size()), open.has_text);
         if (composer_.closes_on_press(press->scenePosition())) close();
     }
     return QObject::eventFilter(watched, event);

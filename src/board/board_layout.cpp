@@ -71,10 +71,7 @@ void BoardLayout::record_list_area(const QString& column_id, double x, double y,
     geometry_.list_tops[id] = float(y - content_y + column::top_padding);
     list_content_y_[id] = content_y;
     list_content_height_[id] = content_height;
-    if (moved) {
-        view_.invalidate();
-        Q_EMIT list_moved(column_id);
-    }
+    if (moved) view_.invalidate();
 }
 
 void BoardLayout::record_card(const QString& task_id, double x, double y, double width, double height) {

@@ -100,8 +100,6 @@ Q_SIGNALS:
     void minimap_changed();
     void minimap_frame_changed();
     void columns_scroll_requested();
-    // A list's area, scroll or length changed (its end may have come near: more to load).
-    void list_moved(const QString& column_id);
     // A list was scrolled from here: its page scrolls to `content_y`.
     void list_scroll_requested(const std::string& column_id, double content_y);
 

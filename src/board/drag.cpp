@@ -17,19 +17,6 @@ float ease_out_cubic(float t) {
     return 1.0f - inverse * inverse * inverse;
 }
 
-void DragGeometry::record_row(std::span<const Bounds> bounds, std::span<const RowChild> children) {
-    columns.clear();
-    if (!bounds.empty()) first_column_x = bounds.front().x;
-    const std::size_t pairs = std::min(bounds.size(), children.size());
-    for (std::size_t i = 0; i < pairs; ++i) {
-        if (children[i].kind == RowChild::Kind::Column) {
-            columns.emplace_back(children[i].column_id, bounds[i]);
-        } else {
-            gap_origins[children[i].gap] = Point{bounds[i].x, bounds[i].y};
-        }
-    }
-}
-
 void DragGeometry::record_viewport(std::span<const Bounds> children, float rail_width) {
     if (children.size() < 2) return;
     viewport = children[1];

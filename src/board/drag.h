@@ -47,13 +47,6 @@ struct GapKey {
     auto operator<=>(const GapKey&) const = default;
 };
 
-// What one child of the columns row is: a column with its id, or a gap placeholder with its key.
-struct RowChild {
-    enum class Kind { Column, Gap } kind = Kind::Column;
-    std::string column_id;
-    GapKey gap;
-};
-
 // Positions recorded at layout time, in window coordinates.
 struct DragGeometry {
     std::vector<std::pair<std::string, Bounds>> columns;  // display order, refilled each layout
@@ -65,9 +58,6 @@ struct DragGeometry {
     float viewport_left = 0;
     float first_column_x = 0;
 
-    // The columns row after layout: the children's bounds zipped with what each child is; pairs
-    // beyond the shorter list are ignored.
-    void record_row(std::span<const Bounds> bounds, std::span<const RowChild> children);
     // The page root after layout: its second child is the scrolling board area. `rail_width` is
     // the rail's drawn width (already scaled).
     void record_viewport(std::span<const Bounds> children, float rail_width);

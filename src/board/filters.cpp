@@ -7,6 +7,7 @@
 #include "board/model.h"
 #include "i18n.h"
 #include "i18n_signal.h"
+#include "rich_text/unicode.h"
 
 namespace filters {
 
@@ -78,10 +79,8 @@ std::string lower(std::string_view text) {
 }
 
 std::string normalise_query(std::string_view search) {
-    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-    while (!search.empty() && space(search.front())) search.remove_prefix(1);
-    while (!search.empty() && space(search.back())) search.remove_suffix(1);
-    return lower(search);
+    // Unicode white space: a pasted no-break or ideographic space is no part of the query.
+    return lower(rich_text::unicode::trim(search));
 }
 
 std::optional<QDate> read_date(std::string_view text) {

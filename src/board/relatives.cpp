@@ -19,9 +19,8 @@ std::optional<RelativeRow> read_row(const sdk::Json& value) {
     return row;
 }
 
-std::vector<RelativeRow> read_rows(const sdk::Json& values) {
+std::vector<RelativeRow> read_rows(std::span<const sdk::Json> values) {
     std::vector<RelativeRow> rows;
-    if (!values.is_array()) return rows;
     for (const auto& value : values)
         if (auto row = read_row(value)) rows.push_back(std::move(*row));
     return rows;
@@ -34,12 +33,7 @@ std::vector<RelativeRow> single_row(std::optional<RelativeRow> row) {
 }
 
 std::vector<RelativeRow> rows_of(const sdk::TasksRelationsResult& relations, bool parent) {
-    if (!parent) {
-        std::vector<RelativeRow> rows;
-        for (const auto& value : relations.children)
-            if (auto row = read_row(value)) rows.push_back(std::move(*row));
-        return rows;
-    }
+    if (!parent) return read_rows(relations.children);
     if (relations.ancestors.empty()) return {};
     return single_row(read_row(relations.ancestors.back()));
 }

@@ -6,6 +6,7 @@
 // focus that has changed meanwhile is dropped.
 
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,8 @@ struct RelativeRow {
 
 // A row from one JSON value: an object with a string "id"; otherwise nothing.
 std::optional<RelativeRow> read_row(const sdk::Json& value);
-std::vector<RelativeRow> read_rows(const sdk::Json& values);
+// The rows of the values that read as rows, in their order.
+std::vector<RelativeRow> read_rows(std::span<const sdk::Json> values);
 std::vector<RelativeRow> single_row(std::optional<RelativeRow> row);
 // The rows a relations answer gives: the last ancestor for the parent, else all children.
 std::vector<RelativeRow> rows_of(const sdk::TasksRelationsResult& relations, bool parent);

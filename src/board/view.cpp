@@ -667,7 +667,6 @@ void BoardView::open_task(const QString& task_id) {
     // A card still being created has no task to open until the creation answers.
     if (!board_->loaded() || !board_->project() || task_create::is_placeholder(task_id.toStdString())) return;
     overlay_->open(task_id.toStdString());
-    Q_EMIT task_opened(task_id);
     schedule_frame();
 }
 

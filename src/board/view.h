@@ -306,8 +306,6 @@ Q_SIGNALS:
     void mode_changed();
     void sort_changed();
     void wants_frame_changed();
-    // The task the composer's secondary Enter opened, or a row click: the overlay opens it.
-    void task_opened(const QString& task_id);
     void delete_confirm_changed();
     void relatives_header_changed();
     // Tasks were deleted: the notice's text, and the batch its Undo restores ("" when the user

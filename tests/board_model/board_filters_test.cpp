@@ -45,7 +45,10 @@ TEST(BoardFilters, SearchLowerCasesFullyAndLooksAtTheShortId) {
     };
     for (const Case& c : {Case{"вход", true}, Case{"  ВХОД ", true}, Case{"defgh", true}, Case{"-жж", false},
                           Case{"zoë", true}, Case{"backend", true}, Case{"исправить вход", true},
-                          Case{"исправитьвход", false}}) {
+                          Case{"исправитьвход", false},
+                          // Unicode white space round a query is trimmed: no-break, ideographic, line separator.
+                          Case{"\u00A0вход\u00A0", true}, Case{"\u3000backend\u2028", true},
+                          Case{"\u00A0исправить вход\u3000", true}, Case{"\u00A0\u00A0", true}}) {
         BoardFilters filter;
         filter.search = c.search;
         EXPECT_EQ(f.passes(filter, t), c.matches) << c.search;

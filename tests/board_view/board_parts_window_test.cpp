@@ -25,6 +25,7 @@
 #include "board/column_adder.h"
 #include "board/card/schedule_text.h"
 #include "board/relatives.h"
+#include "board/task_create.h"
 #include "board/view.h"
 #include "kit/layers.h"
 #include "prefs.h"
@@ -215,7 +216,19 @@ private Q_SLOTS:
         QVERIFY(wait_until([&] { return (card = find("task-composer")) && card->opacity() > 0.99; }, 2000));
         QVERIFY(visible("composer-add-enter"));
         QVERIFY(!visible("add-" + column_id));  // an empty strip in place of the button
+        // A press inside keeps it, and so does a press in another window, wherever it falls.
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre_of(find("composer-input")));
+        QVERIFY(!view->composer().closing());
+        QQuickWindow other;
+        other.resize(window->size());
+        other.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        QTest::mouseClick(&other, Qt::LeftButton, {}, centre_of(find("board-title")));
+        QVERIFY(!view->composer().closing());
+        QCOMPARE(view->composer().column(), column_id);
+        other.close();
         // A press outside an empty composer closes it.
+        window->requestActivate();
         QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre_of(find("board-title")));
         QVERIFY(view->composer().closing());
         QVERIFY(wait_until([&] { return view->composer().column().isEmpty(); }, 2000));
@@ -240,14 +253,16 @@ private Q_SLOTS:
         QVERIFY(wait_until([&] { return (card = find("task-composer")) && card->opacity() > 0.99; }, 2000));
         type("Plan the launch");
 
-        // The secondary Enter creates the task and, once it exists, asks for it to be opened.
-        QSignalSpy opened(view.get(), &board::BoardView::task_opened);
+        // The secondary Enter creates the task and, once it exists, opens it in the task panel.
+        QVERIFY(!view->overlay().shown_task());
         find("composer-input")->forceActiveFocus();
         const int since = int(service->requests().size());
         QTest::keyClick(window.get(), Qt::Key_Return, Qt::ControlModifier);
         QVERIFY(service->wait_for_request("POST", "/api/v1/p/atlas/tasks", 201, since, 10000) ||
                 service->wait_for_request("POST", "/api/v1/p/atlas/tasks", 200, since, 1000));
-        QVERIFY(wait_until([&] { return opened.count() > 0; }, 5000));
+        QVERIFY(wait_until([&] { return view->overlay().shown_task().has_value(); }, 5000));
+        const std::string created = *view->overlay().shown_task();
+        QVERIFY(!created.empty() && !task_create::is_placeholder(created));  // the task the service made
     }
 
     void the_dial_draws_its_bucket_and_the_panel_asks_for_relatives_and_closes_while_resizing() {
@@ -429,7 +444,7 @@ private Q_SLOTS:
             click(find("board-filters"));
             QQuickItem* label = nullptr;
             QVERIFY(wait_until([&] { return (label = visible("filter-person-" + member + "-label")) != nullptr; }, 3000));
-            QCOMPARE(label->property("font").value<QFont>().pixelSize(), int(13 * s));
+            QCOMPARE(label->property("font").value<QFont>().pixelSize(), qRound(13 * s));  // 19.5 → 20
             QQuickItem* frame = visible("filter-attribute-" + type);
             QQuickItem* chip = visible("filter-attribute-" + type + "-chip");
             QVERIFY(frame && chip);

@@ -154,18 +154,12 @@ INSTANTIATE_TEST_SUITE_P(Table, ColumnSlotIndex,
                                          SlotCase{"scaled_past", 2, 714, 1.5f, 2}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(DragGeometry, RecordsRowChildrenAndTheViewport) {
+TEST(DragGeometry, FindsColumnsAndRecordsTheViewport) {
     drag::DragGeometry g;
-    const std::vector<Bounds> bounds{{10, 5, 300, 500}, {322, 5, 50, 500}, {384, 5, 300, 500}};
-    const std::vector<drag::RowChild> children{
-        {drag::RowChild::Kind::Column, "a", {}},
-        {drag::RowChild::Kind::Gap, {}, GapKey{"", 1}},
-    };  // shorter than the bounds: the third child is ignored
-    g.record_row(bounds, children);
-    ASSERT_EQ(g.columns.size(), 1u);
-    EXPECT_EQ(g.columns[0].first, "a");
-    EXPECT_FLOAT_EQ(g.first_column_x, 10);
+    g.columns.emplace_back("a", Bounds{10, 5, 300, 500});
+    g.gap_origins[GapKey{"", 1}] = {322, 5};
     EXPECT_EQ(g.gap_origin(GapKey{"", 1}), (Point{322, 5}));
+    EXPECT_EQ(g.gap_origin(GapKey{"", 2}), std::nullopt);
     EXPECT_EQ(drag::column_at(g, 309.9f), "a");
     EXPECT_EQ(drag::column_at(g, 310), std::nullopt);
 

@@ -428,9 +428,7 @@ private Q_SLOTS:
         view.reset();
 
         make_loaded();
-        QSignalSpy opened(view.get(), &board::BoardView::task_opened);
         view->open_task("2");
-        QCOMPARE(opened.count(), 1);
         QCOMPARE(view->overlay().state().value("task_id").toString(), QStringLiteral("2"));
         QCOMPARE(view->overlay().shown_task(), std::optional<std::string>("2"));
 

@@ -5,6 +5,8 @@
 
 #include <QDir>
 #include <QFont>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QMetaProperty>
 #include <QProcess>
@@ -14,6 +16,7 @@
 #include <QQuickWindow>
 #include <QTest>
 
+#include <cmath>
 #include <memory>
 
 #include "appearance.h"
@@ -203,7 +206,8 @@ private Q_SLOTS:
     }
 
     // Every style of the table reaches QML under its own name, and every font QML reads is a style
-    // of the table, in its family and weight, at whole pixels cut from the size times the scale.
+    // of the table, in its family and weight, at the whole pixel nearest the size times the scale,
+    // which is the size the font is drawn at.
     void every_text_style_is_a_property_of_the_same_name() {
         RecordUnknownKeys recording;
         kit::TextStyles styles;
@@ -218,17 +222,54 @@ private Q_SLOTS:
         properties.sort();
         table.sort();
         QCOMPARE(properties, table);
-        for (const std::uint32_t scale : {100u, 150u}) {
-            appearance::set_interface_scale(scale);
+        for (const std::uint32_t percent : {90u, 100u, 110u, 125u, 150u}) {
+            appearance::set_interface_scale(percent);
+            const double scale = kit::Theme::instance().scale();
+            QVERIFY(std::abs(scale - percent / 100.0) < 1e-6);
             for (const kit::TextStyle& style : kit::text_styles()) {
                 const QFont font = styles.property(style.name.data()).value<QFont>();
-                QCOMPARE(font.pixelSize(), int(style.size * scale / 100.0));
+                QCOMPARE(font.pixelSize(), qRound(style.size * scale));
+                QVERIFY2(std::abs(font.pixelSize() - style.size * scale) <= 0.5, style.name.data());
+                QCOMPARE(QFontInfo(font).pixelSize(), font.pixelSize());
                 QCOMPARE(font.weight(), style.weight);
                 QCOMPARE(font.family(), style.mono ? kit::Theme::instance().mono_family() : style.display
                                             ? QStringLiteral("Unbounded") : kit::Theme::instance().font_family());
             }
         }
         QCOMPARE(reported, QStringList{});
+    }
+
+    // Half-pixel styles in a window: the label draws at the whole pixel nearest the size times the
+    // scale, and is as wide as C++ measures the theme's font.
+    void half_pixel_styles_draw_at_the_nearest_pixel() {
+        QQmlEngine engine;
+        qml_plugins::prepare(engine);
+        auto window = create(engine, R"(
+import QtQuick
+import Vuro.Kit as Kit
+Window {
+    width: 400; height: 200
+    Column {
+        Kit.Label { objectName: "card_title"; text: "Write the release notes"; wrapMode: Text.NoWrap; style: Kit.Theme.fonts.card_title }
+        Kit.Label { objectName: "row_title"; text: "Write the release notes"; wrapMode: Text.NoWrap; style: Kit.Theme.fonts.row_title }
+        Kit.Label { objectName: "detail"; text: "Write the release notes"; wrapMode: Text.NoWrap; style: Kit.Theme.fonts.detail }
+        Kit.Label { objectName: "hint"; text: "Write the release notes"; wrapMode: Text.NoWrap; style: Kit.Theme.fonts.hint }
+    }
+})");
+        QVERIFY(window);
+        struct Case { const char* style; std::uint32_t scale; int drawn; };
+        for (const Case& c : {Case{"card_title", 100, 15}, Case{"row_title", 100, 14}, Case{"detail", 100, 13},
+                              Case{"hint", 100, 12}, Case{"card_title", 150, 22}, Case{"row_title", 150, 20},
+                              Case{"detail", 150, 19}, Case{"hint", 150, 17}, Case{"detail", 125, 16}}) {
+            appearance::set_interface_scale(c.scale);
+            auto* label = window->findChild<QQuickItem*>(QString::fromLatin1(c.style));
+            QVERIFY(label);
+            const QFont drawn = label->property("font").value<QFont>();
+            QCOMPARE(QFontInfo(drawn).pixelSize(), c.drawn);
+            const QFont theme = kit::Theme::instance().font(c.style);
+            const qreal measured = QFontMetricsF(theme).horizontalAdvance(label->property("text").toString());
+            QTRY_VERIFY2(std::abs(label->implicitWidth() - measured) < 1, c.style);
+        }
     }
 
     void unknown_keys_from_cpp_are_reported() {
