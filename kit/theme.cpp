@@ -300,11 +300,11 @@ QFont Theme::font(std::string_view style) const {
         found = std::find_if(styles.begin(), styles.end(), [](const TextStyle& s) { return s.name == "body"; });
     }
     QFont font(found->mono ? mono_family_ : found->display ? display_family_ : font_family_);
-    // The nearest whole pixel: Qt draws every font at whole pixels (a point size too is rounded to
-    // pixels when the font is loaded, and Qt Quick first rounds it to half points, which at 96 dpi
-    // draws 13.5 px as 13), so a pixel size is what is drawn and what C++ measures alike. Rounding
-    // keeps a half-pixel size within half a pixel at every scale (14.5 × 1.5 = 21.75 → 22).
-    font.setPixelSize(std::max(1, qRound(found->size * scale_)));
+    // Qt draws every font at whole pixels (a point size too is rounded to pixels when the font is
+    // loaded), so a size of half pixels is cut to the whole pixel below, as QML cuts a size it is
+    // given, and C++ measures what is drawn. The scale is a float: 10 × 0.9 is 8.999…, which must
+    // still give 9.
+    font.setPixelSize(std::max(1, static_cast<int>(found->size * scale_ + 1e-4)));
     font.setWeight(found->weight);
     return font;
 }

@@ -444,7 +444,7 @@ private Q_SLOTS:
             click(find("board-filters"));
             QQuickItem* label = nullptr;
             QVERIFY(wait_until([&] { return (label = visible("filter-person-" + member + "-label")) != nullptr; }, 3000));
-            QCOMPARE(label->property("font").value<QFont>().pixelSize(), qRound(13 * s));  // 19.5 → 20
+            QCOMPARE(label->property("font").value<QFont>().pixelSize(), int(13 * s));  // 19.5 → 19
             QQuickItem* frame = visible("filter-attribute-" + type);
             QQuickItem* chip = visible("filter-attribute-" + type + "-chip");
             QVERIFY(frame && chip);

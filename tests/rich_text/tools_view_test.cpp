@@ -196,8 +196,8 @@ private Q_SLOTS:
             look(button);
             QVERIFY2(label, name);
             const QFont font = label->property("font").value<QFont>();
-            // The nearest whole pixel, as the kit draws it (20 at 150 %).
-            QCOMPARE(font.pixelSize(), std::max(1, qRound(13 * scale)));
+            // Whole pixels, cut as the kit cuts them (19 at 150 %).
+            QCOMPARE(font.pixelSize(), std::max(1, int(13 * scale)));
             QCOMPARE(font.weight(), QFont::Medium);
             QCOMPARE(button->height(), 32 * scale);
             QCOMPARE(button->property("radius").toReal(), 16 * scale);

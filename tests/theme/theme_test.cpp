@@ -206,8 +206,8 @@ private Q_SLOTS:
     }
 
     // Every style of the table reaches QML under its own name, and every font QML reads is a style
-    // of the table, in its family and weight, at the whole pixel nearest the size times the scale,
-    // which is the size the font is drawn at.
+    // of the table, in its family and weight, at the whole pixels cut from the size times the
+    // scale (never a pixel less for the float's error: 10 × 0.9 is 9), the size it is drawn at.
     void every_text_style_is_a_property_of_the_same_name() {
         RecordUnknownKeys recording;
         kit::TextStyles styles;
@@ -228,8 +228,8 @@ private Q_SLOTS:
             QVERIFY(std::abs(scale - percent / 100.0) < 1e-6);
             for (const kit::TextStyle& style : kit::text_styles()) {
                 const QFont font = styles.property(style.name.data()).value<QFont>();
-                QCOMPARE(font.pixelSize(), qRound(style.size * scale));
-                QVERIFY2(std::abs(font.pixelSize() - style.size * scale) <= 0.5, style.name.data());
+                QCOMPARE(font.pixelSize(), int(std::floor(style.size * percent / 100.0 + 1e-9)));
+                QVERIFY2(style.size * scale - font.pixelSize() < 1, style.name.data());
                 QCOMPARE(QFontInfo(font).pixelSize(), font.pixelSize());
                 QCOMPARE(font.weight(), style.weight);
                 QCOMPARE(font.family(), style.mono ? kit::Theme::instance().mono_family() : style.display
@@ -239,9 +239,9 @@ private Q_SLOTS:
         QCOMPARE(reported, QStringList{});
     }
 
-    // Half-pixel styles in a window: the label draws at the whole pixel nearest the size times the
+    // Half-pixel styles in a window: the label draws at the whole pixels of the size times the
     // scale, and is as wide as C++ measures the theme's font.
-    void half_pixel_styles_draw_at_the_nearest_pixel() {
+    void half_pixel_styles_draw_at_whole_pixels() {
         QQmlEngine engine;
         qml_plugins::prepare(engine);
         auto window = create(engine, R"(
@@ -258,9 +258,9 @@ Window {
 })");
         QVERIFY(window);
         struct Case { const char* style; std::uint32_t scale; int drawn; };
-        for (const Case& c : {Case{"card_title", 100, 15}, Case{"row_title", 100, 14}, Case{"detail", 100, 13},
-                              Case{"hint", 100, 12}, Case{"card_title", 150, 22}, Case{"row_title", 150, 20},
-                              Case{"detail", 150, 19}, Case{"hint", 150, 17}, Case{"detail", 125, 16}}) {
+        for (const Case& c : {Case{"card_title", 100, 14}, Case{"row_title", 100, 13}, Case{"detail", 100, 12},
+                              Case{"hint", 100, 11}, Case{"card_title", 150, 21}, Case{"row_title", 150, 20},
+                              Case{"detail", 150, 18}, Case{"hint", 150, 17}, Case{"detail", 125, 15}}) {
             appearance::set_interface_scale(c.scale);
             auto* label = window->findChild<QQuickItem*>(QString::fromLatin1(c.style));
             QVERIFY(label);
