@@ -127,4 +127,6 @@ function(vuro_area target)
   # only that generated file looks into the area's folder.
   set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_qmltyperegistrations.cpp
     PROPERTIES INCLUDE_DIRECTORIES ${CMAKE_CURRENT_SOURCE_DIR})
+  # At the end of the folder's CMakeLists.txt: it may add more QML files to the module.
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL vuro_qml_module_pch [[${target}]])")
 endfunction()

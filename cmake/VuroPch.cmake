@@ -22,20 +22,30 @@ set(VURO_PCH_ENABLED FALSE)
 if(VURO_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   set(VURO_PCH_ENABLED TRUE)
 endif()
+# The C++ files that qmlcachegen makes of our QML (one per .qml file, about a fifth of all files
+# compiled) are another matter: each reads the same Qt Qml headers, about 150,000 lines, to
+# compile a few small functions. Precompiled (cmake/pch/qml.h) they cost about half: 2.7 instead
+# of 5.0 CPU seconds each, measured cold. On by default (GCC); every QML module gets it from
+# vuro_qml_module_pch (vuro_area calls it).
+set(VURO_QMLCACHE_PCH_ENABLED FALSE)
+if(VURO_QMLCACHE_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set(VURO_QMLCACHE_PCH_ENABLED TRUE)
+endif()
 
 set(VURO_PCH_QUIET -Wno-array-bounds -Wno-stringop-overread -Wno-stringop-overflow -Wno-restrict)
 
+function(vuro_pch_host target header)
+  add_library(${target} STATIC ${CMAKE_SOURCE_DIR}/cmake/pch/host.cpp)
+  set_target_properties(${target} PROPERTIES AUTOMOC OFF AUTORCC OFF AUTOUIC OFF)
+  target_link_libraries(${target} PRIVATE Qt6::Core)
+  foreach(lib IN LISTS ARGN)
+    target_include_directories(${target} SYSTEM PRIVATE
+      $<TARGET_PROPERTY:${lib},INTERFACE_INCLUDE_DIRECTORIES>)
+  endforeach()
+  target_compile_options(${target} PRIVATE ${VURO_PCH_CCACHE_OPTIONS})
+  target_precompile_headers(${target} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch/${header})
+endfunction()
 if(VURO_PCH_ENABLED)
-  function(vuro_pch_host target header)
-    add_library(${target} STATIC ${CMAKE_SOURCE_DIR}/cmake/pch/host.cpp)
-    set_target_properties(${target} PROPERTIES AUTOMOC OFF AUTORCC OFF AUTOUIC OFF)
-    target_link_libraries(${target} PRIVATE Qt6::Core)
-    foreach(lib IN LISTS ARGN)
-      target_include_directories(${target} SYSTEM PRIVATE
-        $<TARGET_PROPERTY:${lib},INTERFACE_INCLUDE_DIRECTORIES>)
-    endforeach()
-    target_precompile_headers(${target} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch/${header})
-  endfunction()
   vuro_pch_host(vuro_pch_core core.h Qt6::Network QCoro6::Core nlohmann_json::nlohmann_json)
   vuro_pch_host(vuro_pch_ui ui.h Qt6::Network QCoro6::Core nlohmann_json::nlohmann_json Qt6::Gui
     Qt6::Qml Qt6::Quick)
@@ -55,7 +65,8 @@ function(vuro_use_pch target kind)
   # header: its flow-based warnings (false positives on std::string's inlined copies, which it
   # keeps to itself without one) then stop the build. Those are off in files that use one; a
   # -DVURO_PCH=OFF build still reports them in our code.
-  target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${VURO_PCH_QUIET}>)
+  target_compile_options(${target} PRIVATE
+    $<$<COMPILE_LANGUAGE:CXX>:${VURO_PCH_QUIET};${VURO_PCH_CCACHE_OPTIONS}>)
   if(kind STREQUAL "CORE")
     target_precompile_headers(${target} REUSE_FROM vuro_pch_core)
   elseif(kind STREQUAL "UI")
@@ -64,4 +75,38 @@ function(vuro_use_pch target kind)
   else()
     message(FATAL_ERROR "vuro_use_pch: CORE or UI, not ${kind}")
   endif()
+endfunction()
+
+if(VURO_QMLCACHE_PCH_ENABLED)
+  vuro_pch_host(vuro_pch_qml qml.h Qt6::Qml)
+  target_compile_options(vuro_pch_qml PRIVATE -pthread)
+endif()
+
+# vuro_qml_module_pch(<target>): after qt_add_qml_module, the QML cache's C++ files of the target
+# use cmake/pch/qml.h; its other files (ours, moc's, the type registrations) do not.
+# With VURO_PCH those files use the general header like the rest of the target.
+function(vuro_qml_module_pch target)
+  if(NOT VURO_QMLCACHE_PCH_ENABLED OR VURO_PCH_ENABLED)
+    return()
+  endif()
+  get_target_property(sources ${target} SOURCES)
+  set(cache_sources)
+  foreach(source IN LISTS sources)
+    if(source MATCHES "/\\.rcc/qmlcache/.*_qml\\.cpp$")
+      list(APPEND cache_sources ${source})
+    else()
+      set_property(SOURCE ${source} PROPERTY SKIP_PRECOMPILE_HEADERS ON)
+    endif()
+  endforeach()
+  if(NOT cache_sources)
+    return()
+  endif()
+  # Added to the target after this runs.
+  set_property(SOURCE ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
+    ${CMAKE_CURRENT_BINARY_DIR}/${target}_qmltyperegistrations.cpp
+    ${CMAKE_CURRENT_BINARY_DIR}/.rcc/qmlcache/${target}_qmlcache_loader.cpp
+    PROPERTY SKIP_PRECOMPILE_HEADERS ON)
+  set_property(SOURCE ${cache_sources} APPEND PROPERTY COMPILE_OPTIONS -pthread ${VURO_PCH_QUIET}
+    ${VURO_PCH_CCACHE_OPTIONS})
+  target_precompile_headers(${target} REUSE_FROM vuro_pch_qml)
 endfunction()
