@@ -77,7 +77,7 @@ function(vuro_use_pch target kind)
   endif()
 endfunction()
 
-if(VURO_QMLCACHE_PCH_ENABLED)
+if(VURO_QMLCACHE_PCH_ENABLED AND NOT VURO_PCH_ENABLED)
   vuro_pch_host(vuro_pch_qml qml.h Qt6::Qml)
   target_compile_options(vuro_pch_qml PRIVATE -pthread)
 endif()
