@@ -1,0 +1,1 @@
+// The one source of the libraries that hold a precompiled header (cmake/VuroPch.cmake).
