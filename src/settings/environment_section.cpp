@@ -131,13 +131,13 @@ void EnvironmentSection::apply_load(sdk::Result<sdk::ProjectEnvironmentGetResult
 }
 
 void EnvironmentSection::save() {
+    if (!api_) return;
     sdk::UpdateEnvironmentRequest body;
     body.path = inputs_.path.trimmed().toStdString();
     body.shared_with_all_agents = inputs_.share_all;
     body.content = inputs_.content.toStdString();
     ++saves_in_flight_;
     Q_EMIT changed();
-    if (!api_) return;
     send_save(this, api_, project_, std::move(body), inputs_);
 }
 

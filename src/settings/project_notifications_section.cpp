@@ -114,21 +114,26 @@ void ProjectNotificationsSection::save(std::optional<std::vector<std::string>> e
     auto body = project_events_body(events);
     show(std::move(next));
     if (!api_) return;
+    if (unanswered_ == 0) trusted_save_ = saves_ + 1;
+    ++unanswered_;
     save_events(this, api_, sdk::api::path("/p/{}/preferences", project_), std::move(body), ++saves_,
                 std::move(snapshot));
 }
 
 void ProjectNotificationsSection::apply_save(std::uint64_t save, sdk::ProjectPreferencesGetResult snapshot,
                                              sdk::Result<sdk::ProjectPreferencesGetResult> result) {
+    if (unanswered_ > 0) --unanswered_;
     if (result) {
         show(std::move(result.value()));
         return;
     }
     view_failure::handle(result.error(), {.report = view_failure::Report::api("save the project notification settings"),
                                           .toast = view_failure::Toast::text("settings.save_failed")});
-    // The snapshot is the record this save replaced; a later save has shown its own change on
-    // top of it since, so only the service knows what holds now.
-    if (save == saves_) show(std::move(snapshot));
+    // The snapshot is the record this save replaced. It is put back only when it is what the
+    // service holds: no later save has shown its own change on top of it since, and no earlier
+    // one was unanswered when it was taken (that one's change may have been refused). Otherwise
+    // only the service knows what holds now.
+    if (save == saves_ && save == trusted_save_) show(std::move(snapshot));
     else load();
 }
 

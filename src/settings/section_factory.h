@@ -43,6 +43,9 @@ struct SectionArgs {
     std::function<void()> sign_out;
     attachment_cache::AttachmentCache* cache = nullptr;
     std::string server;
+    // What the shell does once a project is deleted (its list again, then the dashboard): run
+    // when the deletion is answered after the settings page has gone.
+    std::function<void()> project_gone;
 };
 
 struct SectionSlot {

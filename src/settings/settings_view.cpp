@@ -105,9 +105,14 @@ void SettingsView::open_section(SettingsSection section) {
     if (auto* project = qobject_cast<ProjectSection*>(slot.entity)) {
         // Held apart from the section: a deletion answered after the section has gone still
         // reaches this view.
-        project->set_listener([view = QPointer<SettingsView>(this), section = QPointer<ProjectSection>(project)](
-                                  ProjectSectionEvent event) {
-            if (!view) return;
+        project->set_listener([view = QPointer<SettingsView>(this), section = QPointer<ProjectSection>(project),
+                               gone = args_.project_gone](ProjectSectionEvent event) {
+            if (!view) {
+                // The page went before the answer (the user went home): the shell still forgets
+                // the project and leaves it.
+                if (event == ProjectSectionEvent::Deleted && gone) gone();
+                return;
+            }
             // A saved project is the service's record now: the sidebar shows its new name.
             if (event == ProjectSectionEvent::Saved && section && view->content() == section.data())
                 view->take_saved(section->project());
@@ -167,6 +172,9 @@ void register_settings_page() {
         args.rail = context.shell ? context.shell->rail() : &shell::Rail::global();
         args.sign_out = [shell = context.shell] {
             if (shell) shell->sign_out();
+        };
+        args.project_gone = [shell = context.shell] {
+            if (shell) shell->on_settings_event(shell::SettingsEvent{.kind = shell::SettingsEvent::ProjectGone});
         };
         args.cache = attachment_cache::AttachmentCache::global();
         args.server = session::api_base_url();

@@ -212,6 +212,23 @@ private Q_SLOTS:
         QCOMPARE(kit::Toasts::instance().records().size(), 1u);
     }
 
+    // Two saves refused, the earlier answered first: the later one's snapshot holds the earlier
+    // refused change, so the section asks the service instead of putting it back.
+    void a_later_failure_never_puts_back_an_earlier_refused_change() {
+        auto section = loaded({"assigned"}, true);
+        kit::Toasts::instance().replace({});
+        server->set_handler([](const test_support::RecordedRequest& request) {
+            if (request.method == "GET") return Reply::json(200, preferences(json{"assigned"}, true));
+            const auto events = json::parse(request.body.toStdString())["notification_events"];
+            return Reply::json(500, "{}").after(std::chrono::milliseconds(events.size() == 2 ? 100 : 600));
+        });
+        section->toggle_event({"assigned"}, "mentioned", true);
+        section->toggle_event({"assigned", "mentioned"}, "commented", true);
+        QTRY_COMPARE_WITH_TIMEOUT(kit::Toasts::instance().records().size(), 2u, 10000);
+        QTRY_COMPARE(gets(), 3);
+        QTRY_COMPARE(section->preferences()->events, std::vector<std::string>{"assigned"});
+    }
+
     void a_failed_load_shows_the_error_and_ignores_saves() {
         server->enqueue(Reply::json(200, R"({"events":[]})"));  // unreadable
         ProjectNotificationsSection section(api, "a/b");

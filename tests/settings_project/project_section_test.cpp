@@ -7,6 +7,8 @@
 #include <QQuickWindow>
 #include <QTest>
 
+#include <memory>
+
 #include "sdk/json.h"
 
 #include <deque>
@@ -271,6 +273,24 @@ private Q_SLOTS:
         view.open_section(settings::SettingsSection::ProjectDisplay);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QTRY_VERIFY(!out.empty() && out.back().kind == shell::SettingsEvent::ProjectGone);
+    }
+
+    // The user went home before the deletion was answered: the settings page is gone, and the
+    // shell is still told the project is (its list again, the dashboard).
+    void a_deletion_answered_after_the_page_went_still_reaches_the_shell() {
+        settings::SectionArgs args;
+        args.api = api;
+        args.project = project_of(project_json({{"abilities", {{"settings_view", true}}}}));
+        int gone = 0;
+        args.project_gone = [&gone] { ++gone; };
+        auto view = std::make_unique<settings::SettingsView>(std::move(args), settings::SettingsSection::Project);
+        auto* section = qobject_cast<ProjectSection*>(view->content());
+        QVERIFY(section);
+        replies.push_back(Reply::empty(204).after(200ms));
+        section->remove();
+        view.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QTRY_COMPARE(gone, 1);
     }
 
     void pictures_of_the_page_and_its_delete_confirmation() {
