@@ -257,7 +257,7 @@ private Q_SLOTS:
             {"POST", "/p/atlas/tasks", sdk::Json::object(), 422, "title field is required"},
             {"POST", "/p/atlas/columns", {{"description", "x"}}, 422, "name field is required"},
             {"PATCH", "/p/atlas", {{"public_link", "yes"}}, 422, "true or false"},
-            {"GET", "/p/atlas/servers", nullptr, 501, "GET /api/v1/p/atlas/servers"},
+            {"GET", "/p/atlas/automations", nullptr, 501, "GET /api/v1/p/atlas/automations"},
             {"POST", "/uploads/abort", sdk::Json::object(), 501, "POST /api/v1/uploads/abort"},
         };
         for (const auto& c : cases) {
