@@ -77,6 +77,7 @@ QStringList ProjectNotificationsSection::events_list() const {
 
 void ProjectNotificationsSection::load() {
     if (!api_) return;
+    ++unanswered_;
     bridge::spawn_for(
         this, [api = api_, project = project_] { return sdk::project_preferences::get(api, project); },
         [](ProjectNotificationsSection& self, sdk::Result<sdk::ProjectPreferencesGetResult> result) {
@@ -85,6 +86,7 @@ void ProjectNotificationsSection::load() {
 }
 
 void ProjectNotificationsSection::apply_load(sdk::Result<sdk::ProjectPreferencesGetResult> result) {
+    if (unanswered_ > 0) --unanswered_;
     if (!result) {
         view_failure::handle(result.error(),
                              {.report = view_failure::Report::api("load the project notification settings")});
@@ -131,7 +133,7 @@ void ProjectNotificationsSection::apply_save(std::uint64_t save, sdk::ProjectPre
                                           .toast = view_failure::Toast::text("settings.save_failed")});
     // The snapshot is the record this save replaced. It is put back only when it is what the
     // service holds: no later save has shown its own change on top of it since, and no earlier
-    // one was unanswered when it was taken (that one's change may have been refused). Otherwise
+    // request was unanswered when it was taken (a refused change, a load's answer). Otherwise
     // only the service knows what holds now.
     if (save == saves_ && save == trusted_save_) show(std::move(snapshot));
     else load();

@@ -98,9 +98,10 @@ private:
     std::optional<sdk::ProjectPreferencesGetResult> preferences_;
     bool failed_ = false;
     std::uint64_t saves_ = 0;  // saves started
-    std::uint64_t unanswered_ = 0;  // saves sent and not answered yet
-    // The last save started while no other was unanswered: its snapshot is what the service
-    // holds. Any later one's snapshot may hold an earlier save's change the service refused.
+    std::uint64_t unanswered_ = 0;  // saves and loads sent and not answered yet
+    // The last save started while no other request was unanswered: its snapshot is what the
+    // service holds. Any later one's snapshot may hold a change the service refused, or be
+    // replaced by a load's answer.
     std::uint64_t trusted_save_ = 0;
     kit::RecordListModel<ProjectEventRow> rows_;
 };

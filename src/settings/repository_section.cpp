@@ -51,8 +51,11 @@ Status status(const std::optional<sdk::ProjectRepository>& repository) {
 
 std::string summary_title(const std::optional<sdk::ProjectRepository>& repository) {
     if (!repository) return {};
-    if (repository->full_name && !repository->full_name->empty()) return *repository->full_name;
-    return repository->clone_url.value_or("");
+    if (repository->full_name) return *repository->full_name;
+    // A connected SSH repository without a full name is titled by its remote: "No repository
+    // connected" over its "Ready" status would say the opposite of the status.
+    if (status(repository) == Status::Ready) return repository->clone_url.value_or("");
+    return {};
 }
 
 std::string github_page(std::string_view origin, std::string_view project) {

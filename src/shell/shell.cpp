@@ -404,7 +404,12 @@ void Shell::on_settings_event(const SettingsEvent& event) {
     invalidate_projects();
     switch (event.kind) {
     case SettingsEvent::ProjectsChanged: break;
-    case SettingsEvent::ProjectGone: navigate(ShellRoute::dashboard()); break;
+    case SettingsEvent::ProjectGone:
+        // Already home (the user left the settings before the deletion was answered): the
+        // dashboard loads again, so that its cards drop the project too.
+        if (route_.kind == ShellRoute::Dashboard && dashboard_) dashboard_->load();
+        else navigate(ShellRoute::dashboard());
+        break;
     case SettingsEvent::DisplayChanged:
         for (const auto& entry : boards_.records()) {
             if (entry.slug == event.slug && entry.page) entry.page->set_show_descriptions(event.show_descriptions);

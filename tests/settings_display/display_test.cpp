@@ -227,6 +227,24 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(kit::Toasts::instance().records().size(), 2u, 10000);
         QTRY_COMPARE(gets(), 3);
         QTRY_COMPARE(section->preferences()->events, std::vector<std::string>{"assigned"});
+
+        // A save made while the reloads of those failures are out: its snapshot still holds the
+        // refused changes, so its own refusal loads again too.
+        kit::Toasts::instance().replace({});
+        server->set_handler([](const test_support::RecordedRequest& request) {
+            if (request.method == "GET")
+                return Reply::json(200, preferences(json{"assigned"}, true)).after(std::chrono::milliseconds(400));
+            const auto events = json::parse(request.body.toStdString())["notification_events"];
+            return Reply::json(500, "{}").after(std::chrono::milliseconds(events.size() == 4 ? 900 : 50));
+        });
+        const int before = gets();
+        section->toggle_event({"assigned"}, "mentioned", true);
+        section->toggle_event({"assigned", "mentioned"}, "commented", true);
+        QTRY_COMPARE(kit::Toasts::instance().records().size(), 2u);
+        section->toggle_event({"assigned", "mentioned", "commented"}, "agent_finished", true);
+        QTRY_COMPARE_WITH_TIMEOUT(kit::Toasts::instance().records().size(), 3u, 10000);
+        QTRY_COMPARE(gets(), before + 3);
+        QTRY_COMPARE(section->preferences()->events, std::vector<std::string>{"assigned"});
     }
 
     void a_failed_load_shows_the_error_and_ignores_saves() {

@@ -149,7 +149,7 @@ private Q_SLOTS:
              Status::Incomplete, "team/acme", false, true, true, true, false},
             {"full name, remote and key", state_json(ssh_repository({{"full_name", "team/acme"}})), Status::Ready,
              "team/acme", false, true, true, true, true},
-            {"remote without a key", state_json(ssh_repository({{"ssh_public_key", nullptr}})), Status::Incomplete, remote,
+            {"remote without a key", state_json(ssh_repository({{"ssh_public_key", nullptr}})), Status::Incomplete, "",
              false, true, true, true, false},
             {"key without a remote", state_json(ssh_repository({{"clone_url", nullptr}})), Status::Incomplete, "", false,
              true, true, true, true},

@@ -167,6 +167,12 @@ private Q_SLOTS:
         QTRY_COMPARE(gets_of_projects(*server), 2);
         QVERIFY(!shell.board());
         QCOMPARE(shell.boards().size(), size_t(1));  // kept out of view
+
+        // A project gone while the user is home already (the settings were left before the
+        // deletion was answered): the dashboard loads again, so that its cards drop it.
+        shell.on_settings_event({shell::SettingsEvent::ProjectGone});
+        QCOMPARE(shell.route(), ShellRoute::dashboard());
+        QCOMPARE(dashboard->loads, 2);
     }
 
     void open_task_switches_then_hands_over() {
@@ -264,7 +270,6 @@ private Q_SLOTS:
         QTRY_COMPARE(gets_of_projects(*server), gets + 2);
         shell.on_settings_event({shell::SettingsEvent::ProjectGone});
         QCOMPARE(shell.route(), ShellRoute::dashboard());
-
         shell.on_invite_finished(std::string("b"));
         QCOMPARE(shell.route(), ShellRoute::project("b"));
         shell.on_invite_finished(std::nullopt);
