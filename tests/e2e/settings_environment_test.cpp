@@ -145,7 +145,8 @@ private Q_SLOTS:
         QTRY_VERIFY(shown("approve-" + id));
         click("approve-" + id);
         QTRY_VERIFY_WITH_TIMEOUT(!find("approve-" + id), 10000);
-        for (const auto& r : served()["requests"]) QVERIFY(r["id"] != requests[0]["id"]);
+        const auto left = served()["requests"];  // a copy: the answer is a temporary
+        for (const auto& r : left) QVERIFY(r["id"] != requests[0]["id"]);
     }
 };
 
