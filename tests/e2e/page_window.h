@@ -8,6 +8,8 @@
 #include <QQuickWindow>
 #include <QTest>
 
+#include <memory>
+
 #include "support/quick.h"
 
 namespace e2e_page {
@@ -34,6 +36,25 @@ inline bool click_centre(QQuickWindow* window, QQuickItem* item) {
 inline bool click(QQuickWindow* window, const QString& name) {
     if (!test_support::wait_for_frame(window)) return false;
     return click_centre(window, find(window, name));
+}
+
+// A settings section's view in a window, in a page that scrolls as the settings page does:
+// `type` is the section's QML type ("ServersSection"), its view `type` + "View". Not shown yet;
+// nullptr when it does not load.
+inline std::unique_ptr<QQuickWindow> section_window(QQmlEngine& engine, const QByteArray& type, QObject* section,
+                                                    int width, int height) {
+    return test_support::make_window(engine, "import Vuro.Kit as Kit\nimport Vuro.Settings", width, height,
+                                     "    id: window\n    required property " + type + R"( section
+    Kit.WindowRoot {
+        anchors.fill: parent
+        Flickable {
+            anchors.fill: parent
+            anchors.margins: 24
+            contentHeight: page.height
+            )" + type + R"(View { id: page; width: parent.width; section: window.section }
+        }
+    })",
+                                     {{QStringLiteral("section"), QVariant::fromValue(section)}});
 }
 
 }  // namespace e2e_page

@@ -69,19 +69,7 @@ private Q_SLOTS:
         engine = std::make_unique<QQmlEngine>();
         qml_plugins::prepare(*engine);
         section = std::make_unique<settings::RepositorySection>(client, "atlas");
-        window = test_support::make_window(*engine, "import Vuro.Kit as Kit\nimport Vuro.Settings", 900, 1000, R"(
-    id: window
-    required property RepositorySection section
-    Kit.WindowRoot {
-        anchors.fill: parent
-        Flickable {
-            anchors.fill: parent
-            anchors.margins: 24
-            contentHeight: page.height
-            RepositorySectionView { id: page; width: parent.width; section: window.section }
-        }
-    })",
-                                           {{QStringLiteral("section"), QVariant::fromValue(section.get())}});
+        window = e2e_page::section_window(*engine, "RepositorySection", section.get(), 900, 1000);
         QVERIFY(window);
         window->show();
         window->requestActivate();
