@@ -262,7 +262,7 @@ void RichTextArea::set_editor(RichEditor* editor) {
             if (!inner) continue;
             context_.on(action, [this, run = *inner] {
                 if (!editor_) return kit::Dispatch::Propagate;
-                if (editor_->core().marked_range) QGuiApplication::inputMethod()->commit();
+                end_composition();
                 return run();
             });
         }
@@ -348,11 +348,21 @@ void RichTextArea::focusInEvent(QFocusEvent* event) {
 
 void RichTextArea::focusOutEvent(QFocusEvent* event) {
     QQuickItem::focusOutEvent(event);
-    if (editor_ && editor_->core().marked_range) QGuiApplication::inputMethod()->commit();
+    end_composition();
     sync_focus();
 }
 
 void RichTextArea::updatePolish() { rebuild(); }
+
+void RichTextArea::end_composition() {
+    if (!editor_ || !editor_->core().marked_range) return;
+    // Ask the input method to commit its text; one that does not answer is reset, and what it had
+    // typed stays as plain text, so a later pre-edit never lands on a range of another block.
+    QGuiApplication::inputMethod()->commit();
+    if (!editor_ || !editor_->core().marked_range) return;
+    QGuiApplication::inputMethod()->reset();
+    if (editor_ && editor_->core().marked_range) editor_->core().input_unmark();
+}
 
 void RichTextArea::sync() {
     rebuild();
@@ -643,7 +653,7 @@ void RichTextArea::mousePressEvent(QMouseEvent* event) {
         return;
     }
     EditorCore& core = editor_->core();
-    if (core.marked_range) QGuiApplication::inputMethod()->commit();
+    end_composition();
     const QPointF p = event->position();
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     const int distance = QGuiApplication::styleHints()->startDragDistance();
@@ -653,8 +663,10 @@ void RichTextArea::mousePressEvent(QMouseEvent* event) {
     last_press_ms_ = now;
     last_press_ = p;
     for (BlockItem* item : items_) {
-        if (const auto box = item->checkbox(); box && box->translated(item->position()).contains(p)) {
-            if (core.editable) core.toggle_task_check(item->block_paint().index);
+        // A read-only checkbox is text like any other: the press selects and focuses as usual.
+        if (const auto box = item->checkbox();
+            core.editable && box && box->translated(item->position()).contains(p)) {
+            core.toggle_task_check(item->block_paint().index);
             event->accept();
             return;
         }

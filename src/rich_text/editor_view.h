@@ -211,6 +211,8 @@ private:
     // activated again.
     bool holds_window_focus() const;
     void remove_composition(EditorCore& core);
+    // Ends a composition under way before the caret moves, a press or a loss of focus.
+    void end_composition();
     bool accepts_input() const;
 
     QPointer<RichEditor> editor_;

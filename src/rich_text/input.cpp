@@ -71,26 +71,33 @@ void select_for_replacement(RichDocument& document, const std::optional<Utf16Ran
 }  // namespace
 
 void EditorCore::input_replace(std::optional<Utf16Range> range, const std::string& raw) {
+    // An editor that takes no input keeps its selection and its picker state.
+    if (!editable || !editing) {
+        if (marked_range) input_unmark();
+        return;
+    }
     const std::string text = unicode::make_valid_utf8(raw);
     select_for_replacement(document, range, marked_range);
     marked_range.reset();
     // A dismissed picker stays closed while its query grows; a newly typed "@" starts another.
     if (text.find('@') != std::string::npos) mention_dismissed.reset();
-    if (!editable || !editing) return;
     edit(false, [&] { document.insert_text(text); });
 }
 
 void EditorCore::input_replace_and_mark(std::optional<Utf16Range> range, const std::string& raw,
                                         std::optional<Utf16Range> selected) {
+    // No composition starts in an editor that takes no input; one under way when it stopped ends.
+    if (!editable || !editing) {
+        if (marked_range) input_unmark();
+        return;
+    }
     const std::string text = unicode::make_valid_utf8(raw);
     select_for_replacement(document, range, marked_range);
     const TextPosition p = document.selection.start();
-    if (editable && editing) {
-        edit(false, [&] {
-            const CharInfo style = document.caret_style();
-            document.insert_styled(text, std::vector<CharInfo>(unicode::char_count(text), style));
-        });
-    }
+    edit(false, [&] {
+        const CharInfo style = document.caret_style();
+        document.insert_styled(text, std::vector<CharInfo>(unicode::char_count(text), style));
+    });
     if (text.empty()) {
         marked_range.reset();
     } else {

@@ -292,6 +292,29 @@ private Q_SLOTS:
         QCOMPARE(editor->core().marked_range, (ByteRange{3, 4}));
     }
 
+    // Select all while a composition is under way and the input method does not commit it (no
+    // input method here answers): the composition ends where it was, and a later pre-edit never
+    // lands on the same offsets of another block.
+    void select_all_ends_a_composition_the_input_method_leaves_open() {
+        editor->set_content(parse(R"({"type":"doc","content":[
+            {"type":"paragraph","content":[{"type":"text","text":"first"}]},
+            {"type":"paragraph","content":[{"type":"text","text":"second"}]}]})"),
+                            "");
+        open();
+        focus();
+        editor->core().document.selection = Selection::caret({0, 5});
+        input(QStringLiteral("ab"), 2);
+        QCOMPARE(editor->core().marked_range, (ByteRange{5, 7}));
+        key(Qt::Key_A, Qt::ControlModifier);
+        QVERIFY(!editor->core().marked_range);
+        QCOMPARE(text(0), std::string("firstab"));
+        QCOMPARE(text(1), std::string("second"));
+        // Cancelling a composition that has ended removes nothing.
+        input({}, std::nullopt);
+        QCOMPARE(text(0), std::string("firstab"));
+        QCOMPARE(text(1), std::string("second"));
+    }
+
     // Another window taking the activation blurs the description but keeps its editing mode;
     // back in this window the keys go on into the text. Focus moved elsewhere in an active
     // window leaves editing mode.
@@ -390,6 +413,8 @@ private Q_SLOTS:
         QTest::mouseClick(window.get(), Qt::LeftButton, {},
                           check->mapToScene(QPointF(check->width() / 2, check->height() / 2)).toPoint());
         QVERIFY(editor->document().blocks[8].list.back().checked);
+        // The press is an ordinary press on text: the caret goes to that item.
+        QCOMPARE(editor->document().selection.head.block, uint64_t(8));
     }
 
     void pointer_selects_by_drag_past_the_item_and_by_double_and_triple_click() {

@@ -72,10 +72,22 @@ TEST_F(InputEditor, ComposedLineFeedStaysInOneBlockButACommitSplits) {
 }
 
 TEST_F(InputEditor, ReadOnlyEditorIgnoresTypedAndComposedText) {
+    editor.document = para("hello");
+    editor.document.selection = Selection::caret(pos(0, 2));
     editor.editable = false;
-    editor.input_replace(std::nullopt, "a");
-    editor.input_replace_and_mark(std::nullopt, "b", std::nullopt);
-    EXPECT_EQ(editor.document.blocks[0].text, "");
+    editor.input_replace(Utf16Range{0, 4}, "a");
+    editor.input_replace_and_mark(Utf16Range{1, 3}, "b", std::nullopt);
+    EXPECT_EQ(editor.document.blocks[0].text, "hello");
+    // Neither the selection nor the composition moves in an editor that takes no input.
+    EXPECT_EQ(editor.document.selection, Selection::caret(pos(0, 2)));
+    EXPECT_FALSE(editor.marked_range.has_value());
+    // A composition under way when the editor stopped taking input ends; its text stays.
+    editor.editable = true;
+    editor.input_replace_and_mark(std::nullopt, "xy", std::nullopt);
+    editor.editable = false;
+    editor.input_replace_and_mark(std::nullopt, "", std::nullopt);
+    EXPECT_FALSE(editor.marked_range.has_value());
+    EXPECT_EQ(editor.document.blocks[0].text, "hexyllo");
 }
 
 TEST_F(InputEditor, ReplaceWithARangeReplacesThoseUnits) {
