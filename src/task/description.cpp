@@ -175,7 +175,8 @@ void DescriptionSaver::flush() { send(false); }
 
 void DescriptionSaver::send(bool again) {
     timer_->stop();
-    if (!detail_ || !editor_) return;
+    // A timer started before the shared description loaded does not send beside it.
+    if (!detail_ || !editor_ || live()) return;
     auto document = rich_text::RichDocument::to_json(editor_->document.blocks);
     // What the server is to hold: the latest text on its way when it went after the last one
     // taken (its answer may still move the baseline), else the baseline.

@@ -117,6 +117,31 @@ TEST_F(SaverTest, BlurSendsAtOnceAndCancelsTheTimer) {
     EXPECT_EQ(patches(), 1u);
 }
 
+// The shared description loading while a send waits for its quiet time (after a change, or
+// after a refused save) takes the text over: the timer sends nothing.
+TEST_F(SaverTest, AWaitingSendGivesWayToASharedDescriptionThatLoads) {
+    for (const bool after_refusal : {false, true}) {
+        SCOPED_TRACE(after_refusal ? "after a refused save" : "after a change");
+        editor.set_content(std::nullopt, "");
+        bool live = false;
+        std::vector<std::function<void(bool)>> sent;
+        auto manual = std::make_unique<ManualTimer>(now);
+        timer = manual.get();
+        task::DescriptionSaver saver(detail.get(), &editor, [&] { return live; }, std::move(manual),
+                                     [&](Json, std::function<void(bool)> done) { sent.push_back(std::move(done)); });
+        type(saver, "typed");
+        if (after_refusal) {
+            saver.on_event(rich_text::RichEditorEvent::Blur);
+            ASSERT_EQ(sent.size(), 1u);
+            sent[0](false);
+        }
+        ASSERT_TRUE(saver.timer_pending());
+        live = true;
+        advance(task::DescriptionSaver::quiet_time);
+        EXPECT_EQ(sent.size(), after_refusal ? 1u : 0u);
+    }
+}
+
 TEST_F(SaverTest, ALiveSharedDescriptionSendsNothing) {
     auto saver = make_saver([] { return true; });
     type(*saver, "shared");
