@@ -465,7 +465,12 @@ void RichTextArea::rebuild() {
 }
 
 void RichTextArea::frame_settled() {
-    if (!std::exchange(scroll_pending_, false)) return;
+    if (!std::exchange(scroll_pending_, false)) {
+        // A move the item hears nothing of (an item above it scaled, rotated or transformed)
+        // still comes with a frame: while the picker shows, each frame checks where it belongs.
+        if (mention_open_) place_mention_picker();
+        return;
+    }
     if (!editor_ || !hasActiveFocus() || !accepts_input()) return;
     const QPointF before = mapToScene(QPointF(0, 0));
     scroll_caret_into_view();

@@ -203,7 +203,8 @@ private:
     void rebuild();
     void sync_focus();
     void scroll_caret_into_view();
-    // The frame's layouts are done (every polish ran): serves a pending caret scroll.
+    // The frame's layouts are done (every polish ran): serves a pending caret scroll, and
+    // places an open picker again.
     void frame_settled();
     // Places the picker again whenever this item or one above it moves (only while it shows).
     void follow_moves(bool on);

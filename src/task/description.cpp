@@ -160,7 +160,7 @@ void DescriptionSaver::on_event(rich_text::RichEditorEvent event) {
     if (live()) return;
     switch (event) {
     case RichEditorEvent::Changed:
-        timer_->start(quiet_time, [this] { flush(); });
+        timer_->start(quiet_time, [this] { send(false); });
         break;
     case RichEditorEvent::Blur:
     case RichEditorEvent::Submit:
@@ -171,9 +171,12 @@ void DescriptionSaver::on_event(rich_text::RichEditorEvent event) {
     }
 }
 
-void DescriptionSaver::flush() {
+void DescriptionSaver::flush() { send(false); }
+
+void DescriptionSaver::send(bool again) {
     timer_->stop();
-    if (!detail_ || !editor_) return;
+    // A timer started before the shared description loaded does not send beside it.
+    if (!detail_ || !editor_ || live()) return;
     auto document = rich_text::RichDocument::to_json(editor_->document.blocks);
     // What the server is to hold: the latest text on its way when it went after the last one
     // taken (its answer may still move the baseline), else the baseline.
@@ -181,6 +184,7 @@ void DescriptionSaver::flush() {
     if (sdk::json_equal(document, newer_out ? pending_.rbegin()->second : editor_->baseline)) return;
     const uint64_t number = ++sent_;
     pending_.emplace(number, document);
+    if (again) resent_ = number;
     QPointer<DescriptionSaver> self(this);
     send_(std::move(document), [self, number](bool saved) {
         if (self) self->answered(number, saved);
@@ -200,6 +204,15 @@ void DescriptionSaver::answered(uint64_t number, bool saved) {
         if (editor_) editor_->baseline = std::move(document);
     }
     Q_EMIT state_changed();
+    // Once every answer is in, the server holds the baseline: a document that differs from it
+    // (a refused save, or a taken one that the user had already undone) goes again after the
+    // usual quiet time, unless a change has the timer running already. A refused re-send is not
+    // repeated on its own: the next change, blur or close sends the text.
+    if (!pending_.empty() || live() || !detail_ || !editor_ || timer_->active()) return;
+    if (!saved && number == resent_) return;
+    const auto now = rich_text::RichDocument::to_json(editor_->document.blocks);
+    if (sdk::json_equal(now, editor_->baseline)) return;
+    timer_->start(quiet_time, [this] { send(true); });
 }
 
 }  // namespace task

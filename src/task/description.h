@@ -96,6 +96,10 @@ public:
     // sent, whatever order the answers come in; the editor's baseline follows it. A later save
     // that fails leaves the baseline on what the server took before, so the next flush sends the
     // document again.
+    //
+    // Once no text is on its way and the document differs from what the server holds, it goes
+    // again after the quiet time; when that re-send is refused too, it waits for the next change,
+    // blur or close.
     void flush();
     bool timer_pending() const { return timer_->active(); }
     // A text is on its way to the server.
@@ -108,6 +112,8 @@ Q_SIGNALS:
 private:
     bool live() const { return shared_live_ && shared_live_(); }
     void answered(uint64_t number, bool saved);
+    // `again`: a re-send after an answer left the document unsaved, not a change or a blur.
+    void send(bool again);
     QPointer<TaskDetail> detail_;
     rich_text::EditorCore* editor_;
     std::function<bool()> shared_live_;
@@ -119,6 +125,8 @@ private:
     // the baseline was installed).
     uint64_t sent_ = 0;
     uint64_t held_ = 0;
+    // The number of the latest re-send made on its own after an answer (0: none).
+    uint64_t resent_ = 0;
 };
 
 }  // namespace task

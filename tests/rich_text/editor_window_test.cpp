@@ -626,7 +626,7 @@ private Q_SLOTS:
 
     // The picker follows its "@" through every move on screen, not only scrolling: the window
     // resized under a layout that keeps the editor at the bottom, a block above it growing, a
-    // narrower width wrapping the line, a new parent and that parent moving.
+    // narrower width wrapping the line, a new parent and that parent moving, scaled and rotated.
     void mention_picker_follows_every_move_of_its_line() {
         // No caret blink: its redraws would place the picker again in any case.
         editor->set_blink_clock(std::make_unique<StillClock>());
@@ -666,6 +666,8 @@ private Q_SLOTS:
             {"a narrower window wraps the line", [&] { window->resize(300, 500); }, std::nullopt},
             {"a new parent", [&] { scroll->setParentItem(elsewhere); }, std::nullopt},
             {"the new parent moves", [&] { elsewhere->setPosition(QPointF(30, 50)); }, QPointF(20, 40)},
+            {"the new parent is scaled", [&] { elsewhere->setScale(1.1); }, std::nullopt},
+            {"the new parent is rotated", [&] { elsewhere->setRotation(2); }, std::nullopt},
         };
         for (const Move& move : moves) {
             const QPointF before = area->mention_point();

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -179,29 +180,38 @@ private Q_SLOTS:
         QTRY_VERIFY(dialog->property("opened").toBool());
         QCOMPARE(find("link-input")->property("text").toString(), QStringLiteral("mailto:x@y.org"));
         QVERIFY(find("link-remove")->isVisible());
-        // The three buttons: 32 high with round ends, a 13 px label at weight 500 and 14 on
-        // either side of it.
-        const double scale = kit::Theme::instance().scale();
-        for (const char* name : {"link-remove", "link-cancel", "link-save"}) {
-            QQuickItem* button = find(name);
-            QVERIFY2(button, name);
-            QQuickItem* label = nullptr;
-            const QString text = button->property("text").toString();
-            const std::function<void(QQuickItem*)> look = [&](QQuickItem* item) {
-                for (QQuickItem* child : item->childItems()) {
-                    if (child->property("text").toString() == text && child->property("font").isValid()) label = child;
-                    look(child);
-                }
-            };
-            look(button);
-            QVERIFY2(label, name);
-            const QFont font = label->property("font").value<QFont>();
-            // Whole pixels, cut as the kit cuts them (19 at 150 %).
-            QCOMPARE(font.pixelSize(), std::max(1, int(13 * scale)));
-            QCOMPARE(font.weight(), QFont::Medium);
-            QCOMPARE(button->height(), 32 * scale);
-            QCOMPARE(button->property("radius").toReal(), 16 * scale);
-            QCOMPARE(button->width(), label->implicitWidth() + 2 * 14 * scale);
+        // The three buttons: 32 high with round ends, the kit's button text (13 px at weight 500,
+        // cut to whole pixels as the kit cuts every size) and 14 on either side of it, at every
+        // scale.
+        for (const std::uint32_t percent : {100u, 150u, 125u, 100u}) {
+            appearance::set_interface_scale(percent);
+            const double scale = kit::Theme::instance().scale();
+            QCOMPARE(scale, percent / 100.0);
+            const QFont kit_font = kit::Theme::instance().font("button");
+            if (percent == 100) QCOMPARE(kit_font.pixelSize(), 13);
+            QVERIFY(test_support::wait_for_frame(window.get()));
+            for (const char* name : {"link-remove", "link-cancel", "link-save"}) {
+                QQuickItem* button = find(name);
+                QVERIFY2(button, name);
+                QQuickItem* label = nullptr;
+                const QString text = button->property("text").toString();
+                const std::function<void(QQuickItem*)> look = [&](QQuickItem* item) {
+                    for (QQuickItem* child : item->childItems()) {
+                        if (child->property("text").toString() == text && child->property("font").isValid())
+                            label = child;
+                        look(child);
+                    }
+                };
+                look(button);
+                QVERIFY2(label, name);
+                QTRY_COMPARE(label->property("font").value<QFont>().pixelSize(), kit_font.pixelSize());
+                const QFont font = label->property("font").value<QFont>();
+                QCOMPARE(font.weight(), QFont::Medium);
+                QCOMPARE(kit_font.weight(), QFont::Medium);
+                QTRY_COMPARE(button->height(), 32 * scale);
+                QCOMPARE(button->property("radius").toReal(), 16 * scale);
+                QTRY_COMPARE(button->width(), label->implicitWidth() + 2 * 14 * scale);
+            }
         }
         QVERIFY(test_support::shoot_themes(window.get(), "link-dialog-editing"));
         click(find("link-cancel"));

@@ -117,6 +117,31 @@ TEST_F(SaverTest, BlurSendsAtOnceAndCancelsTheTimer) {
     EXPECT_EQ(patches(), 1u);
 }
 
+// The shared description loading while a send waits for its quiet time (after a change, or
+// after a refused save) takes the text over: the timer sends nothing.
+TEST_F(SaverTest, AWaitingSendGivesWayToASharedDescriptionThatLoads) {
+    for (const bool after_refusal : {false, true}) {
+        SCOPED_TRACE(after_refusal ? "after a refused save" : "after a change");
+        editor.set_content(std::nullopt, "");
+        bool live = false;
+        std::vector<std::function<void(bool)>> sent;
+        auto manual = std::make_unique<ManualTimer>(now);
+        timer = manual.get();
+        task::DescriptionSaver saver(detail.get(), &editor, [&] { return live; }, std::move(manual),
+                                     [&](Json, std::function<void(bool)> done) { sent.push_back(std::move(done)); });
+        type(saver, "typed");
+        if (after_refusal) {
+            saver.on_event(rich_text::RichEditorEvent::Blur);
+            ASSERT_EQ(sent.size(), 1u);
+            sent[0](false);
+        }
+        ASSERT_TRUE(saver.timer_pending());
+        live = true;
+        advance(task::DescriptionSaver::quiet_time);
+        EXPECT_EQ(sent.size(), after_refusal ? 1u : 0u);
+    }
+}
+
 TEST_F(SaverTest, ALiveSharedDescriptionSendsNothing) {
     auto saver = make_saver([] { return true; });
     type(*saver, "shared");
@@ -169,7 +194,8 @@ TEST_F(SaverTest, ClosingAfterAFailedSaveSendsTheTextAgain) {
         saver->on_event(rich_text::RichEditorEvent::Blur);
         ASSERT_TRUE(wait_until([&] { return notices.size() == 1; }, 10s));
     }
-    EXPECT_FALSE(saver->timer_pending());
+    // A re-send waits for the quiet time; closing does not wait for it.
+    EXPECT_TRUE(saver->timer_pending());
     saver.reset();
     ASSERT_TRUE(service.wait_for("PATCH", "/p/acme/tasks/t1", 2));
     const auto posts = service.requests("PATCH", "/p/acme/tasks/t1");
@@ -230,32 +256,75 @@ TEST_F(SaverTest, UndoingBackToTheSavedTextWhileASaveIsOutSendsIt) {
 }
 
 // The server takes "abc" and refuses the undone "ab" sent after it: it holds "abc" while the
-// user sees "ab", so the next blur sends "ab" again, whichever answer came first.
+// user sees "ab", so "ab" goes again after the quiet time with no blur, whichever answer the
+// service holds back. Refused again, it waits for the next blur rather than looping.
 TEST_F(SaverTest, AFailedSaveAfterAnOvertakenOneThatWasTakenIsSentAgain) {
-    editor.set_content(std::nullopt, "ab");
-    editor.document.selection = rich_text::Selection::caret({0, 2});
-    service.set_fallback([](const test_support::RecordedRequest& request) -> std::optional<test_support::Reply> {
-        if (request.method != "PATCH") return std::nullopt;
-        if (request.body.contains("abc")) return Service::ok({{"task", Service::task_json("t1", "Fix the login")}});
-        return Service::fail(500, "down");
-    });
-    auto saver = make_saver();
-    const auto saved = editor.document;
-    type(*saver, "c");
-    saver->on_event(rich_text::RichEditorEvent::Blur);
-    editor.document = saved;
-    saver->on_event(rich_text::RichEditorEvent::Changed);
-    {
-        StderrCapture err;
+    for (const bool abc_held_back : {true, false}) {
+        SCOPED_TRACE(abc_held_back ? "\"ab\" refused before \"abc\" is answered" : "\"abc\" answered first");
+        editor.set_content(std::nullopt, "ab");
+        editor.document.selection = rich_text::Selection::caret({0, 2});
+        notices.clear();
+        const std::size_t before = patches();
+        service.set_fallback([abc_held_back](const test_support::RecordedRequest& request)
+                                 -> std::optional<test_support::Reply> {
+            if (request.method != "PATCH") return std::nullopt;
+            const auto held = std::chrono::milliseconds(400);
+            if (request.body.contains("abc")) {
+                auto reply = Service::ok({{"task", Service::task_json("t1", "Fix the login")}});
+                return abc_held_back ? reply.after(held) : reply;
+            }
+            auto reply = Service::fail(500, "down");
+            return abc_held_back ? reply : reply.after(held);
+        });
+        auto saver = make_saver();
+        // The baseline when the refusal of "ab" comes: "abc" once that one has been answered.
+        std::vector<Json> at_refusal;
+        QObject scope;
+        QObject::connect(detail.get(), &TaskDetail::notice_raised, &scope,
+                         [&](TaskDetailNotice) { at_refusal.push_back(editor.baseline); });
+        const auto saved = editor.document;
+        type(*saver, "c");
+        const Json abc = rich_text::RichDocument::to_json(editor.document.blocks);
         saver->on_event(rich_text::RichEditorEvent::Blur);
-        ASSERT_TRUE(service.wait_for("PATCH", "/p/acme/tasks/t1", 2));
-        ASSERT_TRUE(wait_until([&] { return !saver->saving() && notices.size() == 1; }, 10s));
+        editor.document = saved;
+        saver->on_event(rich_text::RichEditorEvent::Changed);
+        {
+            StderrCapture err;
+            saver->on_event(rich_text::RichEditorEvent::Blur);
+            ASSERT_TRUE(service.wait_for("PATCH", "/p/acme/tasks/t1", before + 2));
+            ASSERT_TRUE(wait_until([&] { return !saver->saving() && notices.size() == 1; }, 10s));
+        }
+        const Json ab = rich_text::RichDocument::to_json(editor.document.blocks);
+        ASSERT_EQ(at_refusal.size(), 1u);
+        EXPECT_EQ(at_refusal[0], abc_held_back ? ab : abc);
+        EXPECT_EQ(editor.baseline, abc);
+        // Nothing is out: "ab" goes again once the quiet time has passed, with no blur.
+        ASSERT_TRUE(saver->timer_pending());
+        {
+            StderrCapture err;
+            advance(task::DescriptionSaver::quiet_time);
+            ASSERT_TRUE(service.wait_for("PATCH", "/p/acme/tasks/t1", before + 3));
+            ASSERT_TRUE(wait_until([&] { return !saver->saving() && notices.size() == 2; }, 10s));
+        }
+        const auto posts = service.requests("PATCH", "/p/acme/tasks/t1");
+        EXPECT_EQ(Json::parse(task_test::body_text(posts[before + 2]))["body_doc"], ab);
+        // Refused once more: no loop of re-sends; the next blur sends it.
+        EXPECT_FALSE(saver->timer_pending());
+        advance(task::DescriptionSaver::quiet_time);
+        settle(200ms);
+        EXPECT_EQ(patches(), before + 3);
+        service.set_fallback({});
+        saver->on_event(rich_text::RichEditorEvent::Blur);
+        ASSERT_TRUE(service.wait_for("PATCH", "/p/acme/tasks/t1", before + 4));
+        const auto last = Json::parse(task_test::body_text(service.requests("PATCH", "/p/acme/tasks/t1")[before + 3]));
+        EXPECT_EQ(last["body_doc"], ab);
+        ASSERT_TRUE(wait_until([&] { return !saver->saving(); }, 10s));
+        EXPECT_EQ(editor.baseline, ab);
+        EXPECT_FALSE(saver->timer_pending());
+        saver.reset();
+        settle(100ms);
+        EXPECT_EQ(patches(), before + 4);
     }
-    EXPECT_FALSE(sdk::json_equal(editor.baseline, rich_text::RichDocument::to_json(editor.document.blocks)));
-    saver->on_event(rich_text::RichEditorEvent::Blur);
-    ASSERT_TRUE(service.wait_for("PATCH", "/p/acme/tasks/t1", 3));
-    const auto last = Json::parse(task_test::body_text(service.requests("PATCH", "/p/acme/tasks/t1")[2]));
-    EXPECT_EQ(last["body_doc"], rich_text::RichDocument::to_json(editor.document.blocks));
 }
 
 // Two saves out at once, "abc" and then the undone "ab": the server holds the text of the
@@ -314,15 +383,80 @@ TEST_F(SaverTest, TheBaselineFollowsTheLatestSaveTakenBySendOrder) {
         }
         EXPECT_FALSE(saver.saving());
         EXPECT_EQ(editor.baseline, c.server_holds_abc ? abc : ab);
-        saver.on_event(rich_text::RichEditorEvent::Blur);
+        // With no blur nor change, "ab" goes again after the quiet time exactly when the server
+        // holds "abc".
+        EXPECT_EQ(saver.timer_pending(), c.server_holds_abc);
+        advance(task::DescriptionSaver::quiet_time);
         ASSERT_EQ(sent.size(), c.server_holds_abc ? 3u : 2u);
         if (c.server_holds_abc) {
             EXPECT_EQ(sent[2].document, ab);
-            sent[2].done(true);
-            EXPECT_EQ(editor.baseline, ab);
+            // Refused again: it is not repeated on its own, but the next blur sends it.
+            sent[2].done(false);
+            EXPECT_FALSE(saver.timer_pending());
+            advance(task::DescriptionSaver::quiet_time);
+            ASSERT_EQ(sent.size(), 3u);
             saver.on_event(rich_text::RichEditorEvent::Blur);
-            EXPECT_EQ(sent.size(), 3u);
+            ASSERT_EQ(sent.size(), 4u);
+            EXPECT_EQ(sent[3].document, ab);
+            sent[3].done(true);
+            EXPECT_EQ(editor.baseline, ab);
+            EXPECT_FALSE(saver.timer_pending());
         }
+        saver.on_event(rich_text::RichEditorEvent::Blur);
+        EXPECT_EQ(sent.size(), c.server_holds_abc ? 4u : 2u);
+    }
+}
+
+// A text the user changes while its save is out: each answer that leaves the document unsaved
+// and nothing on its way starts the quiet time again, whichever order the answers come in; an
+// answer while another save is out waits for that one.
+TEST_F(SaverTest, AnAnswerLeavingTheDocumentUnsavedSendsItAgainOnceNothingIsOut) {
+    struct Case {
+        const char* name;
+        bool first_taken;
+        bool second_taken;
+        bool second_answered_first;
+        bool sent_again;
+    };
+    const Case cases[] = {
+        {"both taken", true, true, false, false},
+        {"both taken, crossing", true, true, true, false},
+        {"the later refused", true, false, false, true},
+        {"the later refused, crossing", true, false, true, true},
+        {"the earlier refused", false, true, false, false},
+        {"the earlier refused, crossing", false, true, true, false},
+        {"both refused", false, false, false, true},
+        {"both refused, crossing", false, false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        editor.set_content(std::nullopt, "");
+        std::vector<std::pair<Json, std::function<void(bool)>>> sent;
+        auto manual = std::make_unique<ManualTimer>(now);
+        timer = manual.get();
+        task::DescriptionSaver saver(detail.get(), &editor, {}, std::move(manual),
+                                     [&](Json document, std::function<void(bool)> done) {
+                                         sent.emplace_back(std::move(document), std::move(done));
+                                     });
+        type(saver, "one");
+        saver.on_event(rich_text::RichEditorEvent::Blur);
+        type(saver, " two");
+        advance(task::DescriptionSaver::quiet_time);
+        ASSERT_EQ(sent.size(), 2u);
+        const Json latest = rich_text::RichDocument::to_json(editor.document.blocks);
+        EXPECT_EQ(sent[1].first, latest);
+        sent[c.second_answered_first ? 1 : 0].second(c.second_answered_first ? c.second_taken : c.first_taken);
+        EXPECT_FALSE(saver.timer_pending());
+        sent[c.second_answered_first ? 0 : 1].second(c.second_answered_first ? c.first_taken : c.second_taken);
+        EXPECT_EQ(saver.timer_pending(), c.sent_again);
+        advance(task::DescriptionSaver::quiet_time);
+        ASSERT_EQ(sent.size(), c.sent_again ? 3u : 2u);
+        if (c.sent_again) {
+            EXPECT_EQ(sent[2].first, latest);
+            sent[2].second(true);
+        }
+        EXPECT_EQ(editor.baseline, latest);
+        EXPECT_FALSE(saver.timer_pending());
     }
 }
 
