@@ -36,8 +36,9 @@ FocusScope {
         if (!item) return
         // A zen view made again (a layer over it closed) finds the item still away from home, its
         // old box gone: the home stays the one it left.
-        if (moved_editor !== item || moved_editor_home === null) moved_editor_home = item.parent
+        const kept = moved_editor === item ? moved_editor_home : null
         moved_editor = item
+        moved_editor_home = kept ?? item.parent
         item.parent = box
         item.width = Qt.binding(() => box.width)
         ;(item as TaskEditor)?.enter_zen(scroll)
