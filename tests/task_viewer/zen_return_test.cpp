@@ -14,7 +14,6 @@
 #include "qml_plugins.h"
 #include "realtime/hub.h"
 #include "rich_text/keys.h"
-#include "root.h"
 #include "task/panel.h"
 #include "task/viewer/mod.h"
 #include "task_detail/fixture.h"

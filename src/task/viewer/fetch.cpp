@@ -135,10 +135,6 @@ std::optional<std::filesystem::path> downloads_folder(const std::optional<std::f
     return found ? found : home;
 }
 
-std::optional<std::filesystem::path> user_downloads_folder() {
-    return downloads_folder(xdg::config_home(), xdg::home());
-}
-
 DotNames dot_names_for(const std::filesystem::path& folder, const std::optional<std::filesystem::path>& home) {
     if (!home) return DotNames::Keep;
     const auto plain = [](const std::filesystem::path& path) {

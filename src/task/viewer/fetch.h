@@ -37,8 +37,6 @@ QCoro::Task<Result<TextRead>> read_text_task(std::string path);
 // is not set there; nothing when neither is known.
 std::optional<std::filesystem::path> downloads_folder(const std::optional<std::filesystem::path>& config_home,
                                                       const std::optional<std::filesystem::path>& home);
-// The same for this user (XDG_CONFIG_HOME, HOME).
-std::optional<std::filesystem::path> user_downloads_folder();
 
 // How a name with a leading dot is saved: as it is (".bashrc"), or with "_" before it so that it
 // shows and is nobody's startup file ("_.bashrc"), which is what saving into the home folder
