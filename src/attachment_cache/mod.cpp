@@ -1,5 +1,6 @@
 #include "attachment_cache/mod.h"
 
+#include <QCoreApplication>
 #include <QCoroFuture>
 #include <QPointer>
 #include <QThreadPool>
@@ -44,9 +45,18 @@ AttachmentCache::Services AttachmentCache::Services::real() {
     return services;
 }
 
-AttachmentCache::AttachmentCache(Services services, QObject* parent) : QObject(parent), services_(std::move(services)) {}
+AttachmentCache::AttachmentCache(Services services, QObject* parent)
+    : QObject(parent), services_(std::move(services)), downloads_owner_(new QObject(this)) {}
 
-AttachmentCache::~AttachmentCache() = default;
+AttachmentCache::~AttachmentCache() {
+    // Originals waiting for a clear go on from the event loop, where they find the cache gone.
+    for (auto& join : std::exchange(after_clear_, {})) {
+        join->value = Failure("the attachment cache is gone");
+        auto waiter = std::exchange(join->waiter, nullptr);
+        if (waiter && QCoreApplication::instance())
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [waiter] { waiter.resume(); }, Qt::QueuedConnection);
+    }
+}
 
 AttachmentCache* AttachmentCache::global() {
     auto& globals = kit::Globals::instance();
@@ -64,6 +74,8 @@ std::optional<CacheEntry> AttachmentCache::entry(const std::string& id, Attachme
 }
 
 std::optional<std::string> AttachmentCache::path(const sdk::TaskAttachment& attachment, AttachmentVariant variant) {
+    // The folder is being removed: changed() tells when to ask again.
+    if (clearing_ > 0) return std::nullopt;
     const Key key{attachment.id, variant};
     if (const auto found = entries_.find(key); found != entries_.end()) {
         if (const auto* ready = std::get_if<Ready>(&found->second)) return ready->path.string();
@@ -81,14 +93,29 @@ std::optional<std::string> AttachmentCache::path(const sdk::TaskAttachment& atta
 }
 
 QCoro::Task<Result<std::string>> AttachmentCache::ensure_original(sdk::TaskAttachment attachment) {
-    if (!services_.folder) co_return Failure("no cache folder");
-    const auto destination =
-        store::variant_path(*services_.folder, attachment.id, AttachmentVariant::Original, attachment.filename);
-    if (!destination) co_return Failure("a cache folder");
-    if (store::touch(*destination)) co_return destination->string();
-    JoinAwaiter awaiter{start_or_join(attachment, AttachmentVariant::Original, *destination, false)};
-    // Nothing of the cache is used past this point: it may be gone when the download ends.
-    co_return co_await awaiter;
+    QPointer<AttachmentCache> self(this);
+    for (;;) {
+        if (!self->services_.folder) co_return Failure("no cache folder");
+        if (self->clearing_ > 0) {
+            // The folder is being removed: the download starts once it is gone.
+            auto join = std::make_shared<Join>();
+            self->after_clear_.push_back(join);
+            JoinAwaiter cleared{join};
+            [[maybe_unused]] auto gone = co_await cleared;
+            if (!bridge::alive(self)) co_return Failure("the attachment cache is gone");
+            continue;
+        }
+        const auto destination =
+            store::variant_path(*self->services_.folder, attachment.id, AttachmentVariant::Original, attachment.filename);
+        if (!destination) co_return Failure("a cache folder");
+        if (store::touch(*destination)) co_return destination->string();
+        const auto join = self->start_or_join(attachment, AttachmentVariant::Original, *destination, false);
+        JoinAwaiter awaiter{join};
+        auto result = co_await awaiter;
+        // A download that a clear stopped is asked for again; the cache may be gone by now.
+        if (join->stale && bridge::alive(self)) continue;
+        co_return result;
+    }
 }
 
 std::shared_ptr<AttachmentCache::Join> AttachmentCache::start_or_join(const sdk::TaskAttachment& attachment,
@@ -119,12 +146,13 @@ std::shared_ptr<AttachmentCache::Join> AttachmentCache::start_or_join(const sdk:
 QCoro::Task<> AttachmentCache::run_download(Key key, store::DownloadInput input, std::shared_ptr<Running> running) {
     QPointer<AttachmentCache> self(this);
     auto pending = bridge::spawn_network(&store::download, std::move(input));
-    pending.stop_with(this);
+    pending.stop_with(downloads_owner_);
     Result<std::string> result = co_await std::move(pending);
     if (bridge::alive(self)) self->finish(key, running, result);
     // Every request that joined gets the result, also when the cache is gone.
     for (const auto& join : running->joins) {
         join->value = result;
+        join->stale = running->stale;
         if (auto waiter = std::exchange(join->waiter, nullptr)) waiter.resume();
     }
 }
@@ -132,6 +160,12 @@ QCoro::Task<> AttachmentCache::run_download(Key key, store::DownloadInput input,
 void AttachmentCache::finish(const Key& key, const std::shared_ptr<Running>& running,
                              const Result<std::string>& result) {
     if (auto found = running_.find(key); found != running_.end() && found->second == running) running_.erase(found);
+    if (running->stale) {
+        // Stopped by a clear: whatever it left is not the table's; a request downloads afresh.
+        entries_.erase(key);
+        Q_EMIT changed();
+        return;
+    }
     if (result) {
         entries_[key] = Ready{*result};
     } else if (running->report_failure) {
@@ -164,11 +198,25 @@ QCoro::Task<std::uint64_t> AttachmentCache::trim_now() {
 }
 
 QCoro::Task<Result<sdk::Unit>> AttachmentCache::clear() {
+    // The running downloads stop; each keeps its key until it has ended, and then leaves nothing.
+    for (auto& [key, running] : running_) running->stale = true;
+    delete std::exchange(downloads_owner_, new QObject(this));
     entries_.clear();
     const auto folder = services_.folder;
     if (!folder) co_return Failure("no cache folder");
+    QPointer<AttachmentCache> self(this);
+    ++clearing_;
     QFuture<Result<sdk::Unit>> removing = QtConcurrent::run(QThreadPool::globalInstance(), &store::remove_all, *folder);
-    co_return co_await removing;
+    auto removed = co_await removing;
+    if (!bridge::alive(self)) co_return removed;
+    if (--self->clearing_ == 0) {
+        for (auto& join : std::exchange(self->after_clear_, {})) {
+            join->value = Result<std::string>(std::string());
+            if (auto waiter = std::exchange(join->waiter, nullptr)) waiter.resume();
+        }
+    }
+    Q_EMIT self->changed();
+    co_return removed;
 }
 
 QCoro::Task<std::uint64_t> AttachmentCache::measure() {

@@ -11,6 +11,8 @@
 // path() answers at once from the table or the disk and otherwise starts a download; a request
 // for a key whose download runs joins it. After every download the folder is trimmed to the
 // preferences' limit on the thread pool, oldest last use first. Downloads stop with the cache.
+// clear() stops the running downloads and keeps nothing they bring: a request made after it
+// downloads afresh once the folder is gone (and the stopped download of its key has ended).
 
 #include <QFuture>
 #include <QObject>
@@ -80,7 +82,7 @@ public:
     void trim();
     // The trim itself, with the bytes it removed (0 without a limit or a folder).
     QCoro::Task<std::uint64_t> trim_now();
-    // Empties the table and removes the folder.
+    // Stops the downloads, empties the table and removes the folder; changed() when it is gone.
     QCoro::Task<Result<sdk::Unit>> clear();
     // The bytes the cached files take.
     QCoro::Task<std::uint64_t> measure();
@@ -100,6 +102,7 @@ private:
     struct Join {
         std::optional<Result<std::string>> value;
         std::coroutine_handle<> waiter;
+        bool stale = false;  // the download was stopped by a clear: its result is no answer
     };
     struct JoinAwaiter {
         std::shared_ptr<Join> join;
@@ -109,6 +112,7 @@ private:
     };
     struct Running {
         bool report_failure = false;  // asked for through path(): a failure is kept as Failed
+        bool stale = false;           // a clear stopped it: nothing of it is kept
         std::vector<std::shared_ptr<Join>> joins;
     };
 
@@ -120,7 +124,13 @@ private:
 
     Services services_;
     std::map<Key, CacheEntry> entries_;
+    // A stopped download stays here until it has ended, so that no second one writes the same
+    // partial file meanwhile.
     std::map<Key, std::shared_ptr<Running>> running_;
+    // The downloads stop when this goes (with the cache, or at a clear).
+    QObject* downloads_owner_ = nullptr;
+    int clearing_ = 0;  // clears removing the folder now: nothing is downloaded meanwhile
+    std::vector<std::shared_ptr<Join>> after_clear_;  // originals asked for while clearing
 };
 
 }  // namespace attachment_cache

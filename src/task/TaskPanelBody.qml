@@ -34,8 +34,11 @@ FocusScope {
         if (root.panel.zen === null) return
         const item = root.panel.zen.is_comment ? comment_slot.item : description_slot.item
         if (!item) return
+        // A zen view made again (a layer over it closed) finds the item still away from home, its
+        // old box gone: the home stays the one it left.
+        const kept = moved_editor === item ? moved_editor_home : null
         moved_editor = item
-        moved_editor_home = item.parent
+        moved_editor_home = kept ?? item.parent
         item.parent = box
         item.width = Qt.binding(() => box.width)
         ;(item as TaskEditor)?.enter_zen(scroll)

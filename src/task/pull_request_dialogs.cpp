@@ -193,9 +193,10 @@ void LinkForm::set_url(const QString& text) {
 }
 
 void LinkForm::toggle(double number) {
-    // The selection is what a run is sending: it holds still until the run ends.
-    if (busy_) return;
+    // Check boxes work during a run too (it sends its own copy of the selection); a number the
+    // run has linked already never comes back, though its row may not have left the list yet.
     const auto value = static_cast<std::int64_t>(number);
+    if (std::find(linked_numbers_.begin(), linked_numbers_.end(), value) != linked_numbers_.end()) return;
     const auto found = std::find(selected_.begin(), selected_.end(), value);
     if (found != selected_.end()) selected_.erase(found);
     else selected_.push_back(value);
@@ -210,7 +211,14 @@ void LinkForm::switch_mode() {
 }
 
 void LinkForm::submit() {
-    if (!can_submit()) return;
+    // Nothing linked already is sent again (the service would refuse it, and every run after).
+    std::erase_if(selected_, [this](std::int64_t number) {
+        return std::find(linked_numbers_.begin(), linked_numbers_.end(), number) != linked_numbers_.end();
+    });
+    if (!can_submit()) {
+        Q_EMIT changed();
+        return;
+    }
     busy_ = true;
     error_.reset();
     Q_EMIT changed();

@@ -9,7 +9,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <fstream>
+#include <iterator>
 
 #include "attachment_cache/mod.h"
 #include "support/http_server.h"
@@ -142,11 +144,45 @@ TEST(AttachmentCache, AFailedPictureStaysFailedUntilClear) {
 
     f.server.set_handler(serve);
     ASSERT_TRUE(test_support::await_value(cache.clear()));
+    EXPECT_EQ(changed.count(), 2);  // the folder is gone: ask again
     EXPECT_EQ(test_support::await_value(cache.measure()), 0u);
     EXPECT_FALSE(cache.path(attachment, AttachmentVariant::Preview));
-    ASSERT_TRUE(test_support::wait_until([&] { return changed.count() == 2; }));
+    ASSERT_TRUE(test_support::wait_until([&] { return changed.count() == 3; }));
     EXPECT_TRUE(cache.path(attachment, AttachmentVariant::Preview));
     EXPECT_EQ(f.server.request_count(), 2);
+}
+
+// A clear while downloads run: they stop and keep nothing; a picture asked for after the clear,
+// and an original asked for before it, are downloaded afresh into the new folder.
+TEST(AttachmentCache, AClearStopsRunningDownloadsAndLaterRequestsDownloadAfresh) {
+    Fixture f;
+    auto first_answers = std::make_shared<std::atomic<int>>(0);
+    f.server.set_handler([first_answers](const RecordedRequest& request) {
+        // The first picture and the first original never finish.
+        if ((request.path == "/preview/7" || request.path == "/storage/7") && first_answers->fetch_add(1) < 2)
+            return Reply::hang();
+        return serve(request);
+    });
+    AttachmentCache cache(f.services());
+    const auto attachment = f.attachment();
+    EXPECT_FALSE(cache.path(attachment, AttachmentVariant::Preview));
+    auto original = cache.ensure_original(attachment);
+    ASSERT_TRUE(f.server.wait_for_requests(3));  // the picture, the original's lookup and fetch
+    ASSERT_EQ(first_answers->load(), 2);
+
+    ASSERT_TRUE(test_support::await_value(cache.clear()));
+    EXPECT_FALSE(cache.entry("7", AttachmentVariant::Preview));
+    std::optional<std::string> picture;
+    ASSERT_TRUE(test_support::wait_until([&] { return (picture = cache.path(attachment, AttachmentVariant::Preview)).has_value(); }));
+    EXPECT_EQ(*picture, (f.root / "7" / "preview").string());
+    std::ifstream picture_file(*picture);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(picture_file), {}), "bytes of /preview/7");
+
+    const auto kept = test_support::await_value(std::move(original));
+    ASSERT_TRUE(kept) << kept.error().to_string();
+    EXPECT_EQ(*kept, (f.root / "7" / "original-report.pdf").string());
+    EXPECT_TRUE(fs::exists(*kept));
+    EXPECT_TRUE(f.reports.empty());  // a stopped download is no failure
 }
 
 TEST(AttachmentCache, AFailedOriginalIsForgottenAndGoesToTheCaller) {

@@ -392,7 +392,7 @@ TEST_F(LinkFormTest, AFailureStopsTheRunAndASecondSubmitSendsOnlyWhatIsLeft) {
     EXPECT_TRUE(form->error().isEmpty());
 }
 
-TEST_F(LinkFormTest, ALinkedRowLeavesAtOnceAndTheSelectionHoldsStillDuringARun) {
+TEST_F(LinkFormTest, ALinkedRowLeavesAtOnceAndNeverComesBackIntoTheSelection) {
     service.set("GET", "/p/acme/pull-requests",
                 Service::ok({{"pull_requests", Json::array({candidate(1, "A", "a"), candidate(2, "B", "b"),
                                                             candidate(3, "C", "c")})}}));
@@ -408,19 +408,23 @@ TEST_F(LinkFormTest, ALinkedRowLeavesAtOnceAndTheSelectionHoldsStillDuringARun) 
     // The first number is linked while the second is on its way: its row leaves the list now.
     ASSERT_TRUE(wait_until([&] { return added.size() == 1; }, 10s));
     EXPECT_EQ(shown(*form), (std::vector<std::string>{"pull-request-pick-2", "pull-request-pick-3"}));
-    // Clicks on rows while the run sends change nothing it could send again.
+    // Check boxes work while the run sends, but a linked number (a click on its row before the
+    // row left the list) never comes back into the selection.
     form->toggle(1);
     form->toggle(3);
-    EXPECT_EQ(form->selected(), (std::vector<std::int64_t>{2}));
+    EXPECT_EQ(form->selected(), (std::vector<std::int64_t>{2, 3}));
+    EXPECT_EQ(form->submit_label().toStdString(), "Link 2");
 
     ASSERT_TRUE(wait_until([&] { return !form->busy(); }, 10s));
-    EXPECT_EQ(form->selected(), (std::vector<std::int64_t>{2}));
+    EXPECT_EQ(form->selected(), (std::vector<std::int64_t>{2, 3}));
+    EXPECT_FALSE(form->error().isEmpty());
     service.set("POST", "/p/acme/tasks/t1/pull-requests", Service::ok(linked("n2", 2)));
     form->submit();
     ASSERT_TRUE(wait_until([&] { return closes == 1; }, 10s));
     const auto bodies = link_bodies();
-    ASSERT_EQ(bodies.size(), 3u);
+    ASSERT_EQ(bodies.size(), 4u);
     EXPECT_EQ(bodies[2], Json::parse(R"({"number":2})"));
+    EXPECT_EQ(bodies[3], Json::parse(R"({"number":3})"));
 }
 
 TEST_F(LinkFormTest, AFailedListShowsNoneAndAFailureWithoutFieldsTheGeneralText) {

@@ -442,6 +442,50 @@ private Q_SLOTS:
         QTRY_COMPARE(kit::Toasts::instance().dialog_count(), 0);
         QCOMPARE(service->count("POST", "/p/acme/tasks/t1/pull-requests"), 0u);
     }
+
+    // Enter in the search field links what is checked; Enter in the link field links the link,
+    // while Enter in its title field sends nothing.
+    void enter_in_the_search_and_link_fields_submits() {
+        open();
+        service->set("GET", "/p/acme/pull-requests",
+                     Service::ok({{"pull_requests", Json::array({{{"number", 21}, {"title", "Speed up the board"},
+                                                                  {"url", "u"}, {"head_branch", "perf/board"}},
+                                                                 {{"number", 22}, {"title", "Document the API"},
+                                                                  {"url", "u"}, {"head_branch", "docs/api"}}})}}));
+        const std::string link_path = "/p/acme/tasks/t1/pull-requests";
+        service->set("POST", link_path, Service::ok({{"pull_request", pull_request("pr5", 22, "open", true, "Document the API")}}));
+        click("task-link-pull-request");
+        QTRY_VERIFY_WITH_TIMEOUT(shown("pull-request-pick-22"), 10000);
+        click("pull-request-pick-22");
+        click("pull-request-search");
+        type("docs");
+        QTRY_VERIFY(!shown("pull-request-pick-21"));
+        QTest::keyClick(window.get(), Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(kit::Toasts::instance().dialog_count(), 0, 10000);
+        QCOMPARE(service->count("POST", link_path), 1u);
+        QVERIFY(Json::parse(task_test::body_text(service->requests("POST", link_path).front())) ==
+                Json::parse(R"({"number":22})"));
+
+        service->set("POST", link_path, Service::ok({{"pull_request", pull_request("pr6", 30, "open", false, "Pasted")}}));
+        click("task-link-pull-request");
+        QTRY_VERIFY(shown("pull-request-mode"));
+        click("pull-request-mode");
+        click("pull-request-url");
+        type("https://git.example/acme/app/pull/30");
+        click("pull-request-title");
+        type("Pasted");
+        QTest::keyClick(window.get(), Qt::Key_Return);
+        QVERIFY(test_support::wait_for_frame(window.get()));
+        QVERIFY(shown("pull-request-submit") && shown("pull-request-submit")->isEnabled());  // no run started
+        QCOMPARE(kit::Toasts::instance().dialog_count(), 1);
+        click("pull-request-url");
+        QTest::keyClick(window.get(), Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(kit::Toasts::instance().dialog_count(), 0, 10000);
+        const auto posts = service->requests("POST", link_path);
+        QCOMPARE(posts.size(), 2u);
+        QVERIFY(Json::parse(task_test::body_text(posts.back())) ==
+                Json({{"url", "https://git.example/acme/app/pull/30"}, {"title", "Pasted"}, {"state", "open"}}));
+    }
 };
 
 QTEST_MAIN(RelationsWindowTest)

@@ -22,6 +22,7 @@
 #include "task/viewer/fetch.h"
 #include "task/viewer/kind.h"
 #include "task/viewer/picture.h"
+#include "support/http_server.h"
 
 using namespace task::viewer;
 namespace fs = std::filesystem;
@@ -246,30 +247,99 @@ TEST(ViewerDownloadsFolder, AgreesWithXdgUserDir) {
 TEST(ViewerSaveCopy, TakesTheNextFreeNameAndNeverReplacesAFile) {
     QTemporaryDir dir;
     const fs::path source_folder = fs::path(dir.path().toStdString()) / "cache";
-    const fs::path downloads = fs::path(dir.path().toStdString()) / "downloads";
     write_bytes(source_folder / "original", "the bytes");
     ::chmod((source_folder / "original").c_str(), 0640);
-    write_bytes(downloads / "report.pdf", "kept");
-    write_bytes(downloads / "archive.tar.gz", "kept");
-    write_bytes(downloads / "_.bashrc", "kept");
 
-    // A name the uploader chose never makes a hidden file (a shell's startup file in the home
-    // folder, say): a leading dot gets a visible "_" before it, and still belongs to the stem.
-    const std::pair<const char*, const char*> cases[] = {
-        {"report.pdf", "report (1).pdf"},   {"report.pdf", "report (2).pdf"}, {"report.pdf", "report (3).pdf"},
-        {"archive.tar.gz", "archive.tar (1).gz"}, {".bash_login", "_.bash_login"}, {".bashrc", "_.bashrc (1)"},
-        {".env.local", "_.env.local"}, {".env.local", "_.env (1).local"}, {"a/b:c", "a_b_c"}, {"..", "file"}};
-    for (const auto& [name, saved] : cases) {
-        auto copy = save_copy(source_folder / "original", downloads, name);
-        ASSERT_TRUE(copy) << copy.error().text;
-        EXPECT_EQ(fs::path(*copy).filename().string(), saved);
-        EXPECT_EQ(read_bytes(*copy), "the bytes");
-        EXPECT_EQ(fs::status(*copy).permissions() & fs::perms::all,
-                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    // A Downloads folder keeps a dot name as it is; the home folder itself shows it with "_"
+    // before it, so that a download is never a shell's startup file. The dot stays in the stem.
+    struct Case {
+        DotNames dots;
+        const char* name;
+        const char* saved;
+    };
+    const Case cases[] = {
+        {DotNames::Keep, "report.pdf", "report (1).pdf"},
+        {DotNames::Keep, "report.pdf", "report (2).pdf"},
+        {DotNames::Keep, "report.pdf", "report (3).pdf"},
+        {DotNames::Keep, "archive.tar.gz", "archive.tar (1).gz"},
+        {DotNames::Keep, ".bash_login", ".bash_login"},
+        {DotNames::Keep, ".bashrc", ".bashrc (1)"},
+        {DotNames::Keep, ".bashrc", ".bashrc (2)"},
+        {DotNames::Keep, ".env.local", ".env.local"},
+        {DotNames::Keep, ".env.local", ".env (1).local"},
+        {DotNames::Keep, "a/b:c", "a_b_c"},
+        {DotNames::Keep, "..", "file"},
+        {DotNames::Shown, "report.pdf", "report (1).pdf"},
+        {DotNames::Shown, ".bash_login", "_.bash_login"},
+        {DotNames::Shown, ".bashrc", "_.bashrc (1)"},
+        {DotNames::Shown, ".env.local", "_.env.local"},
+        {DotNames::Shown, ".env.local", "_.env (1).local"},
+        {DotNames::Shown, "..", "file"},
+    };
+    for (const DotNames dots : {DotNames::Keep, DotNames::Shown}) {
+        const fs::path folder = fs::path(dir.path().toStdString()) / (dots == DotNames::Keep ? "downloads" : "home");
+        for (const char* taken : {"report.pdf", "archive.tar.gz", ".bashrc", "_.bashrc"}) write_bytes(folder / taken, "kept");
+        for (const auto& c : cases) {
+            if (c.dots != dots) continue;
+            auto copy = save_copy(source_folder / "original", folder, c.name, dots);
+            ASSERT_TRUE(copy) << copy.error().text;
+            EXPECT_EQ(fs::path(*copy).filename().string(), c.saved) << c.name;
+            EXPECT_EQ(read_bytes(*copy), "the bytes");
+            EXPECT_EQ(fs::status(*copy).permissions() & fs::perms::all,
+                      fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+        }
+        for (const char* taken : {"report.pdf", "archive.tar.gz", ".bashrc", "_.bashrc"})
+            EXPECT_EQ(read_bytes(folder / taken), "kept") << taken;
+        if (dots == DotNames::Shown) {
+            EXPECT_FALSE(fs::exists(folder / ".bash_login"));
+            EXPECT_FALSE(fs::exists(folder / ".env.local"));
+        }
     }
-    EXPECT_EQ(read_bytes(downloads / "report.pdf"), "kept");
-    EXPECT_FALSE(fs::exists(downloads / ".bash_login"));
-    EXPECT_FALSE(fs::exists(downloads / ".bashrc"));
+}
+
+// Which folder counts as the home folder itself: however it is spelt, or reached by a link.
+TEST(ViewerSaveCopy, DotNamesAreShownOnlyInTheHomeFolderItself) {
+    QTemporaryDir dir;
+    const fs::path home = fs::path(dir.path().toStdString()) / "home";
+    fs::create_directories(home / "Downloads");
+    fs::create_directory_symlink(home, fs::path(dir.path().toStdString()) / "link");
+    EXPECT_EQ(dot_names_for(home, home), DotNames::Shown);
+    EXPECT_EQ(dot_names_for(home.string() + "/", home), DotNames::Shown);
+    EXPECT_EQ(dot_names_for(home / "Downloads" / "..", home), DotNames::Shown);
+    EXPECT_EQ(dot_names_for(fs::path(dir.path().toStdString()) / "link", home), DotNames::Shown);
+    EXPECT_EQ(dot_names_for(home / "Downloads", home), DotNames::Keep);
+    EXPECT_EQ(dot_names_for("/srv/shared downloads", home), DotNames::Keep);
+    EXPECT_EQ(dot_names_for(home, std::nullopt), DotNames::Keep);
+}
+
+// The save as the viewer runs it: into the configured Downloads folder under the file's own
+// name, into the home folder (no Downloads folder set) with a dot name shown.
+TEST(ViewerSaveCopy, SavingToDownloadsShowsDotNamesOnlyInTheHomeFolder) {
+    QTemporaryDir dir;
+    const fs::path home = fs::path(dir.path().toStdString()) / "home";
+    const fs::path config = fs::path(dir.path().toStdString()) / "config";
+    write_bytes(dir.path().toStdString() + "/source", "the bytes");
+    fs::create_directories(config);
+    const QByteArray old_home = qgetenv("HOME");
+    const QByteArray old_config = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", QByteArray::fromStdString(home.string()));
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config.string()));
+    const auto save = [&] {
+        return test_support::await_value(save_to_downloads(dir.path().toStdString() + "/source", ".bashrc"));
+    };
+    fs::create_directories(home);
+    auto into_home = save();
+    write_bytes(config / "user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n");
+    fs::create_directories(home / "Downloads");
+    auto into_downloads = save();
+    qputenv("HOME", old_home);
+    qputenv("XDG_CONFIG_HOME", old_config);
+    ASSERT_TRUE(into_home) << into_home.error().text;
+    EXPECT_EQ(fs::path(*into_home), home / "_.bashrc");
+    EXPECT_FALSE(fs::exists(home / ".bashrc"));
+    ASSERT_TRUE(into_downloads) << into_downloads.error().text;
+    EXPECT_EQ(fs::path(*into_downloads), home / "Downloads" / ".bashrc");
+    EXPECT_EQ(read_bytes(*into_downloads), "the bytes");
 }
 
 // A taken name as long as a name may be: the next one shortens the stem, on a character
@@ -326,10 +396,15 @@ TEST(ViewerPicture, DecodesToTheStageSizeAndWholeWithinTheLimit) {
     EXPECT_EQ(decode_picture(path, QSize(200, 200)).size(), QSize(200, 50));
     EXPECT_EQ(decode_picture(path, QSize(1000, 1000)).size(), QSize(400, 100));
     EXPECT_EQ(decode_picture(path, QSize()).size(), QSize(400, 100));
+    // The stage-sized decode tells the whole size, so the stage needs no second look at the file.
+    const auto sized = decode_picture_sized(path, QSize(200, 200));
+    EXPECT_EQ(sized.image.size(), QSize(200, 50));
+    EXPECT_EQ(sized.whole, QSize(400, 100));
 
     const QString broken = dir.filePath("broken.png");
     write_bytes(broken.toStdString(), "not a picture");
     EXPECT_TRUE(decode_picture(broken, QSize(200, 200)).isNull());
+    EXPECT_FALSE(decode_picture_sized(broken, QSize(200, 200)).whole.isValid());
 }
 
 TEST(ViewerPicture, PlacesTheFittedPictureInTheZoomedAndPannedBox) {

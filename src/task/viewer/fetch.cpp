@@ -135,18 +135,28 @@ std::optional<std::filesystem::path> downloads_folder(const std::optional<std::f
     return found ? found : home;
 }
 
-std::optional<std::filesystem::path> user_downloads_folder() {
-    return downloads_folder(xdg::config_home(), xdg::home());
+DotNames dot_names_for(const std::filesystem::path& folder, const std::optional<std::filesystem::path>& home) {
+    if (!home) return DotNames::Keep;
+    const auto plain = [](const std::filesystem::path& path) {
+        auto normal = path.lexically_normal();
+        if (!normal.has_filename() && normal.has_parent_path() && normal != normal.root_path())
+            normal = normal.parent_path();
+        return normal;
+    };
+    if (plain(folder) == plain(*home)) return DotNames::Shown;
+    std::error_code error;
+    return std::filesystem::equivalent(folder, *home, error) && !error ? DotNames::Shown : DotNames::Keep;
 }
 
-std::filesystem::path free_download_path(const std::filesystem::path& folder, std::string_view file_name) {
+std::filesystem::path free_download_path(const std::filesystem::path& folder, std::string_view file_name,
+                                         DotNames dots) {
     using attachment_cache::store::max_name_bytes;
-    // The uploader's name never makes a hidden file (a shell's startup file in the home folder,
-    // say): a leading dot gets a visible "_" before it, and stays part of the stem.
+    // In the home folder itself the uploader's name never makes a hidden file (a shell's startup
+    // file, say): a leading dot gets a visible "_" before it, and stays part of the stem.
     std::string clean = attachment_cache::store::clean_name(file_name);
-    const bool hidden = clean.starts_with('.');
-    if (hidden) clean = "_" + attachment_cache::store::clean_name(file_name, max_name_bytes - 1);
-    const std::size_t first_split = hidden ? 1 : 0;
+    const bool shown = dots == DotNames::Shown && clean.starts_with('.');
+    if (shown) clean = "_" + attachment_cache::store::clean_name(file_name, max_name_bytes - 1);
+    const std::size_t first_split = shown ? 1 : 0;
     const auto dot = clean.rfind('.');
     for (std::uint64_t n = 0;; ++n) {
         const std::string counter = " (" + std::to_string(n) + ")";
@@ -166,7 +176,7 @@ std::filesystem::path free_download_path(const std::filesystem::path& folder, st
 }
 
 Result<std::string> save_copy(const std::filesystem::path& source, const std::filesystem::path& folder,
-                              std::string_view file_name) {
+                              std::string_view file_name, DotNames dots) {
     QFile input(QString::fromStdString(source.string()));
     if (!input.open(QIODevice::ReadOnly))
         return Failure::caused("open " + source.string(), input.errorString().toStdString());
@@ -174,7 +184,7 @@ Result<std::string> save_copy(const std::filesystem::path& source, const std::fi
     std::filesystem::path target;
     QFile output;
     for (int attempt = 0;; ++attempt) {
-        target = free_download_path(folder, file_name);
+        target = free_download_path(folder, file_name, dots);
         output.setFileName(QString::fromStdString(target.string()));
         if (output.open(QIODevice::WriteOnly | QIODevice::NewOnly)) break;
         std::error_code error;
@@ -201,9 +211,10 @@ Result<std::string> save_copy(const std::filesystem::path& source, const std::fi
 }
 
 QCoro::Task<Result<std::string>> save_to_downloads(std::string source, std::string file_name) {
-    const auto folder = user_downloads_folder();
+    const auto home = xdg::home();
+    const auto folder = downloads_folder(xdg::config_home(), home);
     if (!folder) co_return Failure("no Downloads folder");
-    co_return save_copy(source, *folder, file_name);
+    co_return save_copy(source, *folder, file_name, dot_names_for(*folder, home));
 }
 
 bool open_local(const std::filesystem::path& path) {

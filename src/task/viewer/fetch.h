@@ -37,17 +37,23 @@ QCoro::Task<Result<TextRead>> read_text_task(std::string path);
 // is not set there; nothing when neither is known.
 std::optional<std::filesystem::path> downloads_folder(const std::optional<std::filesystem::path>& config_home,
                                                       const std::optional<std::filesystem::path>& home);
-// The same for this user (XDG_CONFIG_HOME, HOME).
-std::optional<std::filesystem::path> user_downloads_folder();
 
-// The cleaned name, or "stem (n).ext" for the first n that is free in the folder. A name that
-// would be hidden (a leading dot) gets "_" before it.
-std::filesystem::path free_download_path(const std::filesystem::path& folder, std::string_view file_name);
+// How a name with a leading dot is saved: as it is (".bashrc"), or with "_" before it so that it
+// shows and is nobody's startup file ("_.bashrc"), which is what saving into the home folder
+// itself does.
+enum class DotNames { Keep, Shown };
+// Shown for the home folder itself (however it is spelt), Keep for any other folder.
+DotNames dot_names_for(const std::filesystem::path& folder, const std::optional<std::filesystem::path>& home);
+
+// The cleaned name, or "stem (n).ext" for the first n that is free in the folder. A leading dot
+// belongs to the stem (".bashrc (1)").
+std::filesystem::path free_download_path(const std::filesystem::path& folder, std::string_view file_name,
+                                         DotNames dots = DotNames::Keep);
 // Copies the file into the folder under the first free name; a name taken between the look and
 // the copy moves on to the next one, so no file is ever replaced. Gives the copy's path.
 Result<std::string> save_copy(const std::filesystem::path& source, const std::filesystem::path& folder,
-                              std::string_view file_name);
-// save_copy into the user's Downloads folder.
+                              std::string_view file_name, DotNames dots = DotNames::Keep);
+// save_copy into the user's Downloads folder; into the home folder itself, dot names are shown.
 QCoro::Task<Result<std::string>> save_to_downloads(std::string source, std::string file_name);
 
 // Hands a local file or folder to the desktop's default application; false when that failed.

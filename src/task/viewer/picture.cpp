@@ -17,7 +17,9 @@ void raise_decode_limit() {
     std::call_once(once, [] { QImageReader::setAllocationLimit(int(max_decoded_bytes >> 20)); });
 }
 
-QImage decode_picture(const QString& path, QSize fit) {
+QImage decode_picture(const QString& path, QSize fit) { return decode_picture_sized(path, fit).image; }
+
+DecodedPicture decode_picture_sized(const QString& path, QSize fit) {
     raise_decode_limit();
     QImageReader reader(path);
     reader.setAutoTransform(true);
@@ -25,9 +27,11 @@ QImage decode_picture(const QString& path, QSize fit) {
     if (!size.isValid()) {
         // Formats that tell no size ahead decode whole.
         QImage image = reader.read();
-        if (!image.isNull() && fit.isValid() && (image.width() > fit.width() || image.height() > fit.height()))
+        if (image.isNull()) return {};
+        const QSize whole = image.size();
+        if (fit.isValid() && (image.width() > fit.width() || image.height() > fit.height()))
             image = image.scaled(fit, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        return image;
+        return {std::move(image), whole};
     }
     QSize target = size;
     if (fit.isValid() && !fit.isEmpty() && (size.width() > fit.width() || size.height() > fit.height()))
@@ -38,7 +42,9 @@ QImage decode_picture(const QString& path, QSize fit) {
         target = QSize(std::max(1, int(target.width() * shrink)), std::max(1, int(target.height() * shrink)));
     }
     if (target != size) reader.setScaledSize(target);
-    return reader.read();
+    QImage image = reader.read();
+    if (image.isNull()) return {};
+    return {std::move(image), size};
 }
 
 QRectF picture_rect(QSizeF stage, QSizeF picture, double zoom, QPointF pan) {
@@ -173,7 +179,10 @@ void PictureStage::start(const QString& path, int level) {
     connect(watcher_, &QFutureWatcher<Decoded>::finished, this, [this, generation, watcher = watcher_] {
         on_decoded(generation, watcher->result());
     });
-    watcher_->setFuture(QtConcurrent::run([path, level, fit] { return Decoded{path, level, decode_picture(path, fit)}; }));
+    watcher_->setFuture(QtConcurrent::run([path, level, fit] {
+        auto decoded = decode_picture_sized(path, fit);
+        return Decoded{path, level, std::move(decoded.image), decoded.whole};
+    }));
 }
 
 void PictureStage::on_decoded(quint64 generation, Decoded decoded) {
@@ -193,9 +202,9 @@ void PictureStage::on_decoded(quint64 generation, Decoded decoded) {
         set_status(Status::Ready);
         Q_EMIT status_changed();
         update();
-        // The whole picture when it is larger than what the stage shows at fit.
-        QImageReader reader(decoded.path);
-        const QSize whole = reader.size();
+        // The whole picture when it is larger than what the stage shows at fit (the decode read
+        // its size: the file is not opened again here).
+        const QSize whole = decoded.whole;
         if (!whole.isValid() || whole.width() > levels_.front().width() || whole.height() > levels_.front().height()) {
             start(decoded.path, 1);
             return;

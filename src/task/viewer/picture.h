@@ -22,6 +22,13 @@ namespace task::viewer {
 // decoder's allocation limit (bigger pictures come scaled down). A null image when it does not
 // decode.
 QImage decode_picture(const QString& path, QSize fit);
+// The same with the whole picture's own size, as its decoder read it (invalid when nothing
+// decoded): whether a larger level is worth decoding is known without opening the file again.
+struct DecodedPicture {
+    QImage image;
+    QSize whole;
+};
+DecodedPicture decode_picture_sized(const QString& path, QSize fit);
 // The longest side of the whole picture's level (what one texture takes on common GPUs).
 inline constexpr int max_level_edge = 8192;
 // The largest picture decoded whole (4 bytes per pixel): 1 GiB.
@@ -76,6 +83,7 @@ private:
         QString path;
         int level = 0;  // 0: at the stage's size, 1: whole
         QImage image;
+        QSize whole;  // the whole picture's size
     };
     void choose();
     void start(const QString& path, int level);
