@@ -442,7 +442,7 @@ private Q_SLOTS:
         }
         QVERIFY(registered);
         QCOMPARE(QString::fromStdString(registered->dump()),
-                 QStringLiteral(R"({"filename":"empty.txt","kind":"file","size":0})"));
+                 QStringLiteral(R"({"kind":"file","filename":"empty.txt","size":0})"));
         QCOMPARE(puts, 1);
         const auto id = QString::fromStdString(served_named("empty.txt")->value("id", ""));
         QVERIFY(wait_until([&] { return panel->files()->pending_uploads() == 0; }, 10000));
