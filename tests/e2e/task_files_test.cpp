@@ -3,9 +3,9 @@
 // click on it opens the viewer, and its delete button removes it from the service. In the
 // viewer: the picture drawn from its original (fetched through the service's redirect), saved
 // into the Downloads folder of a fixture "user-dirs.dirs" and shown in its folder; a text file
-// read, handed to the desktop and deleted after the confirmation. The desktop is stood in for
-// where the program would leave the test: a file manager on the private session bus, and an
-// `xdg-open` on PATH that writes down what it was given.
+// read, handed to the desktop and deleted after the confirmation; an empty file attached with
+// size 0. The desktop is stood in for where the program would leave the test: a file manager on
+// the private session bus, and an `xdg-open` on PATH that writes down what it was given.
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
