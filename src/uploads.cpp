@@ -44,6 +44,12 @@ QCoro::Task<Result<Signed>> register_and_sign(std::shared_ptr<sdk::ApiClient> cl
     co_return Signed{std::move(created->id), std::move(*url)};
 }
 
+// The signed address as a status failure names it: without its query, which holds the
+// signature.
+std::string shown_address(const QUrl& address) {
+    return address.toString(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::FullyEncoded).toStdString();
+}
+
 // PUTs the body (a device that stays open until the reply ends, or bytes) to the signed address.
 QCoro::Task<Result<sdk::Unit>> put_bytes(std::string url, std::string file_name, QIODevice* device,
                                          QByteArray bytes) {
@@ -52,20 +58,24 @@ QCoro::Task<Result<sdk::Unit>> put_bytes(std::string url, std::string file_name,
     const QString scheme = target.scheme().toLower();
     if (!target.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) ||
         target.host().isEmpty())
-        co_return Failure("send the file: the storage address is not a web address");
+        co_return Failure("the storage address is not a web address");
     QNetworkRequest request(target);
     const auto type = sdk::uploads::content_type(file_name);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray(type.data(), qsizetype(type.size())));
     // The storage may take long to answer a large file: the PUT waits as long as it takes.
     request.setTransferTimeout(0);
+    // A redirect is the storage's final answer: followed, a 301/302/303 would turn the PUT into
+    // a GET whose 200 says nothing about the bytes.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     QNetworkReply* reply = device ? plain_client().put(request, device) : plain_client().put(request, bytes);
     co_await reply;
     reply->deleteLater();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() != QNetworkReply::NoError && status == 0)
-        co_return Failure("send the file: " + reply->errorString().toStdString());
+    if (status == 0) co_return Failure(reply->errorString().toStdString());
+    // Only a 2xx says the bytes were stored: a 1xx or 3xx final answer stored nothing either.
     if (status < 200 || status > 299)
-        co_return Failure("send the file: the storage answered with status " + std::to_string(status));
+        co_return Failure("the server answered " + sdk::status_text(static_cast<std::uint16_t>(status)) + " for " +
+                          shown_address(target));
     co_return sdk::Unit{};
 }
 

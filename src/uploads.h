@@ -58,7 +58,9 @@ struct LocalFile {
 };
 using FileSource = std::variant<LocalFile, MemoryFile>;
 
-// Uploads bytes held in memory; gives the upload's id.
+// Uploads bytes held in memory; gives the upload's id. The PUT counts as stored only on a 2xx
+// answer (a redirect is not followed: it stored nothing); a transport failure is the client's
+// error text, any other status "the server answered <status> for <address without its query>".
 QCoro::Task<Result<std::string>> upload(std::shared_ptr<sdk::ApiClient> client, std::string file_name,
                                         QByteArray bytes, sdk::UploadKind kind);
 // The name an upload of that local path is sent under: the path's last component, invalid

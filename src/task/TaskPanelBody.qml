@@ -122,6 +122,8 @@ FocusScope {
     DropArea {
         objectName: "task-drop"
         anchors.fill: parent
+        // Only those who may attach files (the Attach button's right) can drop them.
+        enabled: root.panel.can_attach
         keys: ["text/uri-list"]
         onDropped: (drop) => {
             if (root.panel.drop_urls(drop.urls)) drop.accept()

@@ -23,7 +23,13 @@ void report_attach_failure(const uploads::Failure& failure) {
 }  // namespace
 
 void TaskPanel::start_files(realtime::Realtime* hub) {
-    if (auto* session = session::Session::global()) files_section_.set_user(session->user_id());
+    // The delete buttons follow the signed-in user: known only once a restore ends, and another
+    // one after a sign-out and a new sign-in.
+    if (auto* session = session::Session::global()) {
+        files_section_.set_user(session->user_id());
+        connect(session, &session::Session::changed, this,
+                [this, session] { files_section_.set_user(session->user_id()); });
+    }
     connect(&files_, &task::AttachmentList::list_changed, this, &TaskPanel::refresh_files_section);
     QPointer<TaskPanel> self(this);
     files_live_ = task_editors::subscribe_realtime(detail_, &files_, project_.id,
@@ -52,6 +58,8 @@ QCoro::Task<> TaskPanel::run_load_attachments() {
 }
 
 bool TaskPanel::drop_urls(const QList<QUrl>& urls) {
+    // Files are attached only by those who may edit the description, as the Attach button.
+    if (!can_attach()) return false;
     std::vector<std::string> paths;
     for (const auto& url : urls)
         if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdString());
@@ -68,6 +76,7 @@ void TaskPanel::on_drop_files(const std::vector<std::string>& paths) {
 }
 
 void TaskPanel::pick_files(const QList<QUrl>& urls) {
+    if (!can_attach()) return;
     std::vector<std::string> paths;
     for (const auto& url : urls)
         if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdString());

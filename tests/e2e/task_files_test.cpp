@@ -3,9 +3,9 @@
 // click on it opens the viewer, and its delete button removes it from the service. In the
 // viewer: the picture drawn from its original (fetched through the service's redirect), saved
 // into the Downloads folder of a fixture "user-dirs.dirs" and shown in its folder; a text file
-// read, handed to the desktop and deleted after the confirmation. The desktop is stood in for
-// where the program would leave the test: a file manager on the private session bus, and an
-// `xdg-open` on PATH that writes down what it was given.
+// read, handed to the desktop and deleted after the confirmation; an empty file attached with
+// size 0. The desktop is stood in for where the program would leave the test: a file manager on
+// the private session bus, and an `xdg-open` on PATH that writes down what it was given.
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -420,6 +420,34 @@ private Q_SLOTS:
         QVERIFY(closes_viewer());
         QVERIFY(wait_until([&] { return !find("file-" + id); }, 5000));
         QVERIFY(served_named("screen.png").has_value());
+    }
+
+    // An empty file goes through all three steps: registered with size 0, its empty body put
+    // at the signed address (the service attaches only uploads whose bytes arrived).
+    void an_empty_file_is_attached() {
+        const QString path = scratch.filePath("empty.txt");
+        write_file(path, QByteArray());
+        const int since = int(service.requests().size());
+        auto* body = shown("task-scroll");
+        QVERIFY(body);
+        drop_file(path, centre_of(body));
+        QVERIFY(wait_until([&] { return served_named("empty.txt").has_value(); }, 15000));
+        QCOMPARE(served_named("empty.txt")->value("size", -1), 0);
+        std::optional<sdk::Json> registered;
+        int puts = 0;
+        for (const auto& r : service.requests(since)) {
+            const std::string path = r.value("path", "");
+            if (r.value("method", "") == "POST" && path == "/api/v1/uploads") registered = r.value("body", sdk::Json());
+            if (r.value("method", "") == "PUT" && path.starts_with("/storage/") && r.value("status", 0) == 200) ++puts;
+        }
+        QVERIFY(registered);
+        QCOMPARE(QString::fromStdString(registered->dump()),
+                 QStringLiteral(R"({"kind":"file","filename":"empty.txt","size":0})"));
+        QCOMPARE(puts, 1);
+        const auto id = QString::fromStdString(served_named("empty.txt")->value("id", ""));
+        QVERIFY(wait_until([&] { return panel->files()->pending_uploads() == 0; }, 10000));
+        QVERIFY(scroll_to("file-" + id));
+        QCOMPARE(find("file-size-" + id)->property("text").toString(), QStringLiteral("0 B"));
     }
 };
 

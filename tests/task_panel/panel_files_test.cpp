@@ -2,6 +2,8 @@
 // drops, deleting, and the tiles in a window under Xvfb, against a scripted service.
 
 #include <QDir>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QFile>
 #include <QImage>
 #include <QBuffer>
@@ -14,6 +16,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <unistd.h>
 #include <memory>
@@ -21,6 +24,7 @@
 #include <QCoro/QCoroTask>
 
 #include "appearance.h"
+#include "kit/globals.h"
 #include "attachment_cache/mod.h"
 #include "kit/layers.h"
 #include "prefs.h"
@@ -31,6 +35,8 @@
 #include "task/panel.h"
 #include "task/viewer/mod.h"
 #include "root.h"
+#include "session.h"
+#include "task/viewer/picture.h"
 #include "task_detail/fixture.h"
 #include "task_panel/panel_window.h"
 #include "tests/support/shots.h"
@@ -108,6 +114,52 @@ public:
 private:
     QTemporaryFile file_;
     int saved_ = -1;
+};
+
+// Counts the messages that hold a text, from any thread (the scene graph renders on its own),
+// while it lives; every message still goes on to the test's own log.
+class MessageCount {
+public:
+    explicit MessageCount(QByteArray needle) {
+        needle_ = std::move(needle);
+        count_ = 0;
+        previous_ = qInstallMessageHandler(&MessageCount::handle);
+    }
+    ~MessageCount() { qInstallMessageHandler(previous_); }
+    int count() const { return count_; }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (text.toUtf8().contains(needle_)) ++count_;
+        if (previous_) previous_(type, context, text);
+    }
+    static inline QByteArray needle_;
+    static inline std::atomic<int> count_{0};
+    static inline QtMessageHandler previous_ = nullptr;
+};
+
+// A session whose signed-in user is the one /user/me answers, installed as the program's.
+struct SessionAs {
+    std::shared_ptr<session::Session> session;
+
+    explicit SessionAs(const std::string& origin) {
+        session::Session::Services services;
+        services.read_token = [] { return std::optional<std::string>("good"); };
+        services.keep_token = [](std::string) {};
+        services.forget_token = [] {};
+        services.wait = [](std::chrono::milliseconds) -> QCoro::Task<void> { co_return; };
+        services.poll_timing.now = [] { return std::chrono::steady_clock::now(); };
+        services.poll_timing.sleep = [](std::chrono::milliseconds) -> QCoro::Task<void> { co_return; };
+        services.open_url = [](const QUrl&) { return std::optional<std::string>(); };
+        services.report = [](std::string_view, const sdk::Error&) {};
+        services.report_text = [](std::string_view, std::string_view) {};
+        services.make_client = [](const std::string& base) { return sdk::ApiClient::create(base); };
+        const std::string base = origin + "/api/v1";
+        auto client = services.make_client(base);
+        session = std::make_shared<session::Session>(client, base, std::move(services));
+        kit::Globals::instance().set(std::make_shared<session::GlobalSession>(session::GlobalSession{session}));
+    }
+    ~SessionAs() { kit::Globals::instance().remove<session::GlobalSession>(); }
 };
 
 }  // namespace
@@ -391,6 +443,7 @@ private Q_SLOTS:
                                   attachment_json("pic", "screen.png", "image/png"),
                                   attachment_json("other", "theirs.png", "image/png", "u2")}));
         service->set("DELETE", "/p/acme/tasks/t1/attachments/pic", Service::ok({{"ok", true}}));
+        service->set("DELETE", "/p/acme/tasks/t1/attachments/doc", Service::ok({{"ok", true}}));
         make_panel();
         std::optional<QString> first_preview;
         connect(panel->files_section(), &attachment_tiles::FilesSection::changed, this, [&] {
@@ -436,6 +489,7 @@ private Q_SLOTS:
         QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre_of(find("file-doc")));
         QTRY_COMPARE(opened.count(), 2);
         QCOMPARE(opened.at(1).at(0).toInt(), 2);
+        root::ZenLayer::global()->close();
 
         QTest::mouseMove(window.get(), centre_of(find("media-pic")));
         QTRY_VERIFY(find("file-delete-pic")->isVisible());
@@ -444,6 +498,16 @@ private Q_SLOTS:
         QVERIFY(service->wait_for("DELETE", "/p/acme/tasks/t1/attachments/pic", 1));
         QTRY_VERIFY(!find("media-pic"));
         QCOMPARE(opened.count(), 2);
+
+        // A row's delete button deletes and opens nothing either.
+        auto* row_delete = find("file-delete-doc");
+        QVERIFY(row_delete && row_delete->isVisible());
+        QVERIFY(test_support::wait_for_frame(window.get()));
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre_of(row_delete));
+        QVERIFY(service->wait_for("DELETE", "/p/acme/tasks/t1/attachments/doc", 1));
+        QTRY_VERIFY(!find("file-doc"));
+        QCOMPARE(opened.count(), 2);
+        QVERIFY(root::ZenLayer::global()->view() == nullptr);
     }
 
     // A video tile shows the play mark and the name on one line, cut short; the hint shows
@@ -593,6 +657,107 @@ private Q_SLOTS:
         QTRY_VERIFY(find("task-files") && find("task-files")->isVisible());
         QVERIFY(find("task-attach")->isVisible());
         QVERIFY(find("task-files-hint")->isVisible());
+    }
+
+    // The delete buttons follow the session's user: none while it is not known yet, the
+    // user's own once the restore ends, another user's after a sign-out and a new sign-in.
+    void delete_buttons_follow_the_signed_in_user() {
+        answer_files(Json::array({attachment_json("a1", "a.pdf", "application/pdf", "u1"),
+                                  attachment_json("a2", "b.png", "image/png", "u2")}));
+        service->set("GET", "/user/me", Service::ok({{"user", {{"id", "u1"}, {"email", "a@b.c"}, {"display_name", "Ada"},
+                                                               {"username", "ada"}, {"is_agent", false}}}}));
+        SessionAs signed_in(service->http.origin_std());
+        panel = std::make_unique<TaskPanel>(service->api, project(), std::vector<sdk::Column>{}, "t1", std::nullopt,
+                                            task::TaskDetailOptions{&hub});
+        panel->files_section()->set_cache(cache.get());
+        QTRY_VERIFY_WITH_TIMEOUT(panel->files_section()->viewer_list().size() == 2, 10000);
+        const auto deletable = [&] {
+            std::vector<std::string> out;
+            for (const auto& tile : panel->files_section()->media())
+                if (tile.deletable) out.push_back(tile.id);
+            for (const auto& row : panel->files_section()->files())
+                if (row.deletable) out.push_back(row.id);
+            return out;
+        };
+        QCOMPARE(deletable(), std::vector<std::string>{});
+
+        signed_in.session->restore();
+        QTRY_VERIFY_WITH_TIMEOUT(signed_in.session->signed_in(), 10000);
+        QCOMPARE(deletable(), std::vector<std::string>{"a1"});
+
+        signed_in.session->clear();
+        QCOMPARE(deletable(), std::vector<std::string>{});
+        service->set("GET", "/user/me", Service::ok({{"user", {{"id", "u2"}, {"email", "b@b.c"}, {"display_name", "Bo"},
+                                                               {"username", "bo"}, {"is_agent", false}}}}));
+        signed_in.session->restore();
+        QTRY_VERIFY_WITH_TIMEOUT(signed_in.session->signed_in(), 10000);
+        QCOMPARE(deletable(), std::vector<std::string>{"a2"});
+        panel.reset();
+    }
+
+    // Drops attach files only for those who may: a reader's drop is refused by the panel's drop
+    // target and by the panel itself, and nothing is uploaded; an editor's is taken.
+    void drops_need_the_right_to_attach_data() {
+        QTest::addColumn<bool>("may_edit");
+        QTest::newRow("reader") << false;
+        QTest::newRow("editor") << true;
+    }
+    void drops_need_the_right_to_attach() {
+        QFETCH(bool, may_edit);
+        answer_files(Json::array());
+        service->set("POST", "/p/acme/tasks/t1/attachments", Service::ok({{"attachment", attachment_json("a1", "a.txt", "text/plain")}}));
+        make_panel(may_edit);
+        open_window();
+        QTRY_VERIFY_WITH_TIMEOUT(find("task-ready") && find("task-ready")->isVisible(), 10000);
+        QVERIFY(test_support::wait_for_frame(window.get()));
+        QSignalSpy taken(panel.get(), &TaskPanel::files_taken);
+        const QString path = make_file("a.txt");
+
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(path)});
+        const QPoint at = centre_of(find("task-scroll"));
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window.get(), &enter);
+        QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window.get(), &move);
+        QCOMPARE(move.isAccepted(), may_edit);
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window.get(), &drop);
+        QCOMPARE(drop.isAccepted(), may_edit);
+        QCOMPARE(taken.count(), may_edit ? 1 : 0);
+        // Straight to the panel, as another drop target would hand them over.
+        QCOMPARE(panel->drop_urls({QUrl::fromLocalFile(path)}), may_edit);
+        panel->pick_files({QUrl::fromLocalFile(path)});
+        QCOMPARE(taken.count(), may_edit ? 3 : 0);
+        if (may_edit) QTRY_COMPARE_WITH_TIMEOUT(panel->files()->pending_uploads(), std::uint64_t(0), 10000);
+        QCOMPARE(service->count("POST", "/uploads"), std::size_t(may_edit ? 3 : 0));
+    }
+
+    // A picture whose first frame is out of sight draws nothing and warns of nothing until it
+    // comes into sight, and then shows.
+    void a_picture_first_out_of_sight_shows_when_it_comes_into_sight() {
+        QImage picture(8, 6, QImage::Format_RGB32);
+        picture.fill(QColor(40, 120, 200));
+        const QString path = scratch->filePath("p.png");
+        QVERIFY(picture.save(path));
+        QQuickWindow stage_window;
+        stage_window.resize(240, 180);
+        auto* stage = new task::viewer::PictureStage(stage_window.contentItem());
+        stage->setSize(QSizeF(240, 180));
+        stage->set_pan(QPointF(100000, 100000));
+        MessageCount warnings("No QSGTexture");
+        stage_window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&stage_window));
+        stage->set_sources({path});
+        QTRY_COMPARE_WITH_TIMEOUT(stage->status(), task::viewer::PictureStage::Status::Ready, 10000);
+        for (int i = 0; i < 3; ++i) QVERIFY(!stage_window.grabWindow().isNull());
+        QCOMPARE(warnings.count(), 0);
+
+        stage->set_pan(QPointF(0, 0));
+        const QImage frame = stage_window.grabWindow();
+        const QPointF centre = stage->mapToScene(QPointF(stage->width() / 2, stage->height() / 2)) * frame.devicePixelRatio();
+        QCOMPARE(QColor(frame.pixel(centre.toPoint())), QColor(40, 120, 200));
+        QCOMPARE(warnings.count(), 0);
     }
 
 private:

@@ -206,7 +206,10 @@ Result<std::string> save_copy(const std::filesystem::path& source, const std::fi
     }
     if (!output.flush()) return fail(output.errorString());
     output.setPermissions(input.permissions());
+    // A close can still fail (a network file system writes back only then): the copy is not
+    // whole, and is no copy.
     output.close();
+    if (output.error() != QFileDevice::NoError) return fail(output.errorString());
     return target.string();
 }
 

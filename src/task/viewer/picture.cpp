@@ -70,9 +70,11 @@ public:
         qDeleteAll(retired);
     }
     // Makes `texture` the drawn one; the textures of older levels are freed only now, once
-    // the image node no longer points to any of them.
+    // the image node no longer points to any of them. The image node joins the tree with its
+    // first texture: one without a texture warns on every frame it is rendered.
     void show(QSGTexture* texture) {
         image->setTexture(texture);
+        if (!image->parent()) appendChildNode(image);
         qDeleteAll(retired);
         retired.clear();
     }
@@ -249,7 +251,6 @@ QSGNode* PictureStage::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
         node->image = window()->createImageNode();
         node->image->setFiltering(QSGTexture::Linear);
         node->image->setOwnsTexture(false);
-        node->appendChildNode(node->image);
     }
     if (node->version != levels_version_) {
         // The drawn texture stays until another one takes its place; the rest go now.
