@@ -193,9 +193,11 @@ void LinkForm::set_url(const QString& text) {
 }
 
 void LinkForm::toggle(double number) {
-    // The selection is what a run is sending: it holds still until the run ends.
-    if (busy_) return;
+    // Clicks work while a run sends: the run sends the list it was started with, and a number
+    // leaves the selection as its link succeeds, so one on its way may be unchecked or checked
+    // again meanwhile. A number already linked is never selected again.
     const auto value = static_cast<std::int64_t>(number);
+    if (std::find(linked_numbers_.begin(), linked_numbers_.end(), value) != linked_numbers_.end()) return;
     const auto found = std::find(selected_.begin(), selected_.end(), value);
     if (found != selected_.end()) selected_.erase(found);
     else selected_.push_back(value);
