@@ -5,7 +5,9 @@
 
 #include <QColor>
 #include <QFontMetricsF>
+#include <QPointer>
 #include <QQmlEngine>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -495,6 +497,35 @@ private Q_SLOTS:
         QVERIFY(Json::parse(task_test::body_text(service->requests("POST", "/p/acme/tasks/t1/pull-requests/pr1/merge").front())) ==
                 Json::parse(R"({"method":"rebase","delete_branch":false})"));
         QTRY_VERIFY_WITH_TIMEOUT(!shown("pull-request-merge-pr1"), 10000);
+    }
+
+    // A dialog's form goes with it however the dialog ends: closed in use, destroyed with its
+    // window while it closes (the popup then still says it closed, when the view's ids are gone),
+    // or destroyed while open. None of it warns.
+    void a_dialogs_form_goes_with_it_however_it_ends() {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("TypeError|ReferenceError|not a function")));
+        service->set("GET", "/p/acme/tasks/t1/pull-requests/pr1/status",
+                     Service::ok({{"status", {{"mergeable_state", "clean"}, {"additions", 1}, {"deletions", 0},
+                                              {"changed_files", 1}}}}));
+        for (const char* ending : {"closed", "window gone while closing", "window gone while open"}) {
+            open();
+            QTRY_VERIFY_WITH_TIMEOUT(shown("pull-request-merge-pr1") && shown("pull-request-merge-pr1")->isEnabled(), 10000);
+            click("pull-request-merge-pr1");
+            QTRY_VERIFY(shown("merge-cancel"));
+            QTRY_COMPARE(seen_opacity(shown("merge-cancel")), 1.0);
+            QPointer<QObject> dialog = window->findChild<QObject*>(QStringLiteral("merge-dialog"));
+            QVERIFY2(dialog, ending);
+            QPointer<QObject> form = dialog->property("form").value<QObject*>();
+            QVERIFY2(form, ending);
+            const std::string how = ending;
+            if (how != "window gone while open") click("merge-cancel");
+            if (how != "closed") window.reset();
+            QTRY_VERIFY2(!dialog, ending);
+            QTRY_VERIFY2(!form, ending);
+            QCOMPARE(service->count("POST", "/p/acme/tasks/t1/pull-requests/pr1/merge"), 0u);
+            window.reset();
+            panel.reset();
+        }
     }
 
     void the_link_dialog_lists_first_and_switches_to_a_link() {
