@@ -528,6 +528,29 @@ private Q_SLOTS:
         }
     }
 
+    // While a link run sends, only the submit button waits: a check box still checks.
+    void the_link_dialogs_check_boxes_work_while_it_links() {
+        open();
+        service->set("GET", "/p/acme/pull-requests",
+                     Service::ok({{"pull_requests", Json::array({{{"number", 21}, {"title", "Speed up the board"},
+                                                                  {"url", "u"}, {"head_branch", "perf/board"}},
+                                                                 {{"number", 22}, {"title", "Document the API"},
+                                                                  {"url", "u"}, {"head_branch", "docs/api"}}})}}));
+        service->set("POST", "/p/acme/tasks/t1/pull-requests",
+                     Service::ok({{"pull_request", pull_request("pr21", 21, "open", true, "Speed up the board")}})
+                         .after(std::chrono::milliseconds(5000)));
+        click("task-link-pull-request");
+        click("pull-request-pick-21");
+        QTRY_VERIFY(shown("pull-request-submit")->isEnabled());
+        click("pull-request-submit");
+        QTRY_VERIFY(!shown("pull-request-submit")->isEnabled());
+        click("pull-request-pick-22");
+        QTRY_VERIFY(shown("pull-request-pick-22")->property("checked").toBool());
+        QVERIFY(!shown("pull-request-submit")->isEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(kit::Toasts::instance().dialog_count(), 0, 15000);
+        QCOMPARE(service->count("POST", "/p/acme/tasks/t1/pull-requests"), 1u);
+    }
+
     void the_link_dialog_lists_first_and_switches_to_a_link() {
         open();
         service->set("GET", "/p/acme/pull-requests",
