@@ -539,6 +539,9 @@ private Q_SLOTS:
         service->set("POST", "/p/acme/tasks/t1/pull-requests",
                      Service::ok({{"pull_request", pull_request("pr21", 21, "open", true, "Speed up the board")}})
                          .after(std::chrono::milliseconds(5000)));
+        service->set("GET", "/p/acme/tasks/t1/pull-requests/pr21/status",
+                     Service::ok({{"status", {{"mergeable_state", "clean"}, {"additions", 1}, {"deletions", 0},
+                                              {"changed_files", 1}}}}));
         click("task-link-pull-request");
         click("pull-request-pick-21");
         QTRY_VERIFY(shown("pull-request-submit")->isEnabled());
