@@ -5,13 +5,14 @@ import Vuro.Task
 
 // The search dropdown under the field in use: the create row (child field only), the found
 // tasks under their header, or the nothing-found line once the search has finished. Its rows
-// come from the section (relations_view::PickerRow); clicks go back to it.
+// come from the section (relations_view::PickerRow); clicks go back to it. The frame shows
+// whenever the query is not blank, empty while a search for it has found nothing yet.
 Item {
     id: dropdown
     required property RelationsSection section
     readonly property real s: Kit.Theme.scale
     readonly property real rem: Kit.Theme.text_size
-    visible: section.dropdown.count > 0
+    visible: section.dropdown_shown
     implicitHeight: visible ? rows.implicitHeight + 0.5 * rem + 0.25 * rem : 0
 
     Kit.PopoverFrame {

@@ -124,9 +124,10 @@ Column {
                 color: row.muted
                 font: Kit.Theme.fonts.detail
             }
-            // One line, items centred on it. The age and the diff keep their width; the
-            // repository and the branch share what is left and elide, and the age elides only
-            // when nothing else is left.
+            // One line, items centred on it. The diff keeps its width and the age gives way
+            // first (it elides); the repository and the branch share what is left and elide down
+            // to an ellipsis. A present repository keeps its place even when empty (its gap). Only
+            // a line too short for even their ellipses leaves out the repository, then the branch.
             Row {
                 id: meta
                 objectName: row.element_id + "-meta"
@@ -138,21 +139,36 @@ Column {
                                  diff.visible ? diff.implicitHeight : 0)
                 spacing: 0.75 * row.rem
                 readonly property real branch_padding: 12 * row.s
-                readonly property real diff_width: row.has_status ? diff.implicitWidth : 0
-                readonly property int items: (row.has_repository ? 1 : 0) + (row.has_branch ? 1 : 0) + 1
-                                             + (row.has_status ? 1 : 0)
-                readonly property real gaps: (items - 1) * spacing
-                readonly property real age_width: Math.min(age.implicitWidth, Math.max(0, width - gaps - diff_width))
-                readonly property real free: Math.max(0, width - gaps - diff_width - age_width)
-                readonly property real repository_natural: row.has_repository ? repository.implicitWidth : 0
-                readonly property real branch_natural: row.has_branch ? branch_text.implicitWidth + branch_padding : 0
-                readonly property real repository_width: Math.min(repository_natural,
-                                                                  Math.max(free / 2, free - branch_natural))
-                readonly property real branch_width: Math.min(branch_natural, free - repository_width)
+                readonly property real room: width - (row.has_status ? diff.implicitWidth : 0)
+                // The age and the diff: the gaps of the line before the branch and repository join.
+                readonly property int base_items: 1 + (row.has_status ? 1 : 0)
+                readonly property real repository_natural: repository.implicitWidth
+                readonly property real branch_natural: branch_text.implicitWidth + branch_padding
+                // The least each keeps: its whole text when shorter than an ellipsis, else the
+                // ellipsis; an empty repository 1 px, as a positioner skips an item of no width.
+                readonly property real repository_least: Math.max(1, Math.min(repository_natural,
+                                                                              Math.ceil(meta_ellipsis.advanceWidth)))
+                readonly property real branch_least: Math.min(branch_text.implicitWidth, Math.ceil(branch_ellipsis.advanceWidth))
+                                                     + branch_padding
+                readonly property bool keeps_branch: row.has_branch && room - base_items * spacing - branch_least >= 0
+                readonly property real branch_taken: keeps_branch ? branch_least + spacing : 0
+                readonly property bool keeps_repository: row.has_repository
+                    && room - base_items * spacing - branch_taken - repository_least >= 0
+                readonly property real gaps: (base_items - 1 + (keeps_branch ? 1 : 0) + (keeps_repository ? 1 : 0)) * spacing
+                readonly property real least: (keeps_repository ? repository_least : 0) + (keeps_branch ? branch_least : 0)
+                readonly property real age_width: Math.min(age.implicitWidth, Math.max(0, room - gaps - least))
+                readonly property real free: Math.max(0, room - gaps - age_width)
+                readonly property real repository_width: !keeps_repository ? 0 : Math.max(repository_least,
+                    Math.min(repository_natural, Math.max(free / 2, free - branch_natural),
+                             free - (keeps_branch ? branch_least : 0)))
+                readonly property real branch_width: !keeps_branch ? 0
+                    : Math.max(branch_least, Math.min(branch_natural, free - repository_width))
+                TextMetrics { id: meta_ellipsis; font: Kit.Theme.fonts.meta; text: "…" }
+                TextMetrics { id: branch_ellipsis; font: Kit.Theme.fonts.mono_small; text: "…" }
                 Text {
                     id: repository
-                    // Left out (not squeezed to nothing) when the line has no room for it.
-                    visible: row.has_repository && meta.repository_width >= 1
+                    objectName: row.element_id + "-repository"
+                    visible: meta.keeps_repository
                     anchors.verticalCenter: parent.verticalCenter
                     width: meta.repository_width
                     textFormat: Text.PlainText
@@ -164,7 +180,7 @@ Column {
                 Rectangle {
                     id: branch
                     objectName: row.element_id + "-branch"
-                    visible: row.has_branch && meta.branch_width >= 1
+                    visible: meta.keeps_branch
                     anchors.verticalCenter: parent.verticalCenter
                     width: meta.branch_width
                     height: branch_text.implicitHeight + 2 * row.s

@@ -115,21 +115,39 @@ Column {
         }
     }
 
-    // The dialogs: each takes its form and deletes both when it closes.
+    // The dialogs: each takes its form, and both go when it closes. A dialog destroyed with this
+    // view while it closes still says it closed, when neither its methods nor this view's ids
+    // answer: the handlers use only what they hold. One destroyed while open says nothing: the
+    // forms still held go with this view.
+    property var held_forms: []
+    Component.onDestruction: {
+        const forms = root.held_forms
+        for (const form of forms) root.section.drop_form(form)
+    }
     function open_merge_dialog(id: string) {
         const form = root.section.merge_form(id)
         if (!form) return
         const dialog = merge_dialog.createObject(root, {"form": form}) as MergeDialog
-        if (!dialog) { root.section.drop_form(form); return }
-        dialog.closed.connect(() => { dialog.destroy(); root.section.drop_form(form) })
-        dialog.open()
+        root.show_dialog(dialog, form)
     }
     function open_link_dialog() {
         const form = root.section.link_form()
         if (!form) return
         const dialog = link_dialog.createObject(root, {"form": form}) as LinkPullRequestDialog
-        if (!dialog) { root.section.drop_form(form); return }
-        dialog.closed.connect(() => { dialog.destroy(); root.section.drop_form(form) })
+        root.show_dialog(dialog, form)
+    }
+    function show_dialog(dialog: Kit.Dialog, form: QtObject) {
+        const section = root.section
+        if (!dialog) { section.drop_form(form); return }
+        const held = root.held_forms
+        held.push(form)
+        // The dialog goes first, so that none of its bindings reads a gone form.
+        dialog.closed.connect(dialog.destroy)
+        dialog.closed.connect(() => {
+            const at = held.indexOf(form)
+            if (at >= 0) held.splice(at, 1)
+            section.drop_form(form)
+        })
         dialog.open()
     }
     Component {

@@ -183,7 +183,7 @@ Column {
             }
         }
         PickerDropdown {
-            visible: root.section.picker === 2 && root.section.dropdown.count > 0
+            visible: root.section.picker === 2 && root.section.dropdown_shown
             width: root.width
             section: root.section
         }
@@ -312,7 +312,7 @@ Column {
                     }
                 }
                 PickerDropdown {
-                    visible: root.section.picker !== 2 && root.section.dropdown.count > 0
+                    visible: root.section.picker !== 2 && root.section.dropdown_shown
                     width: parent.width
                     section: root.section
                 }

@@ -193,8 +193,9 @@ void LinkForm::set_url(const QString& text) {
 }
 
 void LinkForm::toggle(double number) {
-    // Check boxes work during a run too (it sends its own copy of the selection); a number the
-    // run has linked already never comes back, though its row may not have left the list yet.
+    // Clicks work while a run sends: the run sends the list it was started with, and a number
+    // leaves the selection as its link succeeds, so one on its way may be unchecked or checked
+    // again meanwhile. A number already linked is never selected again.
     const auto value = static_cast<std::int64_t>(number);
     if (std::find(linked_numbers_.begin(), linked_numbers_.end(), value) != linked_numbers_.end()) return;
     const auto found = std::find(selected_.begin(), selected_.end(), value);

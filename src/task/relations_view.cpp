@@ -170,7 +170,14 @@ const kit::RecordRoles<ChildRow>& child_roles() {
 
 }  // namespace
 
-QString short_id(const std::string& id) { return q(id).left(8); }
+QString short_id(const std::string& id) {
+    // Counted in characters: a pair of UTF-16 surrogates is one.
+    const auto text = q(id);
+    qsizetype end = 0;
+    for (int taken = 0; taken < 8 && end < text.size(); ++taken)
+        end += text.at(end).isHighSurrogate() && end + 1 < text.size() && text.at(end + 1).isLowSurrogate() ? 2 : 1;
+    return text.left(end);
+}
 
 std::vector<OrderRow> order_rows(const OrderInput& input) {
     const auto& relations = input.relations;
@@ -327,6 +334,7 @@ void RelationsSection::rebuild() {
     const auto& model = inputs_.relations();
     order_.replace(order_rows({model, columns_, can_edit_}));
     dropdown_.replace(picker_rows(model, inputs_.picker(), columns_));
+    dropdown_shown_ = !rich_text::unicode::trim(model.query()).empty();
     children_.replace(child_rows(model, columns_));
     chip_ = heading_chip(model, columns_);
     const auto& kids = children_.records();

@@ -129,6 +129,7 @@ class RelationsSection final : public QObject {
     Q_PROPERTY(kit::RecordListModelBase* order READ order_model CONSTANT)
     Q_PROPERTY(kit::RecordListModelBase* dropdown READ dropdown_model CONSTANT)
     Q_PROPERTY(kit::RecordListModelBase* children READ children_model CONSTANT)
+    Q_PROPERTY(bool dropdown_shown READ dropdown_shown NOTIFY changed)
     Q_PROPERTY(bool order_visible READ order_visible NOTIFY changed)
     Q_PROPERTY(bool children_visible READ children_visible NOTIFY changed)
     Q_PROPERTY(bool can_edit READ can_edit NOTIFY changed)
@@ -162,6 +163,9 @@ public:
     const std::vector<OrderRow>& order() const { return order_.records(); }
     const std::vector<PickerRow>& dropdown() const { return dropdown_.records(); }
     const std::vector<ChildRow>& children() const { return children_.records(); }
+    // The dropdown's frame shows whenever the trimmed query is not empty, also while it has no
+    // row yet (a search in flight for a task id, or in the link picker).
+    bool dropdown_shown() const { return dropdown_shown_; }
     bool order_visible() const { return !order_.records().empty(); }
     bool children_visible() const { return !children_.records().empty() || can_create_; }
     bool can_edit() const { return can_edit_; }
@@ -213,6 +217,7 @@ private:
     std::vector<sdk::Column> columns_;
     bool can_edit_ = false;
     bool can_create_ = false;
+    bool dropdown_shown_ = false;
     HeadingChip chip_;
     QString progress_;
     double fraction_ = 0;

@@ -392,10 +392,13 @@ TEST_F(LinkFormTest, AFailureStopsTheRunAndASecondSubmitSendsOnlyWhatIsLeft) {
     EXPECT_TRUE(form->error().isEmpty());
 }
 
-TEST_F(LinkFormTest, ALinkedRowLeavesAtOnceAndNeverComesBackIntoTheSelection) {
+// While a run sends, only submitting waits: checkboxes still change the selection. The run
+// sends the list it started with; a number leaves the selection when its link succeeds, even one
+// unchecked and checked again on its way, and a linked number is never selected again.
+TEST_F(LinkFormTest, CheckboxesWorkDuringARunAndALinkedNumberNeverComesBack) {
     service.set("GET", "/p/acme/pull-requests",
                 Service::ok({{"pull_requests", Json::array({candidate(1, "A", "a"), candidate(2, "B", "b"),
-                                                            candidate(3, "C", "c")})}}));
+                                                            candidate(3, "C", "c"), candidate(4, "D", "d")})}}));
     auto form = open(true);
     ASSERT_TRUE(wait_until([&] { return form->candidates_loaded(); }, 10s));
     for (double number : {1, 2}) form->toggle(number);
@@ -407,24 +410,39 @@ TEST_F(LinkFormTest, ALinkedRowLeavesAtOnceAndNeverComesBackIntoTheSelection) {
     form->submit();
     // The first number is linked while the second is on its way: its row leaves the list now.
     ASSERT_TRUE(wait_until([&] { return added.size() == 1; }, 10s));
-    EXPECT_EQ(shown(*form), (std::vector<std::string>{"pull-request-pick-2", "pull-request-pick-3"}));
-    // Check boxes work while the run sends, but a linked number (a click on its row before the
-    // row left the list) never comes back into the selection.
-    form->toggle(1);
+    ASSERT_TRUE(form->busy());
+    EXPECT_EQ(shown(*form), (std::vector<std::string>{"pull-request-pick-2", "pull-request-pick-3", "pull-request-pick-4"}));
+    form->toggle(1);  // linked: refused
     form->toggle(3);
-    EXPECT_EQ(form->selected(), (std::vector<std::int64_t>{2, 3}));
-    EXPECT_EQ(form->submit_label().toStdString(), "Link 2");
-
+    form->toggle(2);  // on its way: unchecked
+    EXPECT_EQ(form->selected(), (std::vector<std::int64_t>{3}));
+    EXPECT_EQ(form->submit_label().toStdString(), "Link");
+    EXPECT_FALSE(form->can_submit());
+    // The second fails: it stays unchecked, the one checked meanwhile stays checked.
     ASSERT_TRUE(wait_until([&] { return !form->busy(); }, 10s));
-    EXPECT_EQ(form->selected(), (std::vector<std::int64_t>{2, 3}));
-    EXPECT_FALSE(form->error().isEmpty());
-    service.set("POST", "/p/acme/tasks/t1/pull-requests", Service::ok(linked("n2", 2)));
+    EXPECT_EQ(form->error().toStdString(), "is not open");
+    EXPECT_EQ(form->selected(), (std::vector<std::int64_t>{3}));
+
+    form->toggle(2);
+    service.set("POST", "/p/acme/tasks/t1/pull-requests", Service::ok(linked("n3", 3)));
+    service.on("POST", "/p/acme/tasks/t1/pull-requests", Service::ok(linked("n2", 2)).after(1500ms));
     form->submit();
+    ASSERT_TRUE(wait_until([&] { return added.size() == 2; }, 10s));
+    ASSERT_TRUE(form->busy());
+    form->toggle(2);  // on its way: unchecked, then checked again
+    form->toggle(2);
+    form->toggle(4);
+    EXPECT_EQ(form->selected(), (std::vector<std::int64_t>{2, 4}));
     ASSERT_TRUE(wait_until([&] { return closes == 1; }, 10s));
+    // Linked, so out of the selection whatever its box said; 4 was not in this run.
+    EXPECT_EQ(added, (std::vector<std::string>{"n1", "n3", "n2"}));
+    EXPECT_EQ(form->selected(), (std::vector<std::int64_t>{4}));
+    form->toggle(2);
+    EXPECT_EQ(form->selected(), (std::vector<std::int64_t>{4}));
     const auto bodies = link_bodies();
     ASSERT_EQ(bodies.size(), 4u);
-    EXPECT_EQ(bodies[2], Json::parse(R"({"number":2})"));
-    EXPECT_EQ(bodies[3], Json::parse(R"({"number":3})"));
+    EXPECT_EQ(bodies[2], Json::parse(R"({"number":3})"));
+    EXPECT_EQ(bodies[3], Json::parse(R"({"number":2})"));
 }
 
 TEST_F(LinkFormTest, AFailedListShowsNoneAndAFailureWithoutFieldsTheGeneralText) {

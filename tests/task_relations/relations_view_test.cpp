@@ -252,6 +252,7 @@ TEST_F(RelationsViewTest, DropdownOffersCreateThenFoundTasksAndNothingFoundOnlyO
     service.set("GET", "/p/acme/tasks", Service::ok({{"tasks", Json::array({task_json("n1")})}}));
     section->edit_child("   ");
     EXPECT_TRUE(section->dropdown().empty());
+    EXPECT_FALSE(section->dropdown_shown());
 
     section->edit_child("  Write docs ");
     // Searching: the create row, no nothing-found line yet.
@@ -274,13 +275,19 @@ TEST_F(RelationsViewTest, DropdownOffersCreateThenFoundTasksAndNothingFoundOnlyO
 TEST_F(RelationsViewTest, DropdownOffersNoCreateRowForATaskIdOrInsideTheLinkPicker) {
     load(relations_json());
     section->edit_child("see https://x/tasks/0a1b2c3d-0000-4abc-8def-0123456789ab please");
-    EXPECT_TRUE(dropdown_ids(*section).empty());  // searching, and no create row
+    // Searching, and no create row: the frame still shows, empty.
+    EXPECT_TRUE(dropdown_ids(*section).empty());
+    EXPECT_TRUE(section->dropdown_shown());
     section->edit_child("0a1b2c3d-0000-4abc-8def-0123456789");  // ten digits in the last group
     EXPECT_EQ(dropdown_ids(*section), std::vector<std::string>{"create"});
 
     section->toggle_picker(0);
+    EXPECT_FALSE(section->dropdown_shown());
     section->edit_search("Write docs");
     EXPECT_TRUE(dropdown_ids(*section).empty());
+    EXPECT_TRUE(section->dropdown_shown());
+    section->edit_search(" ");
+    EXPECT_FALSE(section->dropdown_shown());
     EXPECT_EQ(section->picker_title().toStdString(), "What must be done before it?");
 }
 
@@ -299,6 +306,14 @@ TEST_F(RelationsViewTest, FoundRowsShowTheFirstEightCharactersAndTheColumnDot) {
     EXPECT_EQ(rows[2].color.rgba(), QColor("#FF0000").rgba());
     EXPECT_EQ(rows[3].short_id, "abc");
     EXPECT_FALSE(rows[3].color.isValid());
+    // Characters, not UTF-16 units: a pair of surrogates counts once and is never split.
+    for (const auto& [id, expected] : std::vector<std::pair<std::string, QString>>{
+             {"ab\U0001F600cdefghij", QString::fromUtf8("ab\U0001F600cdefg")},
+             {"\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600",
+              QString::fromUtf8("\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600")},
+             {"abcdefg\U0001F600h", QString::fromUtf8("abcdefg\U0001F600")},
+             {"", QString()}})
+        EXPECT_EQ(relations_view::short_id(id), expected) << id;
 
     section->pick("abc");  // no picker: taken as a child
     EXPECT_TRUE(section->dropdown().empty());

@@ -4,7 +4,10 @@
 // dialogs; with pictures of each in both themes at both scales.
 
 #include <QColor>
+#include <QFontMetricsF>
+#include <QPointer>
 #include <QQmlEngine>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -185,6 +188,14 @@ class RelationsWindowTest : public QObject {
             return QStringLiteral("%1: %2 px high for items %3 px high").arg(id).arg(meta->height()).arg(tallest);
         return {};
     }
+    // Whether a text item that elides shows at least its ellipsis (or its whole shorter text).
+    static QString elision_fault(QQuickItem* text) {
+        const QFontMetricsF metrics(text->property("font").value<QFont>());
+        const double least = std::min(text->implicitWidth(), metrics.horizontalAdvance(QStringLiteral("…")));
+        if (text->width() + 0.5 < least)
+            return QStringLiteral("%1 px wide, %2 needed").arg(text->width()).arg(least);
+        return {};
+    }
     // Pictures of the part of the window that matters.
     void shoot(const QString& name, const QString& around = {}) {
         if (!around.isEmpty() && shown(around)) reveal(shown(around));
@@ -234,6 +245,40 @@ private Q_SLOTS:
         QTRY_VERIFY(!shown("create-child"));
         QCOMPARE(find("child-input")->property("text").toString(), QString());
         QTRY_VERIFY_WITH_TIMEOUT(shown("child-n2"), 10000);
+    }
+
+    // The dropdown's frame shows for any text that is not blank, empty while the search has
+    // found nothing yet: in the link picker, and for a task id in the child field (no create
+    // row). The nothing-found line waits for the answer.
+    void the_dropdown_frame_shows_while_a_search_has_found_nothing_yet() {
+        open();
+        service->set("GET", "/p/acme/tasks",
+                     Service::ok({{"tasks", Json::array()}}).after(std::chrono::milliseconds(3000)));
+        click("picker-0");
+        QTRY_VERIFY(find("link-search")->hasActiveFocus());
+        type("abc");
+        QTRY_VERIFY(shown("relations-dropdown"));
+        QVERIFY(find("link-picker")->isAncestorOf(shown("relations-dropdown")));
+        QVERIFY(panel->relations()->relations().searching());
+        QVERIFY(!shown("relations-nothing-found"));
+        shoot("relations-dropdown-searching", "link-picker");
+        QTRY_VERIFY_WITH_TIMEOUT(shown("relations-nothing-found"), 10000);
+        QVERIFY(find("link-picker")->isAncestorOf(shown("relations-nothing-found")));
+        click("picker-0");
+        QTRY_VERIFY(!shown("link-picker"));
+        QVERIFY(!shown("relations-dropdown"));
+
+        click("child-input");
+        type("0a1b2c3d-0000-4abc-8def-0123456789ab");
+        QTRY_VERIFY(shown("relations-dropdown"));
+        QVERIFY(panel->relations()->relations().searching());
+        QVERIFY(!shown("create-child"));
+        QVERIFY(!shown("relations-nothing-found"));
+        QTRY_VERIFY_WITH_TIMEOUT(shown("relations-nothing-found"), 10000);
+        // Blank text: no frame.
+        for (int i = 0; i < 36; ++i) QTest::keyClick(window.get(), Qt::Key_Backspace);
+        QTest::keyClick(window.get(), Qt::Key_Space);
+        QTRY_VERIFY(!shown("relations-dropdown"));
     }
 
     void the_pick_buttons_open_switch_and_close_the_picker() {
@@ -331,15 +376,28 @@ private Q_SLOTS:
         open();
         QTRY_VERIFY_WITH_TIMEOUT(shown("pull-request-pr1-diff"), 10000);
         reveal(shown("pull-request-pr4-meta"));
+        bool squeezed = false;
         for (const int width : {720, 460}) {
             window->resize(width, window->height());
             for (const std::uint32_t scale : {100u, 150u}) {
                 appearance::set_interface_scale(scale);
                 QVERIFY(test_support::wait_for_frame(window.get()));
-                for (const char* id : {"pr1", "pr2", "pr3", "pr4"})
+                for (const char* id : {"pr1", "pr2", "pr3", "pr4"}) {
+                    const auto name = QStringLiteral("pull-request-") + QString::fromLatin1(id);
                     QTRY_COMPARE(meta_line_fault(QString::fromLatin1(id)), QString());
+                    // Short of room the repository and the branch elide to an ellipsis; only at
+                    // 150 % in the narrow window the shortest lines have no room even for that.
+                    auto* repository = shown(name + "-repository");
+                    auto* branch = shown(name + "-branch");
+                    if (width != 460 || scale != 150) QVERIFY2(repository && branch, qPrintable(name));
+                    if (repository) QCOMPARE(elision_fault(repository), QString());
+                    if (branch) QCOMPARE(elision_fault(branch->childItems().front()), QString());
+                    if (!repository) continue;
+                    squeezed = squeezed || repository->property("truncated").toBool();
+                }
             }
         }
+        QVERIFY(squeezed);  // the narrow window did cut some
         // With room to spare nothing is cut.
         window->resize(720, window->height());
         appearance::set_interface_scale(150);
@@ -347,6 +405,32 @@ private Q_SLOTS:
         QTRY_COMPARE(meta_line_fault(QStringLiteral("pr4")), QString());
         QVERIFY(!shown("pull-request-pr4-age")->property("truncated").toBool());
         QVERIFY(!shown("pull-request-pr1-age")->property("truncated").toBool());
+    }
+
+    // A present repository keeps its place in the meta line even when empty (its gap before the
+    // age); an absent one takes none.
+    void an_empty_repository_keeps_its_place_in_the_meta_line() {
+        auto empty = pull_request("pr5", 30, "open", true, "Empty repository");
+        empty["repository"] = "";
+        empty.erase("head_branch");
+        auto absent = pull_request("pr6", 31, "open", true, "No repository");
+        absent.erase("repository");
+        absent.erase("head_branch");
+        auto task = Service::task_json("t1", "Fix the login");
+        task["pull_requests"] = Json::array({empty, absent});
+        service->answer_load(task);
+        open();
+        QTRY_VERIFY_WITH_TIMEOUT(shown("pull-request-pr6-meta"), 10000);
+        auto* repository = shown("pull-request-pr5-repository");
+        QVERIFY(repository);
+        QCOMPARE(repository->property("text").toString(), QString());
+        QVERIFY(!shown("pull-request-pr6-repository"));
+        const double gap = shown("pull-request-pr5-meta")->property("spacing").toDouble();
+        QVERIFY(gap > 0);
+        QVERIFY2(shown("pull-request-pr5-age")->x() >= gap,
+                 qPrintable(QString::number(shown("pull-request-pr5-age")->x())));
+        QCOMPARE(shown("pull-request-pr6-age")->x(), 0.0);
+        for (const char* id : {"pr5", "pr6"}) QTRY_COMPARE(meta_line_fault(QString::fromLatin1(id)), QString());
     }
 
     void pull_request_rows_offer_what_their_state_allows() {
@@ -413,6 +497,61 @@ private Q_SLOTS:
         QVERIFY(Json::parse(task_test::body_text(service->requests("POST", "/p/acme/tasks/t1/pull-requests/pr1/merge").front())) ==
                 Json::parse(R"({"method":"rebase","delete_branch":false})"));
         QTRY_VERIFY_WITH_TIMEOUT(!shown("pull-request-merge-pr1"), 10000);
+    }
+
+    // A dialog's form goes with it however the dialog ends: closed in use, destroyed with its
+    // window while it closes (the popup then still says it closed, when the view's ids are gone),
+    // or destroyed while open. None of it warns.
+    void a_dialogs_form_goes_with_it_however_it_ends() {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("TypeError|ReferenceError|not a function")));
+        service->set("GET", "/p/acme/tasks/t1/pull-requests/pr1/status",
+                     Service::ok({{"status", {{"mergeable_state", "clean"}, {"additions", 1}, {"deletions", 0},
+                                              {"changed_files", 1}}}}));
+        for (const char* ending : {"closed", "window gone while closing", "window gone while open"}) {
+            open();
+            QTRY_VERIFY_WITH_TIMEOUT(shown("pull-request-merge-pr1") && shown("pull-request-merge-pr1")->isEnabled(), 10000);
+            click("pull-request-merge-pr1");
+            QTRY_VERIFY(shown("merge-cancel"));
+            QTRY_COMPARE(seen_opacity(shown("merge-cancel")), 1.0);
+            QPointer<QObject> dialog = window->findChild<QObject*>(QStringLiteral("merge-dialog"));
+            QVERIFY2(dialog, ending);
+            QPointer<QObject> form = dialog->property("form").value<QObject*>();
+            QVERIFY2(form, ending);
+            const std::string how = ending;
+            if (how != "window gone while open") click("merge-cancel");
+            if (how != "closed") window.reset();
+            QTRY_VERIFY2(!dialog, ending);
+            QTRY_VERIFY2(!form, ending);
+            QCOMPARE(service->count("POST", "/p/acme/tasks/t1/pull-requests/pr1/merge"), 0u);
+            window.reset();
+            panel.reset();
+        }
+    }
+
+    // While a link run sends, only the submit button waits: a check box still checks.
+    void the_link_dialogs_check_boxes_work_while_it_links() {
+        open();
+        service->set("GET", "/p/acme/pull-requests",
+                     Service::ok({{"pull_requests", Json::array({{{"number", 21}, {"title", "Speed up the board"},
+                                                                  {"url", "u"}, {"head_branch", "perf/board"}},
+                                                                 {{"number", 22}, {"title", "Document the API"},
+                                                                  {"url", "u"}, {"head_branch", "docs/api"}}})}}));
+        service->set("POST", "/p/acme/tasks/t1/pull-requests",
+                     Service::ok({{"pull_request", pull_request("pr21", 21, "open", true, "Speed up the board")}})
+                         .after(std::chrono::milliseconds(5000)));
+        service->set("GET", "/p/acme/tasks/t1/pull-requests/pr21/status",
+                     Service::ok({{"status", {{"mergeable_state", "clean"}, {"additions", 1}, {"deletions", 0},
+                                              {"changed_files", 1}}}}));
+        click("task-link-pull-request");
+        click("pull-request-pick-21");
+        QTRY_VERIFY(shown("pull-request-submit")->isEnabled());
+        click("pull-request-submit");
+        QTRY_VERIFY(!shown("pull-request-submit")->isEnabled());
+        click("pull-request-pick-22");
+        QTRY_VERIFY(shown("pull-request-pick-22")->property("checked").toBool());
+        QVERIFY(!shown("pull-request-submit")->isEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(kit::Toasts::instance().dialog_count(), 0, 15000);
+        QCOMPARE(service->count("POST", "/p/acme/tasks/t1/pull-requests"), 1u);
     }
 
     void the_link_dialog_lists_first_and_switches_to_a_link() {
