@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <unordered_map>
 
 #include "avatar.h"
 #include "i18n.h"
@@ -119,6 +120,8 @@ void Dashboard::build_tasks() {
         list = sections(tab_groups(tab_), kept, today_);
     }
     const auto& runs = data_->agent_runs;
+    // A task the service lists twice is a row each time; the second one's key is told apart.
+    std::unordered_map<std::string, int> task_keys;
     for (const auto& section : list) {
         TaskRow header;
         header.key = std::string("group-") + group_name(section.group);
@@ -130,7 +133,8 @@ void Dashboard::build_tasks() {
         rows.push_back(std::move(header));
         for (const Item* item : section.tasks) {
             TaskRow row;
-            row.key = "task-" + item->id;
+            const int repeat = task_keys[item->id]++;
+            row.key = "task-" + item->id + (repeat == 0 ? std::string() : "#" + std::to_string(repeat + 1));
             row.label = q(item->title);
             row.group = int(section.group);
             row.task_id = item->id;
@@ -182,8 +186,9 @@ void Dashboard::build_tasks() {
         cell.count = entry.count;
         cell.selected = selected_day_ == day || (cell.is_today && !selected_day_ && tab_ == MyTasksTab::Today);
         cell.bar = day_bar_height(entry.count);
-        if (std::none_of(cells.begin(), cells.end(), [&](const WeekCell& c) { return c.date == cell.date; }))
-            cells.push_back(std::move(cell));
+        const auto repeats = std::count_if(cells.begin(), cells.end(), [&](const WeekCell& c) { return c.date == cell.date; });
+        cell.key = repeats == 0 ? cell.date : cell.date + "#" + std::to_string(repeats + 1);
+        cells.push_back(std::move(cell));
     }
     week_cells_.replace(std::move(cells));
 }
