@@ -435,6 +435,7 @@ private Q_SLOTS:
                     Reply::json(200, body_with(json::array({{{"date", "2026-12-16"}, {"count", 1}},
                                                             {{"date", "2026-12-17"}, {"count", 2}},
                                                             {{"date", "2026-12-17"}, {"count", 3}},
+                                                            {{"date", "2026-12-17#2"}, {"count", 4}},
                                                             {{"date", "2026-12-18"}, {"count", 0}}}))));
         routes->add("/api/v1/dashboard",
                     Reply::json(200, body_with(json::array({{{"date", "2026-12-16"}, {"count", 1}},
@@ -444,17 +445,23 @@ private Q_SLOTS:
         auto d = make();
         QTRY_VERIFY(d->data().has_value());
         const auto& cells = d->week_cell_records();
-        QCOMPARE(cells.size(), size_t(4));
+        // (A date text that reads as the same day with more after it is a cell of its own too.)
+        QCOMPARE(cells.size(), size_t(5));
         std::vector<std::pair<std::string, std::int64_t>> shown;
-        for (const auto& cell : cells) shown.emplace_back(cell.date, cell.count);
+        std::set<std::string> cell_keys;
+        for (const auto& cell : cells) {
+            shown.emplace_back(cell.date, cell.count);
+            cell_keys.insert(cell.key);
+        }
         QCOMPARE(shown, (std::vector<std::pair<std::string, std::int64_t>>{
-                            {"2026-12-16", 1}, {"2026-12-17", 2}, {"2026-12-17", 3}, {"2026-12-18", 0}}));
-        QCOMPARE(d->week_cells()->rowCount(), 4);
+                            {"2026-12-16", 1}, {"2026-12-17", 2}, {"2026-12-17", 3}, {"2026-12-17#2", 4}, {"2026-12-18", 0}}));
+        QCOMPARE(cell_keys.size(), size_t(5));
+        QCOMPARE(d->week_cells()->rowCount(), 5);
         const int date_role = d->week_cells()->roleNames().key("date", -1);
         QCOMPARE(d->week_cells()->data(d->week_cells()->index(2, 0), date_role).toString(), QStringLiteral("2026-12-17"));
         d->click_day(QStringLiteral("2026-12-17"));
         QVERIFY(cells[1].selected && cells[2].selected);
-        QVERIFY(!cells[3].selected);
+        QVERIFY(!cells[4].selected);
         // The day lists every one of its tasks, each a row of its own.
         std::vector<std::string> tasks;
         for (const auto& row : d->task_row_records()) {
@@ -466,14 +473,18 @@ private Q_SLOTS:
         for (const auto& row : d->task_row_records()) keys.insert(row.key);
         QCOMPARE(keys.size(), size_t(4));
 
-        // The reload lists the date once: only the repeat's row goes.
+        // The reload lists the date once: only the repeats' rows go.
         QSignalSpy removed(d->week_cells(), &QAbstractItemModel::rowsRemoved);
         QSignalSpy resets(d->week_cells(), &QAbstractItemModel::modelReset);
         d->load();
         QTRY_COMPARE(d->week_cell_records().size(), size_t(3));
         QCOMPARE(resets.count(), 0);
-        QCOMPARE(removed.count(), 1);
-        QCOMPARE(removed.front().at(1).toInt(), 2);
+        int gone = 0;
+        for (const auto& args : removed) {
+            QVERIFY(args.at(1).toInt() >= 2);
+            gone += args.at(2).toInt() - args.at(1).toInt() + 1;
+        }
+        QCOMPARE(gone, 2);
         QCOMPARE(d->week_cell_records()[1].count, std::int64_t(5));
     }
 

@@ -188,8 +188,8 @@ struct ActivityRow {
 };
 
 struct WeekCell {
-    // The row's key: the date text, followed by "#" and its occurrence number when the service
-    // lists the same date again (each entry is a cell of its own).
+    // The row's key: the date text, or when an earlier cell has that key, the date text followed
+    // by "#2", "#3", … (the service may list a date twice; each entry is a cell of its own).
     std::string key;
     std::string date;  // the service's text (the element id)
     QString label;

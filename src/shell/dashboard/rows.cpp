@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
-#include <unordered_map>
 
 #include "avatar.h"
 #include "i18n.h"
@@ -17,6 +16,19 @@
 namespace dashboard {
 
 using namespace texts;
+
+namespace {
+
+// A row's key that no earlier row of the list has: `base`, else `base` followed by "#2", "#3", …
+// (the service may list a date or a task twice; each entry is a row of its own).
+std::string unique_key(std::set<std::string>& used, const std::string& base) {
+    std::string key = base;
+    for (int n = 2; used.count(key) != 0; ++n) key = base + "#" + std::to_string(n);
+    used.insert(key);
+    return key;
+}
+
+}  // namespace
 
 // ---- Texts
 
@@ -120,8 +132,7 @@ void Dashboard::build_tasks() {
         list = sections(tab_groups(tab_), kept, today_);
     }
     const auto& runs = data_->agent_runs;
-    // A task the service lists twice is a row each time; the second one's key is told apart.
-    std::unordered_map<std::string, int> task_keys;
+    std::set<std::string> task_keys;
     for (const auto& section : list) {
         TaskRow header;
         header.key = std::string("group-") + group_name(section.group);
@@ -133,8 +144,7 @@ void Dashboard::build_tasks() {
         rows.push_back(std::move(header));
         for (const Item* item : section.tasks) {
             TaskRow row;
-            const int repeat = task_keys[item->id]++;
-            row.key = "task-" + item->id + (repeat == 0 ? std::string() : "#" + std::to_string(repeat + 1));
+            row.key = unique_key(task_keys, "task-" + item->id);
             row.label = q(item->title);
             row.group = int(section.group);
             row.task_id = item->id;
@@ -176,6 +186,7 @@ void Dashboard::build_tasks() {
     task_rows_.replace(std::move(rows));
     update_shown_task_rows();
 
+    std::set<std::string> cell_keys;
     for (const auto& entry : data_->my_tasks.week) {
         const auto day = parse_day(entry.date);
         if (!day) continue;
@@ -186,8 +197,7 @@ void Dashboard::build_tasks() {
         cell.count = entry.count;
         cell.selected = selected_day_ == day || (cell.is_today && !selected_day_ && tab_ == MyTasksTab::Today);
         cell.bar = day_bar_height(entry.count);
-        const auto repeats = std::count_if(cells.begin(), cells.end(), [&](const WeekCell& c) { return c.date == cell.date; });
-        cell.key = repeats == 0 ? cell.date : cell.date + "#" + std::to_string(repeats + 1);
+        cell.key = unique_key(cell_keys, cell.date);
         cells.push_back(std::move(cell));
     }
     week_cells_.replace(std::move(cells));
