@@ -53,6 +53,8 @@ void Notices::show(const std::string& notification_id, const QString& title, con
 void Notices::notify(std::string notification_id, QString title, QString body, QStringList capabilities) {
     // The server reads the body as markup: what the service sent must stay text.
     if (capabilities.contains(QStringLiteral("body-markup"))) body = body.toHtmlEscaped();
+    // No buttons: only the click on the notice ("default"); its label is for servers that name it
+    // (a tooltip, a screen reader), not a button.
     QStringList actions;
     if (capabilities.contains(QStringLiteral("actions"))) actions = {QStringLiteral("default"), QString::fromStdString(i18n::translate("dashboard.actions.open"))};
     const QVariantMap hints{{QStringLiteral("desktop-entry"), QStringLiteral("vuro")}};

@@ -1,9 +1,11 @@
 #pragma once
 
 // Desktop notices through the session bus's org.freedesktop.Notifications: one notice per call of
-// show(), with the "default" action when the server offers actions, the body escaped when the
-// server reads markup. The server's notice ids are mapped back to our notification ids:
-// activating a notice emits activated(); a closed notice is forgotten.
+// show(), the body escaped when the server reads markup. A notice has no action buttons: its one
+// action is "default", which the notification protocol reserves for a click on the notice itself
+// (servers run it on the click and draw no button for it), offered only when the server takes
+// actions. The server's notice ids are mapped back to our notification ids: a click on a notice
+// emits activated(); any other action key is ignored, and a closed notice is forgotten.
 
 #include <QDBusConnection>
 #include <QObject>

@@ -26,10 +26,6 @@ sdk::UpdatePasswordRequest password_body(std::optional<std::string> current, std
             .password_confirmation = std::move(password_again)};
 }
 
-std::string pending_text(const sdk::SettingsProfileShowResultPendingChange& change) {
-    return i18n::translate_with("settings.pending." + change.type, {{"value", change.value.value_or("")}});
-}
-
 std::string_view toast_key(Outcome outcome) {
     return outcome == Outcome::Saved ? "settings.saved" : "settings.link_sent";
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 // The "Sign-in and security" card's rules: the bodies of the username, e-mail and password
-// changes, which carry the current password only for an account that has one, the texts of the
-// pending changes, and what a finished change tells the user.
+// changes, which carry the current password only for an account that has one, and what a finished
+// change tells the user. (The pending changes' rows are list_rows::pending_change_row.)
 
 #include <optional>
 #include <string>
@@ -22,10 +22,6 @@ sdk::UsernameChange username_body(std::optional<std::string> current, std::strin
 sdk::UpdateEmailRequest email_body(std::optional<std::string> current, std::string_view email);
 sdk::UpdatePasswordRequest password_body(std::optional<std::string> current, std::string password,
                                          std::string password_again);
-
-// "Waiting for you to confirm …" of a pending change ("settings.pending.{type}", the value
-// filled in, "" when absent).
-std::string pending_text(const sdk::SettingsProfileShowResultPendingChange& change);
 
 // What a finished change says: a change the service made at once is saved; one that waits for
 // the e-mailed link says so.

@@ -6,18 +6,6 @@
 
 namespace list_rows {
 
-MentionRow mention_row(const sdk::UserBrief& user, std::size_t position, std::optional<std::size_t> highlighted,
-                       double scale) {
-    MentionRow row;
-    row.element_id = QStringLiteral("mention-%1").arg(position);
-    row.position = int(position);
-    row.user_id = QString::fromStdString(user.id);
-    row.name = QString::fromStdString(user.display_label());
-    row.avatar = avatar::user_avatar(user, 22 * scale);
-    row.highlighted = highlighted && *highlighted == position;
-    return row;
-}
-
 PendingChangeRow pending_change_row(const std::string& type, const std::optional<std::string>& value) {
     PendingChangeRow row;
     row.type = QString::fromStdString(type);

@@ -1,14 +1,14 @@
 #pragma once
 
-// Rows that other views make once for each item of a list: a person in the rich-text editor's
-// mention list, a pending account change in the profile settings, an open pull request in the
-// link dialog. Each builder works out what its row shows (element ids, texts, the highlight,
-// the tick); the QML rows beside this file draw them (MentionRow.qml, PendingChangeRow.qml,
-// PullRequestCandidateRow.qml) and hand their clicks to the owner.
+// Rows that other views make once for each item of a list: a pending account change in the
+// profile settings, an open pull request in the link dialog. Each builder works out what its row
+// shows (element ids, texts, the tick); the QML rows beside this file draw them
+// (PendingChangeRow.qml, PullRequestCandidateRow.qml) and hand their clicks to the owner.
 //
-//   Repeater { model: owner.mention_rows; MentionRow { onPicked: (position) => owner.pick(position) } }
+//   Repeater { model: section.pending; PendingChangeRow { onCancelled: (type) => section.cancel_pending(type) } }
 //
-// The overlapping avatar stack is `avatar::stack_item` (src/avatar.h).
+// The overlapping avatar stack is `avatar::stack_item` (src/avatar.h); the rich-text editor
+// draws its mention list itself (RichTextEditor.qml).
 
 #include <QString>
 #include <QVariant>
@@ -23,30 +23,6 @@
 #include "sdk/models/people.h"
 
 namespace list_rows {
-
-// One candidate of the mention list: "mention-{position}", the avatar at 22 px and the name;
-// filled while it is the highlighted one (and under the pointer).
-struct MentionRow {
-    Q_GADGET
-    QML_VALUE_TYPE(mention_row)
-    Q_PROPERTY(QString element_id MEMBER element_id)
-    Q_PROPERTY(int position MEMBER position)
-    Q_PROPERTY(QString user_id MEMBER user_id)
-    Q_PROPERTY(QString name MEMBER name)
-    Q_PROPERTY(QVariant avatar READ avatar_value)
-    Q_PROPERTY(bool highlighted MEMBER highlighted)
-public:
-    QString element_id;
-    int position = 0;
-    QString user_id;
-    QString name;
-    avatar::PersonAvatar avatar;
-    bool highlighted = false;
-    QVariant avatar_value() const { return QVariant::fromValue(avatar); }
-    bool operator==(const MentionRow&) const = default;
-};
-MentionRow mention_row(const sdk::UserBrief& user, std::size_t position, std::optional<std::size_t> highlighted,
-                       double scale);
 
 // A pending account change of a type ("email", "password", "username") and its value: the
 // notice "settings.pending.{type}" with `value` (empty when absent; a type without a text shows

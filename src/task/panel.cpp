@@ -19,7 +19,7 @@
 #include "board/card/card.h"
 #include "i18n.h"
 #include "i18n_signal.h"
-#include "kit/layers.h"
+#include "view_notice.h"
 #include "prefs.h"
 #include "profile.h"
 #include "qml_prepare.h"
@@ -787,8 +787,7 @@ void TaskPanel::offer_description_draft() {
     description_editor_.set_content(draft, {});
     core.baseline = baseline;
     if (core.on_event) core.on_event(rich_text::RichEditorEvent::Changed);
-    kit::Toasts::instance().show(kit::Toasts::Kind::Info,
-                                 QString::fromStdString(i18n::translate("task.description_draft_restored")));
+    view_notice::show(view_notice::Kind::Info, "task.description_draft_restored");
 }
 
 void TaskPanel::start_shared_description() {
@@ -895,8 +894,8 @@ bool TaskPanel::paste_images() {
         .abilities = ability_record(project_.abilities),
         .toast =
             [](bool warning, const std::string& message) {
-                kit::Toasts::instance().show(warning ? kit::Toasts::Kind::Warning : kit::Toasts::Kind::Info,
-                                             QString::fromStdString(message));
+                view_notice::show_text(warning ? view_notice::Kind::Warning : view_notice::Kind::Info,
+                                       QString::fromStdString(message));
             },
         .attach_files =
             [self](std::vector<rich_text::clipboard::PictureFile> pictures) {

@@ -219,14 +219,4 @@ TEST(SecurityOutcome, ChangedAtOnceIsSaved) {
     EXPECT_EQ(security::toast_key(security::Outcome::Saved), "settings.saved");
 }
 
-TEST(PendingTexts, ByTypeWithTheValue) {
-    i18n::set_current_locale("en");
-    EXPECT_EQ(security::pending_text({.type = "email", .value = "new@example.test", .expires_at = std::nullopt}),
-              "Waiting for you to confirm new@example.test.");
-    EXPECT_EQ(security::pending_text({.type = "password", .value = std::nullopt, .expires_at = std::nullopt}),
-              "Waiting for you to confirm the new password.");
-    EXPECT_EQ(security::pending_text({.type = "phone", .value = "1", .expires_at = std::nullopt}),
-              "settings.pending.phone");
-}
-
 }  // namespace

@@ -10,6 +10,7 @@
 #include <limits>
 #include <map>
 #include <mutex>
+#include <set>
 
 #include "i18n.h"
 #include "i18n_signal.h"
@@ -416,6 +417,75 @@ private Q_SLOTS:
         // Agents: two runs on one task make one card.
         QCOMPARE(d->agent_card_records().size(), size_t(1));
         QCOMPARE(d->agent_card_records()[0].runs.size(), 2);
+    }
+
+    // Each entry of the week is a cell, also when the service lists a date twice: both show,
+    // each with its own count, and a click on the date selects both.
+    void a_repeated_week_date_is_a_cell_of_its_own() {
+        auto body_with = [](json week) {
+            // Two tasks due that day, the second listed twice.
+            json body = json::parse(dashboard_body({project("p1", "One")}, {task_item("a", "2026-12-17"),
+                                                                            task_item("b", "2026-12-17"),
+                                                                            task_item("b", "2026-12-17")})
+                                        .toStdString());
+            body["my_tasks"]["week"] = std::move(week);
+            return QByteArray::fromStdString(body.dump());
+        };
+        routes->add("/api/v1/dashboard",
+                    Reply::json(200, body_with(json::array({{{"date", "2026-12-16"}, {"count", 1}},
+                                                            {{"date", "2026-12-17"}, {"count", 2}},
+                                                            {{"date", "2026-12-17"}, {"count", 3}},
+                                                            {{"date", "2026-12-17#2"}, {"count", 4}},
+                                                            {{"date", "2026-12-18"}, {"count", 0}}}))));
+        routes->add("/api/v1/dashboard",
+                    Reply::json(200, body_with(json::array({{{"date", "2026-12-16"}, {"count", 1}},
+                                                            {{"date", "2026-12-17"}, {"count", 5}},
+                                                            {{"date", "2026-12-18"}, {"count", 0}}}))));
+        routes->add("/api/v1/activity", Reply::json(200, activity_body({}, std::nullopt)));
+        auto d = make();
+        QTRY_VERIFY(d->data().has_value());
+        const auto& cells = d->week_cell_records();
+        // (A date text that reads as the same day with more after it is a cell of its own too.)
+        QCOMPARE(cells.size(), size_t(5));
+        std::vector<std::pair<std::string, std::int64_t>> shown;
+        std::set<std::string> cell_keys;
+        for (const auto& cell : cells) {
+            shown.emplace_back(cell.date, cell.count);
+            cell_keys.insert(cell.key);
+        }
+        QCOMPARE(shown, (std::vector<std::pair<std::string, std::int64_t>>{
+                            {"2026-12-16", 1}, {"2026-12-17", 2}, {"2026-12-17", 3}, {"2026-12-17#2", 4}, {"2026-12-18", 0}}));
+        QCOMPARE(cell_keys.size(), size_t(5));
+        QCOMPARE(d->week_cells()->rowCount(), 5);
+        const int date_role = d->week_cells()->roleNames().key("date", -1);
+        QCOMPARE(d->week_cells()->data(d->week_cells()->index(2, 0), date_role).toString(), QStringLiteral("2026-12-17"));
+        d->click_day(QStringLiteral("2026-12-17"));
+        QVERIFY(cells[1].selected && cells[2].selected);
+        QVERIFY(!cells[4].selected);
+        // The day lists every one of its tasks, each a row of its own.
+        std::vector<std::string> tasks;
+        for (const auto& row : d->task_row_records()) {
+            if (!row.header) tasks.push_back(row.task_id);
+        }
+        QCOMPARE(tasks, (std::vector<std::string>{"a", "b", "b"}));
+        QCOMPARE(d->task_rows()->rowCount(), 4);
+        std::set<std::string> keys;
+        for (const auto& row : d->task_row_records()) keys.insert(row.key);
+        QCOMPARE(keys.size(), size_t(4));
+
+        // The reload lists the date once: only the repeats' rows go.
+        QSignalSpy removed(d->week_cells(), &QAbstractItemModel::rowsRemoved);
+        QSignalSpy resets(d->week_cells(), &QAbstractItemModel::modelReset);
+        d->load();
+        QTRY_COMPARE(d->week_cell_records().size(), size_t(3));
+        QCOMPARE(resets.count(), 0);
+        int gone = 0;
+        for (const auto& args : removed) {
+            QVERIFY(args.at(1).toInt() >= 2);
+            gone += args.at(2).toInt() - args.at(1).toInt() + 1;
+        }
+        QCOMPARE(gone, 2);
+        QCOMPARE(d->week_cell_records()[1].count, std::int64_t(5));
     }
 
     void the_header_by_state_and_language() {

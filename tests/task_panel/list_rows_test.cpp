@@ -32,23 +32,6 @@ TEST(StackItem, RingedInTheUsersColourAndCutToTheCount) {
     EXPECT_EQ(avatar::stack_items({users[0]}, 3, 20).size(), 1);
 }
 
-TEST(MentionRow, OnlyTheHighlightedOneIsFilled) {
-    const std::vector<sdk::UserBrief> users{user("u1"), user("u2"), user("u3")};
-    int filled = 0;
-    for (std::size_t i = 0; i < users.size(); ++i) {
-        const auto row = list_rows::mention_row(users[i], i, std::size_t(1), 1.0);
-        EXPECT_EQ(row.element_id, QStringLiteral("mention-%1").arg(i));
-        EXPECT_EQ(row.name, QString::fromStdString(users[i].display_label()));
-        EXPECT_EQ(row.avatar.size, 22);
-        filled += row.highlighted ? 1 : 0;
-        if (row.highlighted) {
-            EXPECT_EQ(row.user_id, QStringLiteral("u2"));
-        }
-    }
-    EXPECT_EQ(filled, 1);
-    EXPECT_FALSE(list_rows::mention_row(users[0], 0, std::nullopt, 1.0).highlighted);
-}
-
 TEST(PendingChangeRow, NoticeWithItsValueAndTheCancelButton) {
     i18n::set_current_locale("en");
     const auto email = list_rows::pending_change_row("email", "new@example.org");
@@ -60,6 +43,8 @@ TEST(PendingChangeRow, NoticeWithItsValueAndTheCancelButton) {
     EXPECT_EQ(password.text, QStringLiteral("Waiting for you to confirm the new password."));
     EXPECT_EQ(list_rows::pending_change_row("username", std::nullopt).text,
               QStringLiteral("Waiting for you to confirm @."));
+    // A type the texts do not know shows its key.
+    EXPECT_EQ(list_rows::pending_change_row("phone", "1").text, QStringLiteral("settings.pending.phone"));
 }
 
 TEST(CandidateRow, TickedWhenPickedAndTitledWithItsNumber) {

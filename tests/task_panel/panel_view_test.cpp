@@ -947,6 +947,33 @@ private Q_SLOTS:
         QCOMPARE(taken.count(), 2);
     }
 
+    // A pasted picture says so in a notice; without "tasks_description" the paste is refused with
+    // a warning and nothing is attached.
+    void a_picture_paste_is_announced_and_refused_to_readers() {
+        QImage picture(4, 4, QImage::Format_ARGB32);
+        picture.fill(Qt::green);
+        QGuiApplication::clipboard()->setImage(picture);
+        QTRY_VERIFY(QGuiApplication::clipboard()->mimeData()->hasImage());
+        auto& toasts = kit::Toasts::instance();
+        for (const bool allowed : {true, false}) {
+            open(720, 640, allowed);
+            QTRY_VERIFY_WITH_TIMEOUT(panel->description_loaded(), 10000);
+            QSignalSpy taken(panel.get(), &TaskPanel::files_taken);
+            const int kind = int(allowed ? kit::Toasts::Kind::Info : kit::Toasts::Kind::Warning);
+            const QString text = QString::fromStdString(i18n::translate(allowed ? "task.pasted_image" : "task.paste_not_allowed"));
+            auto shown = [&] {
+                return std::any_of(toasts.records().begin(), toasts.records().end(),
+                                   [&](const kit::Toast& t) { return t.kind == kind && t.text == text; });
+            };
+            while (!toasts.records().empty()) toasts.dismiss(toasts.records().front().id);
+            QVERIFY(panel->paste_images());
+            QTRY_VERIFY(shown());
+            if (allowed) QTRY_COMPARE(taken.count(), 1);
+            QVERIFY(test_support::wait_for_frame(window.get()));
+            QCOMPARE(taken.count(), allowed ? 1 : 0);
+        }
+    }
+
     // Below the comment field: its toolbar, focus mode, the send keys and the Send pill, which
     // sends what was typed. The field's border shows the keyboard; a long comment scrolls inside
     // a field at most 260 high.
@@ -1437,34 +1464,19 @@ private Q_SLOTS:
 
     // The list rows as their owners draw them: ids, the highlight, the tick, and what a click hands over.
     void the_list_rows_draw_their_builders() {
-        sdk::UserBrief ada;
-        ada.id = "u1";
-        ada.email = "ada@example.org";
-        ada.display_name = "Ada";
-        const auto mentions = QVariantList{QVariant::fromValue(list_rows::mention_row(ada, 0, std::size_t(1), 1.0)),
-                                           QVariant::fromValue(list_rows::mention_row(ada, 1, std::size_t(1), 1.0))};
         window = test_support::make_window(
             engine, "import Vuro.App\nimport Vuro.Task", 480, 320,
-            "id: w; required property var mentions; required property var change; required property var candidate\n"
-            "property int picked: -1; property string cancelled; property real toggled: -1\n"
+            "id: w; required property var change; required property var candidate\n"
+            "property string cancelled; property real toggled: -1\n"
             "Column { width: parent.width\n"
-            "  Repeater { model: w.mentions; MentionRow { required property var modelData; mention: modelData;"
-            "    onPicked: (position) => w.picked = position } }\n"
             "  PendingChangeRow { width: parent.width; change: w.change; onCancelled: (type) => w.cancelled = type }\n"
             "  PullRequestCandidateRow { candidate: w.candidate; onToggled: (number) => w.toggled = number } }",
-            {{"mentions", mentions},
-             {"change", QVariant::fromValue(list_rows::pending_change_row("email", "new@example.org"))},
+            {{"change", QVariant::fromValue(list_rows::pending_change_row("email", "new@example.org"))},
              {"candidate", QVariant::fromValue(list_rows::candidate_row("Fix the login", "fix/login", 42, {42}))}});
         QVERIFY(window);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         QVERIFY(test_support::wait_for_frame(window.get()));
-        const auto fill = [&](const char* name) { return find(name)->property("color").value<QColor>().alpha(); };
-        QCOMPARE(fill("mention-0"), 0);
-        QVERIFY(fill("mention-1") > 0);
-        QTest::mousePress(window.get(), Qt::LeftButton, {}, centre_of(find("mention-0")));
-        QTest::mouseRelease(window.get(), Qt::LeftButton, {}, centre_of(find("mention-0")));
-        QTRY_COMPARE(window->property("picked").toInt(), 0);
         click("cancel-email");
         QTRY_COMPARE(window->property("cancelled").toString(), QStringLiteral("email"));
         QVERIFY(find("pull-request-pick-42")->property("checked").toBool());

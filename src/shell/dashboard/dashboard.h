@@ -188,6 +188,9 @@ struct ActivityRow {
 };
 
 struct WeekCell {
+    // The row's key: the date text, or when an earlier cell has that key, the date text followed
+    // by "#2", "#3", … (the service may list a date twice; each entry is a cell of its own).
+    std::string key;
     std::string date;  // the service's text (the element id)
     QString label;
     std::int64_t count = 0;
@@ -454,7 +457,7 @@ private:
     double task_rows_height_ = 0;
     double shown_top_ = -std::numeric_limits<double>::infinity();
     double shown_bottom_ = std::numeric_limits<double>::infinity();
-    kit::RecordListModel<WeekCell, &WeekCell::date> week_cells_;
+    kit::RecordListModel<WeekCell, &WeekCell::key> week_cells_;
     kit::RecordListModel<ProjectRow, &ProjectRow::id> project_rows_;
     kit::RecordListModel<ActivityRow, &ActivityRow::key> activity_rows_;
     kit::RecordListModel<AgentCard, &AgentCard::key> agent_cards_;

@@ -17,6 +17,19 @@ namespace dashboard {
 
 using namespace texts;
 
+namespace {
+
+// A row's key that no earlier row of the list has: `base`, else `base` followed by "#2", "#3", …
+// (the service may list a date or a task twice; each entry is a row of its own).
+std::string unique_key(std::set<std::string>& used, const std::string& base) {
+    std::string key = base;
+    for (int n = 2; used.count(key) != 0; ++n) key = base + "#" + std::to_string(n);
+    used.insert(key);
+    return key;
+}
+
+}  // namespace
+
 // ---- Texts
 
 QString Dashboard::date_line() const {
@@ -119,6 +132,7 @@ void Dashboard::build_tasks() {
         list = sections(tab_groups(tab_), kept, today_);
     }
     const auto& runs = data_->agent_runs;
+    std::set<std::string> task_keys;
     for (const auto& section : list) {
         TaskRow header;
         header.key = std::string("group-") + group_name(section.group);
@@ -130,7 +144,7 @@ void Dashboard::build_tasks() {
         rows.push_back(std::move(header));
         for (const Item* item : section.tasks) {
             TaskRow row;
-            row.key = "task-" + item->id;
+            row.key = unique_key(task_keys, "task-" + item->id);
             row.label = q(item->title);
             row.group = int(section.group);
             row.task_id = item->id;
@@ -172,6 +186,7 @@ void Dashboard::build_tasks() {
     task_rows_.replace(std::move(rows));
     update_shown_task_rows();
 
+    std::set<std::string> cell_keys;
     for (const auto& entry : data_->my_tasks.week) {
         const auto day = parse_day(entry.date);
         if (!day) continue;
@@ -182,8 +197,8 @@ void Dashboard::build_tasks() {
         cell.count = entry.count;
         cell.selected = selected_day_ == day || (cell.is_today && !selected_day_ && tab_ == MyTasksTab::Today);
         cell.bar = day_bar_height(entry.count);
-        if (std::none_of(cells.begin(), cells.end(), [&](const WeekCell& c) { return c.date == cell.date; }))
-            cells.push_back(std::move(cell));
+        cell.key = unique_key(cell_keys, cell.date);
+        cells.push_back(std::move(cell));
     }
     week_cells_.replace(std::move(cells));
 }
