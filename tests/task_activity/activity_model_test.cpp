@@ -516,8 +516,13 @@ TEST(PanelProject, TheActivityReadsThePanelsCurrentProject) {
         EXPECT_FALSE(first_change(panel.activity())["can_undo"].toBool());
 
         c.act(panel, service);
-        ASSERT_TRUE(wait_until([&] { return chip(first_change(panel.activity())) == c.chip; }, 10s))
-            << chip(first_change(panel.activity())).toStdString();
-        EXPECT_EQ(first_change(panel.activity())["can_undo"].toBool(), c.can_undo);
+        EXPECT_TRUE(wait_until(
+            [&] {
+                const auto change = first_change(panel.activity());
+                return chip(change) == c.chip && change["can_undo"].toBool() == c.can_undo;
+            },
+            10s))
+            << chip(first_change(panel.activity())).toStdString() << " undo "
+            << first_change(panel.activity())["can_undo"].toBool();
     }
 }
