@@ -4,12 +4,15 @@ import Vuro.Card
 import Vuro.Kit as Kit
 import Vuro.Task
 
-// One member in the add menu of the assignees: the avatar and the name; choosing assigns them.
+// One candidate in the add menu of the assignees: the avatar, the name and what the agent is
+// doing in this task (the text is there, empty, for a person or an agent without a status);
+// choosing assigns them.
 Kit.SmallButton {
     id: row
     required property string person_id
     required property string name
     required property var avatar      // person_avatar
+    required property string status
     required property TaskPanel panel
     signal picked()
     objectName: "assign-" + person_id
@@ -25,6 +28,14 @@ Kit.SmallButton {
             text: row.name
             color: row.text_color
             font: row.style
+            anchors.verticalCenter: parent.verticalCenter
+        }
+        Text {
+            objectName: "candidate-status-" + row.person_id
+            textFormat: Text.PlainText
+            text: row.status
+            color: Kit.Theme.colors.foreground
+            font: Kit.Theme.fonts.hint
             anchors.verticalCenter: parent.verticalCenter
         }
     }

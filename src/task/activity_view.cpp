@@ -52,15 +52,6 @@ CommentAttachments split_comment_files(const std::vector<sdk::TaskAttachment>& a
 }
 QString tr_key(std::string_view key) { return q(i18n::translate(key)); }
 
-// Seconds added to an instant, kept between the minimum instant and the largest one.
-sdk::Instant shifted(const sdk::Instant& instant, std::int64_t seconds) {
-    const auto floor = timeline::min_instant();
-    const auto base = instant.unix_seconds();
-    if (seconds < 0 && base < floor.unix_seconds() - seconds) return floor;
-    if (seconds > 0 && base > std::numeric_limits<std::int64_t>::max() / 2 - seconds) return instant;
-    return sdk::Instant::from_unix(base + seconds, instant.nanoseconds());
-}
-
 QVariant time_ms(const std::optional<sdk::Instant>& time) {
     return time ? QVariant(double(time->unix_milliseconds())) : QVariant();
 }
@@ -95,6 +86,17 @@ constexpr const char* en_weekdays[] = {"Monday", "Tuesday", "Wednesday", "Thursd
 constexpr const char* ru_weekdays[] = {"понедельник", "вторник", "среда", "четверг", "пятница", "суббота", "воскресенье"};
 
 }  // namespace
+
+sdk::Instant latest_instant() { return sdk::Instant::from_unix(-timeline::min_instant().unix_seconds(), 999'999'999); }
+
+sdk::Instant shifted(const sdk::Instant& instant, std::int64_t seconds) {
+    const auto floor = timeline::min_instant();
+    const auto ceiling = latest_instant();
+    const auto base = instant.unix_seconds();
+    if (seconds < 0 && base < floor.unix_seconds() - seconds) return std::min(instant, floor);
+    if (seconds > 0 && base > ceiling.unix_seconds() - seconds) return std::max(instant, ceiling);
+    return sdk::Instant::from_unix(base + seconds, instant.nanoseconds());
+}
 
 ActivityModel::ActivityModel(QObject* parent)
     : kit::RecordListModel<ActivityRow, &ActivityRow::key>(
@@ -463,10 +465,21 @@ void ActivityView::set_user_id(std::optional<std::string> user_id) {
     rebuild();
 }
 
+ActivityView::ProjectInputs ActivityView::project_inputs() const {
+    Names attribute_labels;
+    if (project_.task_types)
+        for (const auto& type : *project_.task_types) attribute_labels[type.id] = type.name;
+    return {project_.slug, column_names(columns_), std::move(attribute_labels), can("comments_create"),
+            can("comments_delete_any"), can("history_revert")};
+}
+
 void ActivityView::set_project(sdk::Project project, std::vector<sdk::Column> columns) {
+    // The panel hands every project it gets over: the rows are made again only when something
+    // they read differs.
+    const auto before = project_inputs();
     project_ = std::move(project);
     columns_ = std::move(columns);
-    rebuild();
+    if (project_inputs() != before) rebuild();
 }
 
 void ActivityView::set_members(std::vector<sdk::UserBrief> members) {

@@ -94,6 +94,12 @@ std::string elapsed_label(const std::optional<sdk::Instant>& start, const std::o
 std::string day_label(const timeline::LocalDate& date, const timeline::LocalDate& today, std::string_view locale);
 // "%H:%M" of the instant in the desktop's time zone.
 std::string clock_time(const std::optional<sdk::Instant>& time);
+// The latest instant a shift reaches: as far after 1970 as the minimum instant lies before it
+// (its last nanosecond).
+sdk::Instant latest_instant();
+// Seconds added to an instant, clamped to the minimum instant and the latest one (an instant
+// already beyond a bound is not moved across it).
+sdk::Instant shifted(const sdk::Instant& instant, std::int64_t seconds);
 
 // How far a comment that arrived at `seen` has grown into place at `now`: 0 to 1, eased out
 // over 420 ms (1 ms in low vision); 0 while `now` is before `seen` (a clock that went back).
@@ -255,6 +261,18 @@ private:
     QVariantMap github_entry(const sdk::ActivityEvent& event) const;
     QVariantMap gap_entry(const TimelineItem::Gap& gap, std::size_t position) const;
     bool can(std::string_view ability) const;
+    // What the rows read of the project: its slug (links), column and attribute names, and
+    // the abilities that offer Reply, Delete on others' comments, run controls and undo.
+    struct ProjectInputs {
+        std::string slug;
+        Names columns;
+        Names attributes;
+        bool may_comment = false;
+        bool may_delete_any = false;
+        bool may_revert = false;
+        bool operator==(const ProjectInputs&) const = default;
+    };
+    ProjectInputs project_inputs() const;
 
     QPointer<task::TaskDetail> detail_;
     // Set once a comment's picture asked the attachment cache for its preview: a finished

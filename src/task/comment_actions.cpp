@@ -110,8 +110,14 @@ QCoro::Task<> run_delete(QPointer<task::TaskDetail> detail, std::string comment_
     if (result) co_return;
     view_failure::handle(result.error(), {.report = view_failure::Report::api("delete a comment")});
     auto& comments = detail->comments_for_update();
-    const auto at = std::min(index, comments.size());
-    comments.insert(comments.begin() + std::ptrdiff_t(at), std::move(removed));
+    // A copy that came back meanwhile (a realtime create or update) is newer than the one
+    // removed: it stays, and the list keeps one entry per id.
+    const bool back = std::any_of(comments.begin(), comments.end(),
+                                  [&](const sdk::TaskComment& comment) { return comment.id == removed.id; });
+    if (!back) {
+        const auto at = std::min(index, comments.size());
+        comments.insert(comments.begin() + std::ptrdiff_t(at), std::move(removed));
+    }
     detail->raise_notice(task::TaskDetailNotice::ActionFailed);
     detail->notify_comments();
 }

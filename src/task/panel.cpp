@@ -427,10 +427,9 @@ void TaskPanel::set_project(sdk::Project project, std::vector<sdk::Column> colum
     const bool changed = columns_list != columns_.records() || inputs() != before;
     columns_.replace(std::move(columns_list));
     refresh_assignees();
-    if (changed) {
-        activity_->set_project(project_, project_columns_);
-        Q_EMIT project_changed();
-    }
+    // The activity compares what its rows read (attribute names, more abilities) itself.
+    activity_->set_project(project_, project_columns_);
+    if (changed) Q_EMIT project_changed();
     refresh_parts();
 }
 
@@ -619,6 +618,7 @@ attribute_dialog::AttributeForm* TaskPanel::new_attribute_form() {
     connect(form, &attribute_dialog::AttributeForm::saved, this, [self](const sdk::TaskType& type) {
         if (!self) return;
         self->detail_->apply_new_attribute(self->project_.task_types, type);
+        self->activity_->set_project(self->project_, self->project_columns_);
         self->refresh_parts();
     });
     return form;

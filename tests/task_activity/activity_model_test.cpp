@@ -14,6 +14,8 @@
 #include "sdk/record_table.h"
 #include "task/activity_probe.h"
 #include "task/activity_view.h"
+#include "task/attribute_dialog.h"
+#include "task/panel.h"
 #include "task/model.h"
 #include "task_detail/fixture.h"
 
@@ -447,3 +449,80 @@ TEST_F(ActivityModelTest, NothingUnreadOpensWithoutScrolling) {
 }
 
 }  // namespace
+
+// The panel's project reaches the activity whatever changed in it: an attribute made later
+// names its change rows, and an ability granted alone offers its buttons.
+TEST(PanelProject, TheActivityReadsThePanelsCurrentProject) {
+    const auto with = [](std::vector<const char*> granted, bool with_attribute) {
+        sdk::Project p;
+        p.id = "p1";
+        p.slug = "acme";
+        sdk::MapOrList<sdk::Json> abilities;
+        for (const char* name : granted) abilities.emplace(name, sdk::Json(true));
+        p.abilities = abilities;
+        if (with_attribute) p.task_types = std::vector{sdk::TaskType{.id = "ty9", .name = "Bug", .color = "#f00"}};
+        return p;
+    };
+    const auto first_change = [](activity::ActivityView* view) -> QVariantMap {
+        for (const auto& row : view->rows().records())
+            if (row.kind == RowKind::Changes) return row.entry["rows"].toList().value(0).toMap();
+        return {};
+    };
+    const auto chip = [](const QVariantMap& change) { return change["chips"].toList().value(0).toMap()["text"].toString(); };
+
+    i18n::set_current_locale("en");
+    struct Case {
+        const char* name;
+        std::function<void(task_panel::TaskPanel&, Service&)> act;
+        QString chip;
+        bool can_undo;
+    };
+    const std::vector<Case> cases{
+        {"the board hands over an attribute added meanwhile",
+         [&](task_panel::TaskPanel& panel, Service&) { panel.take_board_state(with({"tasks_title"}, true), {}, {}); },
+         "+ Bug", false},
+        {"the user makes the attribute from the panel",
+         [&](task_panel::TaskPanel& panel, Service& service) {
+             service.set("POST", "/p/acme/task_types",
+                         Service::ok({{"task_type", {{"id", "ty9"}, {"name", "Bug"}, {"color", "#f00"}, {"text_color", "#fff"}}}}));
+             service.set("PATCH", "/p/acme/tasks/t1", Service::ok({{"task", Service::task_json("t1", "Fix")}}));
+             auto* form = panel.new_attribute_form();
+             form->set_name("Bug");
+             form->save();
+             ASSERT_TRUE(service.wait_for("POST", "/p/acme/task_types", 1));
+             ASSERT_TRUE(wait_until([&] { return panel.project().task_types.has_value(); }, 10s));
+         },
+         "+ Bug", false},
+        {"the board grants undo alone",
+         [&](task_panel::TaskPanel& panel, Service&) {
+             panel.take_board_state(with({"tasks_title", "history_revert"}, false), {}, {});
+         },
+         "+ deleted attribute", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        realtime::Realtime hub;
+        Service service;
+        auto event = Service::event_json("e1");
+        event["field"] = "attribute_ids";
+        event["old_value"] = Json::array();
+        event["new_value"] = Json::array({"ty9"});
+        event["created_at"] = at(0);
+        service.answer_load(Service::task_json("t1", "Fix"), Json::array(), Service::default_read(), Json::array({event}));
+        task_panel::TaskPanel panel(service.api, with({"tasks_title"}, false), {}, "t1", std::nullopt,
+                                    task::TaskDetailOptions{&hub});
+        ASSERT_TRUE(wait_until([&] { return !first_change(panel.activity()).isEmpty(); }, 10s));
+        EXPECT_EQ(chip(first_change(panel.activity())), "+ deleted attribute");
+        EXPECT_FALSE(first_change(panel.activity())["can_undo"].toBool());
+
+        c.act(panel, service);
+        EXPECT_TRUE(wait_until(
+            [&] {
+                const auto change = first_change(panel.activity());
+                return chip(change) == c.chip && change["can_undo"].toBool() == c.can_undo;
+            },
+            10s))
+            << chip(first_change(panel.activity())).toStdString() << " undo "
+            << first_change(panel.activity())["can_undo"].toBool();
+    }
+}

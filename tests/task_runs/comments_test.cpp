@@ -158,11 +158,15 @@ TEST_F(CommentActionsTest, ADeleteGoesAtOnceAndAFailurePutsItBackClamped) {
         std::string deleted;
         std::vector<std::string> removed_meanwhile;
         std::vector<std::string> after;
+        // The deleted comment comes back through realtime before the failure (created or updated).
+        const char* back_meanwhile = nullptr;
     };
     const std::vector<Case> cases = {
         {"last_back_at_the_end", {"c1", "c2", "c3"}, "c3", {}, {"c1", "c2", "c3"}},
         {"middle_back_in_place", {"c1", "c2", "c3"}, "c2", {}, {"c1", "c2", "c3"}},
         {"clamped_after_others_left", {"c1", "c2", "c3"}, "c3", {"c1", "c2"}, {"c3"}},
+        {"created_again_meanwhile", {"c1", "c2", "c3"}, "c1", {}, {"c2", "c3", "c1"}, "TaskCommentCreated"},
+        {"updated_meanwhile", {"c1", "c2", "c3"}, "c2", {}, {"c1", "c3", "c2"}, "TaskCommentUpdated"},
     };
     for (const auto& c : cases) {
         notices.clear();
@@ -174,8 +178,17 @@ TEST_F(CommentActionsTest, ADeleteGoesAtOnceAndAFailurePutsItBackClamped) {
         std::erase(expected_now, c.deleted);
         EXPECT_EQ(ids(*detail), expected_now) << c.name;
         for (const auto& id : c.removed_meanwhile) message("TaskCommentDeleted", {{"id", id}, {"task_id", "t1"}});
+        if (c.back_meanwhile) {
+            auto back = Service::comment_json(c.deleted);
+            back["body"] = "newer";
+            message(c.back_meanwhile, {{"comment", back}});
+        }
         ASSERT_TRUE(wait_until([&] { return !notices.empty(); }, 10s)) << c.name;
         EXPECT_EQ(ids(*detail), c.after) << c.name;
+        // The copy that came back is the one kept.
+        if (c.back_meanwhile) {
+            EXPECT_EQ(detail->comments().back().body, "newer") << c.name;
+        }
         EXPECT_EQ(notices, std::vector<TaskDetailNotice>{TaskDetailNotice::ActionFailed}) << c.name;
         EXPECT_EQ(err.text(), "delete a comment: 500 Internal Server Error: down\n") << c.name;
     }

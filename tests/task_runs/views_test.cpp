@@ -357,9 +357,9 @@ private Q_SLOTS:
         QCOMPARE(service->count("POST", "/p/acme/agent-runs/r0/stop"), 0u);
     }
 
-    // The assignee menu's rows are the avatar and the name, for an agent at work as for a
-    // person: what the agent is doing is not repeated there.
-    void the_assignee_menu_shows_avatar_and_name_only() {
+    // Every candidate of the assignee menu shows its avatar, its name and its status text: what
+    // an agent is doing in this task, and an empty text (still there) for a person.
+    void the_assignee_menu_shows_each_candidates_status() {
         open();
         QTRY_VERIFY_WITH_TIMEOUT(shown("add-assignee"), 10000);
         const auto& agents = panel->agent_candidates();
@@ -368,7 +368,8 @@ private Q_SLOTS:
         QVERIFY2(agents[0].status.startsWith(QStringLiteral("working · ")), qPrintable(agents[0].status));
         click("add-assignee");
         QTRY_VERIFY_WITH_TIMEOUT(shown("assign-a1"), 10000);
-        for (const QString id : {"a1", "u2"}) {
+        const auto person = QString::fromStdString(panel->people_candidates()[0].id);
+        for (const QString& id : {QStringLiteral("a1"), person}) {
             auto* row = shown("assign-" + id);
             QVERIFY2(row, qPrintable(id));
             QStringList texts;
@@ -381,10 +382,15 @@ private Q_SLOTS:
                     texts << child->property("text").toString();
                 if (child->objectName() == QStringLiteral("avatar-initials")) ++avatars;
             }
-            QCOMPARE(texts, QStringList{id == "a1" ? QStringLiteral("Builder") : panel->people_candidates()[0].name});
+            const QStringList expected = id == "a1" ? QStringList{QStringLiteral("Builder"), agents[0].status}
+                                                    : QStringList{panel->people_candidates()[0].name};
+            QCOMPARE(texts, expected);
             QCOMPARE(avatars, 1);
+            auto* status = row->findChild<QQuickItem*>("candidate-status-" + id);
+            QVERIFY2(status, qPrintable(id));
+            QCOMPARE(status->property("font").value<QFont>().pixelSize(), kit::Theme::instance().font("hint").pixelSize());
         }
-        QVERIFY(!find_anywhere("candidate-status-a1"));
+        QCOMPARE(find_anywhere("candidate-status-" + person)->property("text").toString(), QString());
         QVERIFY(test_support::shoot_themes(window.get(), "assignee-menu-rows"));
     }
 

@@ -3,9 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+
+#include <QByteArray>
+#include <QtGlobal>
+
 #include "i18n.h"
 #include "records.h"
 #include "task/activity_view.h"
+#include "task/agents_here.h"
 
 namespace {
 
@@ -91,6 +97,34 @@ TEST(ActivityAssembly, ARunWithoutAnyTimeNeverReachesBelowTheMinimum) {
     EXPECT_TRUE(assembly.result_runs.contains("c"));
 }
 
+// The result window's ends never leave the range of instants: a shift stops at its bound, and
+// an instant already beyond a bound is not moved back across it.
+TEST(ActivityAssembly, ShiftsStopAtTheEndsOfTheRange) {
+    const auto floor = timeline::min_instant();
+    const auto ceiling = activity::latest_instant();
+    const auto plus = [](const sdk::Instant& instant, std::int64_t seconds) {
+        return sdk::Instant::from_unix(instant.unix_seconds() + seconds, instant.nanoseconds());
+    };
+    struct Case {
+        const char* name;
+        sdk::Instant from;
+        std::int64_t seconds;
+        sdk::Instant to;
+    };
+    const std::vector<Case> cases{
+        {"an ordinary time moves", at(0, 5), 60, at(60, 5)},
+        {"earlier too", at(0, 5), -3, at(-3, 5)},
+        {"just below the top stops at the top", plus(ceiling, -30), 60, ceiling},
+        {"exactly reaching the top", plus(ceiling, -60), 60, plus(ceiling, 0)},
+        {"the top stays", ceiling, 60, ceiling},
+        {"just above the floor stops at the floor", plus(floor, 1), -3, floor},
+        {"the floor stays", floor, -3, floor},
+        {"beyond the floor is not moved up", plus(floor, -10), -3, plus(floor, -10)},
+    };
+    for (const auto& c : cases) EXPECT_EQ(activity::shifted(c.from, c.seconds), c.to) << c.name;
+    EXPECT_GT(ceiling, at(0));
+}
+
 // ------------------------------------------------------------------------------------------
 // Counts, filter, folds, day dividers
 
@@ -138,6 +172,54 @@ TEST(ActivityAssembly, DayDividersStartAnewAfterAGap) {
 
 // ------------------------------------------------------------------------------------------
 // Texts
+
+// The local texts follow the desktop's zone, half-hour offsets included: under Asia/Kolkata
+// (UTC+05:30) an evening in UTC is already the next day.
+TEST(ActivityTexts, LocalTimesFollowTheZone) {
+    struct Zone {
+        explicit Zone(const char* name) : had(qEnvironmentVariableIsSet("TZ")), before(qgetenv("TZ")) {
+            qputenv("TZ", name);
+            tzset();
+        }
+        ~Zone() {
+            if (had) qputenv("TZ", before);
+            else qunsetenv("TZ");
+            tzset();
+        }
+        bool had;
+        QByteArray before;
+    } zone("Asia/Kolkata");
+
+    const auto utc = [](int day, int hour, int minute) { return sdk::Instant::from_utc(2024, 3, day, hour, minute); };
+    struct Case {
+        sdk::Instant time;
+        const char* clock;
+        timeline::LocalDate date;
+        const char* run_row;
+    };
+    const std::vector<Case> cases{
+        {utc(3, 18, 29), "23:59", {2024, 3, 3}, "03.03 23:59"},
+        {utc(3, 18, 30), "00:00", {2024, 3, 4}, "04.03 00:00"},
+        {utc(3, 18, 45), "00:15", {2024, 3, 4}, "04.03 00:15"},
+        {utc(4, 0, 0), "05:30", {2024, 3, 4}, "04.03 05:30"},
+        {utc(2, 23, 10), "04:40", {2024, 3, 3}, "03.03 04:40"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.time.to_rfc3339());
+        EXPECT_EQ(activity::clock_time(c.time), c.clock);
+        EXPECT_EQ(timeline::local_date(c.time), c.date);
+        sdk::AgentRun finished;
+        finished.finished_at = c.time;
+        EXPECT_EQ(agents_here::run_time_text(finished), c.run_row);
+    }
+
+    // Two comments twenty minutes apart on one UTC day stand under two local days.
+    const auto days = activity::with_day_dividers({thread("a", utc(3, 18, 20)), thread("b", utc(3, 18, 40))});
+    std::vector<timeline::LocalDate> dates;
+    for (const auto& item : days)
+        if (const auto* day = item.as<TimelineItem::Day>()) dates.push_back(day->date);
+    EXPECT_EQ(dates, (std::vector<timeline::LocalDate>{{2024, 3, 3}, {2024, 3, 4}}));
+}
 
 TEST(ActivityTexts, ElapsedLabel) {
     const auto start = sdk::Instant::from_unix(1'000'000, 900'000'000);
