@@ -21,6 +21,12 @@
 
 namespace {
 
+// The program built beside the bench, or another build of it to compare (VURO_BENCH_PROGRAM).
+QString program() {
+    const QString other = qEnvironmentVariable("VURO_BENCH_PROGRAM");
+    return other.isEmpty() ? QStringLiteral(VURO_PROGRAM) : other;
+}
+
 double monotonic_ms() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -85,7 +91,7 @@ std::vector<double> measure(int runs, const QString& rhi_backend, Steps& steps) 
         QElapsedTimer timer;
         timer.start();
         const double started_ms = monotonic_ms();
-        process.start(QStringLiteral(VURO_PROGRAM), {});
+        process.start(program(), {});
         double first_frame_ms = -1;
         while (process.state() != QProcess::NotRunning || process.bytesAvailable() > 0) {
             process.waitForReadyRead(50);
@@ -115,6 +121,8 @@ std::vector<double> measure(int runs, const QString& rhi_backend, Steps& steps) 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
+    // A second argument "software" leaves out the forced OpenGL runs.
+    const bool software_only = argc > 2 && std::string(argv[2]) == "software";
     // The program chooses its scene graph itself: OpenGL with a GPU, Qt Quick's software
     // renderer without one (as under Xvfb). Forcing OpenGL there shows what the choice saves:
     // Mesa's llvmpipe compiles its shaders on the CPU.
@@ -123,6 +131,7 @@ int main(int argc, char* argv[]) {
     double load[3] = {};
     if (getloadavg(load, 3) == 3) std::printf("load average: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
     for (const auto& [label, backend] : modes) {
+        if (software_only && !backend.isEmpty()) continue;
         Steps steps;
         const auto times = measure(runs, backend, steps);
         if (times.empty()) return 1;
