@@ -136,9 +136,10 @@ int main(int argc, char* argv[]) {
     OpenUrls open_urls(link_sender);
     app.installEventFilter(&open_urls);
 
-    // The launch step: appearance (fonts, themes, scale keys), the session and its restore, the
-    // server status, then the main window whose root takes the start-up link and the channel.
-    appearance::init();
+    // The launch step: appearance (themes, scale keys; the fonts register meanwhile), the session
+    // and its restore, the server status, then the main window whose root takes the start-up
+    // link and the channel.
+    appearance::FontsPending fonts = appearance::start();
     step("appearance");
     key_bindings::register_rich_text();
     session::Session* session = session::Session::init();
@@ -172,6 +173,9 @@ int main(int argc, char* argv[]) {
     app_update::set_window_engine(&engine);
     engine.setInitialProperties({{QStringLiteral("root_model"), QVariant::fromValue(&app_root)}});
     step("engine");
+    // The first view lays out text: the fonts are there before it is made.
+    fonts.wait();
+    step("fonts");
     QStringList load_errors;
     const auto collect = QObject::connect(&engine, &QQmlEngine::warnings, [&load_errors](const QList<QQmlError>& warnings) {
         for (const QQmlError& warning : warnings) load_errors.append(warning.toString());
