@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Window
 import Vuro.Kit as Kit
 import Vuro.App
 

@@ -54,10 +54,17 @@ std::uint32_t step_down(std::uint32_t percent) {
     return percent;
 }
 
-void init() {
-    // Registering a bundled font costs milliseconds each; the fonts are registered on a thread of
-    // their own (the font database may be used from any thread) while the theme, the desktop's
-    // preference and the keys are set up here, and are all there when this returns.
+void FontsPending::wait() {
+    if (registered_.valid() && !registered_.get()) stop("the bundled fonts");
+}
+
+void init() { start().wait(); }
+
+FontsPending start() {
+    // Registering a bundled font costs milliseconds each, and the first one reads the font
+    // configuration; the fonts are registered on a thread of their own (the font database may be
+    // used from any thread) while the theme, the desktop's preference and the keys are set up
+    // here, and the launch goes on until its first view needs them.
     auto fonts = std::async(std::launch::async, [] {
         for (const QString& file : assets::font_files())
             if (QFontDatabase::addApplicationFont(file) < 0) return false;
@@ -84,7 +91,7 @@ void init() {
     keymap.on_global("vuro::ScaleDown", [] { scale_down(); return kit::Dispatch::Handled; });
     keymap.on_global("vuro::ScaleReset", [] { scale_reset(); return kit::Dispatch::Handled; });
 
-    if (!fonts.get()) stop("the bundled fonts");
+    return FontsPending(std::move(fonts));
 }
 
 void apply_prefs(const std::string& theme_name) {

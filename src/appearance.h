@@ -3,7 +3,10 @@
 // How the program looks: the built-in fonts, the Vuro themes in the kit, the theme choice, the
 // interface scale and low-vision mode, and the scale actions with their keys.
 //
-//   appearance::init();                  at launch, after the kit and before the main window
+//   appearance::init();                  after the kit and before the first view
+//   auto fonts = appearance::start();    at launch: the fonts register while the program sets
+//   …                                    up the rest, and
+//   fonts.wait();                        comes before the main window is made
 //   appearance::set_interface_scale(110); stores the preference and applies it
 
 #include <QColor>
@@ -13,6 +16,7 @@
 
 #include <array>
 #include <cstdint>
+#include <future>
 #include <string>
 
 class QJSEngine;
@@ -36,8 +40,22 @@ float scale_for(std::uint32_t interface_scale, bool low_vision);
 std::uint32_t step_up(std::uint32_t percent);
 std::uint32_t step_down(std::uint32_t percent);
 
-// Fonts, themes, preferences, keys and actions. Stops the program when the built-in fonts or
-// themes are refused (they are part of the program, so it is damaged).
+// The bundled fonts, registering on a thread of their own.
+class FontsPending {
+public:
+    explicit FontsPending(std::future<bool> registered) : registered_(std::move(registered)) {}
+    // Blocks until every font is registered; stops the program when one was refused. Once.
+    void wait();
+
+private:
+    std::future<bool> registered_;
+};
+
+// Themes, preferences, keys and actions, with the fonts still registering: wait for them before
+// any text is laid out. Stops the program when the built-in themes are refused (they are part of
+// the program, so it is damaged).
+[[nodiscard]] FontsPending start();
+// start() and the wait for the fonts.
 void init();
 // "light", "dark", anything else follows the desktop; then the scale and low-vision mode of
 // the current preferences.

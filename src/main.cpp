@@ -10,8 +10,8 @@
 #include <QScreen>
 
 #include <cstdio>
-
 #include <cstdlib>
+#include <ctime>
 #include <optional>
 #include <string>
 
@@ -59,9 +59,29 @@ private:
     deep_link::LinkSender sender_;
 };
 
+// For the start-up benchmark (VURO_BENCH_FIRST_FRAME): each step of the launch prints its
+// instant on the monotonic clock and the CPU time of the main thread and of the whole process so
+// far, in nanoseconds. The CPU times show where the time goes even on a loaded machine.
+bool print_steps = false;
+
+long long clock_ns(clockid_t clock) {
+    timespec ts{};
+    clock_gettime(clock, &ts);
+    return (long long)ts.tv_sec * 1000000000 + ts.tv_nsec;
+}
+
+void step(const char* name) {
+    if (!print_steps) return;
+    std::printf("vuro: step %s %lld %lld %lld\n", name, clock_ns(CLOCK_MONOTONIC), clock_ns(CLOCK_THREAD_CPUTIME_ID),
+                clock_ns(CLOCK_PROCESS_CPUTIME_ID));
+    std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    print_steps = std::getenv("VURO_BENCH_FIRST_FRAME") != nullptr;
+    step("main");
     // 1. TLS: Qt's OpenSSL backend with the system's trust store serves every connection; there
     //    is no process-wide provider to install.
 
@@ -73,6 +93,8 @@ int main(int argc, char* argv[]) {
         const prefs::Prefs preferences = prefs::current();
         i18n::set_current_locale(i18n::startup_locale(preferences.locale, std::getenv("LANG")));
     }
+
+    step("preferences");
 
     // 5. The desktop entry of an AppImage.
     deep_link::install_appimage_entry();
@@ -98,6 +120,7 @@ int main(int argc, char* argv[]) {
     // 8. The UI application, with the platform's open-URLs callback.
     graphics::choose_scene_graph();
     QGuiApplication app(argc, argv);
+    step("application");
     // The services kept beyond any one view (the session, the realtime hub and the other
     // globals, the pictures' client) end here, before the application object, and not at static
     // destruction when Qt is already gone. Declared after `app`, so destroyed before it.
@@ -113,9 +136,11 @@ int main(int argc, char* argv[]) {
     OpenUrls open_urls(link_sender);
     app.installEventFilter(&open_urls);
 
-    // The launch step: appearance (fonts, themes, scale keys), the session and its restore, the
-    // server status, then the main window whose root takes the start-up link and the channel.
-    appearance::init();
+    // The launch step: appearance (themes, scale keys; the fonts register meanwhile), the session
+    // and its restore, the server status, then the main window whose root takes the start-up
+    // link and the channel.
+    appearance::FontsPending fonts = appearance::start();
+    step("appearance");
     key_bindings::register_rich_text();
     session::Session* session = session::Session::init();
     images::install_http_client(session->api());
@@ -125,6 +150,8 @@ int main(int argc, char* argv[]) {
     updating::ServerStatus* server_status = updating::ServerStatus::install(session->api());
     // Self-update, only when the installation kind is known (an AppImage or a system package).
     app_update::AppUpdate::launch();
+
+    step("services");
 
     // The realtime connection follows the signed-in user.
     QObject::connect(session, &session::Session::changed, &app, [session, was_signed_in = false]() mutable {
@@ -140,16 +167,22 @@ int main(int argc, char* argv[]) {
     pull_requests::set_time_ago(shell_services.time_ago);
     root::AppRoot app_root(session, server_status, std::move(startup_link), std::move(link_receiver),
                            std::move(shell_services));
+    step("root");
     QQmlApplicationEngine engine;
     qml_plugins::prepare(engine);
     app_update::set_window_engine(&engine);
     engine.setInitialProperties({{QStringLiteral("root_model"), QVariant::fromValue(&app_root)}});
+    step("engine");
+    // The first view lays out text: the fonts are there before it is made.
+    fonts.wait();
+    step("fonts");
     QStringList load_errors;
     const auto collect = QObject::connect(&engine, &QQmlEngine::warnings, [&load_errors](const QList<QQmlError>& warnings) {
         for (const QQmlError& warning : warnings) load_errors.append(warning.toString());
     });
     engine.load(qml_plugins::view_url("MainWindow"));
     QObject::disconnect(collect);
+    step("window loaded");
     auto* window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
     // 11. Without its main window the program cannot go on.
     if (!window) {
@@ -165,9 +198,16 @@ int main(int argc, char* argv[]) {
     // end there when asked.
     const bool print_first_frame = qEnvironmentVariableIsSet("VURO_BENCH_FIRST_FRAME");
     const bool exit_after_first_frame = qEnvironmentVariableIsSet("VURO_EXIT_AFTER_FIRST_FRAME");
+    if (print_first_frame) {
+        QObject::connect(window, &QQuickWindow::afterSynchronizing, &app, [] { step("first sync"); },
+                         static_cast<Qt::ConnectionType>(Qt::DirectConnection | Qt::SingleShotConnection));
+        QObject::connect(window, &QQuickWindow::afterRendering, &app, [] { step("first render"); },
+                         static_cast<Qt::ConnectionType>(Qt::DirectConnection | Qt::SingleShotConnection));
+    }
     if (print_first_frame || exit_after_first_frame) {
         QObject::connect(window, &QQuickWindow::frameSwapped, &app, [print_first_frame, exit_after_first_frame] {
             if (print_first_frame) {
+                step("first frame");
                 std::printf("vuro: first frame\n");
                 std::fflush(stdout);
             }
@@ -175,6 +215,7 @@ int main(int argc, char* argv[]) {
         }, Qt::SingleShotConnection);
     }
     window->show();
+    step("shown");
     // 12. Bring the window to the front.
     window->requestActivate();
     const int status = app.exec();

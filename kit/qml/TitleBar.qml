@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Window
 import Vuro.Kit
 
 // The window's own title bar: the title in small semibold text, a drag area that moves the

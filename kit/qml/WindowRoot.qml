@@ -1,6 +1,5 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Window
 import Vuro.Kit
 
 // The root of a window: the title bar, the content, then the layers above it.
