@@ -4,6 +4,7 @@
 #include <QQmlEngine>
 #include <QQmlPropertyMap>
 
+#include <cstring>
 #include <vector>
 
 #include "i18n.h"
@@ -21,38 +22,11 @@ std::vector<std::pair<std::string, std::string>> arguments(const QVariantMap& ar
     return values;
 }
 
-// Whether a key is in either built-in table ("ru" falls back to "en").
-bool known(const std::string& key) { return i18n::store().try_translate("ru", key).has_value(); }
-
-// The forms of a plural family by their category ("one", "few", "many", "other"), each in the
-// current language; empty when the family has none.
-QVariantMap plural_forms(const QString& family) {
-    QVariantMap forms;
-    for (const char* category : {"one", "few", "many", "other"}) {
-        const std::string key = family.toStdString() + "." + category;
-        if (known(key)) forms.insert(QLatin1String(category), QString::fromStdString(i18n::translate(key)));
-    }
-    return forms;
-}
-
-// I18n.texts and I18n.plurals: the maps fill on first read of a key (a start-up shows a few dozen
-// of the thousands of texts); a key that is in neither table is reported. Reads go to the map,
-// so bindings depend on the keys they read, and the language change updates them.
-QJSValue lazy_map(QJSEngine& engine, QQmlPropertyMap* map, QObject* view, const char* load) {
-    static const char* const factory = R"js(
-        (function (map, view, load) {
-            return new Proxy(map, {
-                get: function (target, key) {
-                    const value = Reflect.get(target, key);
-                    if (value !== undefined || typeof key !== "string") return value;
-                    if (view[load](key)) return Reflect.get(target, key);
-                    return view.unknown_text(key);
-                },
-                set: function () { return false; }
-            });
-        }))js";
-    QJSValue make = engine.evaluate(QString::fromLatin1(factory));
-    return make.call({engine.newQObject(map), engine.newQObject(view), QJSValue(QString::fromLatin1(load))});
+// The name of a plural family a key belongs to; empty for other keys.
+QString plural_family(const QString& key) {
+    for (const char* ending : {".one", ".few", ".many", ".other"})
+        if (key.endsWith(QLatin1String(ending))) return key.left(key.size() - qsizetype(std::strlen(ending)));
+    return {};
 }
 
 }  // namespace
@@ -89,36 +63,33 @@ I18nView::I18nView(QJSEngine* engine, QObject* parent)
     : QObject(parent), texts_map_(new QQmlPropertyMap(this)), plurals_map_(new QQmlPropertyMap(this)) {
     QJSEngine::setObjectOwnership(texts_map_, QJSEngine::CppOwnership);
     QJSEngine::setObjectOwnership(plurals_map_, QJSEngine::CppOwnership);
-    texts_ = lazy_map(*engine, texts_map_, this, "load_text");
-    plurals_ = lazy_map(*engine, plurals_map_, this, "load_plural");
+    refresh();
+    texts_ = kit::checked_map(*engine, texts_map_, this, "unknown_text");
+    plurals_ = kit::checked_map(*engine, plurals_map_, this, "unknown_text");
     connect(I18n::instance(), &I18n::changed, this, [this] {
         refresh();
         Q_EMIT changed();
     });
 }
 
-// The texts and plural families read so far, in the current language.
 void I18nView::refresh() {
     QVariantHash texts;
-    for (const QString& key : texts_map_->keys()) texts.insert(key, QString::fromStdString(i18n::translate(key.toStdString())));
+    QHash<QString, QVariantMap> plurals;
+    // Every key of either table; a key the current language lacks falls back as translate does.
+    for (const char* table : {"en", "ru"}) {
+        for (const std::string& name : i18n::store().keys(table)) {
+            const QString key = QString::fromStdString(name);
+            if (texts.contains(key)) continue;
+            const QString text = QString::fromStdString(i18n::translate(name));
+            texts.insert(key, text);
+            if (const QString family = plural_family(key); !family.isEmpty())
+                plurals[family].insert(key.mid(family.size() + 1), text);
+        }
+    }
     kit::update_map(*texts_map_, texts);
     QVariantHash families;
-    for (const QString& family : plurals_map_->keys()) families.insert(family, plural_forms(family));
+    for (auto it = plurals.begin(); it != plurals.end(); ++it) families.insert(it.key(), it.value());
     kit::update_map(*plurals_map_, families);
-}
-
-bool I18nView::load_text(const QString& key) {
-    const std::string name = key.toStdString();
-    if (!known(name)) return false;
-    texts_map_->insert(key, QString::fromStdString(i18n::translate(name)));
-    return true;
-}
-
-bool I18nView::load_plural(const QString& family) {
-    const QVariantMap forms = plural_forms(family);
-    if (forms.isEmpty()) return false;
-    plurals_map_->insert(family, forms);
-    return true;
 }
 
 QString I18nView::locale() const { return I18n::instance()->locale(); }

@@ -7,10 +7,8 @@
 //   Text { text: I18n.fill(I18n.texts["auth.waiting"], { code: root.code }) }
 //   Text { text: I18n.plural(I18n.plurals["projects.tasks"], count) }
 //
-// I18n.texts gives every key of the tables (plural families as their ".one"/".other"… keys);
-// I18n.plurals gives each plural family by its name. Both fill as keys are first read, so a
-// launch does not make thousands of properties for the few texts it shows. Reading a key that
-// is in neither table reports it
+// I18n.texts holds every key of the tables (plural families as their ".one"/".other"… keys);
+// I18n.plurals holds each plural family by its name. Reading a key that is not there reports it
 // (kit::report_unknown_key: a warning naming the key, a failure in tests) and gives the key
 // itself. Write the key as a literal, as in C++: the key check scans QML files for
 // I18n.texts["…"] and I18n.plurals["…"].
@@ -73,10 +71,6 @@ public:
     Q_INVOKABLE QString plural(const QVariantMap& forms, qint64 n) const;
     // What I18n.texts and I18n.plurals give for a key they do not have: reported, then the key.
     Q_INVOKABLE QString unknown_text(const QString& key) const;
-    // Puts a key of the tables into I18n.texts, or a plural family into I18n.plurals, on its
-    // first read; false when the tables do not have it.
-    Q_INVOKABLE bool load_text(const QString& key);
-    Q_INVOKABLE bool load_plural(const QString& family);
 
 Q_SIGNALS:
     void changed();

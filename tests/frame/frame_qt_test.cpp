@@ -80,41 +80,6 @@ private Q_SLOTS:
         i18n::set_current_locale("en");
     }
 
-    // The texts and plural families fill as they are first read: one read before the change
-    // follows it, one read only after it is already in the new language, and a plural family
-    // picks its form by the new language's rules.
-    void texts_read_before_and_after_a_language_change() {
-        QQmlEngine engine;
-        qmlRegisterSingletonType<i18n::I18nView>("Vuro.Test", 1, 0, "I18n", &i18n::I18nView::create);
-        QQmlComponent component(&engine);
-        component.setData(R"(
-            import QtQml
-            import Vuro.Test
-            QtObject {
-                property bool late: false
-                property string agents: I18n.plural(I18n.plurals["ai.agents"], 3)
-                property string title: late ? I18n.texts["auth.title"] : ""
-            })", QUrl());
-        i18n::set_current_locale("en");
-        I18n::instance()->notify_changed();
-        std::unique_ptr<QObject> object(component.create());
-        QVERIFY2(object, qPrintable(component.errorString()));
-        QCOMPARE(object->property("agents").toString(), QStringLiteral("3 agents"));
-
-        prefs::set_language("ru");
-        QCOMPARE(object->property("agents").toString(), QStringLiteral("3 агента"));
-        object->setProperty("late", true);
-        const QString russian_title = QString::fromStdString(i18n::translate("auth.title"));
-        QVERIFY(!russian_title.isEmpty() && russian_title != QStringLiteral("auth.title"));
-        QCOMPARE(object->property("title").toString(), russian_title);
-
-        prefs::set_language("en");
-        QCOMPARE(object->property("agents").toString(), QStringLiteral("3 agents"));
-        QCOMPARE(object->property("title").toString(), QString::fromStdString(i18n::translate("auth.title")));
-        QVERIFY(object->property("title").toString() != russian_title);
-        i18n::set_current_locale("en");
-    }
-
 private:
     std::filesystem::path config_;
 };
