@@ -140,6 +140,8 @@ void EditorCore::leave_editing() {
 bool EditorCore::undo() {
     if (!editable || !editing) return false;
     if (!history.undo(document)) return false;
+    // The restored blocks hold no composition: a range kept from before would name other text.
+    marked_range.reset();
     emit(RichEditorEvent::Changed);
     after_change();
     return true;
@@ -148,6 +150,8 @@ bool EditorCore::undo() {
 bool EditorCore::redo() {
     if (!editable || !editing) return false;
     if (!history.redo(document)) return false;
+    // The restored blocks hold no composition: a range kept from before would name other text.
+    marked_range.reset();
     emit(RichEditorEvent::Changed);
     after_change();
     return true;

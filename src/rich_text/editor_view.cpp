@@ -13,6 +13,7 @@
 
 #include "kit/layers.h"
 #include "kit/theme.h"
+#include "rich_text/composition.h"
 #include "rich_text/keys.h"
 
 namespace rich_text {
@@ -355,13 +356,7 @@ void RichTextArea::focusOutEvent(QFocusEvent* event) {
 void RichTextArea::updatePolish() { rebuild(); }
 
 void RichTextArea::end_composition() {
-    if (!editor_ || !editor_->core().marked_range) return;
-    // Ask the input method to commit its text; one that does not answer is reset, and what it had
-    // typed stays as plain text, so a later pre-edit never lands on a range of another block.
-    QGuiApplication::inputMethod()->commit();
-    if (!editor_ || !editor_->core().marked_range) return;
-    QGuiApplication::inputMethod()->reset();
-    if (editor_ && editor_->core().marked_range) editor_->core().input_unmark();
+    if (editor_) rich_text::end_composition(editor_->core());
 }
 
 void RichTextArea::sync() {

@@ -1,5 +1,6 @@
 #include "rich_text/toolbar.h"
 
+#include "rich_text/composition.h"
 #include "rich_text/editor.h"
 
 namespace rich_text {
@@ -94,6 +95,8 @@ ToolbarState::ToolbarState(EditorCore& editor, bool history_buttons, QObject* pa
 }
 
 void ToolbarState::press(const QString& id) {
+    // A button press takes no focus, so nothing has ended a composition under way yet.
+    end_composition(editor_);
     if (!run_tool(editor_, id.toStdString())) return;
     refresh();
 }

@@ -9,6 +9,7 @@
 #include "i18n.h"
 #include "i18n_signal.h"
 #include "prefs.h"
+#include "rich_text/composition.h"
 #include "rich_text/model.h"
 #include "sdk/json_equal.h"
 #include "session.h"
@@ -106,11 +107,17 @@ void TaskZen::send() {
 }
 
 void TaskZen::undo() {
-    if (panel_ && !is_comment_) panel_->description_editor()->core().undo();
+    if (!panel_ || is_comment_) return;
+    auto& core = panel_->description_editor()->core();
+    rich_text::end_composition(core);
+    core.undo();
 }
 
 void TaskZen::redo() {
-    if (panel_ && !is_comment_) panel_->description_editor()->core().redo();
+    if (!panel_ || is_comment_) return;
+    auto& core = panel_->description_editor()->core();
+    rich_text::end_composition(core);
+    core.redo();
 }
 
 TaskZen::~TaskZen() {

@@ -173,6 +173,28 @@ TEST(Toolbar, MentionInsertsAnAtAndReadOnlyEditorsChangeNothing) {
     EXPECT_EQ(dialogs, 0);
 }
 
+// A button pressed while a composition is under way ends it first: the composed text stays, and
+// undo never leaves a range that names other text behind.
+TEST(Toolbar, AButtonEndsACompositionUnderWay) {
+    EditorCore editor;
+    editor.document = para("first|");
+    ToolbarState toolbar(editor, true);
+    editor.input_replace_and_mark(std::nullopt, "ab", std::nullopt);
+    ASSERT_EQ(editor.marked_range, (ByteRange{5, 7}));
+    toolbar.press(QStringLiteral("tool-bold"));
+    EXPECT_FALSE(editor.marked_range.has_value());
+    EXPECT_EQ(texts(editor.document), "firstab");
+
+    editor.input_replace_and_mark(std::nullopt, "cd", std::nullopt);
+    ASSERT_TRUE(editor.marked_range.has_value());
+    ASSERT_TRUE(editor.undo());
+    EXPECT_FALSE(editor.marked_range.has_value());
+    // A cancel after the undo removes nothing.
+    const std::string before = texts(editor.document);
+    editor.input_replace_and_mark(std::nullopt, "", std::nullopt);
+    EXPECT_EQ(texts(editor.document), before);
+}
+
 TEST(Toolbar, RefreshUpdatesOnlyTheRowsThatChanged) {
     EditorCore editor;
     editor.document = doc(R"({"content":[{"type":"paragraph","content":[{"type":"text","text":"a|b","marks":[{"type":"bold"}]},{"type":"text","text":"cd"}]}]})");
