@@ -136,7 +136,6 @@ void Inbox::watch_user(std::optional<std::string> user_id) {
     if (notices_) notices_->close_all();
     ++load_generation_;  // answers for the previous user are dropped
     ++user_generation_;
-    announced_.clear();
     list_.replace({});
     set_loaded(false);
     user_id_ = std::move(user_id);
@@ -191,10 +190,10 @@ void Inbox::receive_notification(const sdk::Json& data) {
     auto notification = notification_from_json(data);
     if (!notification) return;
     const int row = list_.row_of(notification->id);
-    // Each pushed notification is announced once per user: a reload may have listed it before
-    // its push came, and the same push again moves it up without a second notice.
-    if (announced_.insert(notification->id).second && !(services_.window_active && services_.window_active()))
-        show_notice(*notification);
+    // Every push is announced while no window is active, whatever the list holds already: a
+    // reload may have listed it before its push came, and a push of the same id again is news
+    // again (it also moves the row up).
+    if (!(services_.window_active && services_.window_active())) show_notice(*notification);
     set_loaded(true);
     if (row >= 0) {
         list_.move(notification->id, 0);

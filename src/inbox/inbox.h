@@ -24,7 +24,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include <qcoro/qcorotask.h>
@@ -140,8 +139,6 @@ private:
     bool watching_user_ = false;  // watch_user ran once: the same user again is a no-op
     std::uint64_t load_generation_ = 0;
     std::uint64_t user_generation_ = 0;  // counts changes of the user watched
-    // The ids of the pushed notifications handled for this user (each gets one notice at most).
-    std::unordered_set<std::string> announced_;
     QMetaObject::Connection hub_connection_;
 };
 

@@ -4,7 +4,7 @@ import Vuro.Kit as Kit
 
 // The colour swatches of a role form, one per colour in the given order, with the ids
 // "{prefix}-{colour}". The chosen one (the same colour whatever the case of its letters, as the
-// form's is_color() says) has a white ring; a click picks the colour as written here.
+// form's is_color() says) has the theme's white swatch ring; a click picks the colour as written here.
 Row {
     id: swatches
     required property var form
@@ -40,8 +40,8 @@ Row {
                 height: width
                 radius: 9999
                 color: swatches.form.swatch_color(swatch.modelData)
-                border.width: swatch.chosen ? 2 : 0
-                border.color: "white"
+                border.width: swatch.chosen ? 2 * swatches.s : 0
+                border.color: Kit.Theme.colors["swatch.ring"]
             }
         }
     }

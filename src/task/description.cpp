@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <map>
+#include <tuple>
 #include <utility>
 
 #include <QTimer>
 
 #include "bridge.h"
+#include "session.h"
 #include "view_failure.h"
 #include "rich_text/editor.h"
 #include "rich_text/model.h"
@@ -28,20 +30,33 @@ QCoro::Task<sdk::Result<sdk::Task>> send_body_doc(std::shared_ptr<sdk::ApiClient
     co_return sdk::from_member<sdk::Task>(std::move(answer), "task");
 }
 
-struct Draft {
+struct Kept {
     std::uint64_t number = 0;
-    sdk::Json document;
+    drafts::Draft draft;
 };
 
 struct TaskDrafts {
     // The latest save the server took, by send number, and the draft kept (if any).
     std::uint64_t taken = 0;
-    std::optional<Draft> draft;
+    std::optional<Kept> kept;
 };
 
-std::map<std::pair<std::string, std::string>, TaskDrafts>& draft_store() {
-    static std::map<std::pair<std::string, std::string>, TaskDrafts> store;
+// By user, project and task.
+using DraftKey = std::tuple<std::string, std::string, std::string>;
+
+std::map<DraftKey, TaskDrafts>& draft_store() {
+    static std::map<DraftKey, TaskDrafts> store;
     return store;
+}
+
+// Drafts belong to whoever typed them: once the session changes hands they go.
+void follow_session() {
+    static QPointer<session::Session> followed;
+    auto* current = session::Session::global();
+    if (!current || followed == current) return;
+    followed = current;
+    QObject::connect(current, &session::Session::changed, current,
+                     [current] { drafts::keep_only(current->user_id()); });
 }
 
 std::uint64_t next_save_number() {
@@ -49,19 +64,21 @@ std::uint64_t next_save_number() {
     return ++sent;
 }
 
-QCoro::Task<> run_save(QPointer<task::TaskDetail> detail, sdk::Json document, std::function<void(bool)> done) {
+QCoro::Task<> run_save(QPointer<task::TaskDetail> detail, sdk::Json document, sdk::Json base,
+                       std::function<void(bool)> done) {
     const std::uint64_t number = next_save_number();
+    const std::string user = drafts::current_user();
     const std::string project = detail->project_slug();
     const std::string task_id = detail->task_id();
     sdk::Json sent = document;
     auto pending = bridge::spawn_network(&send_body_doc, detail->api(), project, task_id, std::move(document));
     auto result = co_await std::move(pending);
-    if (result) drafts::taken(project, task_id, number);
+    if (result) drafts::taken(user, project, task_id, number);
     if (!bridge::alive(detail)) {
         // Its panel has gone: nobody else will tell the user, and the editor holding the text
         // is gone too.
         if (!result) {
-            drafts::keep(project, task_id, number, std::move(sent));
+            drafts::keep(user, project, task_id, number, {std::move(base), std::move(sent)});
             view_failure::handle(result.error(), {.report = view_failure::Report::failure("save a description"),
                                                   .toast = view_failure::Toast::text("task.description_kept")});
         }
@@ -78,32 +95,43 @@ QCoro::Task<> run_save(QPointer<task::TaskDetail> detail, sdk::Json document, st
 
 }  // namespace
 
-void save(task::TaskDetail& detail, sdk::Json document, std::function<void(bool saved)> done) {
-    run_save(QPointer<task::TaskDetail>(&detail), std::move(document), std::move(done));
+void save(task::TaskDetail& detail, sdk::Json document, sdk::Json base, std::function<void(bool saved)> done) {
+    run_save(QPointer<task::TaskDetail>(&detail), std::move(document), std::move(base), std::move(done));
 }
 
 namespace drafts {
 
-void keep(const std::string& project, const std::string& task_id, std::uint64_t number, sdk::Json document) {
-    auto& entry = draft_store()[{project, task_id}];
-    if (number <= entry.taken || (entry.draft && entry.draft->number >= number)) return;
-    entry.draft = Draft{number, std::move(document)};
+void keep(const std::string& user, const std::string& project, const std::string& task_id, std::uint64_t number,
+          Draft draft) {
+    follow_session();
+    auto& entry = draft_store()[{user, project, task_id}];
+    if (number <= entry.taken || (entry.kept && entry.kept->number >= number)) return;
+    entry.kept = Kept{number, std::move(draft)};
 }
 
-void taken(const std::string& project, const std::string& task_id, std::uint64_t number) {
+void taken(const std::string& user, const std::string& project, const std::string& task_id, std::uint64_t number) {
     // Kept for every task saved: a failure answered later may belong to an older save.
-    auto& entry = draft_store()[{project, task_id}];
+    auto& entry = draft_store()[{user, project, task_id}];
     entry.taken = std::max(entry.taken, number);
-    if (entry.draft && entry.draft->number < entry.taken) entry.draft.reset();
+    if (entry.kept && entry.kept->number < entry.taken) entry.kept.reset();
 }
 
-std::optional<sdk::Json> take(const std::string& project, const std::string& task_id) {
+std::optional<Draft> take(const std::string& user, const std::string& project, const std::string& task_id) {
     auto& store = draft_store();
-    const auto found = store.find({project, task_id});
-    if (found == store.end() || !found->second.draft) return std::nullopt;
-    auto document = std::move(found->second.draft->document);
-    found->second.draft.reset();
-    return document;
+    const auto found = store.find({user, project, task_id});
+    if (found == store.end() || !found->second.kept) return std::nullopt;
+    auto draft = std::move(found->second.kept->draft);
+    found->second.kept.reset();
+    return draft;
+}
+
+void keep_only(const std::optional<std::string>& user) {
+    std::erase_if(draft_store(), [&user](const auto& entry) { return !user || std::get<0>(entry.first) != *user; });
+}
+
+std::string current_user() {
+    auto* current = session::Session::global();
+    return current ? current->user_id().value_or(std::string()) : std::string();
 }
 
 }  // namespace drafts
@@ -144,7 +172,7 @@ DescriptionSaver::DescriptionSaver(TaskDetail* detail, rich_text::EditorCore* ed
       send_(std::move(send)) {
     if (!send_) {
         send_ = [this](sdk::Json document, std::function<void(bool)> done) {
-            if (detail_) description::save(*detail_, std::move(document), std::move(done));
+            if (detail_ && editor_) description::save(*detail_, std::move(document), editor_->baseline, std::move(done));
         };
     }
 }

@@ -40,18 +40,33 @@ namespace description {
 // The request outlives the detail (a panel closing sends its last text and goes at once): when
 // the detail is gone by the answer, a failure is still reported, with the toast
 // "task.description_kept", and its text is kept as the task's draft.
-void save(task::TaskDetail& detail, sdk::Json document, std::function<void(bool saved)> done = {});
+// `base` is the text the server held when the editor's text was typed over it.
+void save(task::TaskDetail& detail, sdk::Json document, sdk::Json base, std::function<void(bool saved)> done = {});
 
-// Description texts whose save failed after their panel had gone, one per task, for the next
-// panel of that task to put back into its editor (where it is saved again). Saves are counted
-// in the order they were sent: a draft gives way to a later save of its task that the server
-// took, and a failed save older than the kept draft changes nothing.
+// Description texts whose save failed after their panel had gone, one per signed-in user and
+// task, for the next panel of that task to put back into its editor (where it is saved again).
+// Saves are counted in the order they were sent: a draft gives way to a later save of its task
+// that the server took, and a failed save older than the kept draft changes nothing. A draft
+// holds the text it was typed over (`base`, what the server held then): it is only put back
+// while the task still holds that text.
 namespace drafts {
 
-void keep(const std::string& project, const std::string& task_id, std::uint64_t number, sdk::Json document);
-void taken(const std::string& project, const std::string& task_id, std::uint64_t number);
+struct Draft {
+    sdk::Json base;
+    sdk::Json document;
+    friend bool operator==(const Draft&, const Draft&) = default;
+};
+
+void keep(const std::string& user, const std::string& project, const std::string& task_id, std::uint64_t number,
+          Draft draft);
+void taken(const std::string& user, const std::string& project, const std::string& task_id, std::uint64_t number);
 // Hands the draft over and forgets it; none when the task has none.
-std::optional<sdk::Json> take(const std::string& project, const std::string& task_id);
+std::optional<Draft> take(const std::string& user, const std::string& project, const std::string& task_id);
+// Forgets the drafts of everyone but `user` (all of them when nobody is signed in).
+void keep_only(const std::optional<std::string>& user);
+// The signed-in user drafts are kept for ("" without a session). The first draft kept starts
+// following the session: a sign-out or another user signing in drops the drafts.
+std::string current_user();
 
 }  // namespace drafts
 

@@ -779,12 +779,18 @@ void TaskPanel::offer_description_draft() {
     // Until then the editor shows what is still loading: the shared document would replace it.
     if (draft_offered_ || !first_load_seen_ || !description_editor_.editable()) return;
     draft_offered_ = true;
-    auto draft = description::drafts::take(project_.slug, task_id_);
+    auto draft = description::drafts::take(description::drafts::current_user(), project_.slug, task_id_);
     auto& core = description_editor_.core();
-    if (!draft || sdk::json_equal(*draft, core.baseline)) return;
+    if (!draft || sdk::json_equal(draft->document, core.baseline)) return;
+    // Someone changed the description since the draft was typed: putting it back would replace
+    // their text unseen.
+    if (!sdk::json_equal(draft->base, core.baseline)) {
+        view_notice::show(view_notice::Kind::Warning, "task.description_draft_dropped");
+        return;
+    }
     // The baseline stays what the server holds, so the text counts as unsaved.
     const sdk::Json baseline = core.baseline;
-    description_editor_.set_content(draft, {});
+    description_editor_.set_content(draft->document, {});
     core.baseline = baseline;
     if (core.on_event) core.on_event(rich_text::RichEditorEvent::Changed);
     view_notice::show(view_notice::Kind::Info, "task.description_draft_restored");

@@ -86,6 +86,12 @@ private Q_SLOTS:
         // window is raised too, but without a window manager X refuses the focus change the
         // program asks for with its older timestamp, so the focus stays with `other` here.)
         QVERIFY2(service_.wait_for_request("POST", "/api/v1/notifications/read", 200, since, 20000), qPrintable(app.output()));
+
+        // The same notification pushed again is news again: a second notice.
+        const auto again = service_.control("POST", "/realtime/push",
+            {{"channel", channel}, {"event", "Illuminate\\Notifications\\Events\\BroadcastNotificationCreated"}, {"data", data}});
+        QCOMPARE(again.status, 200);
+        QVERIFY2(wait_until([&] { return server.notified().size() == 2; }, 20000), qPrintable(app.output()));
         app.stop();
     }
 

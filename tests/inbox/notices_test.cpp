@@ -69,17 +69,21 @@ private Q_SLOTS:
         QCOMPARE(notice.expire_timeout, -1);
         QVERIFY(wait_until([&] { return setup.inbox->notices()->open_notices().size() == 1; }));
 
-        // The same notification again, and one while a window is active: no notice.
+        // The same notification pushed again is announced again; one while a window is active
+        // is not, whichever id it has.
         setup.inbox->receive_notification(note("a"));
+        QVERIFY(wait_until([&] { return server.notified().size() == 2; }));
+        QCOMPARE(server.notified()[1].body, QStringLiteral("Dana assigned you to “Task a”"));
         setup.rig.window_active = true;
         setup.inbox->receive_notification(note("b"));
+        setup.inbox->receive_notification(note("a"));
         settle(300);
-        QCOMPARE(server.notified().size(), std::size_t(1));
+        QCOMPARE(server.notified().size(), std::size_t(2));
         QCOMPARE(setup.inbox->list().count(), 2);
         QVERIFY(setup.reported.empty());
     }
 
-    void a_push_that_a_reload_fetched_first_still_gets_its_one_notice() {
+    void a_push_that_a_reload_fetched_first_still_gets_its_notice() {
         NotificationService server({"actions", "body"});
         QVERIFY2(server.registered(), qPrintable(server.error()));
         Setup setup;
@@ -90,12 +94,13 @@ private Q_SLOTS:
         setup.inbox->receive_notification(note("c"));
         QVERIFY(wait_until([&] { return server.notified().size() == 1; }));
         QCOMPARE(server.notified()[0].body, QStringLiteral("Dana assigned you to “Task c”"));
-        // Announced once: neither the same push again nor a reload brings a second notice.
-        setup.inbox->receive_notification(note("c"));
+        // A reload announces nothing; the same push again is announced again.
         setup.rig.answer(inbox_test::list_reply({note("c")}));
         setup.inbox->load();
         settle(300);
         QCOMPARE(server.notified().size(), std::size_t(1));
+        setup.inbox->receive_notification(note("c"));
+        QVERIFY(wait_until([&] { return server.notified().size() == 2; }));
         QCOMPARE(setup.inbox->list().count(), 1);
     }
 

@@ -178,6 +178,15 @@ private Q_SLOTS:
         QTRY_COMPARE(page->edit_color(), QStringLiteral("#D73A69"));
         QTRY_COMPARE(ring("role-color-#D73A69-dot"), 2);
         QCOMPARE(ring("role-color-#16A878-dot"), 0);
+        // The ring grows with the interface and stays white in the dark theme.
+        appearance::set_interface_scale(150);
+        appearance::set_theme("dark");
+        QTRY_COMPARE(ring("role-color-#D73A69-dot"), 3);
+        QCOMPARE(QQmlProperty::read(find_anywhere("role-color-#D73A69-dot"), "border.color").value<QColor>(),
+                 QColor(Qt::white));
+        appearance::set_interface_scale(100);
+        appearance::set_theme("light");
+        QTRY_COMPARE(ring("role-color-#D73A69-dot"), 2);
         click("role-icon-rocket");
         QTRY_COMPARE(page->edit_icon(), QStringLiteral("rocket"));
         // A name the service offers but no icon knows shows the shield.

@@ -473,25 +473,46 @@ Json attachment(const std::string& id, const std::optional<std::string>& comment
 // Kept drafts follow the order the saves were sent in, whatever order their answers come in.
 TEST(DescriptionDrafts, ALaterSaveTakenOrKeptWins) {
     using namespace description::drafts;
+    const Json base{{"type", "doc"}, {"n", 0}};
     const Json older{{"type", "doc"}, {"n", 1}}, newer{{"type", "doc"}, {"n", 2}};
+    const auto draft = [&base](const Json& document) { return std::optional<Draft>(Draft{base, document}); };
     // A later failure replaces an earlier one; an earlier one coming after changes nothing.
-    keep("acme", "d1", 11, older);
-    keep("acme", "d1", 12, newer);
-    keep("acme", "d1", 10, older);
-    EXPECT_EQ(take("acme", "d1"), std::optional<Json>(newer));
-    EXPECT_EQ(take("acme", "d1"), std::nullopt);
+    keep("u1", "acme", "d1", 11, *draft(older));
+    keep("u1", "acme", "d1", 12, *draft(newer));
+    keep("u1", "acme", "d1", 10, *draft(older));
+    EXPECT_EQ(take("u1", "acme", "d1"), draft(newer));
+    EXPECT_EQ(take("u1", "acme", "d1"), std::nullopt);
     // A later save the server took makes the draft stale; a failure older than it is not kept.
-    keep("acme", "d2", 21, older);
-    taken("acme", "d2", 20);
-    taken("acme", "d2", 22);
-    EXPECT_EQ(take("acme", "d2"), std::nullopt);
-    taken("acme", "d3", 31);
-    keep("acme", "d3", 30, older);
-    EXPECT_EQ(take("acme", "d3"), std::nullopt);
+    keep("u1", "acme", "d2", 21, *draft(older));
+    taken("u1", "acme", "d2", 20);
+    taken("u1", "acme", "d2", 22);
+    EXPECT_EQ(take("u1", "acme", "d2"), std::nullopt);
+    taken("u1", "acme", "d3", 31);
+    keep("u1", "acme", "d3", 30, *draft(older));
+    EXPECT_EQ(take("u1", "acme", "d3"), std::nullopt);
     // Tasks of other projects keep their own.
-    keep("other", "d1", 40, older);
-    EXPECT_EQ(take("acme", "d1"), std::nullopt);
-    EXPECT_EQ(take("other", "d1"), std::optional<Json>(older));
+    keep("u1", "other", "d1", 40, *draft(older));
+    EXPECT_EQ(take("u1", "acme", "d1"), std::nullopt);
+    EXPECT_EQ(take("u1", "other", "d1"), draft(older));
+}
+
+// A draft is its user's: another account opening the task finds none, and a change of the
+// session drops the drafts of whoever is no longer signed in.
+TEST(DescriptionDrafts, BelongToTheUserWhoTypedThem) {
+    using namespace description::drafts;
+    const Json base{{"type", "doc"}, {"n", 0}}, typed{{"type", "doc"}, {"n", 1}};
+    keep("u1", "acme", "t1", 50, Draft{base, typed});
+    EXPECT_EQ(take("u2", "acme", "t1"), std::nullopt);
+    EXPECT_EQ(take("u1", "acme", "t1"), std::optional<Draft>(Draft{base, typed}));
+
+    keep("u1", "acme", "t1", 51, Draft{base, typed});
+    keep("u2", "acme", "t2", 52, Draft{base, typed});
+    keep_only("u2");
+    EXPECT_EQ(take("u1", "acme", "t1"), std::nullopt);
+    EXPECT_EQ(take("u2", "acme", "t2"), std::optional<Draft>(Draft{base, typed}));
+    keep("u2", "acme", "t2", 53, Draft{base, typed});
+    keep_only(std::nullopt);
+    EXPECT_EQ(take("u2", "acme", "t2"), std::nullopt);
 }
 
 TEST_F(SaverTest, AttachmentEventsReachTheListAndTheComments) {

@@ -305,7 +305,12 @@ private Q_SLOTS:
         auto task = Service::task_json("t1", "Fix the login");
         task["body"] = "Stored text.";
         service->set("PATCH", task_path, Service::ok({{"task", task}}));
-        if (shared_loads) service->set("GET", document_path, Service::ok({{"generation", 1}, {"updates", Json::array()}}));
+        // The shared document starts from the stored description: the text the draft was typed over.
+        const Json stored_doc = Json::parse(R"({"type": "doc", "content": [{"type": "paragraph",
+            "content": [{"type": "text", "text": "Stored text."}]}]})");
+        if (shared_loads)
+            service->set("GET", document_path,
+                         Service::ok({{"generation", 1}, {"updates", Json::array()}, {"body_doc", stored_doc}}));
         service->set("POST", document_path, Service::ok({{"id", 1}, {"generation", 1}}));
         panel = open(true);
         QTRY_COMPARE_WITH_TIMEOUT(text_of(*panel), QStringLiteral("Stored text. Kept"), 10000);
@@ -334,6 +339,36 @@ private Q_SLOTS:
         panel.reset();
         QTest::qWait(200);
         QCOMPARE(service->count("PATCH", task_path), std::size_t(shared_loads ? 1 : 2));
+    }
+
+    // A kept draft is put back only over the text it was typed over: when the description has
+    // changed since, the draft goes with a warning and the newer text stays, unsaved over.
+    void a_kept_draft_does_not_replace_a_description_changed_since() {
+        auto& toasts = kit::Toasts::instance();
+        service->set("GET", document_path, Service::fail(500, "broken"));
+        service->set("PATCH", task_path, Service::fail(500, "down"));
+        auto panel = open(true);
+        QTRY_VERIFY_WITH_TIMEOUT(panel->description_editor()->editable(), 10000);
+        type(*panel, " Kept");
+        task_test::StderrCapture err;
+        panel.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(service->count("PATCH", task_path), std::size_t(1), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(toasts.records().back().text.toStdString(),
+                                  i18n::translate("task.description_kept"), 10000);
+
+        auto task = Service::task_json("t1", "Fix the login");
+        task["body"] = "Rewritten by Ana.";
+        service->answer_load(task);
+        service->set("PATCH", task_path, Service::ok({{"task", task}}));
+        panel = open(true);
+        QTRY_VERIFY_WITH_TIMEOUT(panel->description_editor()->editable(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(toasts.records().back().text.toStdString(),
+                                  i18n::translate("task.description_draft_dropped"), 10000);
+        QCOMPARE(toasts.records().back().kind, int(kit::Toasts::Kind::Warning));
+        QCOMPARE(text_of(*panel), QStringLiteral("Rewritten by Ana."));
+        panel.reset();
+        QTest::qWait(200);
+        QCOMPARE(service->count("PATCH", task_path), std::size_t(1));
     }
 };
 
