@@ -2,15 +2,18 @@
 
 #include <filesystem>
 
+#include <QCoroFuture>
 #include <QCoroNetworkReply>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <stop_token>
 
+#include "bridge.h"
 #include "sdk/api/task_attachments.h"
 #include "sdk/api/uploads.h"
 #include "sdk/stop.h"
@@ -50,9 +53,8 @@ std::string shown_address(const QUrl& address) {
     return address.toString(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::FullyEncoded).toStdString();
 }
 
-// PUTs the body (a device that stays open until the reply ends, or bytes) to the signed address.
-QCoro::Task<Result<sdk::Unit>> put_bytes(std::string url, std::string file_name, QIODevice* device,
-                                         QByteArray bytes) {
+// PUTs the bytes to the signed address.
+QCoro::Task<Result<sdk::Unit>> put_bytes(std::string url, std::string file_name, QByteArray bytes) {
     // The address comes from the service: only a web address is sent to, never a local file.
     const QUrl target(QString::fromStdString(url));
     const QString scheme = target.scheme().toLower();
@@ -67,7 +69,7 @@ QCoro::Task<Result<sdk::Unit>> put_bytes(std::string url, std::string file_name,
     // A redirect is the storage's final answer: followed, a 301/302/303 would turn the PUT into
     // a GET whose 200 says nothing about the bytes.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    QNetworkReply* reply = device ? plain_client().put(request, device) : plain_client().put(request, bytes);
+    QNetworkReply* reply = plain_client().put(request, bytes);
     co_await reply;
     reply->deleteLater();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -92,28 +94,40 @@ QCoro::Task<Result<std::string>> upload(std::shared_ptr<sdk::ApiClient> client, 
                                         QByteArray bytes, sdk::UploadKind kind) {
     auto target = co_await register_and_sign(client, file_name, bytes.size(), kind);
     if (!target) co_return std::move(target).error();
-    auto sent = co_await put_bytes(target->url, file_name, nullptr, std::move(bytes));
+    auto sent = co_await put_bytes(target->url, file_name, std::move(bytes));
     if (!sent) co_return std::move(sent).error();
     co_return std::move(target->id);
 }
+
+namespace {
+
+struct FileBytes {
+    QByteArray bytes;
+    std::optional<std::string> error;
+};
+
+// Reads a whole file (on the blocking pool: a slow disk never holds up a network thread).
+FileBytes read_whole(QString path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {{}, file.errorString().toStdString()};
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) return {{}, file.errorString().toStdString()};
+    return {std::move(bytes), std::nullopt};
+}
+
+}  // namespace
 
 QCoro::Task<Result<std::string>> upload_file(std::shared_ptr<sdk::ApiClient> client, std::string path,
                                              sdk::UploadKind kind) {
     const auto file_name = upload_name(path);
     if (!file_name) co_return Failure("a file name");
-    // The file is opened before anything is registered, so an unreadable file costs no request.
-    auto file = std::make_unique<QFile>(QString::fromStdString(path));
-    if (!file->open(QIODevice::ReadOnly)) co_return Failure::caused("read " + path, file->errorString().toStdString());
-    const std::int64_t size = file->size();
-
-    auto target = co_await register_and_sign(client, *file_name, size, kind);
-    if (!target) co_return std::move(target).error();
-    auto sent = co_await put_bytes(target->url, *file_name, file.get(), QByteArray());
-    // A read that failed part-way is the file's fault, whatever the storage made of the body.
-    if (file->error() != QFileDevice::NoError)
-        co_return Failure::caused("read " + path, file->errorString().toStdString());
-    if (!sent) co_return std::move(sent).error();
-    co_return std::move(target->id);
+    // The file is read before anything is registered, so an unreadable file costs no request, and
+    // the size registered is the size of the bytes sent.
+    QFuture<FileBytes> reading = QtConcurrent::run(bridge::blocking_pool(), &read_whole, QString::fromStdString(path));
+    FileBytes read = co_await reading;
+    if (read.error) co_return Failure::caused("read " + path, *read.error);
+    auto uploaded = co_await upload(std::move(client), *file_name, std::move(read.bytes), kind);
+    co_return uploaded;
 }
 
 QCoro::Task<Result<sdk::TaskAttachmentsCreateResult>> attach(std::shared_ptr<sdk::ApiClient> client,

@@ -67,9 +67,9 @@ QCoro::Task<Result<std::string>> upload(std::shared_ptr<sdk::ApiClient> client, 
 // UTF-8 replaced by U+FFFD; nothing when the last component names no file (the root, a path
 // ending in "/", ".", or ".." that walks up to the parent folder).
 std::optional<std::string> upload_name(std::string_view path);
-// Uploads a local file, streaming it from disk; gives the upload's id. A path without a file
-// name fails with "a file name"; a file that cannot be read with "read <path>", its cause the
-// system's error.
+// Uploads a local file, read whole on the blocking pool before anything is registered (the size
+// registered is that of the bytes sent); gives the upload's id. A path without a file name fails
+// with "a file name"; a file that cannot be read with "read <path>", its cause the system's error.
 QCoro::Task<Result<std::string>> upload_file(std::shared_ptr<sdk::ApiClient> client, std::string path,
                                              sdk::UploadKind kind);
 // Uploads the file (kind "file", also for pictures) and attaches it to the task. A failed upload
