@@ -2,7 +2,7 @@
 
 #include "board/view.h"
 #include "i18n.h"
-#include "kit/layers.h"
+#include "view_notice.h"
 
 namespace board {
 
@@ -18,20 +18,21 @@ void BoardNotices::set_view(BoardView* view) {
     if (view) {
         deleted_ = connect(view, &BoardView::tasks_deleted, this, [this](const QString& text, const QString& batch) {
             // A success either way; the undo rides it only when the user may revert history.
-            auto& toasts = kit::Toasts::instance();
             if (batch.isEmpty()) {
-                toasts.show(kit::Toasts::Kind::Success, text);
+                view_notice::show_text(view_notice::Kind::Success, text);
                 return;
             }
             QPointer<BoardView> target = view_;
-            toasts.show(kit::Toasts::Kind::Success, text, QString::fromStdString(i18n::translate("board.undo")),
-                        [target, batch] {
-                            if (target) target->restore_deleted(batch);
-                        },
-                        QStringLiteral("undo-delete"));
+            view_notice::show_text(view_notice::Kind::Success, text,
+                                   {.label = QString::fromStdString(i18n::translate("board.undo")),
+                                    .run =
+                                        [target, batch] {
+                                            if (target) target->restore_deleted(batch);
+                                        },
+                                    .id = QStringLiteral("undo-delete")});
         });
         notice_ = connect(view, &BoardView::notice, this, [](const QString& text, bool error) {
-            kit::Toasts::instance().show(error ? kit::Toasts::Kind::Error : kit::Toasts::Kind::Info, text);
+            view_notice::show_text(error ? view_notice::Kind::Error : view_notice::Kind::Info, text);
         });
     }
     Q_EMIT view_changed();

@@ -89,7 +89,7 @@ Column {
                         width: parent.width
                         height: parent.height
                         radius: width / 2
-                        color: Qt.rgba(0, 0, 0, 0.05)
+                        color: Kit.Theme.colors["shadow"]
                     }
                     Rectangle {
                         anchors.fill: parent
@@ -106,7 +106,7 @@ Column {
                         width: 16 * view.s
                         height: 16 * view.s
                         name: "check"
-                        color: swatch.modelData.dark_check ? "black" : "white"
+                        color: Kit.Theme.colors[swatch.modelData.dark_check ? "swatch.check.on_light" : "swatch.check.on_dark"]
                     }
                     MouseArea {
                         anchors.fill: parent

@@ -48,7 +48,7 @@ SettingsCard {
                 anchors.centerIn: parent
                 textFormat: Text.PlainText
                 text: view.section.avatar_letter
-                color: "white"
+                color: Kit.Theme.colors["avatar.foreground"]
                 // 22 on the 56 box, following the scale like the box.
                 font.pixelSize: box.height * 22 / 56
                 font.weight: Font.Bold

@@ -96,6 +96,16 @@ const kit::RecordRoles<PersonRow>& person_roles() {
     return roles;
 }
 
+// The folded group's stack: only the stack item of each of its rows.
+const kit::RecordRoles<PersonRow>& stack_roles() {
+    static const kit::RecordRoles<PersonRow> roles = {
+        kit::role("person_id", &PersonRow::id),
+        kit::role<PersonRow>("avatar",
+                             [](const PersonRow& row) { return row.stack_avatar ? avatar_value(*row.stack_avatar) : QVariant(); }),
+    };
+    return roles;
+}
+
 const kit::RecordRoles<ColumnRow>& column_roles() {
     static const kit::RecordRoles<ColumnRow> roles = {
         kit::role("column_id", &ColumnRow::id),
@@ -178,6 +188,7 @@ TaskPanel::TaskPanel(std::shared_ptr<sdk::ApiClient> api, sdk::Project project, 
       agent_candidates_(person_roles()),
       people_candidates_(person_roles()),
       header_agents_(person_roles()),
+      folded_stack_(stack_roles()),
       attribute_rows_(attribute_roles()),
       candidate_rows_(attribute_roles()),
       columns_(column_roles()) {
@@ -700,6 +711,10 @@ void TaskPanel::refresh_assignees() {
         return;
     // Each list tells its views only which rows changed.
     assignees_.replace(std::move(shown_rows));
+    std::vector<PersonRow> stack;
+    for (const auto& row : folded_rows)
+        if (row.stack_avatar) stack.push_back(row);
+    folded_stack_.replace(std::move(stack));
     folded_.replace(std::move(folded_rows));
     agent_candidates_.replace(std::move(agents));
     people_candidates_.replace(std::move(people));
@@ -707,13 +722,6 @@ void TaskPanel::refresh_assignees() {
     working_ = working;
     agents_overflow_ = overflow;
     Q_EMIT assignees_changed();
-}
-
-QVariantList TaskPanel::folded_stack() const {
-    QVariantList out;
-    for (const auto& row : folded_.records())
-        if (row.stack_avatar) out.append(QVariant::fromValue(*row.stack_avatar));
-    return out;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -147,8 +147,9 @@ class TaskPanel : public QObject {
     // status, tone, stack_avatar, active, run_id); a change of one person updates that row.
     Q_PROPERTY(kit::RecordListModelBase* assignees READ assignee_model CONSTANT)
     Q_PROPERTY(kit::RecordListModelBase* folded_assignees READ folded_model CONSTANT)
-    // The first three folded assignees as stack items, for the folded group's stack.
-    Q_PROPERTY(QVariantList folded_stack READ folded_stack NOTIFY assignees_changed)
+    // The first three folded assignees as stack items, for the folded group's stack (roles:
+    // person_id, avatar); a change of one of them updates that row.
+    Q_PROPERTY(kit::RecordListModelBase* folded_stack READ folded_stack_model CONSTANT)
     Q_PROPERTY(int working_count READ working_count NOTIFY assignees_changed)
     Q_PROPERTY(kit::RecordListModelBase* agent_candidates READ agent_candidate_model CONSTANT)
     Q_PROPERTY(kit::RecordListModelBase* people_candidates READ people_candidate_model CONSTANT)
@@ -252,6 +253,7 @@ public:
     bool overdue() const { return parts_.overdue; }
     kit::RecordListModelBase* assignee_model() { return &assignees_; }
     kit::RecordListModelBase* folded_model() { return &folded_; }
+    kit::RecordListModelBase* folded_stack_model() { return &folded_stack_; }
     kit::RecordListModelBase* agent_candidate_model() { return &agent_candidates_; }
     kit::RecordListModelBase* people_candidate_model() { return &people_candidates_; }
     kit::RecordListModelBase* header_agent_model() { return &header_agents_; }
@@ -260,7 +262,7 @@ public:
     const std::vector<PersonRow>& agent_candidates() const { return agent_candidates_.records(); }
     const std::vector<PersonRow>& people_candidates() const { return people_candidates_.records(); }
     const std::vector<PersonRow>& header_agents() const { return header_agents_.records(); }
-    QVariantList folded_stack() const;
+    const std::vector<PersonRow>& folded_stack() const { return folded_stack_.records(); }
     int working_count() const { return working_; }
     int agents_overflow() const { return agents_overflow_; }
 
@@ -511,6 +513,7 @@ private:
     double measured_width_ = 0;
     bool full_width_ = false;
     kit::RecordListModel<PersonRow> assignees_, folded_, agent_candidates_, people_candidates_, header_agents_;
+    kit::RecordListModel<PersonRow> folded_stack_;  // the folded rows that have a stack item
     int working_ = 0;
     int agents_overflow_ = 0;
     task::ComposerState composer_;

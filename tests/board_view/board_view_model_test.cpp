@@ -611,7 +611,11 @@ private Q_SLOTS:
             QVERIFY2(last.data(role("kind")).value<kit::Toasts::Kind>() == kit::Toasts::Kind::Success, c.name);
             QCOMPARE(last.data(role("text")).toString(), QStringLiteral("2 tasks deleted"));
             QCOMPARE(last.data(role("action_id")).toString(), c.may_revert ? QStringLiteral("undo-delete") : QString());
-            toasts.dismiss(last.data(role("toast_id")).toInt());
+            // Its action asks the service to revert that batch, and the toast goes.
+            const int toast = last.data(role("toast_id")).toInt();
+            toasts.run_action(toast);
+            QCOMPARE(network->count("POST", "/p/acme/activity/batches/b1/revert"), c.may_revert ? 1u : 0u);
+            QCOMPARE(toasts.rowCount(), before);
         }
     }
 

@@ -755,6 +755,41 @@ private Q_SLOTS:
         for (const auto& row : panel->folded_assignees())
             QVERIFY(find("folded-" + QString::fromStdString(row.id)));
         shoot("task-panel-agents-folded");
+
+        // The stack holds the folded ones' stack items, in their order, and follows them row by
+        // row: unassigning one removes its row (and its avatar), never resetting the list.
+        auto* stack = panel->folded_stack_model();
+        const int avatar_role = stack->roleNames().key("avatar");
+        const int id_role = stack->roleNames().key("person_id");
+        QCOMPARE(stack->rowCount(), 2);
+        for (int i = 0; i < 2; ++i) {
+            const auto& folded = panel->folded_assignees()[std::size_t(i)];
+            QCOMPARE(stack->data(stack->index(i), id_role).toString(), QString::fromStdString(folded.id));
+            QVERIFY(folded.stack_avatar.has_value());
+            const auto shown = stack->data(stack->index(i), avatar_role).value<avatar::PersonAvatar>();
+            QCOMPARE(shown.name, folded.stack_avatar->name);
+            QVERIFY(shown.ring);
+        }
+        QTRY_VERIFY(find("stack-avatar-1"));
+        const auto gone = panel->folded_assignees().back().id;
+        auto after = task;
+        auto& left = after["assignees"];
+        for (auto it = left.begin(); it != left.end(); ++it)
+            if ((*it)["id"] == gone) {
+                left.erase(it);
+                break;
+            }
+        service->set("PATCH", "/p/acme/tasks/t1", Service::ok({{"task", after}}));
+        QSignalSpy removed(stack, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy reset(stack, &QAbstractItemModel::modelReset);
+        panel->toggle_assignee(QString::fromStdString(gone));
+        QTRY_COMPARE(stack->rowCount(), 1);
+        QVERIFY(service->wait_for("PATCH", "/p/acme/tasks/t1", 1));
+        QTRY_VERIFY(!find("stack-avatar-1"));
+        QVERIFY(find("stack-avatar-0"));
+        QCOMPARE(stack->rowCount(), 1);
+        QCOMPARE(removed.size(), 1);
+        QCOMPARE(reset.size(), 0);
     }
 
     // The description is editable only once the load reply has filled it, and only with the

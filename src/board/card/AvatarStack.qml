@@ -7,25 +7,28 @@ import Vuro.App
 // and a rounded square for an agent; other avatars get a ring of the surface colour.
 Row {
     id: stack
-    property var avatars: []       // person_avatar values
+    // person_avatar values: an array, or a list model whose rows carry one in `avatar` (a row's
+    // change then redraws that avatar alone).
+    property var avatars: []
     property real size: 20
     spacing: -0.3 * size
     Repeater {
         model: stack.avatars
         Rectangle {
             id: ring
-            required property var modelData
+            required property var model
             required property int index
+            readonly property var person: ring.model.avatar !== undefined ? ring.model.avatar : ring.model.modelData
             objectName: "stack-avatar-" + index
             width: stack.size + 4
             height: stack.size + 4
-            radius: (ring.modelData.is_agent ? 0.3 : 0.5) * width
-            color: ring.modelData.ring ? ring.modelData.color : Appearance.surface
+            radius: (ring.person.is_agent ? 0.3 : 0.5) * width
+            color: ring.person.ring ? ring.person.color : Appearance.surface
             PersonAvatar {
                 anchors.centerIn: parent
                 width: stack.size
                 height: stack.size
-                avatar: ring.modelData
+                avatar: ring.person
             }
         }
     }
