@@ -1,5 +1,10 @@
 #include "uploads.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include <QCoroFuture>
@@ -106,10 +111,16 @@ struct FileBytes {
     std::optional<std::string> error;
 };
 
-// Reads a whole file (on the blocking pool: a slow disk never holds up a network thread).
-FileBytes read_whole(QString path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {{}, file.errorString().toStdString()};
+// Reads a whole file (on the blocking pool: a slow disk never holds up a network thread). The path
+// is the file system's bytes, opened as they are (a name that is not UTF-8 still opens).
+FileBytes read_whole(std::string path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {{}, std::strerror(errno)};
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return {{}, file.errorString().toStdString()};
+    }
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) return {{}, file.errorString().toStdString()};
     return {std::move(bytes), std::nullopt};
@@ -123,7 +134,7 @@ QCoro::Task<Result<std::string>> upload_file(std::shared_ptr<sdk::ApiClient> cli
     if (!file_name) co_return Failure("a file name");
     // The file is read before anything is registered, so an unreadable file costs no request, and
     // the size registered is the size of the bytes sent.
-    QFuture<FileBytes> reading = QtConcurrent::run(bridge::blocking_pool(), &read_whole, QString::fromStdString(path));
+    QFuture<FileBytes> reading = QtConcurrent::run(bridge::blocking_pool(), &read_whole, path);
     FileBytes read = co_await reading;
     if (read.error) co_return Failure::caused("read " + path, *read.error);
     auto uploaded = co_await upload(std::move(client), *file_name, std::move(read.bytes), kind);
@@ -227,6 +238,12 @@ QCoro::Task<Result<std::string>> attachment_redirect(std::string url, std::optio
 }  // namespace uploads
 
 namespace attachments {
+
+std::string local_path(const QUrl& url) {
+    // toLocalFile() replaces bytes that are not UTF-8; the percent-encoded path keeps them.
+    if (!url.host().isEmpty()) return url.toLocalFile().toStdString();
+    return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString();
+}
 
 std::vector<std::string> existing_files(const std::vector<std::string>& paths) {
     std::vector<std::string> out;

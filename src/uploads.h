@@ -94,7 +94,13 @@ bool same_origin(std::string_view a, std::string_view b);
 
 }  // namespace uploads
 
+class QUrl;
+
 namespace attachments {
+
+// The file system path of a local file address, as the file system's bytes (a name that is not
+// UTF-8 keeps its bytes, where QUrl::toLocalFile() would replace them).
+std::string local_path(const QUrl& url);
 
 // Of the paths picked or dropped to attach, those that name regular files (symbolic links
 // followed), in order; unreadable paths, directories, devices and sockets are dropped silently.

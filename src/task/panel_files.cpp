@@ -62,7 +62,7 @@ bool TaskPanel::drop_urls(const QList<QUrl>& urls) {
     if (!can_attach()) return false;
     std::vector<std::string> paths;
     for (const auto& url : urls)
-        if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdString());
+        if (url.isLocalFile()) paths.push_back(attachments::local_path(url));
     const auto files = attachments::existing_files(paths);
     if (files.empty()) return false;
     on_drop_files(files);
@@ -79,7 +79,7 @@ void TaskPanel::pick_files(const QList<QUrl>& urls) {
     if (!can_attach()) return;
     std::vector<std::string> paths;
     for (const auto& url : urls)
-        if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdString());
+        if (url.isLocalFile()) paths.push_back(attachments::local_path(url));
     on_drop_files(paths);
 }
 

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include "i18n.h"
 #include "realtime/hub.h"
@@ -391,6 +392,21 @@ TEST(ExistingFiles, KeepsRegularFilesAndLinksToThemInOrder) {
                                                    (root / "dangling").string(), "/dev/null", (root / "a.txt").string()});
     EXPECT_EQ(kept, (std::vector<std::string>{(root / "b.png").string(), (root / "link").string(),
                                               (root / "a.txt").string()}));
+}
+
+// A dropped file whose name is not UTF-8 keeps its bytes from the address to the file system,
+// and is sent under a name with U+FFFD in place of the bad byte.
+TEST(ExistingFiles, ANameThatIsNotUtf8IsFoundFromItsAddress) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string path = dir.path().toStdString() + "/n\xff.txt";
+    std::ofstream(path) << "x";
+    const QUrl url = QUrl::fromEncoded("file://" + QByteArray::fromStdString(path).toPercentEncoding("/"));
+    ASSERT_TRUE(url.isLocalFile());
+    EXPECT_EQ(attachments::local_path(url), path);
+    EXPECT_EQ(attachments::existing_files({attachments::local_path(url)}), (std::vector<std::string>{path}));
+    EXPECT_EQ(uploads::upload_name(path), std::optional<std::string>("n\xef\xbf\xbd.txt"));
+    EXPECT_EQ(attachments::local_path(QUrl::fromLocalFile(QStringLiteral("/tmp/a b.txt"))), "/tmp/a b.txt");
 }
 
 TEST(VersionNumbers, ALeadingLowerCaseVIsNotPartOfTheFirstNumber) {
