@@ -46,7 +46,7 @@ Item {
                     Kit.Icon {
                         objectName: chip.objectName + "-remove"
                         anchors.verticalCenter: parent.verticalCenter
-                        name: "x"
+                        name: "close"
                         width: 13 * bar_chips.s
                         height: width
                         color: bar_chips.ink

@@ -81,7 +81,7 @@ Rectangle {
             Kit.SmallButton {
                 objectName: "unassign-" + card.person_id
                 visible: card.panel.can_assign
-                icon: "x"
+                icon: "close"
                 tooltip: I18n.texts["task.remove_assignee"]
                 onClicked: card.panel.toggle_assignee(card.person_id)
             }

@@ -73,7 +73,7 @@ Rectangle {
         Kit.SmallButton {
             objectName: "unassign-" + pill.person_id
             visible: pill.panel.can_assign
-            icon: "x"
+            icon: "close"
             tooltip: I18n.texts["task.remove_assignee"]
             anchors.verticalCenter: parent.verticalCenter
             onClicked: pill.panel.toggle_assignee(pill.person_id)

@@ -24,7 +24,7 @@ Flow {
             Kit.SmallButton {
                 objectName: "unset-" + chip.attribute.attribute_id
                 visible: row.panel.can_attributes
-                icon: "x"
+                icon: "close"
                 text_color: chip.text_color
                 tooltip: I18n.texts["task.remove_attribute"]
                 onClicked: row.panel.toggle_attribute(chip.attribute.attribute_id)

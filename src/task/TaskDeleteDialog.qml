@@ -4,7 +4,7 @@ import Vuro.App
 import Vuro.Task
 
 // The confirmation before a task is deleted, for the board and the task panel alike: the message,
-// the key hints, Cancel and Delete. Enter (or Delete) confirms, Escape (or Cancel) cancels; the
+// the key hints, Cancel and Delete. Enter or the Delete button confirms, Escape or Cancel cancels; the
 // owner decides what each does and when the dialog shows.
 Kit.Dialog {
     id: dialog

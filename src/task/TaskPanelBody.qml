@@ -459,7 +459,7 @@ FocusScope {
                                 objectName: "cancel-reply"
                                 anchors.verticalCenter: parent.verticalCenter
                                 small: true
-                                icon: "x"
+                                icon: "close"
                                 tooltip: I18n.texts["task.cancel_reply"]
                                 onClicked: root.panel.cancel_reply()
                             }

@@ -92,7 +92,7 @@ Rectangle {
         Kit.SmallButton {
             objectName: "task-close"
             small: true
-            icon: "x"
+            icon: "close"
             onClicked: header.panel.close()
         }
     }

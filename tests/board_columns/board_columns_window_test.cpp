@@ -444,12 +444,11 @@ private Q_SLOTS:
         QVERIFY(quick && due && find("board-filter-chips")->isVisible());
         QVERIFY(test_support::wait_for_frame(window.get()));
         QVERIFY(quick->x() < due->x());
-        // Each chip ends in the icon set's close icon ("x": the set has no "close"), drawn from
-        // the embedded assets.
+        // Each chip ends in the close icon, drawn from the embedded assets.
         for (QQuickItem* chip : {quick, due}) {
             QQuickItem* icon = find(chip->objectName() + "-remove");
             QVERIFY(icon);
-            QCOMPARE(icon->property("name").toString(), QStringLiteral("x"));
+            QCOMPARE(icon->property("name").toString(), QStringLiteral("close"));
             QVERIFY(wait_until([&] { return icon->property("status").toInt() == 1; }, 3000));  // Image.Ready
         }
         // A column whose every card is filtered out says so; one without cards says it has none.
