@@ -134,8 +134,8 @@ void Inbox::watch_user(std::optional<std::string> user_id) {
         channel_.reset();
     }
     if (notices_) notices_->close_all();
-    ++load_generation_;  // answers for the previous user are dropped
-    ++user_generation_;
+    shown_generation_ = ++load_generation_;  // the empty list is newer than any answer before
+    ++user_generation_;                      // answers for the previous user are dropped
     list_.replace({});
     set_loaded(false);
     user_id_ = std::move(user_id);
@@ -173,14 +173,16 @@ QCoro::Task<> Inbox::load_task(std::uint64_t generation) {
     auto result = co_await std::move(pending);
     if (!bridge::alive(self)) co_return;
     // Answers for a user no longer watched are dropped whole. For this user every failure is
-    // reported, but only the newest load's list is shown: an older answer arriving last would
-    // put back what the newer one replaced.
+    // reported, and a list is shown when its load started after the one whose list is shown:
+    // an older list still fills in for a newer load that failed, but never puts back what a
+    // newer list replaced.
     if (user != user_generation_) co_return;
     if (!result) {
         if (services_.report) services_.report("load the notifications", result.error());
         co_return;
     }
-    if (generation != load_generation_) co_return;
+    if (generation <= shown_generation_) co_return;
+    shown_generation_ = generation;
     list_.replace(std::move(*result));
     set_loaded(true);
     Q_EMIT changed();

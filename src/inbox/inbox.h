@@ -137,7 +137,8 @@ private:
     std::optional<std::string> user_id_;
     std::optional<std::string> channel_;
     bool watching_user_ = false;  // watch_user ran once: the same user again is a no-op
-    std::uint64_t load_generation_ = 0;
+    std::uint64_t load_generation_ = 0;   // counts the loads started
+    std::uint64_t shown_generation_ = 0;  // the load whose list is shown
     std::uint64_t user_generation_ = 0;  // counts changes of the user watched
     QMetaObject::Connection hub_connection_;
 };

@@ -140,6 +140,22 @@ private Q_SLOTS:
         QCOMPARE(ids(inbox), std::vector<std::string>{"newest"});
     }
 
+    // A newer load fails before an older one answers: the older list is the newest there is,
+    // so the bell shows it instead of waiting on.
+    void an_older_list_fills_in_for_a_newer_failure() {
+        Rig rig(false);
+        rig.answer(list_reply({note("older")}, 500ms));
+        rig.answer(Reply::json(500, R"({"message":"down"})"));
+        Inbox inbox(rig.services());
+        inbox.watch_user("u1");
+        QVERIFY(wait_until([&] { return rig.requests("GET", "/notifications").size() == 1; }));
+        inbox.load();
+        QVERIFY(wait_until([&] { return rig.reported.size() == 1; }));
+        QVERIFY(!inbox.loaded());
+        QVERIFY(wait_until([&] { return inbox.loaded(); }));
+        QCOMPARE(ids(inbox), std::vector<std::string>{"older"});
+    }
+
     // An overtaken load of the same user changes nothing on screen but its failure is reported;
     // one of a user no longer watched is dropped whole.
     void an_overtaken_load_still_reports_its_failure() {

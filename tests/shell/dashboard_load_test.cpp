@@ -280,6 +280,95 @@ private Q_SLOTS:
         QVERIFY(!d->load_state().failed());
     }
 
+    // Two loads overlap and the older one answers last. Each part of its answer is shown only
+    // when what is shown came from no load or from an earlier one: it may fill in for the newer
+    // load's failure, never replace what the newer load brought. Statuses of the older (late)
+    // and the newer load for both requests (none the client retries); what is shown at the end.
+    void overlapping_loads_data() {
+        QTest::addColumn<int>("dashboard_old");
+        QTest::addColumn<int>("dashboard_new");
+        QTest::addColumn<int>("activity_old");
+        QTest::addColumn<int>("activity_new");
+        QTest::addColumn<QString>("shown");       // the project of the data shown, "" for none
+        QTest::addColumn<QString>("picture");     // the failure shown, "" when not failed
+        QTest::addColumn<QString>("activity");    // the event shown, "" for none
+        QTest::newRow("an older success replaces a newer failure") << 200 << 500 << 200 << 200 << "old" << "" << "new";
+        QTest::newRow("an older success never replaces newer data") << 200 << 200 << 200 << 200 << "new" << "" << "new";
+        QTest::newRow("an older failure never replaces newer data") << 500 << 200 << 500 << 200 << "new" << "" << "new";
+        QTest::newRow("an older failure never replaces a newer failure") << 500 << 404 << 200 << 200 << "" << "error_lost" << "new";
+        QTest::newRow("an older feed replaces a newer feed's failure") << 200 << 200 << 200 << 500 << "new" << "" << "old";
+    }
+    void overlapping_loads() {
+        QFETCH(int, dashboard_old);
+        QFETCH(int, dashboard_new);
+        QFETCH(int, activity_old);
+        QFETCH(int, activity_new);
+        QFETCH(QString, shown);
+        QFETCH(QString, picture);
+        QFETCH(QString, activity);
+        const auto dashboard_reply = [](int status, const std::string& name) {
+            return status == 200 ? Reply::json(200, dashboard_body({project(name, name)})) : Reply::json(status, R"({"message":"no"})");
+        };
+        const auto activity_reply = [](int status, const std::string& id) {
+            return status == 200 ? Reply::json(200, activity_body({id}, std::nullopt)) : Reply::json(status, "{}");
+        };
+        routes->add("/api/v1/dashboard", dashboard_reply(dashboard_old, "old").after(500ms));
+        routes->add("/api/v1/dashboard", dashboard_reply(dashboard_new, "new"));
+        routes->add("/api/v1/activity", activity_reply(activity_old, "old").after(500ms));
+        routes->add("/api/v1/activity", activity_reply(activity_new, "new"));
+        routes->add("/api/v1/projects", Reply::json(200, QByteArray::fromStdString(json{{"projects", json::array()}}.dump())));
+        StderrCapture err;
+        auto d = make();
+        QTRY_COMPARE(count(*server, "/api/v1/dashboard"), 1);
+        QTRY_COMPARE(count(*server, "/api/v1/activity"), 1);
+        d->load();
+        // The newer load's answer is shown first.
+        if (dashboard_new == 200) {
+            QTRY_VERIFY(d->data().has_value());
+        } else {
+            QTRY_VERIFY(d->load_state().failed());
+            QVERIFY(!d->data());
+        }
+        // Then the older one's, which every failure of reports, shown or not.
+        const int failures = int(dashboard_old != 200) + int(dashboard_new != 200) + int(activity_old != 200) + int(activity_new != 200);
+        const auto reported = [&] {
+            const std::string text = err.peek();
+            int n = 0;
+            for (const char* action : {"load the dashboard", "load the activity"}) {
+                for (auto at = text.find(action); at != std::string::npos; at = text.find(action, at + 1)) ++n;
+            }
+            return n;
+        };
+        QTRY_COMPARE(reported(), failures);
+        QTest::qWait(800);  // the older answer has come by now
+        QCOMPARE(d->data() ? QString::fromStdString(d->data()->projects.front().id) : QString(), shown);
+        QCOMPARE(d->load_state().failed() ? d->load_state().picture() : QString(), picture);
+        QCOMPARE(d->load_state().ready(), !shown.isEmpty());
+        const auto events = d->activity();
+        QCOMPARE(events && !events->empty() ? QString::fromStdString(events->front().id) : QString(), activity);
+        if (events) QCOMPARE(events->size(), size_t(1));
+        // Only a shown failure fetches the fallback projects.
+        QCOMPARE(count(*server, "/api/v1/projects"), dashboard_new != 200 ? 1 : 0);
+    }
+
+    // A page asked for before a full reload continues the feed that load replaces: dropped.
+    void a_page_asked_before_a_reload_is_dropped() {
+        routes->add("/api/v1/dashboard", Reply::json(200, dashboard_body({})));
+        routes->add("/api/v1/activity", Reply::json(200, activity_body({"e1"}, "c1")));
+        auto d = make();
+        QTRY_VERIFY(d->activity().has_value());
+        routes->add("/api/v1/activity", Reply::json(200, activity_body({"e2"}, "c2")).after(300ms));
+        routes->add("/api/v1/activity", Reply::json(200, activity_body({"f1"}, "d1")));
+        d->load_more_activity();
+        QTRY_COMPARE(count(*server, "/api/v1/activity"), 2);
+        d->load();
+        QTRY_VERIFY(!d->is_loading_more());
+        QTRY_COMPARE(d->activity()->front().id, std::string("f1"));
+        QTest::qWait(100);
+        QCOMPARE(d->activity()->size(), size_t(1));
+        QCOMPARE(d->activity_cursor(), std::optional<std::string>("d1"));
+    }
+
     void rows_from_an_answer() {
         std::vector<json> items{task_item("late", "2026-12-10"), task_item("now", "2026-12-16"), task_item("soon", "2026-12-18"),
                                 task_item("later", "2026-12-30"), task_item("older", "2026-12-01")};

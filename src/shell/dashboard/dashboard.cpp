@@ -201,9 +201,10 @@ void Dashboard::load() {
 }
 
 void Dashboard::apply_load(std::uint64_t generation, LoadAnswers answers) {
-    // Every failure is reported, also that of a load overtaken by a newer one; only the newest
-    // load's answers are shown (an older one arriving last would put back what the newer replaced).
-    const bool newest = generation == load_generation_;
+    // Loads overlap and answer in any order. Each part of an answer is shown when its load
+    // started after the one whose answer is shown now: an older answer still fills in for a
+    // newer load's failure, but never puts back what a newer answer replaced. Every failure is
+    // reported, shown or not.
     const bool dashboard_ok = answers.dashboard && answers.dashboard->has_value();
     const bool activity_ok = answers.activity && answers.activity->has_value();
     std::optional<sdk::Error> dashboard_error;
@@ -215,18 +216,26 @@ void Dashboard::apply_load(std::uint64_t generation, LoadAnswers answers) {
         view_failure::handle(answers.activity ? answers.activity->error() : sdk::Error::connection("the network task ended"),
                              {.report = view_failure::Report::failure("load the activity")});
     }
-    if (!newest) return;
-    if (dashboard_ok) {
+    bool shown = false;
+    if (dashboard_ok && generation > data_generation_) {
         data_ = std::move(answers.dashboard->value());
+        data_generation_ = generation;
         load_ = kit::LoadState::done();
-    } else if (!data_) {
+        shown = true;
+    } else if (!dashboard_ok && !data_ && generation > failure_generation_) {
+        // (With data shown a failure is only reported: the data stays.)
+        failure_generation_ = generation;
         load_ = kit::LoadState::failed_with(view_failure::failure_kind(*dashboard_error));
         load_projects();
+        shown = true;
     }
-    if (activity_ok) {
+    if (activity_ok && generation > activity_generation_) {
         activity_.emplace(1, std::make_shared<const std::vector<sdk::ActivityEvent>>(std::move(answers.activity->value().events)));
         activity_cursor_ = std::move(answers.activity->value().next_cursor);
+        activity_generation_ = generation;
+        shown = true;
     }
+    if (!shown) return;
     refresh(All);
     // Kept rows read their relative times again.
     if (const int rows = activity_rows_.rowCount(); rows > 0) {
@@ -251,16 +260,18 @@ void Dashboard::load_more_activity() {
     if (!activity_cursor_ || is_loading_more_ || !services_.api) return;
     is_loading_more_ = true;
     const std::uint64_t generation = load_generation_;
+    const std::uint64_t feed = activity_generation_;
     sdk::activity::ListQuery query;
     query.cursor = *activity_cursor_;
     bridge::spawn_for(
         this, [api = services_.api, query] { return sdk::activity::list(api, query); },
-        [generation](Dashboard& self, sdk::Result<sdk::ActivityListResult> result) {
+        [generation, feed](Dashboard& self, sdk::Result<sdk::ActivityListResult> result) {
             self.is_loading_more_ = false;
             if (!result) {
                 view_failure::handle(result.error(), {.report = view_failure::Report::failure("load more activity")});
-            } else if (generation == self.load_generation_) {
-                // (A page asked for before a full reload belongs to the old feed: dropped.)
+            } else if (generation == self.load_generation_ && feed == self.activity_generation_) {
+                // (A page asked for before a full reload, or whose feed an older load's answer
+                // has replaced since, continues another feed: dropped.)
                 if (!self.activity_) self.activity_.emplace();
                 self.activity_->push_back(std::make_shared<const std::vector<sdk::ActivityEvent>>(std::move(result.value().events)));
                 self.activity_cursor_ = std::move(result.value().next_cursor);

@@ -442,7 +442,12 @@ private:
     ActorFilter actor_filter_ = ActorFilter::All;
     kit::LoadState load_;
     MyTasksTab tab_ = MyTasksTab::Focus;
+    // Loads are counted as they start; the count of the load whose data, failure and feed are
+    // shown (0: none yet).
     std::uint64_t load_generation_ = 0;
+    std::uint64_t data_generation_ = 0;
+    std::uint64_t failure_generation_ = 0;
+    std::uint64_t activity_generation_ = 0;
     std::uint64_t projects_generation_ = 0;
 
     QString empty_text_;
