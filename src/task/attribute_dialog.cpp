@@ -34,11 +34,9 @@ std::vector<PresetRow> preset_rows() {
 
 }  // namespace
 
-std::optional<std::size_t> matching_preset(std::string_view color, std::string_view text_color) {
+std::optional<std::size_t> matching_preset(std::string_view color) {
     for (std::size_t i = 0; i < PRESETS.size(); ++i) {
-        if (board::same_ignoring_ascii_case(color, PRESETS[i].color) &&
-            board::same_ignoring_ascii_case(text_color, PRESETS[i].text_color))
-            return i;
+        if (board::same_ignoring_ascii_case(color, PRESETS[i].color)) return i;
     }
     return std::nullopt;
 }
@@ -78,7 +76,7 @@ AttributeForm::AttributeForm(std::shared_ptr<sdk::ApiClient> client, std::string
     if (attribute_) {
         name_ = QString::fromStdString(attribute_->name);
         description_ = QString::fromStdString(attribute_->description.value_or(""));
-        preset_ = matching_preset(attribute_->color, attribute_->text_color);
+        preset_ = matching_preset(attribute_->color);
     }
 }
 

@@ -47,10 +47,9 @@ struct PresetRow {
     bool operator==(const PresetRow&) const = default;
 };
 
-// The preset an attribute's colours are, when both of its colours are that preset's (ASCII
-// case ignored). A preset that matched only the background would replace the attribute's own
-// text colour on a save the user never asked for.
-std::optional<std::size_t> matching_preset(std::string_view color, std::string_view text_color);
+// The first preset whose background is the attribute's colour (ASCII case ignored); the text
+// colour is not compared, so an edited attribute shown on a preset saves that preset's pair.
+std::optional<std::size_t> matching_preset(std::string_view color);
 
 // What a save sends: the chosen preset, else the edited attribute's own pair, else preset 0.
 std::pair<std::string, std::string> effective_colors(std::optional<std::size_t> preset,

@@ -18,25 +18,62 @@ sdk::TaskType attribute(std::string color, std::string text_color) {
 struct PresetCase {
     const char* name;
     const char* color;
-    const char* text_color;
     int preset;  // -1: none
 };
 
 class MatchingPreset : public testing::TestWithParam<PresetCase> {};
 
-TEST_P(MatchingPreset, BothColoursMustMatch) {
+TEST_P(MatchingPreset, ComparesTheBackgroundOnly) {
     const auto& c = GetParam();
-    const auto preset = attribute_dialog::matching_preset(c.color, c.text_color);
+    const auto preset = attribute_dialog::matching_preset(c.color);
     EXPECT_EQ(preset ? int(*preset) : -1, c.preset) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, MatchingPreset, testing::Values(
-    PresetCase{"lower_case_pair", "#c4eed0", "#072711", 4},
-    PresetCase{"exact", "#E8DEF8", "#1D192B", 0},
-    PresetCase{"first_of_equal_text_colours", "#B3261E", "#ffffff", 9},
-    PresetCase{"own_text_colour", "#C4EED0", "#FF0000", -1},
-    PresetCase{"no_preset", "#123456", "#FFFFFF", -1},
-    PresetCase{"not_hex", "red", "white", -1}),
+    PresetCase{"lower_case", "#c4eed0", 4},
+    PresetCase{"exact", "#E8DEF8", 0},
+    PresetCase{"mixed_case", "#b3261E", 9},
+    // #1C1B1F is preset 11's background and preset 7's text: only backgrounds count.
+    PresetCase{"a_background_not_a_text", "#1c1b1f", 11},
+    PresetCase{"only_a_text_colour", "#FFFFFF", -1},
+    PresetCase{"no_preset", "#123456", -1},
+    PresetCase{"leading_space", " #C4EED0", -1},
+    PresetCase{"empty", "", -1},
+    PresetCase{"not_hex", "red", -1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// An edited attribute opens on the preset of its background whatever its text colour, and then
+// shows and saves that preset's pair; with no such preset it keeps its own pair.
+struct OpenedCase {
+    const char* name;
+    const char* color;
+    const char* text_color;
+    int preset;
+    const char* shown_color;
+    const char* shown_text_color;
+};
+
+class EditedAttribute : public testing::TestWithParam<OpenedCase> {};
+
+TEST_P(EditedAttribute, OpensOnThePresetOfItsBackground) {
+    const auto& c = GetParam();
+    attribute_dialog::AttributeForm form(nullptr, "proj", attribute(c.color, c.text_color));
+    EXPECT_EQ(form.selected_preset(), c.preset) << c.name;
+    EXPECT_EQ(form.color().toStdString(), c.shown_color) << c.name;
+    EXPECT_EQ(form.text_color().toStdString(), c.shown_text_color) << c.name;
+    const auto sent = attribute_dialog::draft("Bug", "", form.selected_preset() < 0
+                                                             ? std::nullopt
+                                                             : std::optional<std::size_t>(form.selected_preset()),
+                                              attribute(c.color, c.text_color));
+    EXPECT_EQ(sent.color, c.shown_color) << c.name;
+    EXPECT_EQ(sent.text_color, c.shown_text_color) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EditedAttribute, testing::Values(
+    OpenedCase{"own_text_colour", "#C4EED0", "#FF0000", 4, "#C4EED0", "#072711"},
+    OpenedCase{"lower_case_pair", "#c4eed0", "#072711", 4, "#C4EED0", "#072711"},
+    OpenedCase{"no_preset", "#123456", "#FFFFFF", -1, "#123456", "#FFFFFF"},
+    OpenedCase{"not_hex_kept", "red", "white", -1, "red", "white"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Draft, NewAttributeTrimsAndUsesTheFirstPair) {
@@ -49,11 +86,10 @@ TEST(Draft, NewAttributeTrimsAndUsesTheFirstPair) {
 }
 
 TEST(Draft, EditingKeepsTheStoredPairUntilASwatchIsPicked) {
-    const auto stored = attribute("#C4EED0", "#FF0000");
-    const auto kept = attribute_dialog::draft("Bug", "", attribute_dialog::matching_preset(stored.color, stored.text_color),
-                                              stored);
+    const auto stored = attribute("#123456", "#FF0000");
+    const auto kept = attribute_dialog::draft("Bug", "", attribute_dialog::matching_preset(stored.color), stored);
     EXPECT_EQ(kept.id, std::optional<std::string>("t1"));
-    EXPECT_EQ(kept.color, "#C4EED0");
+    EXPECT_EQ(kept.color, "#123456");
     EXPECT_EQ(kept.text_color, "#FF0000");
     const auto picked = attribute_dialog::draft("Bug", "", 9, stored);
     EXPECT_EQ(picked.color, "#B3261E");
