@@ -74,17 +74,20 @@ std::optional<CacheEntry> AttachmentCache::entry(const std::string& id, Attachme
 }
 
 std::optional<std::string> AttachmentCache::path(const sdk::TaskAttachment& attachment, AttachmentVariant variant) {
-    // The folder is being removed: changed() tells when to ask again.
-    if (clearing_ > 0) return std::nullopt;
     const Key key{attachment.id, variant};
     if (const auto found = entries_.find(key); found != entries_.end()) {
-        if (const auto* ready = std::get_if<Ready>(&found->second)) return ready->path.string();
+        // While the folder is being removed a file may still go: its entry is checked when the
+        // removal has ended, and changed() tells when to ask again.
+        if (const auto* ready = std::get_if<Ready>(&found->second); ready && clearing_ == 0)
+            return ready->path.string();
         return std::nullopt;
     }
     if (!services_.folder) return std::nullopt;
     const auto destination = store::variant_path(*services_.folder, attachment.id, variant, attachment.filename);
     if (!destination) return std::nullopt;
-    if (store::touch(*destination)) {
+    // A file found while the folder is being removed is about to go: download it afresh (its
+    // file lands once the removal has ended).
+    if (clearing_ == 0 && store::touch(*destination)) {
         entries_[key] = Ready{*destination};
         return destination->string();
     }
@@ -96,25 +99,25 @@ QCoro::Task<Result<std::string>> AttachmentCache::ensure_original(sdk::TaskAttac
     QPointer<AttachmentCache> self(this);
     for (;;) {
         if (!self->services_.folder) co_return Failure("no cache folder");
-        if (self->clearing_ > 0) {
-            // The folder is being removed: the download starts once it is gone.
-            auto join = std::make_shared<Join>();
-            self->after_clear_.push_back(join);
-            JoinAwaiter cleared{join};
-            [[maybe_unused]] auto gone = co_await cleared;
-            if (!bridge::alive(self)) co_return Failure("the attachment cache is gone");
-            continue;
-        }
         const auto destination =
             store::variant_path(*self->services_.folder, attachment.id, AttachmentVariant::Original, attachment.filename);
         if (!destination) co_return Failure("a cache folder");
-        if (store::touch(*destination)) co_return destination->string();
+        // While the folder is being removed the file on disk is about to go: download it afresh.
+        if (self->clearing_ == 0 && store::touch(*destination)) co_return destination->string();
         const auto join = self->start_or_join(attachment, AttachmentVariant::Original, *destination, false);
         JoinAwaiter awaiter{join};
         auto result = co_await awaiter;
-        // A download that a clear stopped is asked for again; the cache may be gone by now.
-        if (join->stale && bridge::alive(self)) continue;
-        co_return result;
+        if (!result || !bridge::alive(self)) co_return result;
+        // A file placed just before a clear's removal went with it; which one it was is known
+        // once the removal has ended.
+        while (self->clearing_ > 0) {
+            auto cleared = std::make_shared<Join>();
+            self->after_clear_.push_back(cleared);
+            JoinAwaiter ended{cleared};
+            [[maybe_unused]] auto gone = co_await ended;
+            if (!bridge::alive(self)) co_return Failure("the attachment cache is gone");
+        }
+        if (readable(*result)) co_return result;
     }
 }
 
@@ -152,7 +155,6 @@ QCoro::Task<> AttachmentCache::run_download(Key key, store::DownloadInput input,
     // Every request that joined gets the result, also when the cache is gone.
     for (const auto& join : running->joins) {
         join->value = result;
-        join->stale = running->stale;
         if (auto waiter = std::exchange(join->waiter, nullptr)) waiter.resume();
     }
 }
@@ -160,13 +162,12 @@ QCoro::Task<> AttachmentCache::run_download(Key key, store::DownloadInput input,
 void AttachmentCache::finish(const Key& key, const std::shared_ptr<Running>& running,
                              const Result<std::string>& result) {
     if (auto found = running_.find(key); found != running_.end() && found->second == running) running_.erase(found);
-    if (running->stale) {
-        // Stopped by a clear: whatever it left is not the table's; a request downloads afresh.
+    if (result && clearing_ == 0 && !readable(*result)) {
+        // Placed before a clear's removal, which took it: a later request downloads afresh.
         entries_.erase(key);
-        Q_EMIT changed();
-        return;
-    }
-    if (result) {
+    } else if (result) {
+        // Also after a clear that emptied the table while the download ran; a removal still
+        // under way is checked against when it has ended.
         entries_[key] = Ready{*result};
     } else if (running->report_failure) {
         if (services_.report) services_.report("keep an attachment", result.error().to_string());
@@ -198,9 +199,8 @@ QCoro::Task<std::uint64_t> AttachmentCache::trim_now() {
 }
 
 QCoro::Task<Result<sdk::Unit>> AttachmentCache::clear() {
-    // The running downloads stop; each keeps its key until it has ended, and then leaves nothing.
-    for (auto& [key, running] : running_) running->stale = true;
-    delete std::exchange(downloads_owner_, new QObject(this));
+    // Running downloads go on: their files land in the folder made after the removal (the store
+    // holds them back while it runs), and their results go into the emptied table.
     entries_.clear();
     const auto folder = services_.folder;
     if (!folder) co_return Failure("no cache folder");
@@ -209,6 +209,11 @@ QCoro::Task<Result<sdk::Unit>> AttachmentCache::clear() {
     QFuture<Result<sdk::Unit>> removing = QtConcurrent::run(QThreadPool::globalInstance(), &store::remove_all, *folder);
     auto removed = co_await removing;
     if (!bridge::alive(self)) co_return removed;
+    // Files placed before the removal went with it.
+    for (auto it = self->entries_.begin(); it != self->entries_.end();) {
+        const auto* ready = std::get_if<Ready>(&it->second);
+        it = ready && !readable(ready->path) ? self->entries_.erase(it) : std::next(it);
+    }
     if (--self->clearing_ == 0) {
         for (auto& join : std::exchange(self->after_clear_, {})) {
             join->value = Result<std::string>(std::string());

@@ -11,8 +11,10 @@
 // path() answers at once from the table or the disk and otherwise starts a download; a request
 // for a key whose download runs joins it. After every download the folder is trimmed to the
 // preferences' limit on the thread pool, oldest last use first. Downloads stop with the cache.
-// clear() stops the running downloads and keeps nothing they bring: a request made after it
-// downloads afresh once the folder is gone (and the stopped download of its key has ended).
+// clear() empties the table and removes the folder; downloads under way go on, and their files
+// land in a folder made anew once the removal has ended, their results in the emptied table. A
+// request made while the folder is being removed downloads afresh (or joins the running
+// download of its key) instead of taking a file that is about to go.
 
 #include <QFuture>
 #include <QObject>
@@ -82,7 +84,7 @@ public:
     void trim();
     // The trim itself, with the bytes it removed (0 without a limit or a folder).
     QCoro::Task<std::uint64_t> trim_now();
-    // Stops the downloads, empties the table and removes the folder; changed() when it is gone.
+    // Empties the table and removes the folder; changed() when it is gone.
     QCoro::Task<Result<sdk::Unit>> clear();
     // The bytes the cached files take.
     QCoro::Task<std::uint64_t> measure();
@@ -102,7 +104,6 @@ private:
     struct Join {
         std::optional<Result<std::string>> value;
         std::coroutine_handle<> waiter;
-        bool stale = false;  // the download was stopped by a clear: its result is no answer
     };
     struct JoinAwaiter {
         std::shared_ptr<Join> join;
@@ -112,7 +113,6 @@ private:
     };
     struct Running {
         bool report_failure = false;  // asked for through path(): a failure is kept as Failed
-        bool stale = false;           // a clear stopped it: nothing of it is kept
         std::vector<std::shared_ptr<Join>> joins;
     };
 
@@ -124,13 +124,13 @@ private:
 
     Services services_;
     std::map<Key, CacheEntry> entries_;
-    // A stopped download stays here until it has ended, so that no second one writes the same
-    // partial file meanwhile.
+    // A download stays here until it has ended, also when a clear dropped its entry, so that
+    // no second one writes the same partial file meanwhile.
     std::map<Key, std::shared_ptr<Running>> running_;
-    // The downloads stop when this goes (with the cache, or at a clear).
+    // The downloads stop when this goes, with the cache.
     QObject* downloads_owner_ = nullptr;
-    int clearing_ = 0;  // clears removing the folder now: nothing is downloaded meanwhile
-    std::vector<std::shared_ptr<Join>> after_clear_;  // originals asked for while clearing
+    int clearing_ = 0;  // clears removing the folder now: no file on disk is taken meanwhile
+    std::vector<std::shared_ptr<Join>> after_clear_;  // originals waiting for a removal to end
 };
 
 }  // namespace attachment_cache

@@ -20,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <shared_mutex>
 #include <stop_token>
 #include <system_error>
 
@@ -79,6 +80,14 @@ Removal remove_unless_in_use(const fs::path& path) {
     if (in_use().paths.contains(key)) return Removal::InUse;
     if (::unlink(path.c_str()) == 0) return Removal::Removed;
     return errno == ENOENT ? Removal::Gone : Removal::Failed;
+}
+
+// The removal of a whole cache folder against the downloads' file work: a removal runs alone,
+// and a download that would make its folder, open its file or put it in place meanwhile waits
+// until the removal has finished, so that what it writes lands in the folder made after it.
+std::shared_mutex& removal_lock() {
+    static std::shared_mutex lock;
+    return lock;
 }
 
 void remove_empty_folder(const fs::path& folder) {
@@ -216,6 +225,7 @@ std::uint64_t measure(const fs::path& folder) {
 }
 
 Result<sdk::Unit> remove_all(const fs::path& folder) {
+    std::unique_lock lock(removal_lock());
     std::error_code error;
     fs::remove_all(folder, error);
     if (error && error != std::errc::no_such_file_or_directory) return Failure(error.message());
@@ -280,12 +290,14 @@ struct Opened {
 
 // On the pool: the folder (only now, after a good status) and the temporary file.
 Opened open_partial(const fs::path& destination, const fs::path& partial) {
+    std::shared_lock lock(removal_lock());
     const fs::path folder = destination.parent_path();
     if (folder.empty()) return Opened{-1, Failure("a cache folder")};
     std::error_code error;
     fs::create_directories(folder, error);
     if (error) return Opened{-1, Failure(error.message())};
-    const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // Read as well as written: when the folder is removed under it, its bytes are copied out.
+    const int fd = ::open(partial.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
         return Opened{-1, Failure::caused("create " + partial.string(),
                                           std::error_code(errno, std::generic_category()).message())};
@@ -307,15 +319,56 @@ std::optional<std::string> write_all(int fd, const QByteArray& chunk) {
     return std::nullopt;
 }
 
+std::string system_error_text(int error) { return std::error_code(error, std::generic_category()).message(); }
+
+// Whether the path still names the open file (a clear may have removed it with its folder).
+bool still_linked(int fd, const fs::path& path) {
+    struct stat opened {}, named {};
+    if (::fstat(fd, &opened) != 0 || opened.st_nlink == 0) return false;
+    return ::stat(path.c_str(), &named) == 0 && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+}
+
+// The bytes of the open file, from its start, into a new file at `partial` (its folder made
+// again): for a download whose temporary file a clear removed while it was being written.
+std::optional<std::string> write_again(int fd, const fs::path& partial) {
+    std::error_code error;
+    fs::create_directories(partial.parent_path(), error);
+    if (error) return error.message();
+    const int copy = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (copy < 0) return "create " + partial.string() + ": " + system_error_text(errno);
+    QByteArray chunk(read_buffer_bytes, Qt::Uninitialized);
+    std::optional<std::string> failure;
+    for (off_t offset = 0;;) {
+        const ssize_t got = ::pread(fd, chunk.data(), std::size_t(chunk.size()), offset);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            failure = system_error_text(errno);
+            break;
+        }
+        if (got == 0) break;
+        if ((failure = write_all(copy, QByteArray::fromRawData(chunk.constData(), qsizetype(got))))) break;
+        offset += got;
+    }
+    if (::close(copy) != 0 && !failure) failure = system_error_text(errno);
+    return failure;
+}
+
 // On the pool: closes the file and, for a good download, puts it in place. ::rename replaces a
-// file already at the destination in one step.
+// file already at the destination in one step. A clear that removed the folder meanwhile is
+// waited for, and the file is written again into the folder made after it.
 std::optional<std::string> close_and_place(int fd, const fs::path& partial, const fs::path& destination, bool keep) {
+    if (!keep) {
+        if (fd >= 0) ::close(fd);
+        return std::nullopt;
+    }
+    std::shared_lock lock(removal_lock());
+    std::optional<std::string> failure;
+    if (fd >= 0 && !still_linked(fd, partial)) failure = write_again(fd, partial);
     const bool closed = fd < 0 || ::close(fd) == 0;
     const int close_error = errno;
-    if (!keep) return std::nullopt;
-    if (!closed) return std::error_code(close_error, std::generic_category()).message();
-    if (::rename(partial.c_str(), destination.c_str()) != 0)
-        return std::error_code(errno, std::generic_category()).message();
+    if (failure) return failure;
+    if (!closed) return system_error_text(close_error);
+    if (::rename(partial.c_str(), destination.c_str()) != 0) return system_error_text(errno);
     return std::nullopt;
 }
 

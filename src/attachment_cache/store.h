@@ -74,7 +74,9 @@ std::vector<CachedFile> list_files(const std::filesystem::path& folder);
 // gives the bytes removed. Temporary files of downloads under way are never removed.
 std::uint64_t trim(const std::filesystem::path& folder, std::uint64_t limit);
 std::uint64_t measure(const std::filesystem::path& folder);
-// Removes the folder with everything in it; a missing folder is success.
+// Removes the folder with everything in it; a missing folder is success. Downloads wait with
+// making their folder, opening and placing their files while it runs; one whose temporary file
+// it took writes its bytes again into the folder made afresh.
 Result<sdk::Unit> remove_all(const std::filesystem::path& folder);
 
 // Whether a download under way writes this temporary file (thread-safe).
@@ -106,7 +108,8 @@ std::optional<std::string> picture_url(const sdk::TaskAttachment& attachment, At
 
 // Fetches the form and stores it at the destination: only a 2xx body is kept, streamed through
 // a bounded buffer into the temporary file, which then replaces the destination. The folder is
-// made only after a good status. Stops when its network task is abandoned. Gives the
+// made only after a good status. Stops when its network task is abandoned. A remove_all() of
+// the folder while it runs does not stop it: the file lands in the folder made again. Gives the
 // destination path.
 QCoro::Task<Result<std::string>> download(DownloadInput input);
 

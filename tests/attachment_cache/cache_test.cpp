@@ -1,17 +1,23 @@
 // The cache's table over real downloads: answers from disk, joined downloads, failures kept
-// until clear, originals forgotten on failure, trims after downloads, no folder at all, and
-// downloads that stop with the cache.
+// until clear, downloads that run across a clear, originals forgotten on failure, trims after
+// downloads, no folder at all, and downloads that stop with the cache.
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <fstream>
+#include <future>
 #include <iterator>
+#include <thread>
 
 #include "attachment_cache/mod.h"
 #include "support/http_server.h"
@@ -69,6 +75,62 @@ Reply serve(const RecordedRequest& request) {
         return Reply::empty(302).with_header("Location", "/storage" + request.path.mid(19));
     return Reply::text(200, "bytes of " + request.path);
 }
+
+std::string read_file(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+// One answer sent in two halves: the headers and the first half at once, the rest when the test
+// lets it go, so that a download is caught with its temporary file half written.
+class HeldAnswer {
+public:
+    HeldAnswer(std::string first, std::string rest) {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(listener_, 1) != 0 ||
+            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            ADD_FAILURE() << "no listening socket";
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this, first = std::move(first), rest = std::move(rest), go = go_.get_future()] {
+            const int connection = ::accept(listener_, nullptr, nullptr);
+            if (connection < 0) return;
+            std::string request;
+            char buffer[4096];
+            while (request.find("\r\n\r\n") == std::string::npos) {
+                const ssize_t got = ::read(connection, buffer, sizeof buffer);
+                if (got <= 0) break;
+                request.append(buffer, std::size_t(got));
+            }
+            const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(first.size() + rest.size()) +
+                                     "\r\nConnection: close\r\n\r\n" + first;
+            (void)!::write(connection, head.data(), head.size());
+            go.wait();
+            (void)!::write(connection, rest.data(), rest.size());
+            ::close(connection);
+        });
+    }
+    ~HeldAnswer() {
+        release();
+        ::shutdown(listener_, SHUT_RDWR);
+        thread_.join();
+        ::close(listener_);
+    }
+    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    void release() {
+        if (!released_.exchange(true)) go_.set_value();
+    }
+
+private:
+    int listener_ = -1;
+    quint16 port_ = 0;
+    std::promise<void> go_;
+    std::atomic<bool> released_{false};
+    std::thread thread_;
+};
 
 }  // namespace
 
@@ -152,37 +214,78 @@ TEST(AttachmentCache, AFailedPictureStaysFailedUntilClear) {
     EXPECT_EQ(f.server.request_count(), 2);
 }
 
-// A clear while downloads run: they stop and keep nothing; a picture asked for after the clear,
-// and an original asked for before it, are downloaded afresh into the new folder.
-TEST(AttachmentCache, AClearStopsRunningDownloadsAndLaterRequestsDownloadAfresh) {
+// A download caught half written by a clear: the clear removes the folder with its temporary
+// file, and the download still ends with its whole file in the folder made afresh and its result
+// in the emptied table.
+TEST(AttachmentCache, ADownloadRunningAcrossAClearLandsInANewFolderAndIsRecorded) {
     Fixture f;
-    auto first_answers = std::make_shared<std::atomic<int>>(0);
-    f.server.set_handler([first_answers](const RecordedRequest& request) {
-        // The first picture and the first original never finish.
-        if ((request.path == "/preview/7" || request.path == "/storage/7") && first_answers->fetch_add(1) < 2)
-            return Reply::hang();
-        return serve(request);
+    const std::string first(300 * 1024, 'a');
+    const std::string rest(300 * 1024, 'b');
+    HeldAnswer answer(first, rest);
+    AttachmentCache cache(f.services());
+    QSignalSpy changed(&cache, &AttachmentCache::changed);
+    write_file(f.root / "8" / "preview", 3);
+    auto attachment = f.attachment();
+    attachment.preview_url = answer.url("/preview/7");
+    const fs::path preview = f.root / "7" / "preview";
+    EXPECT_FALSE(cache.path(attachment, AttachmentVariant::Preview));
+    ASSERT_TRUE(test_support::wait_until([&] { return fs::exists(f.root / "7" / "preview.part"); }));
+
+    ASSERT_TRUE(test_support::await_value(cache.clear()));
+    EXPECT_FALSE(fs::exists(f.root));
+    EXPECT_FALSE(cache.entry("7", AttachmentVariant::Preview));
+    ASSERT_EQ(changed.count(), 1);
+
+    answer.release();
+    ASSERT_TRUE(test_support::wait_until([&] { return changed.count() == 2; }));
+    EXPECT_EQ(cache.entry("7", AttachmentVariant::Preview), attachment_cache::CacheEntry(Ready{preview}));
+    EXPECT_EQ(cache.path(attachment, AttachmentVariant::Preview), preview.string());
+    EXPECT_EQ(read_file(preview.string()), first + rest);
+    EXPECT_FALSE(fs::exists(f.root / "7" / "preview.part"));
+    EXPECT_FALSE(fs::exists(f.root / "8"));
+    EXPECT_TRUE(f.reports.empty()) << f.reports.front();
+}
+
+// Requests made while a clear runs: a file still on disk is about to go, so it is downloaded
+// afresh; downloads begun before the clear keep their results, the original's caller gets its
+// path in the new folder. Which of the removal and the answers comes first does not matter.
+TEST(AttachmentCache, RequestsDuringAClearDownloadAfreshAndEarlierDownloadsKeepTheirResults) {
+    Fixture f;
+    f.server.set_handler([](const RecordedRequest& request) {
+        Reply reply = serve(request);
+        if (request.path == "/preview/7" || request.path == "/storage/7") reply.after(std::chrono::milliseconds(200));
+        return reply;
     });
     AttachmentCache cache(f.services());
+    write_file(f.root / "9" / "preview", 4);
     const auto attachment = f.attachment();
     EXPECT_FALSE(cache.path(attachment, AttachmentVariant::Preview));
     auto original = cache.ensure_original(attachment);
     ASSERT_TRUE(f.server.wait_for_requests(3));  // the picture, the original's lookup and fetch
-    ASSERT_EQ(first_answers->load(), 2);
 
-    ASSERT_TRUE(test_support::await_value(cache.clear()));
-    EXPECT_FALSE(cache.entry("7", AttachmentVariant::Preview));
+    auto clearing = cache.clear();
+    EXPECT_FALSE(cache.path(f.attachment("9"), AttachmentVariant::Preview));
+    EXPECT_FALSE(cache.path(attachment, AttachmentVariant::Preview));  // joins the running one
+    ASSERT_TRUE(test_support::await_value(std::move(clearing)));
+    ASSERT_TRUE(f.server.wait_for_requests(4));
+    EXPECT_EQ(f.server.count("GET", "/preview/9"), 1);
+
+    std::optional<std::string> fresh;
+    ASSERT_TRUE(test_support::wait_until(
+        [&] { return (fresh = cache.path(f.attachment("9"), AttachmentVariant::Preview)).has_value(); }));
+    EXPECT_EQ(read_file(*fresh), "bytes of /preview/9");
     std::optional<std::string> picture;
-    ASSERT_TRUE(test_support::wait_until([&] { return (picture = cache.path(attachment, AttachmentVariant::Preview)).has_value(); }));
+    ASSERT_TRUE(test_support::wait_until(
+        [&] { return (picture = cache.path(attachment, AttachmentVariant::Preview)).has_value(); }));
     EXPECT_EQ(*picture, (f.root / "7" / "preview").string());
-    std::ifstream picture_file(*picture);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(picture_file), {}), "bytes of /preview/7");
+    EXPECT_EQ(read_file(*picture), "bytes of /preview/7");
 
     const auto kept = test_support::await_value(std::move(original));
     ASSERT_TRUE(kept) << kept.error().to_string();
     EXPECT_EQ(*kept, (f.root / "7" / "original-report.pdf").string());
-    EXPECT_TRUE(fs::exists(*kept));
-    EXPECT_TRUE(f.reports.empty());  // a stopped download is no failure
+    EXPECT_EQ(read_file(*kept), "bytes of /storage/7");
+    EXPECT_EQ(f.server.request_count(), 4);
+    EXPECT_TRUE(f.reports.empty());
 }
 
 TEST(AttachmentCache, AFailedOriginalIsForgottenAndGoesToTheCaller) {
