@@ -49,73 +49,16 @@ bool TaskOverlay::closed(Instant now, bool low_vision) const {
     return closing_at && (low_vision || now - *closing_at >= close_duration);
 }
 
-void TaskOverlay::rebase(float v, Instant now, bool low_vision) {
-    shift = animation::Transition{now, animation::Duration::zero(), fade_curve, v, v};
-    if (std::abs(v) >= std::numeric_limits<float>::epsilon()) {
-        const animation::Duration duration = low_vision ? animation::Duration::zero() : animation::Duration(shift_duration);
-        shift = animation::Transition{now, duration, fade_curve, v, 0};
-    }
-}
-
-void TaskOverlay::enter_full(float area, float shift_now, Instant now, bool low_vision) {
-    if (full) return;
-    full = true;
-    rebase(std::max(area - width, 0.0f) + shift_now, now, low_vision);
-}
-
 void TaskOverlay::toggle_full(Rail& rail, float reference_width, float scale, Instant now, bool low_vision) {
-    const float area = reference_width - rail.width_now() * scale;
-    const float s = shift.value_at(now, low_vision);
-    const std::optional<float> saved = std::exchange(saved_width, std::nullopt);
-    if (saved) {
-        rail.animate_to_expanded();
-        width = *saved;
-        if (full) {
-            full = false;
-            rebase(s - std::max(area - *saved, 0.0f), now, low_vision);
-        }
-    } else {
-        saved_width = width;
-        rail.animate_to_collapsed();
-        enter_full(area, s, now, low_vision);
-    }
+    shell::Rail::offset_overlay(rail, *this, reference_width, scale, now, low_vision);
 }
 
 void TaskOverlay::resize_to(Rail& rail, float pointer_x, float reference_width, float scale, Instant now,
                             bool low_vision) {
-    const float area = reference_width - rail.width_now() * scale;
-    const float s = shift.value_at(now, low_vision);
-    saved_width.reset();
-    const float limit = reference_width - min_width * scale;
-    const float x = std::isnan(limit) ? pointer_x : std::min(pointer_x, limit);
-    if (rail.folded()) {
-        if (x <= 264 * scale) {
-            enter_full(area, s, now, low_vision);
-            return;
-        }
-        rail.animate_to_expanded();
-    }
-    const float r = (rail.folded() || !rail.expanded()) ? 64 * scale : 240 * scale;
-    if (rail.expanded() && !rail.folded() && x <= r - 32 * scale) {
-        rail.animate_to_collapsed();
-        enter_full(area, s, now, low_vision);
-        return;
-    }
-    const bool full_now = r + 40 * scale > x;
-    if (full_now != full) {
-        const float old_base = full ? 0 : std::max(area - width, 0.0f);
-        full = full_now;
-        const float new_base = full_now ? 0 : std::max(area - width, 0.0f);
-        rebase(old_base + s - new_base, now, low_vision);
-    }
-    if (!full) width = rounded(reference_width - x);
+    shell::Rail::clamp_overlay(rail, *this, pointer_x, reference_width, scale, now, low_vision);
 }
 
-void TaskOverlay::begin_close(Rail& rail, Instant now) {
-    if (closing_at) return;
-    closing_at = now;
-    rail.animate_to_expanded();
-}
+void TaskOverlay::begin_close(Rail& rail, Instant now) { shell::Rail::mark_overlay_start(rail, *this, now); }
 
 float TaskOverlay::end_resize(const Rail& rail, float reference_width, float scale) {
     resizing = false;

@@ -1,7 +1,9 @@
 #include "shell/rail.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "appearance.h"
 #include "kit/theme.h"
@@ -124,66 +126,84 @@ void Rail::follow_drag(double x) {
 
 void Rail::tick() { notify(); }
 
-double Rail::overlay_edge(const OverlayState& overlay, int window_width) const {
-    if (overlay.stuck_to_rail) return (visibly_expanded() ? expanded_width : collapsed_width) * services_.scale();
-    return window_width - overlay.panel_width;
+namespace {
+
+constexpr auto shift_duration = 300ms;
+
+// The panel's base jumps by -v: the shift takes v now and glides to 0, so the panel starts where
+// it stands.
+void rebase(OverlayState& overlay, float v, animation::Instant now, bool low_vision) {
+    overlay.shift = animation::Transition{now, animation::Duration::zero(), Rail::curve, v, v};
+    if (std::abs(v) >= std::numeric_limits<float>::epsilon()) {
+        const animation::Duration duration = low_vision ? animation::Duration::zero() : animation::Duration(shift_duration);
+        overlay.shift = animation::Transition{now, duration, Rail::curve, v, 0};
+    }
 }
 
-void Rail::restart_offset(OverlayState& overlay, double edge_before, int window_width) {
-    const auto now = services_.clock();
-    const double edge_after = overlay_edge(overlay, window_width);
-    const float shown = overlay.offset.value_at(now, services_.low_vision());
-    overlay.offset = animation::Transition{now, services_.low_vision() ? animation::Duration::zero() : animation::Duration(width_duration),
-                                           curve, shown + static_cast<float>(edge_before - edge_after), 0.0f};
+// Full width from the docked base max(area - width, 0); the width stays for the way back.
+void enter_full(OverlayState& overlay, float area, float shift_now, animation::Instant now, bool low_vision) {
+    if (overlay.full) return;
+    overlay.full = true;
+    rebase(overlay, std::max(area - overlay.width, 0.0f) + shift_now, now, low_vision);
 }
 
-void Rail::offset_overlay(OverlayState& overlay, int window_width) {
-    const double before = overlay_edge(overlay, window_width);
-    if (overlay.saved_width) {
-        overlay.panel_width = *std::exchange(overlay.saved_width, std::nullopt);
-        animate_to_expanded();
-        overlay.stuck_to_rail = false;
+}  // namespace
+
+void Rail::offset_overlay(PanelRail& rail, OverlayState& overlay, float window_width, float scale, animation::Instant now,
+                          bool low_vision) {
+    const float area = window_width - rail.width_now() * scale;
+    const float shift = overlay.shift.value_at(now, low_vision);
+    if (const std::optional<float> saved = std::exchange(overlay.saved_width, std::nullopt)) {
+        rail.animate_to_expanded();
+        overlay.width = *saved;
+        if (overlay.full) {
+            overlay.full = false;
+            rebase(overlay, shift - std::max(area - *saved, 0.0f), now, low_vision);
+        }
     } else {
-        overlay.saved_width = overlay.panel_width;
-        animate_to_collapsed();
-        overlay.stuck_to_rail = true;
+        overlay.saved_width = overlay.width;
+        rail.animate_to_collapsed();
+        enter_full(overlay, area, shift, now, low_vision);
     }
-    restart_offset(overlay, before, window_width);
 }
 
-void Rail::clamp_overlay(OverlayState& overlay, double pointer_x, int window_width) {
-    const double s = services_.scale();
-    const double before = overlay_edge(overlay, window_width);
-    const bool was_stuck = overlay.stuck_to_rail;
-    const bool was_visible = visibly_expanded();
+void Rail::clamp_overlay(PanelRail& rail, OverlayState& overlay, float pointer_x, float window_width, float scale,
+                         animation::Instant now, bool low_vision) {
+    const float area = window_width - rail.width_now() * scale;
+    const float shift = overlay.shift.value_at(now, low_vision);
     overlay.saved_width.reset();
-    const double edge = std::min(pointer_x, window_width - 420 * s);
-    bool done = false;
-    if (auto_collapsed_) {
-        if (edge <= 264 * s) {
-            overlay.stuck_to_rail = true;
-            done = true;
-        } else {
-            animate_to_expanded();
+    // The panel keeps 420 of width at least.
+    const float limit = window_width - 420 * scale;
+    const float edge = std::isnan(limit) ? pointer_x : std::min(pointer_x, limit);
+    if (rail.folded()) {
+        if (edge <= 264 * scale) {
+            enter_full(overlay, area, shift, now, low_vision);
+            return;
         }
+        rail.animate_to_expanded();
     }
-    if (!done) {
-        const double rail = (visibly_expanded() ? expanded_width : collapsed_width) * s;
-        if (visibly_expanded() && edge <= rail - 32 * s) {
-            animate_to_collapsed();
-            overlay.stuck_to_rail = true;
-        } else {
-            overlay.stuck_to_rail = edge < rail + 40 * s;
-        }
-        if (!overlay.stuck_to_rail) overlay.panel_width = static_cast<int>(std::lround(window_width - edge));
+    // The rail's width in its visible state.
+    const float visible = (rail.folded() || !rail.expanded()) ? collapsed_width * scale : expanded_width * scale;
+    if (rail.expanded() && !rail.folded() && edge <= visible - 32 * scale) {
+        rail.animate_to_collapsed();
+        enter_full(overlay, area, shift, now, low_vision);
+        return;
     }
-    if (overlay.stuck_to_rail != was_stuck || visibly_expanded() != was_visible) restart_offset(overlay, before, window_width);
+    // Within 40 of the rail the panel sticks to it.
+    const bool full_now = visible + 40 * scale > edge;
+    if (full_now != overlay.full) {
+        const float old_base = overlay.full ? 0 : std::max(area - overlay.width, 0.0f);
+        overlay.full = full_now;
+        const float new_base = full_now ? 0 : std::max(area - overlay.width, 0.0f);
+        rebase(overlay, old_base + shift - new_base, now, low_vision);
+    }
+    if (!overlay.full) overlay.width = std::round(window_width - edge);  // halves away from zero
 }
 
-void Rail::mark_overlay_start(OverlayState& overlay) {
-    if (overlay.end_instant) return;
-    overlay.end_instant = services_.clock();
-    animate_to_expanded();
+void Rail::mark_overlay_start(PanelRail& rail, OverlayState& overlay, animation::Instant now) {
+    if (overlay.closing_at) return;
+    overlay.closing_at = now;
+    rail.animate_to_expanded();
 }
 
 }  // namespace shell

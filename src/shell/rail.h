@@ -23,13 +23,28 @@
 
 namespace shell {
 
-// The task panel's side of the rail cooperation: the task overlay keeps this record.
+// The rail as the task panel's operations read it and drive it: the app's Rail at one instant
+// (RailAt), or a stand-in in tests.
+class PanelRail {
+public:
+    virtual ~PanelRail() = default;
+    virtual float width_now() const = 0;  // animated width, before the scale factor
+    virtual bool expanded() const = 0;    // the user's preference
+    virtual bool folded() const = 0;      // collapsed for the panel
+    virtual void animate_to_collapsed() = 0;
+    virtual void animate_to_expanded() = 0;
+};
+
+// The task panel's side of the rail cooperation, kept by the task overlay. The panel's left
+// edge is measured from the rail's right edge as it animates: docked at max(A - width, 0) in an
+// area A = W - the rail's width, full width at 0, plus the shift, which glides it whenever its
+// base jumps.
 struct OverlayState {
-    int panel_width = 0;              // whole pixels
-    std::optional<int> saved_width;   // the width before the wide mode, while wide
-    bool stuck_to_rail = false;       // the panel's left edge sits on the rail
-    std::optional<animation::Instant> end_instant;
-    animation::Transition offset;     // the panel's horizontal offset, animating towards 0
+    std::optional<float> saved_width;  // the docked width while in the wide mode
+    animation::Transition shift;       // added to the edge, animating towards 0
+    std::optional<animation::Instant> closing_at;
+    float width = 0;                   // the docked width, whole pixels once resized
+    bool full = false;                 // the panel reaches the rail (stuck to it)
 };
 
 class Rail final : public QObject {
@@ -82,10 +97,18 @@ public:
     // Reads the clock again and notifies (the view's frame callback).
     Q_INVOKABLE void tick();
 
-    // The task panel's operations on its overlay state.
-    void offset_overlay(OverlayState& overlay, int window_width);
-    void clamp_overlay(OverlayState& overlay, double pointer_x, int window_width);
-    void mark_overlay_start(OverlayState& overlay);
+    // The task panel's operations on its overlay state, with the rail as the panel sees it
+    // (RailAt) and W the width the overlay's area and the rail share. Each rail change or jump
+    // of the panel's base restarts the shift from where the panel stands, over 300 ms (at once in
+    // low-vision mode).
+    // The wide mode on and off: on saves the width and collapses the rail for the panel.
+    static void offset_overlay(PanelRail& rail, OverlayState& overlay, float window_width, float scale,
+                               animation::Instant now, bool low_vision);
+    // One step of the drag of the panel's left edge to pointer x.
+    static void clamp_overlay(PanelRail& rail, OverlayState& overlay, float pointer_x, float window_width, float scale,
+                              animation::Instant now, bool low_vision);
+    // The panel goes: stamps its end once and ends a collapse for it.
+    static void mark_overlay_start(PanelRail& rail, OverlayState& overlay, animation::Instant now);
 
 Q_SIGNALS:
     void changed();
@@ -94,9 +117,6 @@ private:
     void animate_width_to(float target, animation::Instant now);
     void stamp_change(animation::Instant now);
     void notify();
-    // The panel's left edge as laid out now (stuck: on the rail's visible width).
-    double overlay_edge(const OverlayState& overlay, int window_width) const;
-    void restart_offset(OverlayState& overlay, double edge_before, int window_width);
 
     Services services_;
     animation::Instant started_;
@@ -106,6 +126,21 @@ private:
     animation::Instant changed_at_;
     bool expanded_;
     bool auto_collapsed_ = false;
+    animation::Instant now_;
+};
+
+// The app's rail at one instant, as the task panel's operations drive it.
+class RailAt final : public PanelRail {
+public:
+    RailAt(Rail& rail, animation::Instant now) : rail_(rail), now_(now) {}
+    float width_now() const override { return rail_.width_at(now_); }
+    bool expanded() const override { return rail_.expanded(); }
+    bool folded() const override { return rail_.auto_collapsed(); }
+    void animate_to_collapsed() override { rail_.animate_to_collapsed(); }
+    void animate_to_expanded() override { rail_.animate_to_expanded(); }
+
+private:
+    Rail& rail_;
     animation::Instant now_;
 };
 

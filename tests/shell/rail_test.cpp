@@ -4,6 +4,7 @@
 
 #include <QSignalSpy>
 
+#include <algorithm>
 #include <vector>
 
 #include "shell/rail.h"
@@ -140,25 +141,55 @@ TEST(Rail, PanelCollapseOnlyWhenThePreferenceIsExpanded) {
     EXPECT_FLOAT_EQ(rail.target_width(), 240.0f);
 }
 
+// The task panel's operations, on the app's rail at the fixture's clock. W is 1400 at scale 1.
+struct PanelFixture : Fixture {
+    // The panel's left edge in the window: the rail's animated edge, then the panel's base in
+    // the area beside it, then the shift.
+    float edge(const Rail& rail, const OverlayState& overlay, float window = 1400) const {
+        const float rail_edge = rail.width_at(now) * float(scale);
+        const float base = overlay.full ? 0 : std::max(window - rail_edge - overlay.width, 0.0f);
+        return rail_edge + base + overlay.shift.value_at(now, low_vision);
+    }
+};
+
 TEST(Rail, OffsetOverlayTogglesTheWideMode) {
-    Fixture f;
+    PanelFixture f;
     Rail rail(true, f.services());
     OverlayState overlay;
-    overlay.panel_width = 600;
-    rail.offset_overlay(overlay, 1400);
-    EXPECT_EQ(overlay.saved_width, 600);
-    EXPECT_TRUE(overlay.stuck_to_rail);
+    overlay.width = 600;
+    shell::RailAt at(rail, f.now);
+    Rail::offset_overlay(at, overlay, 1400, 1, f.now, false);
+    EXPECT_EQ(overlay.saved_width, 600.0f);
+    EXPECT_TRUE(overlay.full);
     EXPECT_TRUE(rail.auto_collapsed());
-    // The panel's edge moved from 800 to the rail's 64: it starts 736 to the right and slides.
-    EXPECT_FLOAT_EQ(overlay.offset.value_at(f.now, false), 736.0f);
-    f.now += 300ms;
-    EXPECT_FLOAT_EQ(overlay.offset.value_at(f.now, false), 0.0f);
+    // The panel stays at 800 and glides onto the rail as it narrows.
+    EXPECT_FLOAT_EQ(f.edge(rail, overlay), 800.0f);
+    f.now += 150ms;
+    EXPECT_GT(f.edge(rail, overlay), 64.0f);
+    EXPECT_LT(f.edge(rail, overlay), 800.0f);
+    f.now += 150ms;
+    EXPECT_FLOAT_EQ(f.edge(rail, overlay), 64.0f);
 
-    rail.offset_overlay(overlay, 1400);
+    shell::RailAt later(rail, f.now);
+    Rail::offset_overlay(later, overlay, 1400, 1, f.now, false);
     EXPECT_FALSE(overlay.saved_width.has_value());
-    EXPECT_EQ(overlay.panel_width, 600);
-    EXPECT_FALSE(overlay.stuck_to_rail);
+    EXPECT_FLOAT_EQ(overlay.width, 600.0f);
+    EXPECT_FALSE(overlay.full);
     EXPECT_FALSE(rail.auto_collapsed());
+    EXPECT_FLOAT_EQ(f.edge(rail, overlay), 64.0f);
+    f.now += 300ms;
+    EXPECT_FLOAT_EQ(f.edge(rail, overlay), 800.0f);
+}
+
+TEST(Rail, OffsetOverlayInLowVisionMovesAtOnce) {
+    PanelFixture f;
+    f.low_vision = true;
+    Rail rail(true, f.services());
+    OverlayState overlay;
+    overlay.width = 600;
+    shell::RailAt at(rail, f.now);
+    Rail::offset_overlay(at, overlay, 1400, 1, f.now, true);
+    EXPECT_FLOAT_EQ(f.edge(rail, overlay), 64.0f);
 }
 
 TEST(Rail, ClampOverlayBranches) {
@@ -166,10 +197,10 @@ TEST(Rail, ClampOverlayBranches) {
         const char* name;
         bool preference;
         bool auto_collapsed;
-        double x;
+        float x;
         bool stuck;
         bool auto_collapsed_after;
-        int width;  // the panel width after
+        float width;  // the panel width after
     };
     // Window 1400 at scale 1: the edge is at most 980; expanded rail 240, collapsed 64.
     const Case cases[] = {
@@ -182,40 +213,51 @@ TEST(Rail, ClampOverlayBranches) {
         {"the panel keeps 420 at least", false, false, 1300, false, false, 420},
     };
     for (const Case& c : cases) {
-        Fixture f;
+        PanelFixture f;
         Rail rail(c.preference, f.services());
         if (c.auto_collapsed) rail.animate_to_collapsed();
+        f.now += 1s;  // the rail has arrived
         OverlayState overlay;
-        overlay.panel_width = 500;
+        overlay.width = 500;
         overlay.saved_width = 800;
-        rail.clamp_overlay(overlay, c.x, 1400);
+        const float before = f.edge(rail, overlay);
+        shell::RailAt at(rail, f.now);
+        Rail::clamp_overlay(at, overlay, c.x, 1400, 1, f.now, false);
         EXPECT_FALSE(overlay.saved_width.has_value()) << c.name;
-        EXPECT_EQ(overlay.stuck_to_rail, c.stuck) << c.name;
+        EXPECT_EQ(overlay.full, c.stuck) << c.name;
         EXPECT_EQ(rail.auto_collapsed(), c.auto_collapsed_after) << c.name;
-        EXPECT_EQ(overlay.panel_width, c.width) << c.name;
+        EXPECT_FLOAT_EQ(overlay.width, c.width) << c.name;
+        // Sticking to the rail does not jump: the panel glides from where it stood (a docked
+        // panel follows the pointer instead).
+        if (overlay.full) {
+            EXPECT_FLOAT_EQ(f.edge(rail, overlay), before) << c.name;
+        }
     }
 }
 
 TEST(Rail, ClampOverlayRoundsHalvesAwayFromZero) {
-    Fixture f;
+    PanelFixture f;
     Rail rail(false, f.services());
     OverlayState overlay;
-    rail.clamp_overlay(overlay, 600.5, 1400);
-    EXPECT_EQ(overlay.panel_width, 800);  // 799.5
+    overlay.width = 500;
+    shell::RailAt at(rail, f.now);
+    Rail::clamp_overlay(at, overlay, 600.5f, 1400, 1, f.now, false);
+    EXPECT_FLOAT_EQ(overlay.width, 800.0f);  // 799.5
 }
 
 TEST(Rail, MarkOverlayStartOnlyOnce) {
-    Fixture f;
+    PanelFixture f;
     Rail rail(true, f.services());
     rail.animate_to_collapsed();
     OverlayState overlay;
-    rail.mark_overlay_start(overlay);
-    ASSERT_TRUE(overlay.end_instant.has_value());
-    EXPECT_EQ(*overlay.end_instant, f.now);
+    shell::RailAt at(rail, f.now);
+    Rail::mark_overlay_start(at, overlay, f.now);
+    ASSERT_TRUE(overlay.closing_at.has_value());
+    EXPECT_EQ(*overlay.closing_at, f.now);
     EXPECT_FALSE(rail.auto_collapsed());
     rail.animate_to_collapsed();
     f.now += 1s;
-    rail.mark_overlay_start(overlay);
+    Rail::mark_overlay_start(at, overlay, f.now);
     EXPECT_TRUE(rail.auto_collapsed());
-    EXPECT_EQ(*overlay.end_instant, f.now - 1s);
+    EXPECT_EQ(*overlay.closing_at, f.now - 1s);
 }
