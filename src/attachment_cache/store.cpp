@@ -10,6 +10,7 @@
 #include <QNetworkRequest>
 #include <QUrl>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -167,33 +168,71 @@ std::optional<fs::path> touch(const fs::path& path) {
     return path;
 }
 
-std::vector<CachedFile> list_files(const fs::path& folder) {
+std::optional<FolderReader> open_folder(const fs::path& folder) {
+    std::shared_ptr<DIR> handle(::opendir(folder.c_str()), [](DIR* dir) {
+        if (dir != nullptr) ::closedir(dir);
+    });
+    if (!handle) return std::nullopt;
+    return FolderReader([handle]() -> FolderRead {
+        for (;;) {
+            errno = 0;
+            const dirent* entry = ::readdir(handle.get());
+            if (entry == nullptr) return FolderRead{errno == 0 ? FolderRead::Kind::End : FolderRead::Kind::Failed, {}};
+            const std::string_view name(entry->d_name);
+            if (name == "." || name == "..") continue;
+            return FolderRead{FolderRead::Kind::Name, std::string(name)};
+        }
+    });
+}
+
+namespace {
+
+// Calls `each` with every entry's path the reader gives; failed reads are skipped, and a run of
+// them that does not end ends the folder.
+template <class Each>
+void for_each_entry(const fs::path& folder, const OpenFolder& open, Each each) {
+    auto reader = open(folder);
+    if (!reader) return;
+    for (int failed = 0; failed < max_failed_reads;) {
+        FolderRead read = (*reader)();
+        if (read.kind == FolderRead::Kind::End) return;
+        if (read.kind == FolderRead::Kind::Failed) {
+            ++failed;
+            continue;
+        }
+        failed = 0;
+        each(folder / read.name);
+    }
+}
+
+}  // namespace
+
+std::vector<CachedFile> list_files(const fs::path& folder, const OpenFolder& open) {
     std::vector<CachedFile> files;
-    std::error_code error;
-    fs::directory_iterator outer(folder, error);
-    if (error) return files;
-    for (; outer != fs::directory_iterator(); outer.increment(error)) {
-        if (error) break;
-        std::error_code inner_error;
-        if (outer->is_symlink(inner_error) || !outer->is_directory(inner_error)) continue;
-        fs::directory_iterator inner(outer->path(), inner_error);
-        if (inner_error) continue;
-        for (; inner != fs::directory_iterator(); inner.increment(inner_error)) {
-            if (inner_error) break;
+    for_each_entry(folder, open, [&](const fs::path& attachment_folder) {
+        // A link is never followed: a trim must not reach out of the cache.
+        std::error_code error;
+        const fs::file_status status = fs::symlink_status(attachment_folder, error);
+        if (error || status.type() != fs::file_type::directory) return;
+        for_each_entry(attachment_folder, open, [&](const fs::path& path) {
             std::error_code entry_error;
-            const fs::file_status status = inner->symlink_status(entry_error);
-            if (entry_error || status.type() != fs::file_type::regular) continue;
+            const fs::directory_entry entry(path, entry_error);
+            if (entry_error) return;
+            const fs::file_status file_status = entry.symlink_status(entry_error);
+            if (entry_error || file_status.type() != fs::file_type::regular) return;
             CachedFile file;
-            file.path = inner->path();
-            file.size = inner->file_size(entry_error);
-            if (entry_error) continue;
-            file.modified = inner->last_write_time(entry_error);
+            file.path = path;
+            file.size = entry.file_size(entry_error);
+            if (entry_error) return;
+            file.modified = entry.last_write_time(entry_error);
             if (entry_error) file.modified = fs::file_time_type::clock::from_sys(std::chrono::system_clock::time_point{});
             files.push_back(std::move(file));
-        }
-    }
+        });
+    });
     return files;
 }
+
+std::vector<CachedFile> list_files(const fs::path& folder) { return list_files(folder, &open_folder); }
 
 std::uint64_t trim(const fs::path& folder, std::uint64_t limit) {
     std::vector<CachedFile> files = list_files(folder);

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -68,8 +69,25 @@ struct CachedFile {
     std::filesystem::file_time_type modified;
 };
 // The regular files one level inside the folder's attachment folders, in the file system's
-// order; files directly in the folder, links and anything deeper are left out.
+// order; files directly in the folder, links and anything deeper are left out. An entry that
+// cannot be read is skipped and the listing goes on.
 std::vector<CachedFile> list_files(const std::filesystem::path& folder);
+
+// One read of a folder: the next entry's name, a failed read, or the end.
+struct FolderRead {
+    enum class Kind { Name, Failed, End };
+    Kind kind = Kind::End;
+    std::string name;
+};
+using FolderReader = std::function<FolderRead()>;
+// Gives the reader of a folder's entries, or nothing when the folder cannot be opened.
+using OpenFolder = std::function<std::optional<FolderReader>(const std::filesystem::path&)>;
+// The entries of the folder through readdir, "." and ".." left out.
+std::optional<FolderReader> open_folder(const std::filesystem::path& folder);
+// After this many failed reads in a row a folder is taken as ended.
+inline constexpr int max_failed_reads = 16;
+// list_files() reading folders through `open` (tests give it failing reads).
+std::vector<CachedFile> list_files(const std::filesystem::path& folder, const OpenFolder& open);
 // Removes the files whose last use lies furthest back until the total is at most `limit`;
 // gives the bytes removed. Temporary files of downloads under way are never removed.
 std::uint64_t trim(const std::filesystem::path& folder, std::uint64_t limit);

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <memory>
 #include <thread>
 
 #include "attachment_cache/store.h"
@@ -165,6 +166,46 @@ TEST(Store, TrimWithEqualTimesRemovesInListingOrder) {
     EXPECT_FALSE(fs::exists(listed[0].path));
     EXPECT_TRUE(fs::exists(listed[1].path));
     EXPECT_TRUE(fs::exists(listed[2].path));
+}
+
+// Reads of a folder that fail are skipped, in the cache folder and in an attachment's folder
+// alike; a folder whose reads keep failing ends; a linked attachment folder is not listed.
+TEST(Store, AFailedReadOfAFolderEntryIsSkippedAndTheListingGoesOn) {
+    using Kind = store::FolderRead::Kind;
+    QTemporaryDir dir;
+    const fs::path root = dir.path().toStdString() + "/cache";
+    write_file(root / "a" / "preview", 1);
+    write_file(root / "a" / "screen", 2);
+    // An attachment folder that is a link is never followed out of the cache.
+    write_file(root.parent_path() / "outside" / "preview", 16);
+    fs::create_directory_symlink(root.parent_path() / "outside", root / "d");
+    write_file(root / "b" / "preview", 4);
+    write_file(root / "c" / "preview", 8);
+    const auto scripted = [](std::vector<store::FolderRead> reads) {
+        auto left = std::make_shared<std::vector<store::FolderRead>>(std::move(reads));
+        return store::FolderReader([left] {
+            if (left->empty()) return store::FolderRead{Kind::End, {}};
+            auto read = left->front();
+            left->erase(left->begin());
+            return read;
+        });
+    };
+    const store::FolderRead failed{Kind::Failed, {}};
+    const auto open = [&](const fs::path& folder) -> std::optional<store::FolderReader> {
+        if (folder == root) return scripted({failed, {Kind::Name, "a"}, failed, failed, {Kind::Name, "b"}});
+        if (folder == root / "a") return scripted({{Kind::Name, "preview"}, failed, {Kind::Name, "screen"}});
+        return store::open_folder(folder);
+    };
+    std::uint64_t total = 0;
+    for (const auto& file : store::list_files(root, open)) total += file.size;
+    EXPECT_EQ(total, 7u);
+
+    const auto failing = [&](const fs::path& folder) -> std::optional<store::FolderReader> {
+        if (folder == root) return store::FolderReader([&] { return failed; });
+        return store::open_folder(folder);
+    };
+    EXPECT_TRUE(store::list_files(root, failing).empty());
+    EXPECT_EQ(store::measure(root), 15u);
 }
 
 TEST(Store, TrimLeavesFilesOutsideAttachmentFoldersAndRunningDownloads) {
