@@ -106,10 +106,35 @@ private:
     }
 
     void emit(Block block) {
+        lead_items(block);
         block.list = path_;
         for (size_t i = fresh_from_; i < path_.size(); ++i) path_[i] = ListLevel::continuation(path_[i]);
         fresh_from_ = path_.size();
         out_.push_back(std::move(block));
+    }
+
+    // An item is written beginning with a paragraph (the schema wants one), so an item whose
+    // first child is a quote or a list - read into deeper levels, or kept whole beyond the depth
+    // limit - reads as if it held an empty paragraph before it: what is read then writes and
+    // reads back the same. `leading_` holds the path lengths of the items open that have
+    // produced no block yet, outermost first; the block now produced is the first of each.
+    void lead_items(const Block& block) {
+        for (const size_t depth : leading_) {
+            if (path_.size() == depth && !is_kept_container(block)) continue;
+            Block lead = Block::make(BlockKind::Paragraph);
+            lead.list.assign(path_.begin(), path_.begin() + static_cast<std::ptrdiff_t>(depth));
+            for (size_t i = fresh_from_; i < depth; ++i) path_[i] = ListLevel::continuation(path_[i]);
+            fresh_from_ = std::max(fresh_from_, depth);
+            out_.push_back(std::move(lead));
+        }
+        leading_.clear();
+    }
+
+    static bool is_kept_container(const Block& block) {
+        if (block.kind != BlockKind::Opaque || !block.node || !block.node->is_object()) return false;
+        const auto type = block.node->find("type");
+        return type != block.node->end() && type->is_string() &&
+               (*type == "blockquote" || *type == "bulletList" || *type == "orderedList" || *type == "taskList");
     }
 
     void emit_opaque(Json node) {
@@ -199,6 +224,7 @@ private:
         if (!item_attrs.empty()) level.item_attrs = std::move(item_attrs);
         const bool flatten = list.flatten;
         push_level(std::move(level));
+        leading_.push_back(path_.size());
         push({Role::Children, content, out_.size(), true, flatten});
     }
 
@@ -215,6 +241,7 @@ private:
     std::vector<Frame> stack_;
     ListPath path_;
     size_t fresh_from_ = 0;
+    std::vector<size_t> leading_;
 };
 
 // Builds the tree of a block list in one pass: the containers open around the last block are

@@ -97,6 +97,78 @@ TEST(Codec, FirstChildContainerOfSeveralBlocksStaysWhole) {
     }
 }
 
+// An item is written beginning with a paragraph. One read beginning with a list or a quote reads
+// an empty paragraph first (with the item's flags and attrs), so writing it adds no block: the
+// blocks read back after a write are the blocks read, and the document written stays as the peer
+// has it.
+TEST(Codec, ItemsBeginningWithoutAParagraphReadBackAfterAWrite) {
+    struct Case {
+        const char* name;
+        const char* in;
+        std::vector<std::string> texts;  // the blocks read, "" for the empty leading paragraph
+        const char* written;             // null: written back as read
+    };
+    const Case cases[] = {
+        {"item beginning with a list",
+         R"({"type":"doc","content":[{"type":"bulletList","content":[{"type":"listItem","content":[{"type":"bulletList","content":[{"type":"listItem","content":[{"type":"paragraph","content":[{"type":"text","text":"leaf"}]}]},{"type":"listItem","content":[{"type":"paragraph","content":[{"type":"text","text":"s0"}]}]}]}]},{"type":"listItem","content":[{"type":"paragraph","content":[{"type":"text","text":"s1"}]}]}]}]})",
+         {"", "leaf", "s0", "s1"},
+         R"({"type":"doc","content":[{"type":"bulletList","content":[{"type":"listItem","content":[{"type":"paragraph"},{"type":"bulletList","content":[{"type":"listItem","content":[{"type":"paragraph","content":[{"type":"text","text":"leaf"}]}]},{"type":"listItem","content":[{"type":"paragraph","content":[{"type":"text","text":"s0"}]}]}]}]},{"type":"listItem","content":[{"type":"paragraph","content":[{"type":"text","text":"s1"}]}]}]}]})"},
+        {"two levels, each item beginning with a list and going on with a paragraph",
+         R"({"type":"doc","content":[{"type":"bulletList","content":[{"type":"listItem","content":[{"type":"bulletList","content":[{"type":"listItem","content":[{"type":"paragraph","content":[{"type":"text","text":"leaf"}]},{"type":"paragraph","content":[{"type":"text","text":"p0"}]}]},{"type":"listItem","content":[{"type":"paragraph","content":[{"type":"text","text":"s0"}]}]}]},{"type":"paragraph","content":[{"type":"text","text":"p1"}]}]},{"type":"listItem","content":[{"type":"paragraph","content":[{"type":"text","text":"s1"}]}]}]}]})",
+         {"", "leaf", "p0", "s0", "p1", "s1"},
+         R"({"type":"doc","content":[{"type":"bulletList","content":[{"type":"listItem","content":[{"type":"paragraph"},{"type":"bulletList","content":[{"type":"listItem","content":[{"type":"paragraph","content":[{"type":"text","text":"leaf"}]},{"type":"paragraph","content":[{"type":"text","text":"p0"}]}]},{"type":"listItem","content":[{"type":"paragraph","content":[{"type":"text","text":"s0"}]}]}]},{"type":"paragraph","content":[{"type":"text","text":"p1"}]}]},{"type":"listItem","content":[{"type":"paragraph","content":[{"type":"text","text":"s1"}]}]}]}]})"},
+        {"every level the first child of the one around it",
+         R"({"type":"doc","content":[{"type":"bulletList","content":[{"type":"listItem","content":[{"type":"orderedList","content":[{"type":"listItem","content":[{"type":"taskList","content":[{"type":"taskItem","content":[{"type":"paragraph","content":[{"type":"text","text":"a"}]}],"attrs":{"checked":true}}]}]}]}]}]}]})",
+         {"", "", "a"},
+         R"({"type":"doc","content":[{"type":"bulletList","content":[{"type":"listItem","content":[{"type":"paragraph"},{"type":"orderedList","content":[{"type":"listItem","content":[{"type":"paragraph"},{"type":"taskList","content":[{"type":"taskItem","content":[{"type":"paragraph","content":[{"type":"text","text":"a"}]}],"attrs":{"checked":true}}]}]}]}]}]}]})"},
+        {"a later item beginning with a list, attrs on item and lists",
+         R"({"type":"doc","content":[{"type":"taskList","attrs":{"t":1},"content":[{"type":"taskItem","attrs":{"checked":false},"content":[{"type":"paragraph","content":[{"type":"text","text":"a"}]}]},{"type":"taskItem","attrs":{"checked":true,"k":2},"content":[{"type":"orderedList","attrs":{"start":3},"content":[{"type":"listItem","content":[{"type":"paragraph","content":[{"type":"text","text":"b"}]}]}]}]}]}]})",
+         {"a", "", "b"},
+         R"({"type":"doc","content":[{"type":"taskList","content":[{"type":"taskItem","content":[{"type":"paragraph","content":[{"type":"text","text":"a"}]}],"attrs":{"checked":false}},{"type":"taskItem","content":[{"type":"paragraph"},{"type":"orderedList","content":[{"type":"listItem","content":[{"type":"paragraph","content":[{"type":"text","text":"b"}]}]}],"attrs":{"start":3}}],"attrs":{"k":2,"checked":true}}],"attrs":{"t":1}}]})"},
+        {"item beginning with a quote",
+         R"({"type":"doc","content":[{"type":"bulletList","content":[{"type":"listItem","content":[{"type":"blockquote","content":[{"type":"paragraph","content":[{"type":"text","text":"a"}]},{"type":"paragraph","content":[{"type":"text","text":"b"}]}]}]}]}]})",
+         {"", "a", "b"},
+         R"({"type":"doc","content":[{"type":"bulletList","content":[{"type":"listItem","content":[{"type":"paragraph"},{"type":"blockquote","content":[{"type":"paragraph","content":[{"type":"text","text":"a"}]},{"type":"paragraph","content":[{"type":"text","text":"b"}]}]}]}]}]})"},
+        {"item already beginning with a paragraph", R"({"type":"doc","content":[{"type":"bulletList","content":[{"type":"listItem","content":[{"type":"paragraph"},{"type":"bulletList","content":[{"type":"listItem","content":[{"type":"paragraph","content":[{"type":"text","text":"a"}]}]}]}]}]}]})",
+         {"", "a"}, nullptr},
+        {"an empty list before the first paragraph adds no block",
+         R"({"type":"doc","content":[{"type":"bulletList","content":[{"type":"listItem","content":[{"type":"bulletList","content":[]},{"type":"paragraph","content":[{"type":"text","text":"x"}]}]}]}]})",
+         {"x"},
+         R"({"type":"doc","content":[{"type":"bulletList","content":[{"type":"listItem","content":[{"type":"paragraph","content":[{"type":"text","text":"x"}]}]}]}]})"},
+        {"a quote may begin with a list",
+         R"({"type":"doc","content":[{"type":"blockquote","content":[{"type":"bulletList","content":[{"type":"listItem","content":[{"type":"paragraph","content":[{"type":"text","text":"a"}]}]}]}]}]})",
+         {"a"}, nullptr},
+    };
+    for (const Case& c : cases) {
+        const std::vector<Block> read = blocks(c.in);
+        std::vector<std::string> read_texts;
+        for (const Block& block : read) read_texts.push_back(block.text);
+        EXPECT_EQ(read_texts, c.texts) << c.name;
+        const std::string written = out(read);
+        EXPECT_EQ(written, json(c.written ? c.written : c.in).dump()) << c.name;
+        EXPECT_EQ(blocks(written), read) << c.name;
+    }
+}
+
+// The empty paragraph read before an item's leading list carries the item's level (its flags,
+// attrs and checked state, and the list's attrs when it opens the list); the nested list's first
+// block carries only the nested level fresh.
+TEST(Codec, LeadingParagraphCarriesTheItemsLevel) {
+    const auto read = blocks(R"({"content":[{"type":"taskList","attrs":{"t":1},"content":[{"type":"taskItem","attrs":{"checked":true,"k":2},"content":[{"type":"orderedList","attrs":{"start":3},"content":[{"type":"listItem","content":[{"type":"paragraph","content":[{"type":"text","text":"b"}]}]}]}]}]}]})");
+    ASSERT_EQ(read.size(), 2u);
+    ListLevel item = ListLevel::new_item(ContainerKind::TaskList);
+    item.starts_container = true;
+    item.checked = true;
+    item.container_attrs = json(R"({"t":1})");
+    item.item_attrs = json(R"({"k":2})");
+    ListLevel nested = ListLevel::new_item(ContainerKind::OrderedList);
+    nested.starts_container = true;
+    nested.container_attrs = json(R"({"start":3})");
+    EXPECT_EQ(read[0].kind, BlockKind::Paragraph);
+    EXPECT_EQ(read[0].list, (ListPath{item}));
+    EXPECT_EQ(read[1].list, (ListPath{ListLevel::make(ContainerKind::TaskList), nested}));
+}
+
 TEST(Codec, FirstBlockCarriesTheLevelsOfEveryContainerItOpens) {
     const auto read = blocks(R"({"content":[{"type":"blockquote","content":[{"type":"bulletList","attrs":{"s":1},"content":[{"type":"listItem","attrs":{"i":1},"content":[{"type":"paragraph"},{"type":"paragraph"}]},{"type":"listItem","content":[{"type":"paragraph"}]}]},{"type":"paragraph"}]}]})");
     ASSERT_EQ(read.size(), 4u);

@@ -61,9 +61,11 @@ TEST(DeepDocuments, ReadAndWrittenWithEveryTextKept) {
         {Shape::List, 200, false, 200},
         {Shape::List, 1000, false, 1000},
         {Shape::List, 10000, false, 10000},
-        {Shape::BareList, 200, false, 1},
-        {Shape::BareList, 1000, false, 1},
-        {Shape::BareList, 100000, false, 1},
+        // Every item kept begins with a list, so each but the deepest reads an empty paragraph
+        // first, as it is written.
+        {Shape::BareList, 200, false, codec::max_depth},
+        {Shape::BareList, 1000, false, codec::max_depth},
+        {Shape::BareList, 100000, false, codec::max_depth},
         {Shape::Quote, 200, true, codec::max_depth + 1},
         {Shape::Quote, 1000, false, 1000},
         {Shape::BareQuote, 100000, false, 1},
@@ -217,5 +219,33 @@ TEST(DeepDocuments, ListsOfListsReadBackAsWritten) {
         const Json again = RichDocument::to_json(read);
         EXPECT_TRUE(json_equal(again, written)) << depth;
         EXPECT_TRUE(RichDocument::from_json(again) == read) << depth;
+    }
+}
+
+// Items that begin with a list, around the depth limit: each level's first item holds the next
+// level's list (followed by a paragraph or not), its second item a paragraph. The blocks read
+// back after a write are the blocks read, at every depth.
+TEST(DeepDocuments, ItemsBeginningWithAListKeepTheirBlocksThroughAWrite) {
+    for (const bool paragraph_after : {false, true}) {
+        for (const size_t depth : {size_t{2}, size_t{10}, codec::max_depth - 1, codec::max_depth, codec::max_depth + 1, size_t{60}}) {
+            Json node = paragraph("leaf");
+            for (size_t i = 0; i < depth; ++i) {
+                Json first = Json{{"type", "listItem"}, {"content", Json::array()}};
+                first["content"].push_back(std::move(node));
+                if (paragraph_after) first["content"].push_back(paragraph("p" + std::to_string(i)));
+                Json list = Json{{"type", "bulletList"}, {"content", Json::array()}};
+                list["content"].push_back(std::move(first));
+                list["content"].push_back(wrap("listItem", paragraph("s" + std::to_string(i))));
+                node = std::move(list);
+            }
+            const Json input = wrap("doc", std::move(node));
+            const std::string name = (paragraph_after ? "with paragraphs, depth " : "depth ") + std::to_string(depth);
+            const std::vector<Block> read = RichDocument::from_json(input);
+            const Json written = RichDocument::to_json(read);
+            EXPECT_EQ(texts_in(written), texts_in(input)) << name;
+            const std::vector<Block> again = RichDocument::from_json(written);
+            ASSERT_EQ(again.size(), read.size()) << name;
+            EXPECT_TRUE(again == read) << name;
+        }
     }
 }

@@ -53,9 +53,10 @@ TEST(Model, ListNumbers) {
         {"float start", R"({"content":[{"type":"orderedList","attrs":{"start":5.0},"content":[
             {"type":"listItem","content":[{"type":"paragraph"}]}]}]})",
          {1}},
+        // The item reads an empty paragraph before its nested list: that line carries the number.
         {"nested bullet under ordered item", R"({"content":[{"type":"orderedList","content":[
             {"type":"listItem","content":[{"type":"bulletList","content":[{"type":"listItem","content":[{"type":"paragraph"}]}]}]}]}]})",
-         {std::nullopt}},
+         {1, std::nullopt}},
         {"nested ordered restarts with new outer item", R"({"content":[{"type":"bulletList","content":[
             {"type":"listItem","content":[{"type":"paragraph"},{"type":"orderedList","attrs":{"start":3},"content":[
                 {"type":"listItem","content":[{"type":"paragraph"}]},{"type":"listItem","content":[{"type":"paragraph"}]}]}]},
