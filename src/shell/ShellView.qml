@@ -19,7 +19,7 @@ Rectangle {
 
     FrameAnimation {
         running: shell_view.rail.animating
-        onTriggered: shell_view.rail.tick()
+        onTriggered: shell_view.model.frame()
     }
 
     RailView {

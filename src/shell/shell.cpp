@@ -81,7 +81,6 @@ Shell::~Shell() {
 // ---- Page switch
 
 void Shell::navigate(const ShellRoute& route) {
-    profile::ScopedSpan span("shell");
     if (route == route_) return;
     switch (route.kind) {
     case ShellRoute::Dashboard:
@@ -280,6 +279,13 @@ std::vector<NavItem> Shell::nav_items() const {
                 {"settings", "settings", ShellRoute::project_settings(project->slug), {}}};
     }
     return global_nav_items();
+}
+
+void Shell::frame() {
+    // The span ends when what follows the rail's change (the bindings of the rail's view and
+    // of the page area's edge) has run.
+    profile::ScopedSpan span("shell");
+    rail_->tick();
 }
 
 void Shell::refresh_nav_rows() {

@@ -151,6 +151,9 @@ public:
     // ---- Rail
 
     Rail* rail() const { return rail_; }
+    // One frame of the shell while the rail moves: the rail reads the clock again and its
+    // width, labels and handle follow (timed as the shell's render with VURO_PROFILE=1).
+    Q_INVOKABLE void frame();
     std::vector<NavItem> nav_items() const;
     QObject* nav_items_object() { return &nav_rows_; }
     const std::vector<NavRow>& nav_rows() const { return nav_rows_.records(); }
