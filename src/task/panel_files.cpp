@@ -120,10 +120,10 @@ QCoro::Task<> TaskPanel::run_delete_attachment(std::string id) {
     files_.remove(id);
     auto pending = bridge::spawn_network(&sdk::task_attachments::delete_, api_, project_.slug, task_id_, id);
     auto result = co_await std::move(pending);
-    if (result) co_return;
-    // A refusal is reported even when the panel went meanwhile; only the list needs the panel.
+    // A panel released meanwhile drops the answer, a refusal too.
+    if (result || !bridge::alive(self)) co_return;
     view_failure::handle(result.error(), {.report = view_failure::Report::failure("delete a file")});
-    if (bridge::alive(self)) load_attachments();
+    load_attachments();
 }
 
 void TaskPanel::open_attachment(int index) {

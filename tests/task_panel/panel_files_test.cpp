@@ -420,6 +420,20 @@ private Q_SLOTS:
         QVERIFY(err.text().find("delete a file: 403") != std::string::npos);
     }
 
+    // A refusal that comes after the panel was released is dropped: no report.
+    void a_refusal_after_the_panel_went_is_dropped() {
+        answer_files(Json::array({attachment_json("a1", "a.txt", "text/plain")}));
+        service->set("DELETE", "/p/acme/tasks/t1/attachments/a1", Service::fail(403, "no"));
+        make_panel();
+        QTRY_VERIFY(panel->files()->loaded());
+        StderrLog log;
+        panel->delete_attachment("a1");
+        panel.reset();  // the request still goes out
+        QVERIFY(service->wait_for("DELETE", "/p/acme/tasks/t1/attachments/a1", 1));
+        QTest::qWait(500);  // time for the answer to come back
+        QVERIFY2(log.text().find("delete a file") == std::string::npos, log.text().c_str());
+    }
+
     void a_delete_before_the_load_is_still_sent() {
         service->set("GET", "/p/acme/tasks/t1/attachments", Service::fail(500, "down"));
         service->set("DELETE", "/p/acme/tasks/t1/attachments/a1", Service::ok({{"ok", true}, {"cover_url", "c"}}));
