@@ -190,9 +190,25 @@ TEST(ViewerReadText, KeepsTwoMebibytesAndMarksLongerFilesCut) {
     ASSERT_TRUE(latin);
     EXPECT_EQ(latin->text, "caf\uFFFD \u00FC \uFFFD x\uFFFD");
 
-    auto missing = read_text(folder / "missing.txt");
-    ASSERT_FALSE(missing);
-    EXPECT_TRUE(missing.error().text.starts_with("open " + (folder / "missing.txt").string())) << missing.error().text;
+}
+
+// The system's own reason, not whatever errno held before.
+TEST(ViewerReadText, AFailureSaysWhatTheSystemSaid) {
+    QTemporaryDir dir;
+    const fs::path folder = dir.path().toStdString();
+    const struct {
+        fs::path path;
+        std::string text;
+    } cases[] = {
+        {folder / "missing.txt", "open " + (folder / "missing.txt").string() + ": No such file or directory"},
+        {folder, "read " + folder.string() + ": Is a directory"},
+    };
+    for (const auto& c : cases) {
+        errno = 0;
+        auto read = read_text(c.path);
+        ASSERT_FALSE(read) << c.path;
+        EXPECT_EQ(read.error().with_cause(), c.text);
+    }
 }
 
 TEST(ViewerReadText, AMultiByteCharacterCutByTheLimitBecomesOneReplacement) {

@@ -10,6 +10,9 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -97,15 +100,24 @@ std::optional<std::filesystem::path> user_dir_value(std::string_view value,
 }  // namespace
 
 Result<TextRead> read_text(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return Failure::caused("open " + path.string(), system_error_text(errno));
+    // Each error is taken right after the call that failed: a stream would not keep errno.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return Failure::caused("open " + path.string(), system_error_text(errno));
     std::string bytes(read_text_limit, '\0');
     std::size_t count = 0;
-    while (count < read_text_limit && file) {
-        file.read(bytes.data() + count, std::streamsize(read_text_limit - count));
-        count += std::size_t(file.gcount());
+    int read_error = 0;
+    while (count < read_text_limit) {
+        const ssize_t got = ::read(fd, bytes.data() + count, read_text_limit - count);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            read_error = errno;
+            break;
+        }
+        if (got == 0) break;
+        count += std::size_t(got);
     }
-    if (file.bad()) return Failure::caused("read " + path.string(), system_error_text(errno));
+    ::close(fd);
+    if (read_error != 0) return Failure::caused("read " + path.string(), system_error_text(read_error));
     const bool cut = count > shown_text_limit;
     bytes.resize(std::min(count, shown_text_limit));
     return TextRead{valid_utf8(bytes), cut};
