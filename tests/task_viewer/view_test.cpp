@@ -482,6 +482,24 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(shown("viewer-picture-failed"), 10000);
     }
 
+    // A form that failed is tried again once its file was written anew at the same path (the
+    // cache cleared and downloaded it again), also when the cache offers the same paths.
+    void a_failed_picture_written_again_is_shown() {
+        auto broken = f->picture("c", 10);
+        f->store(broken, AttachmentVariant::Original, "not a picture");
+        const auto screen = f->store(broken, AttachmentVariant::Screen, "nor this");
+        open({broken});
+        QTRY_VERIFY_WITH_TIMEOUT(shown("viewer-picture-failed"), 10000);
+        auto* stage = qobject_cast<PictureStage*>(find("viewer-picture"));
+        QVERIFY(stage);
+        QCOMPARE(stage->status(), PictureStage::Status::Failed);
+        f->store(broken, AttachmentVariant::Screen, test_support::png_bytes(Qt::green, 64).toStdString());
+        stage->set_sources(QStringList(stage->sources()));
+        QTRY_COMPARE_WITH_TIMEOUT(stage->status(), PictureStage::Status::Ready, 10000);
+        QCOMPARE(stage->shown_source(), QString::fromStdString(screen.string()));
+        QVERIFY(!shown("viewer-picture-failed"));
+    }
+
     void pictures_for_a_person() {
         std::vector<sdk::TaskAttachment> list{stored_picture("p", QColor("#4a7bd0"), {1200, 800}),
                                               f->file("m", "README.md"), f->file("t", "server.log", "text/plain"),

@@ -1,10 +1,13 @@
 #include "task/viewer/picture.h"
 
+#include <QFile>
 #include <QImageReader>
 #include <QSGImageNode>
 #include <QSGTexture>
 #include <QQuickWindow>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -96,8 +99,29 @@ PictureStage::~PictureStage() {
     if (watcher_) watcher_->disconnect(this);
 }
 
+PictureStage::FileStamp PictureStage::stamp_of(const QString& path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) return FileStamp{};
+    return FileStamp{std::uint64_t(info.st_dev), std::uint64_t(info.st_ino), std::int64_t(info.st_size),
+                     std::int64_t(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
+}
+
+bool PictureStage::known_to_fail(const QString& path) const {
+    const auto found = failed_.constFind(path);
+    return found != failed_.constEnd() && *found == stamp_of(path);
+}
+
 void PictureStage::set_sources(const QStringList& sources) {
-    if (sources == sources_) return;
+    // A file no longer offered is forgotten: when the cache offers it again it is a new one.
+    for (auto it = failed_.begin(); it != failed_.end();) it = sources.contains(it.key()) ? std::next(it) : failed_.erase(it);
+    if (sources == sources_) {
+        // The same paths, but a file that failed may have been written again.
+        if (std::any_of(sources_.begin(), sources_.end(), [this](const QString& path) {
+                return failed_.contains(path) && !known_to_fail(path);
+            }))
+            choose();
+        return;
+    }
     sources_ = sources;
     Q_EMIT sources_changed();
     choose();
@@ -135,7 +159,7 @@ void PictureStage::set_status(Status status) {
 void PictureStage::choose() {
     QString best;
     for (const QString& path : sources_) {
-        if (!failed_.contains(path)) {
+        if (!known_to_fail(path)) {
             best = path;
             break;
         }
@@ -191,7 +215,7 @@ void PictureStage::on_decoded(quint64 generation, Decoded decoded) {
     if (generation != generation_) return;
     if (decoded.image.isNull()) {
         decoding_.clear();
-        if (decoded.level == 0) failed_.append(decoded.path);
+        if (decoded.level == 0) failed_.insert(decoded.path, stamp_of(decoded.path));
         // The whole picture failing after its stage-sized level decoded keeps that level.
         if (decoded.level == 0) choose();
         return;

@@ -8,11 +8,13 @@
 // does the stage say it failed.
 
 #include <QFutureWatcher>
+#include <QHash>
 #include <QImage>
 #include <QQuickItem>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -99,7 +101,16 @@ private:
     std::vector<QImage> levels_;    // smallest first
     quint64 levels_version_ = 0;    // changes with levels_: the textures are made again
     QString decoding_;              // the file being decoded, if any
-    QStringList failed_;            // files that did not decode
+    // The files that did not decode, each with what it was then: a file written anew at the
+    // same path (the cache cleared and downloaded again) is tried again.
+    struct FileStamp {
+        std::uint64_t device = 0, inode = 0;
+        std::int64_t size = -1, modified_ns = 0;
+        bool operator==(const FileStamp&) const = default;
+    };
+    static FileStamp stamp_of(const QString& path);
+    bool known_to_fail(const QString& path) const;
+    QHash<QString, FileStamp> failed_;
     quint64 generation_ = 0;
     QFutureWatcher<Decoded>* watcher_ = nullptr;
 };
