@@ -12,6 +12,7 @@ ActivityTimelineRow {
     required property ActivityView activity
     required property var entry
     readonly property real rem: Kit.Theme.text_size
+    top_padding: 2 * group.s
     lead: ActivityBubble { icon: group.entry.icon }
     Row {
         spacing: 0.5 * group.rem

@@ -86,30 +86,36 @@ Item {
             }
             Repeater {
                 model: item.comment.files
-                delegate: Row {
+                // The whole row, icon included, points and opens the file.
+                delegate: Item {
                     id: file_row
                     required property var modelData
                     objectName: "comment-file-" + modelData.id
-                    spacing: 0.375 * item.rem
-                    Kit.Icon {
-                        name: "file"
-                        width: 14 * item.s
-                        height: width
-                        color: Kit.Theme.colors["primary.background"]
-                        anchors.verticalCenter: parent.verticalCenter
-                    }
-                    Text {
-                        textFormat: Text.PlainText
-                        text: file_row.modelData.name
-                        elide: Text.ElideRight
-                        width: Math.min(implicitWidth, content.width - 40 * item.s)
-                        color: Kit.Theme.colors["primary.background"]
-                        font: Kit.Theme.fonts.detail
-                        MouseArea {
-                            anchors.fill: parent
-                            cursorShape: Qt.PointingHandCursor
-                            onClicked: item.activity.open_comment_file(file_row, item.comment.id, file_row.modelData.index)
+                    width: file_line.implicitWidth
+                    height: file_line.implicitHeight
+                    Row {
+                        id: file_line
+                        spacing: 0.375 * item.rem
+                        Kit.Icon {
+                            name: "file"
+                            width: 14 * item.s
+                            height: width
+                            color: Kit.Theme.colors["primary.background"]
+                            anchors.verticalCenter: parent.verticalCenter
                         }
+                        Text {
+                            textFormat: Text.PlainText
+                            text: file_row.modelData.name
+                            elide: Text.ElideRight
+                            width: Math.min(implicitWidth, content.width - 40 * item.s)
+                            color: Kit.Theme.colors["primary.background"]
+                            font: Kit.Theme.fonts.detail
+                        }
+                    }
+                    MouseArea {
+                        anchors.fill: parent
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: item.activity.open_comment_file(file_row, item.comment.id, file_row.modelData.index)
                     }
                 }
             }

@@ -11,6 +11,7 @@ ActivityTimelineRow {
     required property ActivityView activity
     required property var entry
     readonly property real rem: Kit.Theme.text_size
+    top_padding: 2 * github.s
     readonly property color tone: entry.icon_color === "danger" ? Kit.Theme.colors["danger.background"]
                                 : entry.icon_color === "green" ? Appearance.green
                                 : entry.icon_color === "primary" ? Kit.Theme.colors["primary.background"]

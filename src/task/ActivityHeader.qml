@@ -26,10 +26,24 @@ Flow {
         color: Kit.Theme.colors.foreground
         font: Kit.Theme.fonts.caption_strong
     }
-    Row {
+    // Several extra elements (an automation's status and number) wrap inside the header's width.
+    Flow {
         id: extra_box
-        height: 22 * header.s
+        objectName: "header-extra"
+        width: Math.min(implicit_width, header.width)
+        spacing: 0.5 * Kit.Theme.text_size
         visible: children.length > 0
+        // The width of the elements on one line.
+        readonly property real implicit_width: {
+            let sum = 0;
+            let shown = 0;
+            for (let i = 0; i < children.length; ++i) {
+                if (!children[i].visible) continue;
+                sum += children[i].width;
+                ++shown;
+            }
+            return sum + Math.max(0, shown - 1) * spacing;
+        }
     }
     Text {
         textFormat: Text.PlainText

@@ -41,7 +41,9 @@ ActivityTimelineRow {
         text: item.run.error ?? ""
     }
     ActivityRunControls {
+        objectName: "run-controls-" + item.run.id
         x: -8 * Kit.Theme.scale
+        width: parent.width + 8 * Kit.Theme.scale
         activity: item.activity
         run: item.run
     }

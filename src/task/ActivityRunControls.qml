@@ -6,7 +6,8 @@ import Vuro.App
 import Vuro.Card
 
 // A run's buttons: its log, and stop (while it works) or run again, for those who may comment.
-Row {
+// They wrap onto a second line in a narrow panel.
+Flow {
     id: controls
     required property ActivityView activity
     required property var run

@@ -11,8 +11,10 @@ Item {
     property real spacing: 0.375 * Kit.Theme.text_size
     // Without a lead the content takes the whole width (replies inside a thread).
     property bool has_lead: true
+    // Space above the content column (already scaled).
+    property real top_padding: 0
     readonly property real s: Kit.Theme.scale
-    implicitHeight: Math.max(lead_box.height, column.implicitHeight)
+    implicitHeight: Math.max(lead_box.height, column.y + column.implicitHeight)
 
     Item {
         id: lead_box
@@ -23,6 +25,7 @@ Item {
     Column {
         id: column
         x: row.has_lead ? lead_box.width + 0.75 * Kit.Theme.text_size : 0
+        y: row.top_padding
         width: row.width - x
         spacing: row.spacing
     }

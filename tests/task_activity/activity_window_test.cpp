@@ -190,6 +190,27 @@ class ActivityWindowTest : public QObject {
     qreal scroll_y() { return find("task-scroll")->property("contentY").toReal(); }
     void set_scroll_y(qreal y) { find("task-scroll")->setProperty("contentY", y); }
     void shoot(const QString& name) { QVERIFY(test_support::shoot_themes(window.get(), name)); }
+    // The same shots with `item` scrolled into view in each of them: a change of scale moves
+    // the rows, and with them what a scroll made before the shots brought into view.
+    void shoot_at(const QString& name, const QString& item) {
+        for (const char* theme : {"light", "dark"}) {
+            for (const std::uint32_t scale : {100u, 150u}) {
+                appearance::set_theme(theme);
+                appearance::set_interface_scale(scale);
+                QVERIFY(test_support::wait_for_frame(window.get()) && test_support::wait_for_frame(window.get()));
+                scroll_to(item);
+                QVERIFY(test_support::wait_for_frame(window.get()) && test_support::wait_for_frame(window.get()));
+                QVERIFY2(in_scroll(item).intersects(QRectF(0, 0, find("task-scroll")->width(), find("task-scroll")->height())),
+                         qPrintable(item));
+                const QImage image = window->grabWindow();
+                const QString file = QStringLiteral("%1-%2-%3.png").arg(name, QLatin1String(theme)).arg(scale);
+                QVERIFY(!image.isNull() && image.save(test_support::shot_path(file)));
+            }
+        }
+        appearance::set_theme("light");
+        appearance::set_interface_scale(100);
+        QVERIFY(test_support::wait_for_frame(window.get()));
+    }
 
     // A task with every kind of entry.
     void answer_rich() {
@@ -374,8 +395,48 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(find_anywhere("run-log-failed"), 10000);
         QTest::keyClick(window.get(), Qt::Key_Escape);
         QTRY_VERIFY_WITH_TIMEOUT(!find_anywhere("run-log-failed"), 10000);
-        scroll_to("proposal-req1");
-        shoot("task-activity-thread");
+        shoot_at("task-activity-thread", "proposal-req1");
+    }
+
+    // The content of GitHub items and change groups stands 2 px (scaled) below the row's top;
+    // an automation's status and number keep 0.5 rem apart; a run's buttons wrap in a narrow
+    // panel instead of running out of it.
+    void entries_pad_space_and_wrap() {
+        answer_rich();
+        open(300, 1600);
+        QTRY_VERIFY_WITH_TIMEOUT(find("github-link-g1") && find("change-e5") && find("run-controls-r2"), 10000);
+        const auto s = kit::Theme::instance().scale();
+        const auto rem = kit::Theme::instance().text_size();
+        const auto row_of = [](QQuickItem* item) {
+            while (item && !item->property("top_padding").isValid()) item = item->parentItem();
+            return item;
+        };
+        for (const char* name : {"github-link-g1", "change-e5"}) {
+            auto* row = row_of(find(name));
+            QVERIFY2(row, name);
+            QCOMPARE(row->property("top_padding").toReal(), 2 * s);
+            // The content column (the lead box is the first child).
+            QCOMPARE(row->childItems().at(1)->y(), 2 * s);
+        }
+        auto* extra = test_support::find_item(find("entry-automation:au1"), "header-extra");
+        QVERIFY(extra);
+        QCOMPARE(extra->property("spacing").toReal(), 0.5 * rem);
+        const auto parts = extra->childItems();
+        QCOMPARE(parts.size(), 2);
+        QVERIFY(parts.at(1)->x() >= parts.at(0)->x() + parts.at(0)->width() + 0.5 * rem - 0.01 ||
+                parts.at(1)->y() >= parts.at(0)->y() + parts.at(0)->height());
+        auto* controls = find("run-controls-r2");
+        auto* log = find("log-r2");
+        auto* act = find("act-r2");
+        QVERIFY(log && act && act->isVisible());
+        const auto right = [](QQuickItem* item) { return item->mapToScene(QPointF(item->width(), 0)).x(); };
+        QVERIFY(right(controls) <= window->width());
+        QVERIFY(right(log) <= right(controls) + 0.01 && right(act) <= right(controls) + 0.01);
+        // Narrower than both buttons side by side: the second goes to a line of its own.
+        const qreal around = window->width() - controls->width();
+        window->setWidth(int(around + log->width() + act->width() / 2));
+        QTRY_VERIFY_WITH_TIMEOUT(act->y() > log->y(), 10000);
+        QVERIFY(right(act) <= window->width());
     }
 
     // A reply on a later day has its day divider at the replies' own edge, not indented like
@@ -402,9 +463,23 @@ private Q_SLOTS:
         auto* file = find("comment-file-doc");
         QVERIFY(file);
         QQuickItem* label = nullptr;
-        for (auto* child : file->childItems())
-            if (child->property("truncated").isValid()) label = child;
+        QQuickItem* area = nullptr;
+        QQuickItem* icon = nullptr;
+        for (auto* child : file->childItems()) {
+            if (child->property("cursorShape").isValid()) area = child;
+            for (auto* part : child->childItems()) {
+                if (part->property("truncated").isValid()) label = part;
+                else if (part->property("name").toString() == QStringLiteral("file")) icon = part;
+            }
+        }
         QVERIFY(label);
+        // The pointer and the click are the whole row's, the icon's too.
+        QVERIFY(area && icon);
+        QCOMPARE(area->property("cursorShape").toInt(), int(Qt::PointingHandCursor));
+        QCOMPARE(area->mapRectToItem(file, QRectF(0, 0, area->width(), area->height())),
+                 QRectF(0, 0, file->width(), file->height()));
+        QVERIFY(area->contains(area->mapFromItem(icon, QPointF(icon->width() / 2, icon->height() / 2))));
+        QVERIFY(label->width() > 0 && file->width() >= icon->width() + label->width());
         QVERIFY(label->property("truncated").toBool());
         QCOMPARE(label->property("elide").toInt(), int(Qt::ElideRight));
         QVERIFY(file->mapToScene(QPointF(file->width(), 0)).x() <= window->width());
@@ -509,7 +584,7 @@ private Q_SLOTS:
                                     {{"branch", "fix-login"}, {"conclusion", "success"}, {"workflow", "Build"}}));
         service->answer_load(Service::task_json("t1", "Fix the login"), Json::array({comment("c0", ann, 0, "Hello.")}),
                              Service::default_read(), events);
-        open(720, 1800);
+        open(720, 2000);
         QTRY_VERIFY_WITH_TIMEOUT(find("entry-github:g19"), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!find("entry-gap:github:g19"), 10000);
         QCOMPARE(scroll_y(), 0.0);
