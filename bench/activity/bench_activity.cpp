@@ -3,11 +3,13 @@
 // the model's part of a rebuild (threads and replies, result runs and runs in threads, merge of
 // the changes, folds, the reading window and its gaps, day dividers), and of the view-model's
 // whole rebuild over a loaded task (rows for the list included), first and after one more
-// comment (median and maximum of many rounds). The target for the whole rebuild is under 20 ms.
+// comment (median and 95th percentile of many rounds). The target for the whole rebuild is under
+// 20 ms. `bench_activity N` runs every measure N times (a small N under a profiler).
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -84,6 +86,7 @@ Task make_task() {
 }
 
 std::size_t rebuild(const Task& task) {
+    const timeline::DesktopZone zone;  // as the view's rebuild reads it
     auto assembly = activity::assemble(task.comments, task.runs, task.automations, task.events);
     auto folded = activity::folded(std::move(assembly.items), {});
     const auto window = timeline_window::visible_ranges(folded, {"c100", "c300r0"}, at(30'000));
@@ -91,8 +94,11 @@ std::size_t rebuild(const Task& task) {
     return activity::rows(shown, window.focus_key).size();
 }
 
+int rounds_override = 0;
+
 template <class Work>
 void measure(const char* name, int rounds, Work work) {
+    if (rounds_override > 0) rounds = rounds_override;
     std::vector<double> times;
     std::size_t rows = 0;
     for (int round = 0; round < rounds; ++round) {
@@ -101,7 +107,9 @@ void measure(const char* name, int rounds, Work work) {
         times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     }
     std::sort(times.begin(), times.end());
-    std::printf("%-44s median %.2f ms, max %.2f ms (%zu rows)\n", name, times[times.size() / 2], times.back(), rows);
+    const auto p95 = times[std::min(times.size() - 1, (times.size() * 95 + 99) / 100 - 1)];
+    std::printf("%-48s median %.2f ms, p95 %.2f ms, max %.2f ms (%zu rows)\n", name, times[times.size() / 2], p95,
+                times.back(), rows);
 }
 
 task::TaskDetail::Loaded loaded_of(const Task& task) {
@@ -124,6 +132,7 @@ task::TaskDetail::Loaded loaded_of(const Task& task) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    if (argc > 1) rounds_override = std::atoi(argv[1]);
     auto task = make_task();
     measure("timeline, first build", 50, [&] { return rebuild(task); });
 

@@ -1,13 +1,13 @@
 #include "task/timeline.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cstdio>
 #include <utility>
 
 #include <QDateTime>
 #include <QTimeZone>
 
+#include "report.h"
 #include "sdk/civil.h"
 
 namespace timeline {
@@ -35,11 +35,20 @@ sdk::Instant min_instant() {
     return sdk::Instant::from_unix(seconds);
 }
 
+namespace {
+thread_local const DesktopZone* active_zone = nullptr;
+}
+
+DesktopZone::DesktopZone() : zone_(QTimeZone::systemTimeZone()), outer_(active_zone) { active_zone = this; }
+DesktopZone::~DesktopZone() { active_zone = outer_; }
+
+QTimeZone DesktopZone::current() { return active_zone ? active_zone->zone_ : QTimeZone::systemTimeZone(); }
+
 LocalDate local_date(const sdk::Instant& instant) {
     std::int64_t seconds = instant.unix_seconds();
     if (seconds >= year_1_seconds && seconds < year_10000_seconds) {
         const auto utc = QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
-        seconds += QTimeZone::systemTimeZone().offsetFromUtc(utc);
+        seconds += DesktopZone::current().offsetFromUtc(utc);
     }
     return civil_from_days(floor_div(seconds, 86400));
 }
@@ -118,7 +127,8 @@ void sort_by_time(std::vector<TimelineItem>& items) {
 }
 
 TimelineItem changes_item(std::vector<sdk::ActivityEvent> group) {
-    assert(!group.empty());
+    // Groups come from group_changes, which never makes an empty one.
+    if (group.empty()) report::panic("the task's timeline: an empty group of changes");
     auto actor = group.front().actor;
     return TimelineItem{TimelineItem::Changes{std::move(group), std::move(actor)}};
 }
@@ -165,9 +175,22 @@ bool is_github(const sdk::ActivityEvent& event) {
 
 std::vector<TimelineItem> merge_history(std::vector<TimelineItem> main, std::vector<sdk::ActivityEvent> events) {
     sort_by_time(main);
-    std::stable_sort(events.begin(), events.end(), [](const auto& a, const auto& b) {
-        return or_min(a.created_at) < or_min(b.created_at);
+    // Events are big: sorted through their instants and places, and only when out of order (a
+    // history as the service sends it is in order already).
+    const auto event_time = [](const sdk::ActivityEvent& event) { return or_min(event.created_at); };
+    const bool ordered = std::is_sorted(events.begin(), events.end(), [&](const auto& a, const auto& b) {
+        return event_time(a) < event_time(b);
     });
+    if (!ordered) {
+        std::vector<std::pair<sdk::Instant, std::size_t>> order;
+        order.reserve(events.size());
+        for (std::size_t i = 0; i < events.size(); ++i) order.emplace_back(event_time(events[i]), i);
+        std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<sdk::ActivityEvent> sorted;
+        sorted.reserve(events.size());
+        for (const auto& [time, index] : order) sorted.push_back(std::move(events[index]));
+        events = std::move(sorted);
+    }
     std::vector<TimelineItem> out;
     out.reserve(main.size() + events.size());
     std::size_t next = 0;

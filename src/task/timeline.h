@@ -12,6 +12,8 @@
 #include <variant>
 #include <vector>
 
+#include <QTimeZone>
+
 #include "sdk/instant.h"
 #include "sdk/models/activity.h"
 #include "sdk/models/people.h"
@@ -30,6 +32,23 @@ struct LocalDate {
     int day = 1;
     friend auto operator<=>(const LocalDate&, const LocalDate&) = default;
 };
+
+// The desktop's time zone. Reading it costs more than converting with it: while a DesktopZone
+// lives (one rebuild of the timeline) it is read once, otherwise at every call, so a change of
+// the desktop's zone shows at the next rebuild.
+class DesktopZone {
+public:
+    DesktopZone();
+    ~DesktopZone();
+    DesktopZone(const DesktopZone&) = delete;
+    DesktopZone& operator=(const DesktopZone&) = delete;
+    static QTimeZone current();
+
+private:
+    QTimeZone zone_;
+    const DesktopZone* outer_;
+};
+
 
 // The calendar date of the instant shifted by the desktop's offset from UTC at that instant
 // (no offset outside the years 1 to 9999, where the zone rules say nothing).

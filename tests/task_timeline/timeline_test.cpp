@@ -86,6 +86,14 @@ TEST(TimelineItem, SortIsStableForEqualInstants) {
     EXPECT_EQ(keys(items), (std::vector<std::string>{"thread:none", "thread:a", "thread:b", "thread:c"}));
 }
 
+// An empty group is a broken invariant: the program stops with 101 in every build, not only
+// where assertions are compiled in.
+TEST(TimelineItemDeathTest, EmptyChangeGroupStopsTheProgram) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT((void)timeline::changes_item({}), testing::ExitedWithCode(101),
+                "the task's timeline: an empty group of changes");
+}
+
 // ------------------------------------------------------------------------------------------
 // Grouping of history changes
 
