@@ -123,6 +123,22 @@ Assembly assemble(const std::vector<sdk::TaskComment>& comments, const std::vect
                   const std::vector<sdk::TasksAutomationRunsResult>& automations,
                   const std::vector<sdk::ActivityEvent>& history) {
     Assembly out;
+    const auto map = comment_map(comments);
+    // Each comment's thread root, and the comments of each author in list order: the run rules
+    // below look only at the comments of the run's agent.
+    std::vector<std::string_view> roots;
+    roots.reserve(comments.size());
+    std::unordered_map<std::string_view, std::vector<std::size_t>> by_author;
+    for (std::size_t i = 0; i < comments.size(); ++i) {
+        roots.push_back(thread_root_id(map, comments[i]));
+        if (comments[i].author) by_author[comments[i].author->id].push_back(i);
+    }
+    static const std::vector<std::size_t> none;
+    const auto comments_of = [&](const std::string& agent_id) -> const std::vector<std::size_t>& {
+        const auto found = by_author.find(agent_id);
+        return found == by_author.end() ? none : found->second;
+    };
+
     // Result runs: a finished run whose agent wrote a comment from 3 s before its start to
     // 60 s after its end; the last such comment in the list.
     for (const auto& run : runs) {
@@ -132,17 +148,15 @@ Assembly assemble(const std::vector<sdk::TaskComment>& comments, const std::vect
         const auto from = shifted(start, -result_before_seconds);
         const auto to = shifted(end, result_after_seconds);
         const sdk::TaskComment* found = nullptr;
-        for (const auto& comment : comments) {
-            if (!comment.author || comment.author->id != run.agent_id) continue;
-            const auto created = timeline::or_min(comment.created_at);
-            if (created >= from && created <= to) found = &comment;
+        for (const auto i : comments_of(run.agent_id)) {
+            const auto created = timeline::or_min(comments[i].created_at);
+            if (created >= from && created <= to) found = &comments[i];
         }
         if (found) out.result_runs[found->id] = run;
     }
     std::set<std::string> result_run_ids;
     for (const auto& [comment_id, run] : out.result_runs) result_run_ids.insert(run.id);
 
-    const auto map = comment_map(comments);
     std::unordered_map<std::string, std::vector<sdk::AgentRun>> thread_runs;
     std::vector<sdk::AgentRun> alone;
     for (const auto& run : runs) {
@@ -164,17 +178,18 @@ Assembly assemble(const std::vector<sdk::TaskComment>& comments, const std::vect
         }
         const auto root = thread_root(map, *anchor);
         const auto since = shifted(timeline::run_time(run), -result_before_seconds);
-        const bool answered = std::any_of(comments.begin(), comments.end(), [&](const sdk::TaskComment& comment) {
-            return comment.author && comment.author->id == run.agent_id && timeline::or_min(comment.created_at) >= since &&
-                   thread_root_id(map, comment) == root;
+        const auto& own = comments_of(run.agent_id);
+        const bool answered = std::any_of(own.begin(), own.end(), [&](std::size_t i) {
+            return timeline::or_min(comments[i].created_at) >= since && roots[i] == root;
         });
         if (!answered) thread_runs[root].push_back(run);
     }
 
     std::vector<TimelineItem> main;
     auto replies = replies_by_root(comments, map);
-    for (const auto& comment : comments) {
-        if (thread_root_id(map, comment) != comment.id) continue;
+    for (std::size_t i = 0; i < comments.size(); ++i) {
+        const auto& comment = comments[i];
+        if (roots[i] != comment.id) continue;
         std::vector<std::pair<sdk::Instant, timeline::ThreadEntry>> entries;
         for (auto& [time, reply] : replies[comment.id]) entries.emplace_back(time, timeline::ThreadEntry{std::move(reply)});
         if (const auto found = thread_runs.find(comment.id); found != thread_runs.end()) {
@@ -304,7 +319,7 @@ std::string clock_time(const std::optional<sdk::Instant>& time) {
     if (!time) return {};
     const auto utc = QDateTime::fromMSecsSinceEpoch(time->unix_milliseconds(), QTimeZone::utc());
     if (!utc.isValid()) return {};
-    return utc.toTimeZone(QTimeZone::systemTimeZone()).toString(QStringLiteral("HH:mm")).toStdString();
+    return utc.toTimeZone(timeline::DesktopZone::current()).toString(QStringLiteral("HH:mm")).toStdString();
 }
 
 RunStatus run_status(const sdk::AgentRunStatus& status) {
@@ -451,6 +466,12 @@ ActivityView::ActivityView(task::TaskDetail* detail, sdk::Project project, std::
             if (loading_ && detail_ && detail_->is_loaded()) rebuild_soon();
         });
     }
+    // A sign-in after the panel was made (or another user) changes whose comments are own.
+    if (auto* session = session::Session::global()) {
+        connect(session, &session::Session::changed, this, [this] {
+            if (current_user() != me_) rebuild_soon();
+        });
+    }
     // The texts made here (labels, dates, counts) follow the interface language.
     i18n::on_language_changed(this, [this] { rebuild(); });
     rebuild();
@@ -459,6 +480,11 @@ ActivityView::ActivityView(task::TaskDetail* detail, sdk::Project project, std::
 ActivityView::~ActivityView() = default;
 
 double ActivityView::now_ms() const { return double(now_.unix_milliseconds()); }
+
+std::optional<std::string> ActivityView::current_user() const {
+    if (const auto* session = session::Session::global()) return session->user_id();
+    return user_id_;
+}
 
 void ActivityView::set_user_id(std::optional<std::string> user_id) {
     user_id_ = std::move(user_id);
@@ -582,6 +608,8 @@ void ActivityView::rebuild() {
     rebuild_timer_.stop();
     if (!detail_) return;
     profile::ScopedSpan span("activity");
+    const timeline::DesktopZone zone;
+    me_ = current_user();
     now_ = wall_();
     schedule_tick();
     if (!detail_->is_loaded()) {
@@ -598,7 +626,7 @@ void ActivityView::rebuild() {
     auto items = folded(filtered(std::move(assembly.items), filter_), expanded_folds_);
     const bool had_window = reading_->opened.has_value();
     items = reading::read_marks<timeline_window::ReadingTraits>(*reading_, std::move(items), detail_->comments(),
-                                                                 detail_->read(), user_id_,
+                                                                 detail_->read(), me_,
                                                                  timeline_window::reading_ranges());
     shown_ = with_day_dividers(std::move(items));
     focus_key_ = reading_->opened ? reading_->opened->key : std::nullopt;
@@ -616,11 +644,11 @@ void ActivityView::rebuild() {
         for (const auto kind : offered) {
             const auto name = std::string(names[int(kind)]);
             QVariantMap chip;
-            chip["kind"] = int(kind);
-            chip["name"] = q(name);
+            chip[QStringLiteral("kind")] = int(kind);
+            chip[QStringLiteral("name")] = q(name);
             auto label = i18n::translate("task.filters." + name);
             if (kind != ActivityFilter::All) label += " " + std::to_string(counts.at(kind));
-            chip["label"] = q(label);
+            chip[QStringLiteral("label")] = q(label);
             chips_.append(chip);
         }
     }
@@ -629,28 +657,28 @@ void ActivityView::rebuild() {
 
 QVariantMap ActivityView::comment_entry(const sdk::TaskComment& comment, const sdk::AgentRun* run, bool reply) const {
     QVariantMap entry;
-    entry["type"] = QStringLiteral("comment");
-    entry["id"] = q(comment.id);
+    entry[QStringLiteral("type")] = QStringLiteral("comment");
+    entry[QStringLiteral("id")] = q(comment.id);
     std::string name;
     if (comment.author) name = comment.author->display_label();
     else if (comment.guest_name) name = *comment.guest_name;
-    entry["name"] = q(name);
-    entry["has_author"] = comment.author.has_value();
+    entry[QStringLiteral("name")] = q(name);
+    entry[QStringLiteral("has_author")] = comment.author.has_value();
     // 28 in the lead column, 22 in a reply's header, at the interface scale.
     const double avatar_size = (reply ? 22 : 28) * kit::Theme::instance().scale();
-    entry["avatar"] = QVariant::fromValue(comment.author ? avatar::user_avatar(*comment.author, avatar_size) : avatar::PersonAvatar{});
+    entry[QStringLiteral("avatar")] = QVariant::fromValue(comment.author ? avatar::user_avatar(*comment.author, avatar_size) : avatar::PersonAvatar{});
     auto time = clock_time(comment.created_at);
     if (!time.empty() && comment.edited_at) time += " · " + i18n::translate("task.comment_edited");
-    entry["time"] = q(time);
-    const bool own = user_id_ && comment.author && comment.author->id == *user_id_;
-    entry["can_reply"] = can("comments_create");
-    entry["can_edit"] = own;
-    entry["can_delete"] = own || can("comments_delete_any");
-    entry["unseen"] = reading_->highlighted.contains(comment.id);
-    entry["fresh"] = fresh_.contains(comment.id);
-    entry["reply"] = reply;
+    entry[QStringLiteral("time")] = q(time);
+    const bool own = me_ && comment.author && comment.author->id == *me_;
+    entry[QStringLiteral("can_reply")] = can("comments_create");
+    entry[QStringLiteral("can_edit")] = own;
+    entry[QStringLiteral("can_delete")] = own || can("comments_delete_any");
+    entry[QStringLiteral("unseen")] = reading_->highlighted.contains(comment.id);
+    entry[QStringLiteral("fresh")] = fresh_.contains(comment.id);
+    entry[QStringLiteral("reply")] = reply;
     if (const auto found = editors_.find(comment.id); found != editors_.end())
-        entry["body"] = QVariant::fromValue(static_cast<QObject*>(found->second.editor));
+        entry[QStringLiteral("body")] = QVariant::fromValue(static_cast<QObject*>(found->second.editor));
     // Pictures and videos as tiles, then the other files as rows; `index` is each one's place in
     // the viewer's list (see open_comment_file).
     QVariantList tiles;
@@ -661,9 +689,9 @@ QVariantMap ActivityView::comment_entry(const sdk::TaskComment& comment, const s
         for (const auto& tiled : split.tiled) {
             const auto& attachment = *tiled.attachment;
             QVariantMap tile;
-            tile["id"] = q(attachment.id);
-            tile["name"] = q(attachment.filename);
-            tile["kind"] = int(tiled.media_kind);
+            tile[QStringLiteral("id")] = q(attachment.id);
+            tile[QStringLiteral("name")] = q(attachment.filename);
+            tile[QStringLiteral("kind")] = int(tiled.media_kind);
             QString preview;
             if (tiled.media_kind == std::uint8_t(attachments::MediaKind::Picture)) {
                 auto* cache = attachment_cache::AttachmentCache::global();
@@ -673,85 +701,85 @@ QVariantMap ActivityView::comment_entry(const sdk::TaskComment& comment, const s
                 if (auto path = cache ? cache->path(attachment, attachment_cache::AttachmentVariant::Preview) : std::nullopt)
                     preview = QUrl::fromLocalFile(q(*path)).toString();
             }
-            tile["preview"] = preview;
-            tile["index"] = index++;
+            tile[QStringLiteral("preview")] = preview;
+            tile[QStringLiteral("index")] = index++;
             tiles.append(tile);
         }
         for (const auto& other : split.other) {
             QVariantMap file;
-            file["id"] = q(other.attachment->id);
-            file["name"] = q(other.attachment->filename);
-            file["index"] = index++;
+            file[QStringLiteral("id")] = q(other.attachment->id);
+            file[QStringLiteral("name")] = q(other.attachment->filename);
+            file[QStringLiteral("index")] = index++;
             files.append(file);
         }
     }
-    entry["tiles"] = tiles;
-    entry["files"] = files;
+    entry[QStringLiteral("tiles")] = tiles;
+    entry[QStringLiteral("files")] = files;
     QVariantList proposals;
     for (const auto& proposal : comment_proposals(comment)) {
         const bool request = proposal.kind == ProposalRef::Kind::Request;
         QVariantMap card;
-        card["id"] = q(proposal.proposal_id);
-        card["icon"] = request ? QStringLiteral("shield-check") : QStringLiteral("workflow");
-        card["title"] = tr_key(request ? "task.request_title" : "task.proposal_title");
-        card["hint"] = tr_key(request ? "task.request_hint" : "task.proposal_hint");
-        card["url"] = q(session::api_base_url() + "/p/" + project_.slug + "/tasks/" + comment.task_id);
+        card[QStringLiteral("id")] = q(proposal.proposal_id);
+        card[QStringLiteral("icon")] = request ? QStringLiteral("shield-check") : QStringLiteral("workflow");
+        card[QStringLiteral("title")] = tr_key(request ? "task.request_title" : "task.proposal_title");
+        card[QStringLiteral("hint")] = tr_key(request ? "task.request_hint" : "task.proposal_hint");
+        card[QStringLiteral("url")] = q(session::api_base_url() + "/p/" + project_.slug + "/tasks/" + comment.task_id);
         proposals.append(card);
     }
-    entry["proposals"] = proposals;
-    if (run) entry["run"] = run_entry(*run);
+    entry[QStringLiteral("proposals")] = proposals;
+    if (run) entry[QStringLiteral("run")] = run_entry(*run);
     return entry;
 }
 
 QVariantMap ActivityView::run_entry(const sdk::AgentRun& run) const {
     QVariantMap entry;
-    entry["type"] = QStringLiteral("run");
-    entry["id"] = q(run.id);
+    entry[QStringLiteral("type")] = QStringLiteral("run");
+    entry[QStringLiteral("id")] = q(run.id);
     const sdk::UserBrief* agent = nullptr;
     const auto& people = detail_->member_users();
     for (const auto& user : people)
         if (user.id == run.agent_id) agent = &user;
     for (const auto& user : members_)
         if (user.id == run.agent_id) agent = &user;
-    entry["name"] = agent ? q(agent->display_label()) : tr_key("task.agent");
-    entry["has_agent"] = agent != nullptr;
+    entry[QStringLiteral("name")] = agent ? q(agent->display_label()) : tr_key("task.agent");
+    entry[QStringLiteral("has_agent")] = agent != nullptr;
     const double scale = kit::Theme::instance().scale();
-    entry["avatar"] = QVariant::fromValue(agent ? avatar::user_avatar(*agent, 28 * scale) : avatar::PersonAvatar{});
-    entry["small_avatar"] = QVariant::fromValue(agent ? avatar::user_avatar(*agent, 22 * scale) : avatar::PersonAvatar{});
+    entry[QStringLiteral("avatar")] = QVariant::fromValue(agent ? avatar::user_avatar(*agent, 28 * scale) : avatar::PersonAvatar{});
+    entry[QStringLiteral("small_avatar")] = QVariant::fromValue(agent ? avatar::user_avatar(*agent, 22 * scale) : avatar::PersonAvatar{});
     const auto status = run_status(run.status);
-    entry["status"] = tr_key(status.key);
-    entry["color"] = q(status.color);
-    entry["working"] = status.working;
-    entry["started"] = time_ms(run.started_at);
-    entry["finished"] = time_ms(run.finished_at);
-    if (run.step && status.working) entry["step"] = q(*run.step);
-    if (run.error && !run.error->empty()) entry["error"] = q(*run.error);
-    entry["can_act"] = can("comments_create");
+    entry[QStringLiteral("status")] = tr_key(status.key);
+    entry[QStringLiteral("color")] = q(status.color);
+    entry[QStringLiteral("working")] = status.working;
+    entry[QStringLiteral("started")] = time_ms(run.started_at);
+    entry[QStringLiteral("finished")] = time_ms(run.finished_at);
+    if (run.step && status.working) entry[QStringLiteral("step")] = q(*run.step);
+    if (run.error && !run.error->empty()) entry[QStringLiteral("error")] = q(*run.error);
+    entry[QStringLiteral("can_act")] = can("comments_create");
     return entry;
 }
 
 QVariantMap ActivityView::automation_entry(const sdk::TasksAutomationRunsResult& run) const {
     QVariantMap entry;
-    entry["id"] = q(run.id);
-    entry["name"] = q(run.automation_name);
-    entry["avatar"] = QVariant::fromValue(avatar::PersonAvatar{});
-    entry["number"] = q(i18n::translate_with("task.automation_run", {{"number", std::to_string(run.number)}}));
+    entry[QStringLiteral("id")] = q(run.id);
+    entry[QStringLiteral("name")] = q(run.automation_name);
+    entry[QStringLiteral("avatar")] = QVariant::fromValue(avatar::PersonAvatar{});
+    entry[QStringLiteral("number")] = q(i18n::translate_with("task.automation_run", {{"number", std::to_string(run.number)}}));
     const auto status = automation_status(run.status);
-    entry["status"] = tr_key(status.key);
-    entry["color"] = q(status.color);
-    entry["failed"] = status.color == "danger";
-    entry["started"] = time_ms(timeline::parse_time(run.started_at));
-    entry["finished"] = time_ms(timeline::parse_time(run.finished_at));
-    if (run.error && !run.error->empty()) entry["error"] = q(*run.error);
-    entry["output_url"] = q(session::api_base_url() + "/p/" + project_.slug + "/automations?run=" + run.id);
+    entry[QStringLiteral("status")] = tr_key(status.key);
+    entry[QStringLiteral("color")] = q(status.color);
+    entry[QStringLiteral("failed")] = status.color == "danger";
+    entry[QStringLiteral("started")] = time_ms(timeline::parse_time(run.started_at));
+    entry[QStringLiteral("finished")] = time_ms(timeline::parse_time(run.finished_at));
+    if (run.error && !run.error->empty()) entry[QStringLiteral("error")] = q(*run.error);
+    entry[QStringLiteral("output_url")] = q(session::api_base_url() + "/p/" + project_.slug + "/automations?run=" + run.id);
     return entry;
 }
 
 QVariantMap ActivityView::changes_entry(const TimelineItem::Changes& group) const {
     QVariantMap entry;
-    entry["actor"] = group.actor ? q(group.actor->display_label()) : tr_key("task.system");
-    entry["time"] = q(clock_time(group.events.front().created_at));
-    entry["icon"] = QFileInfo(q(changes::icon(group.events.front()))).completeBaseName();
+    entry[QStringLiteral("actor")] = group.actor ? q(group.actor->display_label()) : tr_key("task.system");
+    entry[QStringLiteral("time")] = q(clock_time(group.events.front().created_at));
+    entry[QStringLiteral("icon")] = QFileInfo(q(changes::icon(group.events.front()))).completeBaseName();
     changes::Context context;
     context.column_names = column_names(columns_);
     context.member_names = member_names(detail_->member_users());
@@ -761,49 +789,49 @@ QVariantMap ActivityView::changes_entry(const TimelineItem::Changes& group) cons
     QVariantList rows;
     for (const auto& row : changes::change_rows(group.events, context)) {
         QVariantMap item;
-        item["id"] = q(row.event.id);
-        item["label"] = q(row.label);
+        item[QStringLiteral("id")] = q(row.event.id);
+        item[QStringLiteral("label")] = q(row.label);
         QVariantList chips;
         for (const auto& chip : row.value.chips()) {
             QVariantMap c;
-            c["text"] = q(chip.text);
-            c["accent"] = chip.accent;
-            c["struck"] = chip.struck;
+            c[QStringLiteral("text")] = q(chip.text);
+            c[QStringLiteral("accent")] = chip.accent;
+            c[QStringLiteral("struck")] = chip.struck;
             chips.append(c);
         }
-        item["chips"] = chips;
-        item["arrow"] = row.value.kind == changes::ChangeValue::Kind::Pair;
-        item["reverts"] = row.event.reverts_event_id.has_value();
-        item["reverted"] = row.event.reverted_by.has_value();
-        item["can_undo"] = !row.event.reverted_by && may_undo && row.event.is_revertible;
+        item[QStringLiteral("chips")] = chips;
+        item[QStringLiteral("arrow")] = row.value.kind == changes::ChangeValue::Kind::Pair;
+        item[QStringLiteral("reverts")] = row.event.reverts_event_id.has_value();
+        item[QStringLiteral("reverted")] = row.event.reverted_by.has_value();
+        item[QStringLiteral("can_undo")] = !row.event.reverted_by && may_undo && row.event.is_revertible;
         rows.append(item);
     }
-    entry["rows"] = rows;
+    entry[QStringLiteral("rows")] = rows;
     return entry;
 }
 
 QVariantMap ActivityView::github_entry(const sdk::ActivityEvent& event) const {
     const auto view = github_view(event);
     QVariantMap entry;
-    entry["id"] = q(event.id);
-    entry["login"] = q(view.login);
-    entry["time"] = q(clock_time(event.created_at));
-    entry["sentence"] = q(view.sentence);
-    entry["reference"] = q(view.reference);
-    entry["icon"] = q(view.icon);
-    entry["icon_color"] = q(view.icon_color);
-    if (view.title) entry["title"] = q(*view.title);
-    if (view.chip) entry["chip"] = q(*view.chip);
-    entry["chip_danger"] = view.chip_danger;
-    if (view.body) entry["body"] = q(*view.body);
-    if (view.url) entry["url"] = q(*view.url);
+    entry[QStringLiteral("id")] = q(event.id);
+    entry[QStringLiteral("login")] = q(view.login);
+    entry[QStringLiteral("time")] = q(clock_time(event.created_at));
+    entry[QStringLiteral("sentence")] = q(view.sentence);
+    entry[QStringLiteral("reference")] = q(view.reference);
+    entry[QStringLiteral("icon")] = q(view.icon);
+    entry[QStringLiteral("icon_color")] = q(view.icon_color);
+    if (view.title) entry[QStringLiteral("title")] = q(*view.title);
+    if (view.chip) entry[QStringLiteral("chip")] = q(*view.chip);
+    entry[QStringLiteral("chip_danger")] = view.chip_danger;
+    if (view.body) entry[QStringLiteral("body")] = q(*view.body);
+    if (view.url) entry[QStringLiteral("url")] = q(*view.url);
     return entry;
 }
 
 QVariantMap ActivityView::gap_entry(const TimelineItem::Gap& gap, std::size_t position) const {
     QVariantMap entry;
-    entry["label"] = q(i18n::translate_plural("task.show_more", std::int64_t(gap.instants.size())));
-    entry["on_view"] = timeline_window::reveal_end(shown_, position, focus_key_) == timeline_window::RevealEnd::First;
+    entry[QStringLiteral("label")] = q(i18n::translate_plural("task.show_more", std::int64_t(gap.instants.size())));
+    entry[QStringLiteral("on_view")] = timeline_window::reveal_end(shown_, position, focus_key_) == timeline_window::RevealEnd::First;
     return entry;
 }
 
@@ -823,34 +851,34 @@ std::vector<ActivityRow> ActivityView::make_rows(const std::vector<TimelineItem>
         row.key = item.key();
         if (place.kind == Row::Kind::NewDivider) {
             QVariantMap mark;
-            mark["label"] = tr_key("task.new_mark").toUpper();
+            mark[QStringLiteral("label")] = tr_key("task.new_mark").toUpper();
             rows.push_back(ActivityRow{"new:" + row.key, RowKind::NewDivider, mark});
             continue;
         }
         switch (item.kind()) {
         case TimelineItem::Kind::Day: {
             row.kind = RowKind::Day;
-            row.entry["label"] = q(day_label(item.as<TimelineItem::Day>()->date, today, locale));
+            row.entry[QStringLiteral("label")] = q(day_label(item.as<TimelineItem::Day>()->date, today, locale));
             break;
         }
         case TimelineItem::Kind::Thread: {
             row.kind = RowKind::Thread;
             const auto& thread = *item.as<TimelineItem::Thread>();
-            row.entry["root"] = comment_entry(thread.root, run_of(thread.root.id), false);
+            row.entry[QStringLiteral("root")] = comment_entry(thread.root, run_of(thread.root.id), false);
             QVariantList replies;
             const auto marks = thread_day_marks(thread.root, thread.entries);
             for (std::size_t k = 0; k < thread.entries.size(); ++k) {
                 if (marks[k]) {
                     QVariantMap day;
-                    day["type"] = QStringLiteral("day");
-                    day["label"] = q(day_label(*marks[k], today, locale));
+                    day[QStringLiteral("type")] = QStringLiteral("day");
+                    day[QStringLiteral("label")] = q(day_label(*marks[k], today, locale));
                     replies.append(day);
                 }
                 const auto& entry = thread.entries[k];
                 if (const auto* reply = entry.reply()) replies.append(comment_entry(*reply, run_of(reply->id), true));
                 else if (const auto* run = entry.run()) replies.append(run_entry(*run));
             }
-            row.entry["replies"] = replies;
+            row.entry[QStringLiteral("replies")] = replies;
             break;
         }
         case TimelineItem::Kind::Agent:
@@ -871,14 +899,14 @@ std::vector<ActivityRow> ActivityView::make_rows(const std::vector<TimelineItem>
             break;
         case TimelineItem::Kind::Fold:
             row.kind = RowKind::Fold;
-            row.entry["label"] = q(i18n::translate_plural("task.more_changes", item.as<TimelineItem::Fold>()->hidden));
+            row.entry[QStringLiteral("label")] = q(i18n::translate_plural("task.more_changes", item.as<TimelineItem::Fold>()->hidden));
             break;
         case TimelineItem::Kind::Gap:
             row.kind = RowKind::Gap;
             row.entry = gap_entry(*item.as<TimelineItem::Gap>(), i);
             break;
         }
-        row.entry["key"] = q(row.key);
+        row.entry[QStringLiteral("key")] = q(row.key);
         rows.push_back(std::move(row));
     }
     return rows;

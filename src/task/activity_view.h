@@ -9,7 +9,9 @@
 // and the revealed stretches of hidden entries.
 //
 //   auto* activity = new activity::ActivityView(detail, project, members, panel);
-//   activity->set_user_id(me);
+//
+// The user whose comments are their own (Edit, Delete, never unread) is the session's signed-in
+// user as each rebuild finds it; set_user_id stands in for it where no session is installed.
 //   connect(activity, &activity::ActivityView::reply_requested, panel, &TaskPanel::reply_to);
 
 #include <chrono>
@@ -177,7 +179,10 @@ public:
     bool tick_running() const { return tick_.isActive(); }
     const reading::ReadingState& reading_state() const { return *reading_; }
 
+    // The user id used while no session is installed; with one, its signed-in user counts.
     void set_user_id(std::optional<std::string> user_id);
+    // The user the last rebuild took as the reader (the session's, else the one set).
+    const std::optional<std::string>& user_id() const { return me_; }
     void set_project(sdk::Project project, std::vector<sdk::Column> columns);
     void set_members(std::vector<sdk::UserBrief> members);
     void set_clocks(MonotonicClock monotonic, WallClock wall);
@@ -248,6 +253,7 @@ private:
         rich_text::RichEditor* editor = nullptr;
     };
 
+    std::optional<std::string> current_user() const;
     void refresh_editors();
     void refresh_fresh();
     void schedule_tick();
@@ -282,6 +288,7 @@ private:
     std::vector<sdk::Column> columns_;
     std::vector<sdk::UserBrief> members_;
     std::optional<std::string> user_id_;
+    std::optional<std::string> me_;  // as the last rebuild read it
     ActivityModel model_;
     std::shared_ptr<reading::ReadingState> reading_ = std::make_shared<reading::ReadingState>();
     std::set<std::string> expanded_folds_;

@@ -8,10 +8,12 @@
 
 #include "avatar.h"
 #include "i18n.h"
+#include "kit/globals.h"
 #include "kit/theme.h"
 #include "realtime/hub.h"
 #include "rich_text/editor_view.h"
 #include "sdk/record_table.h"
+#include "session.h"
 #include "task/activity_probe.h"
 #include "task/activity_view.h"
 #include "task/attribute_dialog.h"
@@ -55,6 +57,30 @@ Json change(const std::string& id, const std::string& actor, int seconds) {
     e["created_at"] = at(seconds);
     return e;
 }
+
+// Installs a session on the service's origin for the test's length; restore() signs it in as
+// the user GET /user/me answers.
+struct SessionAs {
+    std::shared_ptr<session::Session> session;
+    explicit SessionAs(const std::string& origin) {
+        session::Session::Services services;
+        services.read_token = [] { return std::optional<std::string>("good"); };
+        services.keep_token = [](std::string) {};
+        services.forget_token = [] {};
+        services.wait = [](std::chrono::milliseconds) -> QCoro::Task<void> { co_return; };
+        services.poll_timing.now = [] { return std::chrono::steady_clock::now(); };
+        services.poll_timing.sleep = [](std::chrono::milliseconds) -> QCoro::Task<void> { co_return; };
+        services.open_url = [](const QUrl&) { return std::optional<std::string>(); };
+        services.report = [](std::string_view, const sdk::Error&) {};
+        services.report_text = [](std::string_view, std::string_view) {};
+        services.make_client = [](const std::string& base) { return sdk::ApiClient::create(base); };
+        const std::string base = origin + "/api/v1";
+        auto client = services.make_client(base);
+        session = std::make_shared<session::Session>(client, base, std::move(services));
+        kit::Globals::instance().set(std::make_shared<session::GlobalSession>(session::GlobalSession{session}));
+    }
+    ~SessionAs() { kit::Globals::instance().remove<session::GlobalSession>(); }
+};
 
 class ActivityModelTest : public testing::Test {
 protected:
@@ -446,6 +472,28 @@ TEST_F(ActivityModelTest, NothingUnreadOpensWithoutScrolling) {
     load(Json::array({comment("a", "u2", 0)}));
     EXPECT_EQ(view->focus_key(), "");
     EXPECT_FALSE(view->scroll_focus());
+}
+
+// Whose comments are own follows the session as each rebuild finds it: a view made before the
+// sign-in ended offers Edit on the user's comments once it has, and no longer after a sign-out.
+TEST_F(ActivityModelTest, OwnCommentsFollowTheSessionsUser) {
+    service.set("GET", "/user/me", Service::ok({{"user", {{"id", "me"}, {"email", "me@example.org"}, {"display_name", "Me"},
+                                                           {"username", "me"}, {"is_agent", false}}}}));
+    SessionAs signed_in(service.http.origin_std());
+    load(Json::array({comment("a", "me", 0), comment("b", "u2", 10)}));
+    const auto can_edit = [&](const std::string& key) { return row(key)->entry["root"].toMap()["can_edit"].toBool(); };
+    EXPECT_EQ(view->user_id(), std::nullopt);  // the session is still restoring
+    EXPECT_FALSE(can_edit("thread:a"));
+
+    signed_in.session->restore();
+    ASSERT_TRUE(wait_until([&] { return signed_in.session->signed_in(); }, 10s));
+    ASSERT_TRUE(wait_until([&] { return can_edit("thread:a"); }, 10s));
+    EXPECT_EQ(view->user_id(), std::optional<std::string>("me"));
+    EXPECT_FALSE(can_edit("thread:b"));
+
+    signed_in.session->clear();
+    ASSERT_TRUE(wait_until([&] { return !can_edit("thread:a"); }, 10s));
+    EXPECT_EQ(view->user_id(), std::nullopt);
 }
 
 }  // namespace
