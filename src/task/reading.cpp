@@ -57,9 +57,15 @@ QCoro::Task<sdk::Result<sdk::TaskCommentsReadResult>> post_read(std::shared_ptr<
 QCoro::Task<> run_mark_read(std::shared_ptr<sdk::ApiClient> api, std::string project, std::string task,
                             std::vector<std::string> ids, QPointer<QObject> owner, std::function<void(bool)> done,
                             std::function<void()> after_success) {
+    // A failed report is only reported (the comments are read again later), unless the session
+    // is gone: that the user is told.
+    const bool signed_out = !api;
     auto pending = bridge::spawn_network(&post_read, api, project, task, ids);
     auto result = co_await std::move(pending);
-    if (!result) view_failure::handle(result.error(), {.report = view_failure::Report::failure("mark a task's comments read")});
+    if (!result)
+        view_failure::handle(result.error(),
+                             {.report = view_failure::Report::failure("mark a task's comments read"),
+                              .toast = signed_out ? view_failure::Toast::text("task.action_failed") : view_failure::Toast::none()});
     // Whether or not the view that read them is still there.
     if (result && after_success) after_success();
     if (!bridge::alive(owner)) co_return;
