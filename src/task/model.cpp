@@ -20,6 +20,7 @@
 #include "sdk/stop.h"
 #include "task/comment_actions.h"
 #include "view_failure.h"
+#include "view_notice.h"
 
 namespace task {
 
@@ -605,11 +606,13 @@ bool submit_comment(TaskDetail& detail, ComposerState& state, const rich_text::R
         if (done) done(ok);
     };
     if (state.editing_comment) {
-        // An edit whose comment left the list meanwhile sends nothing and never answers.
+        // The comment being rewritten was deleted meanwhile: there is nothing to edit. The text
+        // and the target stay in the composer (to copy, or to cancel), and the user is told.
         const auto& comments = detail.comments();
         const auto id = state.editing_comment->id;
         if (std::none_of(comments.begin(), comments.end(), [&](const sdk::TaskComment& c) { return c.id == id; })) {
             state.sending = false;
+            view_notice::show(view_notice::Kind::Warning, "task.comment_edit_gone");
             return false;
         }
         detail.submit_comment(std::move(json), std::move(plain), id, std::nullopt, std::move(finish));

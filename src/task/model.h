@@ -262,7 +262,9 @@ struct ComposerState {
 // the edit of `editing_comment` or a new comment (a reply to `replying_to`) goes out and
 // `state.sending` is set. The text and the targets stay until the answer: `done` hears it
 // (after `sending` was cleared) and the owner empties the composer and the targets on success
-// only, so a failed send loses nothing typed. Whether anything was submitted.
+// only, so a failed send loses nothing typed. An edit of a comment deleted meanwhile sends
+// nothing, keeps text and target and shows the notice "task.comment_edit_gone". Whether anything
+// was submitted.
 bool submit_comment(TaskDetail& detail, ComposerState& state, const rich_text::RichDocument& composer,
                     std::function<void(bool ok)> done);
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "i18n.h"
+#include "kit/layers.h"
 #include "realtime/hub.h"
 #include "realtime/values.h"
 #include "rich_text/model.h"
@@ -270,6 +272,36 @@ TEST_F(CommentActionsTest, AnEmptyComposerSendsNothing) {
     EXPECT_FALSE(state.sending);
     settle(100ms);
     EXPECT_EQ(service.count("POST", "/p/acme/tasks/t1/comments"), 0u);
+}
+
+// The comment being rewritten was deleted meanwhile (elsewhere, or by a realtime event): the
+// submit sends nothing, keeps the text and the target, and tells the user why.
+TEST_F(CommentActionsTest, AnEditOfADeletedCommentKeepsTheTextAndSaysSo) {
+    i18n::set_current_locale("en");
+    auto& toasts = kit::Toasts::instance();
+    while (toasts.count() > 0) toasts.dismiss(toasts.at(0).id);
+    auto detail = open_with({"c1", "c2"});
+    task::ComposerState state;
+    state.editing_comment = detail->comments()[0];
+    detail->comments_for_update().erase(detail->comments_for_update().begin());
+    detail->notify_comments();
+    rich_text::RichDocument composer;
+    composer.blocks = {rich_text::Block::with_text(rich_text::BlockKind::Paragraph, "my rewrite")};
+
+    bool answered_at_all = false;
+    EXPECT_FALSE(task::submit_comment(*detail, state, composer, [&](bool) { answered_at_all = true; }));
+    EXPECT_FALSE(state.sending);
+    ASSERT_TRUE(state.editing_comment);
+    EXPECT_EQ(state.editing_comment->id, "c1");
+    EXPECT_FALSE(task::composer_is_empty(composer));
+    ASSERT_EQ(toasts.count(), 1);
+    EXPECT_EQ(toasts.at(0).text, QString::fromStdString(i18n::translate("task.comment_edit_gone")));
+    EXPECT_EQ(toasts.at(0).kind, int(kit::Toasts::Kind::Warning));
+    settle(100ms);
+    EXPECT_FALSE(answered_at_all);
+    EXPECT_EQ(service.count("PATCH", "/p/acme/tasks/t1/comments/c1"), 0u);
+    EXPECT_EQ(service.count("POST", "/p/acme/tasks/t1/comments"), 0u);
+    while (toasts.count() > 0) toasts.dismiss(toasts.at(0).id);
 }
 
 }  // namespace
