@@ -6,6 +6,9 @@
 
 #include <compare>
 #include <cstdint>
+#include <initializer_list>
+#include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -61,6 +64,83 @@ struct CharInfo {
     friend bool operator==(const CharInfo& a, const CharInfo& b);
 };
 
+// The characters of a block, shared between copies until one of them changes: a copy of the
+// document (an undo step, the state before an edit) costs a pointer per block, and comparing a
+// block with its copy compares that pointer. Every non-const access takes a copy of its own
+// first when another block shares the characters.
+class CharList {
+public:
+    using Vector = std::vector<CharInfo>;
+    using value_type = CharInfo;
+    using size_type = size_t;
+    using iterator = Vector::iterator;
+    using const_iterator = Vector::const_iterator;
+
+    CharList() = default;
+    CharList(Vector chars) : data_(chars.empty() ? nullptr : std::make_shared<Vector>(std::move(chars))) {}
+    CharList(std::initializer_list<CharInfo> chars) : CharList(Vector(chars)) {}
+    CharList(size_t count, const CharInfo& value) : CharList(Vector(count, value)) {}
+    template <class It, class = typename std::iterator_traits<It>::iterator_category>
+    CharList(It first, It last) : CharList(Vector(first, last)) {}
+
+    const Vector& vector() const { return data_ ? *data_ : empty_vector(); }
+    operator const Vector&() const { return vector(); }
+
+    size_t size() const { return data_ ? data_->size() : 0; }
+    bool empty() const { return size() == 0; }
+    const CharInfo& operator[](size_t i) const { return (*data_)[i]; }
+    const CharInfo& at(size_t i) const { return vector().at(i); }
+    const CharInfo& front() const { return vector().front(); }
+    const CharInfo& back() const { return vector().back(); }
+    const_iterator begin() const { return vector().begin(); }
+    const_iterator end() const { return vector().end(); }
+    const_iterator cbegin() const { return begin(); }
+    const_iterator cend() const { return end(); }
+
+    CharInfo& operator[](size_t i) { return own()[i]; }
+    CharInfo& at(size_t i) { return own().at(i); }
+    CharInfo& front() { return own().front(); }
+    CharInfo& back() { return own().back(); }
+    iterator begin() { return own().begin(); }
+    iterator end() { return own().end(); }
+    template <class... Args>
+    iterator insert(const_iterator at, Args&&... args) { return own().insert(at, std::forward<Args>(args)...); }
+    iterator insert(const_iterator at, std::initializer_list<CharInfo> chars) { return own().insert(at, chars); }
+    iterator erase(const_iterator at) { return own().erase(at); }
+    iterator erase(const_iterator first, const_iterator last) { return own().erase(first, last); }
+    void push_back(const CharInfo& value) { own().push_back(value); }
+    void push_back(CharInfo&& value) { own().push_back(std::move(value)); }
+    template <class... Args>
+    CharInfo& emplace_back(Args&&... args) { return own().emplace_back(std::forward<Args>(args)...); }
+    template <class... Args>
+    void assign(Args&&... args) { own().assign(std::forward<Args>(args)...); }
+    void reserve(size_t n) { own().reserve(n); }
+    void resize(size_t n) { own().resize(n); }
+    void clear() { data_.reset(); }
+
+    // Whether the two share their characters (then they are equal without looking).
+    bool shares(const CharList& other) const { return data_ == other.data_; }
+    friend bool operator==(const CharList& a, const CharList& b) {
+        return a.data_ == b.data_ || a.vector() == b.vector();
+    }
+
+private:
+    static const Vector& empty_vector() {
+        static const Vector empty;
+        return empty;
+    }
+    Vector& own() {
+        if (!data_) {
+            data_ = std::make_shared<Vector>();
+        } else if (data_.use_count() > 1) {
+            data_ = std::make_shared<Vector>(*data_);
+        }
+        return *data_;
+    }
+
+    std::shared_ptr<Vector> data_;
+};
+
 enum class BlockKind : uint8_t { Paragraph = 0, Heading = 1, CodeBlock = 2, HorizontalRule = 3, Opaque = 4 };
 enum class ContainerKind : uint8_t { Blockquote = 0, BulletList = 1, OrderedList = 2, TaskList = 3 };
 
@@ -92,7 +172,7 @@ using ListPath = std::vector<ListLevel>;
 struct Block {
     BlockKind kind = BlockKind::Paragraph;
     std::string text;
-    std::vector<CharInfo> chars;
+    CharList chars;
     ListPath list;
     Attrs attrs = Json::object();
     std::optional<Json> node;

@@ -1,5 +1,7 @@
 #include "helpers.h"
 
+#include <functional>
+
 using namespace rich_text;
 using namespace rt_test;
 
@@ -141,4 +143,36 @@ TEST(Model, ChipLabels) {
     };
     for (const auto& [node, label] : cases) { EXPECT_EQ(inline_chip_label(CharInfo{{}, json(node)}), label) << node; }
     EXPECT_EQ(inline_chip_label(CharInfo{}), std::nullopt);
+}
+
+// A block's characters are shared by its copies: changing them through any entry changes only the
+// block changed, so an undo step or the state before an edit keeps what it had.
+TEST(Model, CopiedCharactersChangeOnlyWhereChanged) {
+    const CharInfo bold = CharInfo{}.with_mark(Mark{"bold"});
+    const std::pair<const char*, std::function<void(CharList&)>> changes[] = {
+        {"index", [&](CharList& c) { c[1] = bold; }},
+        {"at", [&](CharList& c) { c.at(0) = bold; }},
+        {"front", [&](CharList& c) { c.front() = bold; }},
+        {"back", [&](CharList& c) { c.back() = bold; }},
+        {"iterator", [&](CharList& c) { *c.begin() = bold; }},
+        {"insert", [&](CharList& c) { c.insert(c.begin() + 1, 2, bold); }},
+        {"erase", [&](CharList& c) { c.erase(c.begin()); }},
+        {"push_back", [&](CharList& c) { c.push_back(bold); }},
+        {"assign", [&](CharList& c) { c.assign(size_t{4}, bold); }},
+        {"clear", [&](CharList& c) { c.clear(); }},
+    };
+    for (const auto& [name, change] : changes) {
+        const Block original = Block::with_text(BlockKind::Paragraph, "abc");
+        Block copy = original;
+        EXPECT_TRUE(copy.chars.shares(original.chars)) << name;
+        change(copy.chars);
+        EXPECT_EQ(original.chars.size(), 3u) << name;
+        for (const CharInfo& info : original.chars) { EXPECT_EQ(info, CharInfo{}) << name; }
+        EXPECT_FALSE(copy == original) << name;
+    }
+    // Equal characters held apart compare equal.
+    Block a = Block::with_text(BlockKind::Paragraph, "ab", bold);
+    const Block b = Block::with_text(BlockKind::Paragraph, "ab", bold);
+    EXPECT_FALSE(a.chars.shares(b.chars));
+    EXPECT_TRUE(a == b);
 }
