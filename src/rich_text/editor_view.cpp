@@ -224,7 +224,8 @@ RichTextArea::RichTextArea(QQuickItem* parent) : QQuickItem(parent) {
     setFlag(ItemHasContents, false);
     setFlag(ItemIsFocusScope, false);
     setFlag(ItemAcceptsInputMethod, true);
-    setActiveFocusOnTab(true);
+    // A tab stop only over an editable editor: read-only texts (comment bodies) are passed over.
+    setActiveFocusOnTab(false);
     setAcceptedMouseButtons(Qt::LeftButton);
     setAcceptHoverEvents(true);
     setCursor(Qt::IBeamCursor);
@@ -247,6 +248,7 @@ void RichTextArea::set_editor(RichEditor* editor) {
     disconnect(updated_);
     disconnect(focus_);
     disconnect(released_);
+    disconnect(flags_);
     if (editor_) {
         editor_->core().has_focus = nullptr;
         editor_->core().window_active = nullptr;
@@ -274,9 +276,12 @@ void RichTextArea::set_editor(RichEditor* editor) {
         // An editor released before its item leaves the item empty, with no listener on it.
         released_ = connect(editor_, &QObject::destroyed, this, [this] {
             context_ = kit::KeyContext("RichText");
+            setActiveFocusOnTab(false);
             rebuild();
         });
+        flags_ = connect(editor_, &RichEditor::flags_changed, this, [this] { setActiveFocusOnTab(editor_ && editor_->editable()); });
     }
+    setActiveFocusOnTab(editor_ && editor_->editable());
     rebuild();
     Q_EMIT editor_changed();
 }

@@ -222,6 +222,7 @@ private:
     QMetaObject::Connection updated_;
     QMetaObject::Connection focus_;
     QMetaObject::Connection released_;
+    QMetaObject::Connection flags_;
     QMetaObject::Connection active_;
     QMetaObject::Connection settled_;
     std::vector<QMetaObject::Connection> moved_;

@@ -765,3 +765,25 @@ int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
+
+// Tab stops at editors that take input only: a read-only editor (a comment body) is passed over,
+// and the item follows its editor's editable flag as it changes.
+TEST(RichTextArea, IsATabStopOnlyOverAnEditableEditor) {
+    RichEditor read_only(TextSize::Normal, false);
+    RichEditor editable(TextSize::Normal, true);
+    RichTextArea area;
+    EXPECT_FALSE(area.activeFocusOnTab()) << "no editor";
+    area.set_editor(&read_only);
+    EXPECT_FALSE(area.activeFocusOnTab()) << "read-only";
+    read_only.set_editable(true);
+    EXPECT_TRUE(area.activeFocusOnTab()) << "made editable";
+    read_only.set_editable(false);
+    EXPECT_FALSE(area.activeFocusOnTab()) << "made read-only again";
+    area.set_editor(&editable);
+    EXPECT_TRUE(area.activeFocusOnTab()) << "another, editable";
+    read_only.set_editable(true);
+    editable.set_editable(false);
+    EXPECT_FALSE(area.activeFocusOnTab()) << "only its own editor counts";
+    area.set_editor(nullptr);
+    EXPECT_FALSE(area.activeFocusOnTab()) << "editor taken away";
+}
