@@ -6,7 +6,8 @@ import Vuro.RichText
 // The link dialog of one editor: the address, and Remove the link (only when the caret was on a
 // link), Cancel and Save. Enter in the address saves. Saving or removing is one undo step of the
 // editor; the form then says it is done, the dialog closes and the editor takes the focus back.
-// While the dialog is open the window counts it, so the editor keeps its editing mode.
+// While the dialog is open the window counts it, so the editor keeps its editing mode. The form
+// is set after the dialog is made, so every use of it allows none.
 Kit.Dialog {
     id: dialog
     required property LinkForm form
@@ -39,10 +40,10 @@ Kit.Dialog {
             objectName: "link-input"
             width: parent.width
             font: Kit.Theme.fonts.small
-            placeholder: dialog.form.placeholder
-            text: dialog.form.text
-            onTextChanged: dialog.form.text = text
-            onAccepted: dialog.form.apply(false)
+            placeholder: dialog.form ? dialog.form.placeholder : ""
+            text: dialog.form ? dialog.form.text : ""
+            onTextChanged: if (dialog.form) dialog.form.text = text
+            onAccepted: if (dialog.form) dialog.form.apply(false)
         }
 
         Row {
@@ -51,9 +52,9 @@ Kit.Dialog {
 
             PillButton {
                 objectName: "link-remove"
-                visible: dialog.form.editing
+                visible: !!dialog.form && dialog.form.editing
                 text: I18n.texts["rich_text.unlink"]
-                onClicked: dialog.form.apply(true)
+                onClicked: if (dialog.form) dialog.form.apply(true)
             }
             PillButton {
                 objectName: "link-cancel"
@@ -64,7 +65,7 @@ Kit.Dialog {
                 objectName: "link-save"
                 emphasised: true
                 text: I18n.texts["common.save"]
-                onClicked: dialog.form.apply(false)
+                onClicked: if (dialog.form) dialog.form.apply(false)
             }
         }
     }

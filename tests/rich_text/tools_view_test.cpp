@@ -1,6 +1,7 @@
 // The formatting toolbar and the link dialog drawn in a window under Xvfb.
 
 #include <QQmlComponent>
+#include <QRegularExpression>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -218,6 +219,35 @@ private Q_SLOTS:
         QTRY_VERIFY(!dialog->property("visible").toBool());
         QVERIFY(editor.document.link_at_caret() == std::optional<std::string>("mailto:x@y.org"));
         QVERIFY(editor.history.undo_stack().empty());
+    }
+
+    // The dialog is made before its form is given (a Loader or a binding sets it a moment later):
+    // it reads nothing of the missing form, then shows the form once it comes.
+    void link_dialog_made_before_its_form_warns_of_nothing() {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("TypeError|Cannot read")));
+        QVERIFY(make_window(R"(
+            property LinkForm form: null
+            LinkDialog { objectName: "dialog"; form: root.form })",
+                            {}, 640, 320));
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QObject* dialog = window->findChild<QObject*>(QStringLiteral("dialog"));
+        QVERIFY(dialog);
+        QMetaObject::invokeMethod(dialog, "open");
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        QQuickItem* remove = find("link-remove");
+        QVERIFY(remove);
+        QVERIFY(!remove->isVisible());
+        EditorCore editor;
+        editor.document = rt_test::doc(R"({"content":[{"type":"paragraph","content":[{"type":"text","text":"a|b","marks":[{"type":"link","attrs":{"href":"mailto:x@y.org"}}]}]}]})");
+        QObject owner;
+        LinkForm* form = LinkForm::open(editor, &owner);
+        QVERIFY(form);
+        window->setProperty("form", QVariant::fromValue(form));
+        QCOMPARE(find("link-input")->property("text").toString(), QStringLiteral("mailto:x@y.org"));
+        QVERIFY(remove->isVisible());
+        window->setProperty("form", QVariant::fromValue(static_cast<LinkForm*>(nullptr)));
+        QCOMPARE(find("link-input")->property("text").toString(), QString());
     }
 };
 
