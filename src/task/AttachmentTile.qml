@@ -34,7 +34,6 @@ Rectangle {
         objectName: "media-preview-" + tile.attachment_id
         visible: tile.media_kind === 0 && tile.preview.length > 0
         anchors.fill: parent
-        anchors.margins: 1
         source: visible ? tile.preview : ""
         fillMode: Image.PreserveAspectCrop
         asynchronous: true

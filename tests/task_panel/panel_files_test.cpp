@@ -471,6 +471,9 @@ private Q_SLOTS:
         auto* preview = find("media-preview-pic");
         QVERIFY(preview);
         QTRY_VERIFY_WITH_TIMEOUT(preview->isVisible() && preview->property("status").toInt() == 1, 10000);
+        // The picture covers the whole tile; the tile's border and rounded corners lie over it.
+        QCOMPARE(preview->position(), QPointF(0, 0));
+        QCOMPARE(preview->size(), find("media-pic")->size());
         QVERIFY(find("file-doc"));
         QCOMPARE(find("file-size-doc")->property("text").toString(), QStringLiteral("2 KB"));
         QVERIFY(!find("task-files-hint")->isVisible());
