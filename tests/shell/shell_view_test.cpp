@@ -180,6 +180,42 @@ private Q_SLOTS:
         QCOMPARE(picture("invite-failed"), QStringLiteral("error_lost"));
     }
 
+    // My tasks as drawn: a group header shows its label as the texts have it, the selected tab is
+    // a plain card-coloured pill, and while the first load runs the section holds an empty block.
+    void my_tasks_headers_tabs_and_the_first_load() {
+        QTRY_VERIFY(shown("section-group-overdue"));
+        auto* label = find("section-group-overdue")->findChild<QQuickItem*>(QStringLiteral("section-label"));
+        QVERIFY(label);
+        QCOMPARE(label->property("text").toString(), QStringLiteral("Overdue"));
+        auto* tab = find("tab-focus");
+        QVERIFY(tab->property("selected").toBool());
+        // No border: the pill's top row of pixels is its fill.
+        QVERIFY(test_support::wait_for_frame(window));
+        const QImage image = window->grabWindow();
+        const qreal ratio = image.devicePixelRatio();
+        const QRectF box = scene_rect(tab);
+        auto pixel = [&](QPointF at) { return image.pixelColor((at * ratio).toPoint()).rgb(); };
+        QCOMPARE(pixel(QPointF(box.left() + 10, box.top() + 0.5)), pixel(QPointF(box.left() + 10, box.top() + 4)));
+
+        close();
+        open({.route = [](const RecordedRequest& request) {
+            if (request.path == "/api/v1/dashboard") return Reply::hang();
+            return route(request);
+        }});
+        QVERIFY(!QTest::currentTestFailed());
+        const double s = kit::Theme::instance().scale();
+        QTRY_VERIFY(shown("my-tasks-placeholder"));
+        auto* block = find("my-tasks-placeholder");
+        QCOMPARE(block->height(), 240 * s);
+        QVERIFY(!(block->flags() & QQuickItem::ItemHasContents));  // draws nothing (no skeleton)
+        auto* inner = block->findChild<QQuickItem*>(QStringLiteral("my-tasks-placeholder-inner"));
+        QVERIFY(inner);
+        QCOMPARE(inner->mapRectToItem(block, inner->boundingRect()), QRectF(12 * s, 12 * s, block->width() - 24 * s, 216 * s));
+        QCOMPARE(inner->childItems().size(), qsizetype(0));
+        QVERIFY(!shown("dashboard-failure"));
+        QVERIFY(!shown("week-strip"));
+    }
+
     void rail_handle_saves_the_preference() {
         auto& rail = shell::Rail::global();
         rail.set_expanded(true);

@@ -59,8 +59,6 @@ Column {
                 width: tab_row.implicitWidth + 1.5 * section.rem
                 radius: 8 * section.s
                 color: selected ? Appearance.surface : "transparent"
-                border.width: selected ? 1 : 0
-                border.color: Kit.Theme.colors.border
                 Row {
                     id: tab_row
                     anchors.centerIn: parent
@@ -104,11 +102,17 @@ Column {
             onClicked: section.model.load()
         }
     }
-    Kit.Skeleton {
+    // While the first load runs: an empty block of the loaded section's height, with its inner
+    // space of 12.
+    Item {
+        objectName: "my-tasks-placeholder"
         visible: !section.model.has_data && !section.model.load_state.failed
         width: parent.width
         height: 240 * section.s
-        radius: 12 * section.s
+        Item {
+            objectName: "my-tasks-placeholder-inner"
+            anchors { fill: parent; margins: 12 * section.s }
+        }
     }
 
     // ---- Week strip: the overdue tile and the days in one row, or the tile above the days

@@ -40,9 +40,10 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         spacing: 8 * row.s
         Text {
+            objectName: "section-label"
             textFormat: Text.PlainText
             anchors.verticalCenter: parent.verticalCenter
-            text: row.label.toUpperCase()
+            text: row.label
             font: Kit.Theme.fonts.overline
             color: row.group_color
         }
