@@ -30,6 +30,9 @@ Kit.Dialog {
         target: dialog.form
         function onClose_requested() { dialog.close() }
     }
+    // Its buttons still answer while it fades out: from the first moment of closing, by any
+    // way, the form submits nothing more.
+    onAboutToHide: if (dialog.form) dialog.form.dismiss()
 
     // List mode.
     Column {

@@ -18,6 +18,9 @@ Kit.Dialog {
         target: dialog.form
         function onClose_requested() { dialog.close() }
     }
+    // Its buttons still answer while it fades out: from the first moment of closing, by any
+    // way, the form confirms nothing more.
+    onAboutToHide: if (dialog.form) dialog.form.dismiss()
     Column {
         width: parent.width
         spacing: 0.25 * dialog.rem

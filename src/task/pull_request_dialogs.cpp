@@ -89,6 +89,8 @@ QString MergeForm::option_hint(int index) const {
 }
 
 void MergeForm::confirm() {
+    if (done_) return;
+    done_ = true;
     // Only a branch the dialog offered can be deleted.
     if (on_confirm_) on_confirm_(method(), head_branch_.has_value() && delete_branch_);
     Q_EMIT close_requested();
@@ -166,7 +168,7 @@ QString LinkForm::chip_icon(int index) const {
 }
 
 bool LinkForm::can_submit() const {
-    if (busy_) return false;
+    if (busy_ || closed_) return false;
     if (pick_mode_) return !selected_.empty();
     return input_text(url_).has_value();
 }
@@ -208,6 +210,12 @@ void LinkForm::toggle(double number) {
 void LinkForm::switch_mode() {
     if (!synced_) return;
     pick_mode_ = !pick_mode_;
+    Q_EMIT changed();
+}
+
+void LinkForm::dismiss() {
+    if (closed_) return;
+    closed_ = true;
     Q_EMIT changed();
 }
 
@@ -265,7 +273,9 @@ QCoro::Task<> LinkForm::run(std::vector<sdk::LinkPullRequestRequest> requests) {
         }
     }
     if (!bridge::alive(self)) co_return;
+    // Closed by its success: the link text is still there, but it has been sent.
     self->busy_ = false;
+    self->closed_ = true;
     self->refilter();
     Q_EMIT self->changed();
     Q_EMIT self->close_requested();

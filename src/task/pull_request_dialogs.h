@@ -62,8 +62,12 @@ public:
     Q_INVOKABLE QString option_id(int index) const;
     Q_INVOKABLE QString option_label(int index) const;
     Q_INVOKABLE QString option_hint(int index) const;
-    // "merge-confirm": hands the choice over; the dialog closes.
+    // "merge-confirm": hands the choice over once; the dialog closes. A form confirmed or
+    // dismissed hands nothing over again (the button still answers while the dialog fades).
     Q_INVOKABLE void confirm();
+    // The dialog is closing, however it was closed: nothing is confirmed from now on.
+    Q_INVOKABLE void dismiss() { done_ = true; }
+    bool done() const { return done_; }
 
 Q_SIGNALS:
     void changed();
@@ -74,6 +78,7 @@ private:
     std::optional<std::string> head_branch_;
     Confirm on_confirm_;
     bool delete_branch_ = false;
+    bool done_ = false;
     int method_index_ = 0;
     QString title_;
     QString confirm_label_;
@@ -127,8 +132,13 @@ public:
     // A candidate's check box was clicked.
     Q_INVOKABLE void toggle(double number);
     Q_INVOKABLE void switch_mode();
-    // Sends one link request after another; the dialog closes when every one succeeded.
+    // Sends one link request after another; the dialog closes when every one succeeded, and the
+    // form then takes no further submit.
     Q_INVOKABLE void submit();
+    // The dialog is closing, however it was closed: nothing more is submitted (a run under way
+    // goes on).
+    Q_INVOKABLE void dismiss();
+    bool closed() const { return closed_; }
 
 Q_SIGNALS:
     void changed();
@@ -150,6 +160,7 @@ private:
     bool synced_ = false;
     bool pick_mode_ = false;
     bool busy_ = false;
+    bool closed_ = false;
     sdk::PullRequestState state_{sdk::PullRequestState::Open};
     QString search_, url_, title_, description_;
     kit::RecordListModel<list_rows::CandidateRow, &list_rows::CandidateRow::pick_id> candidate_rows_;

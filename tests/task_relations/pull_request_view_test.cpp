@@ -259,6 +259,30 @@ TEST(MergeFormTest, SquashFirstAndDeleteTheBranchOnlyWhenThereIsOne) {
     EXPECT_EQ(confirmed, (std::vector<std::pair<std::string, bool>>{{"squash", true}, {"rebase", false}, {"squash", false}}));
 }
 
+// The button answers while the dialog fades out: a double click, or a click after the dialog
+// began to close by another way, must not hand the choice over again.
+TEST(MergeFormTest, HandsTheChoiceOverOnceAndNothingOnceTheDialogCloses) {
+    auto with_branch = pull_request("p1", State::Open, true);
+    with_branch.head_branch = "fix/login";
+    struct Case {
+        const char* name;
+        bool dismissed_first;
+        int confirms;
+        int handed_over;
+    };
+    for (const auto& c : {Case{"confirmed twice", false, 2, 1}, Case{"confirmed thrice", false, 3, 1},
+                          Case{"closed, then confirmed", true, 1, 0}}) {
+        int handed_over = 0;
+        MergeForm form(with_branch, [&](sdk::MergeMethod, bool) { ++handed_over; });
+        QSignalSpy closes(&form, &MergeForm::close_requested);
+        if (c.dismissed_first) form.dismiss();
+        for (int i = 0; i < c.confirms; ++i) form.confirm();
+        EXPECT_EQ(handed_over, c.handed_over) << c.name;
+        EXPECT_EQ(closes.count(), c.handed_over) << c.name;
+        EXPECT_TRUE(form.done()) << c.name;
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // The link form
 
@@ -443,6 +467,64 @@ TEST_F(LinkFormTest, CheckboxesWorkDuringARunAndALinkedNumberNeverComesBack) {
     ASSERT_EQ(bodies.size(), 4u);
     EXPECT_EQ(bodies[2], Json::parse(R"({"number":3})"));
     EXPECT_EQ(bodies[3], Json::parse(R"({"number":2})"));
+}
+
+// A run that ends in success closes the dialog, which fades out with its inputs still filled in
+// and its buttons still answering: the form sends nothing after that, whether the link text was
+// kept or a box was checked after the close.
+TEST_F(LinkFormTest, AFormClosedByItsSuccessSendsNothingMore) {
+    service.set("GET", "/p/acme/pull-requests",
+                Service::ok({{"pull_requests", Json::array({candidate(1, "A", "a"), candidate(2, "B", "b")})}}));
+    service.set("POST", "/p/acme/tasks/t1/pull-requests", Service::ok(linked("n1", 1)));
+    for (const bool list_mode : {false, true}) {
+        SCOPED_TRACE(list_mode ? "list mode" : "link mode");
+        const auto sent_before = link_bodies().size();
+        closes = 0;
+        auto form = open(true);
+        ASSERT_TRUE(wait_until([&] { return form->candidates_loaded(); }, 10s));
+        if (list_mode) {
+            form->toggle(1);
+        } else {
+            form->switch_mode();
+            form->set_url("https://git.example/acme/app/pull/1");
+        }
+        ASSERT_TRUE(form->can_submit());
+        form->submit();
+        ASSERT_TRUE(wait_until([&] { return closes == 1; }, 10s));
+        EXPECT_TRUE(form->closed());
+        if (list_mode) form->toggle(2);
+        EXPECT_FALSE(form->can_submit());
+        form->submit();
+        form->submit();
+        settle(200ms);
+        EXPECT_EQ(link_bodies().size(), sent_before + 1);
+        EXPECT_EQ(closes, 1);
+        EXPECT_FALSE(form->busy());
+    }
+}
+
+// Closed while it links (cancel, Escape): the run goes on and its successes still reach the task,
+// but its failure gives the submit back to nobody, and nothing is sent again.
+TEST_F(LinkFormTest, AFormClosedDuringItsRunLetsTheRunEndButSubmitsNothing) {
+    service.set("GET", "/p/acme/pull-requests",
+                Service::ok({{"pull_requests", Json::array({candidate(1, "A", "a"), candidate(2, "B", "b")})}}));
+    auto form = open(true);
+    ASSERT_TRUE(wait_until([&] { return form->candidates_loaded(); }, 10s));
+    for (double number : {1, 2}) form->toggle(number);
+    service.on("POST", "/p/acme/tasks/t1/pull-requests", Service::ok(linked("n1", 1)).after(300ms));
+    service.on("POST", "/p/acme/tasks/t1/pull-requests", Service::fail(500, "boom"));
+    form->submit();
+    ASSERT_TRUE(form->busy());
+    form->dismiss();
+    EXPECT_FALSE(form->can_submit());
+    ASSERT_TRUE(wait_until([&] { return !form->busy(); }, 10s));
+    EXPECT_EQ(added, std::vector<std::string>{"n1"});
+    EXPECT_EQ(form->selected(), (std::vector<std::int64_t>{2}));
+    EXPECT_FALSE(form->can_submit());
+    form->submit();
+    settle(200ms);
+    EXPECT_EQ(link_bodies().size(), 2u);
+    EXPECT_EQ(closes, 0);
 }
 
 TEST_F(LinkFormTest, AFailedListShowsNoneAndAFailureWithoutFieldsTheGeneralText) {

@@ -196,6 +196,12 @@ class RelationsWindowTest : public QObject {
             return QStringLiteral("%1 px wide, %2 needed").arg(text->width()).arg(least);
         return {};
     }
+    // The toasts that say an action failed.
+    static int failure_toasts() {
+        const auto& toasts = kit::Toasts::instance().records();
+        return int(std::count_if(toasts.begin(), toasts.end(),
+                                 [](const kit::Toast& toast) { return toast.text == QStringLiteral("The action failed"); }));
+    }
     // Pictures of the part of the window that matters.
     void shoot(const QString& name, const QString& around = {}) {
         if (!around.isEmpty() && shown(around)) reveal(shown(around));
@@ -499,6 +505,57 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!shown("pull-request-merge-pr1"), 10000);
     }
 
+    // The merge dialog fades out after its confirm with the button still under the pointer: a
+    // double click, a second click soon after, or a confirm after cancel while it fades merges
+    // once at most, and no failure follows a merge that went through.
+    void the_merge_dialog_merges_once_however_its_button_is_clicked_while_it_closes() {
+        const std::string merge_path = "/p/acme/tasks/t1/pull-requests/pr1/merge";
+        service->set("GET", "/p/acme/tasks/t1/pull-requests/pr1/status",
+                     Service::ok({{"status", {{"mergeable_state", "clean"}, {"additions", 1}, {"deletions", 0},
+                                              {"changed_files", 1}}}}));
+        struct Case {
+            const char* name;
+            bool cancel_first;
+            bool double_click;
+            std::size_t merges;
+        };
+        for (const auto& c : {Case{"double click", false, true, 1}, Case{"two clicks 60 ms apart", false, false, 1},
+                              Case{"cancel, then confirm 60 ms later", true, false, 0}}) {
+            // The service refuses a second merge of the same pull request.
+            service->set("POST", merge_path,
+                         Service::ok({{"pull_request", pull_request("pr1", 12, "merged", true, "Remember the user name")}}));
+            service->on("POST", merge_path, Service::fail(422, "already merged"));
+            const auto merges_before = service->count("POST", merge_path);
+            const auto failures_before = failure_toasts();
+            open();
+            QTRY_VERIFY_WITH_TIMEOUT(shown("pull-request-merge-pr1") && shown("pull-request-merge-pr1")->isEnabled(), 10000);
+            click("pull-request-merge-pr1");
+            QTRY_VERIFY(shown("merge-confirm"));
+            QTRY_COMPARE(seen_opacity(shown("merge-confirm")), 1.0);
+            QPointer<QObject> dialog = window->findChild<QObject*>(QStringLiteral("merge-dialog"));
+            QVERIFY2(dialog, c.name);
+            const QPoint confirm = centre_of(shown("merge-confirm"));
+            QTest::mouseMove(window.get(), confirm);
+            if (c.cancel_first) click("merge-cancel");
+            if (c.double_click) {
+                QTest::mouseDClick(window.get(), Qt::LeftButton, {}, confirm);
+            } else {
+                if (!c.cancel_first) QTest::mouseClick(window.get(), Qt::LeftButton, {}, confirm);
+                QTest::qWait(60);
+                QVERIFY2(dialog && dialog->property("visible").toBool(), c.name);  // still fading out
+                QTest::mouseClick(window.get(), Qt::LeftButton, {}, confirm);
+            }
+            QTRY_VERIFY2_WITH_TIMEOUT(!dialog, c.name, 10000);
+            if (c.merges > 0)
+                QTRY_VERIFY2_WITH_TIMEOUT(!shown("pull-request-merge-pr1"), c.name, 10000);
+            test_support::wait_until([] { return false; }, std::chrono::milliseconds(300));
+            QVERIFY2(service->count("POST", merge_path) - merges_before == c.merges, c.name);
+            QVERIFY2(failure_toasts() == failures_before, c.name);
+            window.reset();
+            panel.reset();
+        }
+    }
+
     // A dialog's form goes with it however the dialog ends: closed in use, destroyed with its
     // window while it closes (the popup then still says it closed, when the view's ids are gone),
     // or destroyed while open. None of it warns.
@@ -552,6 +609,33 @@ private Q_SLOTS:
         QVERIFY(!shown("pull-request-submit")->isEnabled());
         QTRY_COMPARE_WITH_TIMEOUT(kit::Toasts::instance().dialog_count(), 0, 15000);
         QCOMPARE(service->count("POST", "/p/acme/tasks/t1/pull-requests"), 1u);
+    }
+
+    // A pasted link that went through closes the dialog; while it fades, its link still filled
+    // in, a click on its submit button sends nothing more.
+    void the_link_dialog_sends_a_pasted_link_once_while_it_closes() {
+        open();
+        const std::string link_path = "/p/acme/tasks/t1/pull-requests";
+        service->set("POST", link_path, Service::ok({{"pull_request", pull_request("pr6", 30, "open", false, "Pasted")}}));
+        click("task-link-pull-request");
+        QTRY_VERIFY(shown("pull-request-mode"));
+        click("pull-request-mode");
+        click("pull-request-url");
+        type("https://git.example/acme/app/pull/30");
+        QPointer<QObject> dialog = window->findChild<QObject*>(QStringLiteral("link-pull-request-dialog"));
+        QVERIFY(dialog);
+        auto* form = dialog->property("form").value<QObject*>();
+        QVERIFY(form);
+        QSignalSpy closing(form, SIGNAL(close_requested()));
+        QTRY_VERIFY(shown("pull-request-submit")->isEnabled());
+        const QPoint submit = centre_of(shown("pull-request-submit"));
+        click("pull-request-submit");
+        QTRY_COMPARE_WITH_TIMEOUT(closing.count(), 1, 10000);
+        QVERIFY(dialog && dialog->property("visible").toBool());  // still fading out
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, submit);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog, 10000);
+        test_support::wait_until([] { return false; }, std::chrono::milliseconds(300));
+        QCOMPARE(service->count("POST", link_path), 1u);
     }
 
     void the_link_dialog_lists_first_and_switches_to_a_link() {
