@@ -1116,13 +1116,18 @@ private Q_SLOTS:
         QVERIFY2(bottom > 0 && bottom < scroll->height() + 200 * ui::scale(), qPrintable(QString::number(bottom)));
     }
 
-    // Ctrl+K opens the link dialog over the selection; Enter saves the link and the editor has
-    // the keyboard again, still in editing mode.
+    // Ctrl+K in the description opens the link dialog over the selection. The dialog's input
+    // takes the keyboard, so the description is blurred for real, and it keeps its editing mode
+    // only because the open dialog is counted by then. Enter saves the link and the description
+    // has the keyboard again, still editing; moving to another field afterwards does leave it.
     void the_link_dialog_links_the_selection() {
         open();
-        QTRY_VERIFY_WITH_TIMEOUT(panel->description_editor()->editable(), 10000);
-        auto* editor = panel->comment_editor();
-        focus_field("task-comment-editor", editor);
+        auto* editor = panel->description_editor();
+        QTRY_VERIFY_WITH_TIMEOUT(editor->editable(), 10000);
+        QVERIFY(editor->has_editing_mode());
+        focus_field("task-description-editor", editor);
+        QVERIFY(editor->editing());
+        editor->core().run_action("rich_text::SelectAll");
         test_support::type_text(window.get(), QStringLiteral("see docs"));
         QTest::keyClick(window.get(), Qt::Key_Left, Qt::ControlModifier | Qt::ShiftModifier);
         QSignalSpy asked(panel.get(), &TaskPanel::link_dialog_requested);
@@ -1133,16 +1138,22 @@ private Q_SLOTS:
         QTRY_VERIFY((dialog = window->findChild<QObject*>(QStringLiteral("link-dialog"))));
         QTRY_VERIFY(dialog->property("opened").toBool());
         QTRY_VERIFY(find("link-input") && find("link-input")->hasActiveFocus());
+        QTRY_VERIFY(!editor->focused());  // the blur happened
         QVERIFY(editor->editing());
         test_support::type_text(window.get(), QStringLiteral(" example.com "));
         QTest::keyClick(window.get(), Qt::Key_Return);
         QTRY_VERIFY(!dialog);  // closed and gone with its form
         QTRY_VERIFY(editor->focused());
+        QVERIFY(editor->editing());
+        QCOMPARE(editor->document().blocks.size(), size_t{1});
         const auto& chars = editor->document().blocks.at(0).chars;
         QVERIFY(!chars.front().has_mark("link"));
         const auto* link = chars.back().first_mark("link");
         QVERIFY(link);
         QCOMPARE(link->attrs.value("href", ""), std::string("https://example.com"));
+        // Without a dialog, the same kind of blur ends editing.
+        focus_field("task-comment-editor", panel->comment_editor());
+        QTRY_VERIFY(!editor->editing());
     }
 
     void the_composer_shows_whom_it_answers() {
