@@ -14,6 +14,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cstdio>
 #include <limits>
 
 #include "abilities.h"
@@ -319,7 +320,13 @@ std::string clock_time(const std::optional<sdk::Instant>& time) {
     if (!time) return {};
     const auto utc = QDateTime::fromMSecsSinceEpoch(time->unix_milliseconds(), QTimeZone::utc());
     if (!utc.isValid()) return {};
-    return utc.toTimeZone(timeline::DesktopZone::current()).toString(QStringLiteral("HH:mm")).toStdString();
+    // The zone's offset at the instant, then the time of day: a conversion of the date-time
+    // and its formatting cost several times more, once per entry of every rebuild.
+    const std::int64_t local = time->unix_seconds() + timeline::DesktopZone::current().offsetFromUtc(utc);
+    const auto of_day = ((local % 86400) + 86400) % 86400;
+    char text[8];
+    std::snprintf(text, sizeof text, "%02d:%02d", int(of_day / 3600), int(of_day % 3600 / 60));
+    return text;
 }
 
 RunStatus run_status(const sdk::AgentRunStatus& status) {
