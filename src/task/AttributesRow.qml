@@ -20,7 +20,10 @@ Flow {
         AttributeChipItem {
             id: chip
             style: Kit.Theme.fonts.meta_strong
-            right_padding: row.panel.can_attributes ? 2 * row.s : 7 * row.s
+            // The attribute chip's own 8 on both sides (not the card's 7); the remove button
+            // brings its own room, so a removable chip keeps only 2 on the right.
+            left_padding: 8 * row.s
+            right_padding: row.panel.can_attributes ? 2 * row.s : 8 * row.s
             Kit.SmallButton {
                 objectName: "unset-" + chip.attribute.attribute_id
                 visible: row.panel.can_attributes

@@ -322,11 +322,13 @@ FocusScope {
                             // The description: a skeleton until the task is loaded in full; a note
                             // while zen edits it; left out when empty for those who may not edit it;
                             // else the heading row and the editor (meanwhile its text, read-only).
+                            // The right shows the block and its buttons; the buttons wait, disabled,
+                            // for the shared document, whose load would replace what was typed.
                             Column {
                                 id: description_block
                                 objectName: "task-description-block"
                                 readonly property bool away: root.panel.zen !== null && !root.panel.zen.is_comment
-                                visible: !root.panel.description_loaded || away || root.panel.can_edit_description
+                                visible: !root.panel.description_loaded || away || root.panel.may_edit_description
                                     || !root.panel.description_empty
                                 width: body.inner
                                 spacing: 0.25 * root.rem
@@ -354,7 +356,8 @@ FocusScope {
                                     }
                                     Kit.SmallButton {
                                         objectName: "task-description-edit"
-                                        visible: root.panel.can_edit_description
+                                        visible: root.panel.may_edit_description
+                                        enabled: root.panel.can_edit_description
                                         anchors.verticalCenter: parent.verticalCenter
                                         icon: "pencil"
                                         tooltip: I18n.texts["task.description_edit"]
@@ -362,7 +365,8 @@ FocusScope {
                                     }
                                     Kit.SmallButton {
                                         objectName: "task-description-zen"
-                                        visible: root.panel.can_edit_description
+                                        visible: root.panel.may_edit_description
+                                        enabled: root.panel.can_edit_description
                                         anchors.verticalCenter: parent.verticalCenter
                                         icon: "maximize-2"
                                         tooltip: I18n.texts["task.zen_enter"]

@@ -587,7 +587,8 @@ void TaskPanel::escape() {
         close_dial();
         return;
     }
-    // Escape in a composer holding a draft only leaves the composer: closing would lose the draft.
+    // Escape in a composer holding a draft only leaves the composer: nothing keeps a comment's
+    // text once the panel goes, so closing would lose it.
     if (comment_editor_.focused() && !task::composer_is_empty(comment_editor_.core().document)) return;
     Q_EMIT close_requested();
 }

@@ -167,7 +167,11 @@ class TaskPanel : public QObject {
     // What the user may do.
     Q_PROPERTY(bool can_edit_title READ can_edit_title NOTIFY project_changed)
     Q_PROPERTY(activity::ActivityView* activity READ activity CONSTANT)
-    // The editors' own: the description also waits for its shared document to load.
+    // The right to edit the description: the description block with its edit and zen buttons
+    // shows by it, even while the shared document loads.
+    Q_PROPERTY(bool may_edit_description READ may_edit_description NOTIFY project_changed)
+    // The editors' own: the description also waits for its shared document to load (its text
+    // would be replaced by the document's), so the buttons stay disabled until then.
     Q_PROPERTY(bool can_edit_description READ can_edit_description NOTIFY text_editing_changed)
     Q_PROPERTY(bool can_comment READ can_comment NOTIFY text_editing_changed)
     // Attaching files to the task (the Attach button, and with it the empty Files section): the
@@ -301,6 +305,7 @@ public:
 
     bool can(std::string_view ability) const;
     bool can_edit_title() const { return can("tasks_title"); }
+    bool may_edit_description() const { return can("tasks_description"); }
     bool can_edit_description() const;
     bool can_comment() const;
     bool can_attach() const { return can("tasks_description"); }

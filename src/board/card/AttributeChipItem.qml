@@ -3,7 +3,8 @@ import Vuro.Kit as Kit
 import Vuro.Card
 
 // An attribute as a small chip in its own colours (the theme's secondary ones when the service's
-// colour text is not "#RRGGBB").
+// colour text is not "#RRGGBB"). The paddings are the card's (7 on each side); the task panel's
+// chips and menus set their own.
 Rectangle {
     id: chip
     required property attribute_chip attribute
