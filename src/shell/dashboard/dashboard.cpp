@@ -201,9 +201,9 @@ void Dashboard::load() {
 }
 
 void Dashboard::apply_load(std::uint64_t generation, LoadAnswers answers) {
-    // Loads overlap and answer in any order. Each part of an answer is shown when its load
-    // started after the one whose answer is shown now: an older answer still fills in for a
-    // newer load's failure, but never puts back what a newer answer replaced. Every failure is
+    // Loads overlap and answer in any order. Each part of an answer is shown unless what is
+    // shown now came from a load started after it: an older answer still fills in for a newer
+    // load's failure, but never puts back what a newer answer replaced. Every failure is
     // reported, shown or not.
     const bool dashboard_ok = answers.dashboard && answers.dashboard->has_value();
     const bool activity_ok = answers.activity && answers.activity->has_value();
@@ -217,19 +217,19 @@ void Dashboard::apply_load(std::uint64_t generation, LoadAnswers answers) {
                              {.report = view_failure::Report::failure("load the activity")});
     }
     bool shown = false;
-    if (dashboard_ok && generation > data_generation_) {
+    if (dashboard_ok && generation >= data_generation_) {
         data_ = std::move(answers.dashboard->value());
         data_generation_ = generation;
         load_ = kit::LoadState::done();
         shown = true;
-    } else if (!dashboard_ok && !data_ && generation > failure_generation_) {
+    } else if (!dashboard_ok && !data_ && generation >= failure_generation_) {
         // (With data shown a failure is only reported: the data stays.)
         failure_generation_ = generation;
         load_ = kit::LoadState::failed_with(view_failure::failure_kind(*dashboard_error));
         load_projects();
         shown = true;
     }
-    if (activity_ok && generation > activity_generation_) {
+    if (activity_ok && generation >= activity_generation_) {
         activity_.emplace(1, std::make_shared<const std::vector<sdk::ActivityEvent>>(std::move(answers.activity->value().events)));
         activity_cursor_ = std::move(answers.activity->value().next_cursor);
         activity_generation_ = generation;
