@@ -246,6 +246,7 @@ void Theme::set_display_family(QString family) {
 
 void Theme::bump() {
     ++revision_;
+    Q_EMIT about_to_change();
     Q_EMIT changed();
 }
 

@@ -125,6 +125,8 @@ public:
     double line_height(std::string_view style) const;
 
 Q_SIGNALS:
+    // Just before `changed`: the QML engines sweep their garbage here (ThemeView).
+    void about_to_change();
     void changed();
 
 private:

@@ -93,6 +93,13 @@ ThemeView::ThemeView(QJSEngine* engine, QObject* parent)
     QJSEngine::setObjectOwnership(fonts_, QJSEngine::CppOwnership);
     refresh_colors();
     colors_ = checked_map(*engine, palette_, this, "unknown_color");
+    // A view that lets a delegate go deletes it later, and until then the theme's bindings in
+    // the delegate's inner parts still run. The delegate's own context may live on only in the
+    // JS heap (a closure or scope made inside it): a collection that sweeps it while one of those
+    // bindings runs invalidates the binding's context under it, and Qt then writes the result
+    // through a context without an engine (a crash). Sweeping first invalidates such contexts
+    // before the change notifies anyone, so Qt skips those bindings.
+    connect(&Theme::instance(), &Theme::about_to_change, this, [engine] { engine->collectGarbage(); });
     connect(&Theme::instance(), &Theme::changed, this, [this] {
         refresh_colors();
         Q_EMIT changed();
