@@ -1538,10 +1538,13 @@ private Q_SLOTS:
         QVERIFY(!find("unset-ty1")->isVisible());
         QVERIFY(!find("add-attribute")->isVisible());
         QVERIFY(find("task-dates-text")->isVisible());
-        // The priority is shown as it is, not as a greyed control, and a click opens nothing.
-        QTRY_VERIFY(shown("task-priority-chip"));
-        QCOMPARE(shown("task-priority-chip")->opacity(), 1.0);
-        click("task-priority-chip");
+        // The priority is shown as its badge alone, not as a greyed control, and a press on it
+        // opens nothing.
+        QTRY_VERIFY(shown("priority-bars"));
+        QVERIFY(!find("task-priority-chip"));
+        QCOMPARE(shown("priority-bars")->parentItem()->opacity(), 1.0);
+        QTest::mouseClick(window.get(), Qt::LeftButton, {},
+                          shown("priority-bars")->mapToScene(QPointF(4, 4)).toPoint());
         QTest::qWait(100);
         QVERIFY(!panel->dial_open());
         QSignalSpy asked(panel.get(), &TaskPanel::delete_requested);
