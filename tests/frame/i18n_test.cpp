@@ -153,11 +153,12 @@ TEST(I18nBuiltIn, CurrentLocaleDrivesTheLookups) {
     i18n::set_current_locale("en");
 }
 
-// Every key that the code looks up with a literal exists in both tables.
+// Every key that the code looks up with a literal exists in both tables: the translations, and
+// the keys that notices and toasts translate when they show.
 TEST(I18nBuiltIn, EveryKeyTheCodeUsesExists) {
     const fs::path root = test_support::source_dir().toStdString();
     const std::regex call(
-        R"re((?:translate|translate_with|try_translate\s*\([^,()]*,)\s*\(?\s*"([^"]+)"|translate_plural\s*\(\s*"([^"]+)"|I18n\s*\.\s*texts\s*\[\s*"([^"]+)"|I18n\s*\.\s*plurals\s*\[\s*"([^"]+)")re");
+        R"re((?:translate|translate_with|try_translate\s*\([^,()]*,|view_notice::show\s*\([^,()]*,|Toast::text|Toast::field_message)\s*\(?\s*"([^"]+)"|translate_plural\s*\(\s*"([^"]+)"|I18n\s*\.\s*texts\s*\[\s*"([^"]+)"|I18n\s*\.\s*plurals\s*\[\s*"([^"]+)")re");
     std::set<std::string> keys, families;
     int files = 0;
     for (const char* top : {"src", "kit", "sdk"}) {
