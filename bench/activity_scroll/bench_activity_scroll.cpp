@@ -3,9 +3,13 @@
 // software renderer: the time from each step to the frame that shows it, median and 95th
 // percentile (the goal is under 16 ms). Gaps below reveal 20 entries as they come into view, so
 // the list grows while it is scrolled; the number of rows at the end is printed.
+// Xvfb paces frames at about 60 Hz, so the time to the frame holds a wait for the display's next
+// tick; the step's own work is printed apart: the handlers the scroll runs, then the frame from
+// its update request to its swap (polish, sync, render).
 // Run under Xvfb (bash scripts/test-env.sh build/bench/activity_scroll/bench_activity_scroll).
 
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
@@ -57,6 +61,22 @@ bool run_until_frame(QQuickWindow* window, Done done, int timeout_ms = 10000) {
     QObject::disconnect(swapped);
     return done();
 }
+
+// Notes when the window's next frame starts: the update request that runs polish, sync and render.
+class FrameStart : public QObject {
+public:
+    explicit FrameStart(QElapsedTimer& clock) : clock_(clock) {}
+    qint64 at = -1;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::UpdateRequest && at < 0) at = clock_.nsecsElapsed();
+        return false;
+    }
+
+private:
+    QElapsedTimer& clock_;
+};
 
 double percentile(std::vector<double> values, double p) {
     std::sort(values.begin(), values.end());
@@ -128,7 +148,9 @@ int main(int argc, char** argv) {
 
     QElapsedTimer clock;
     clock.start();
-    std::vector<double> frames, plain, revealing;
+    FrameStart frame_start(clock);
+    window->installEventFilter(&frame_start);
+    std::vector<double> frames, plain, revealing, work;
     double y = 0;
     for (int step = 0; step < 3000; ++step) {
         const double bottom = scroll->property("contentHeight").toDouble() - scroll->height();
@@ -139,12 +161,16 @@ int main(int argc, char** argv) {
             if (swapped < 0) swapped = clock.nsecsElapsed();
         }, Qt::DirectConnection);
         const int rows_before = panel.activity()->model()->rowCount();
+        frame_start.at = -1;
         const qint64 start = clock.nsecsElapsed();
         scroll->setProperty("contentY", y);
+        const qint64 handled = clock.nsecsElapsed();
         if (!run_until_frame(window.get(), [&] { return swapped >= 0; }, 5000)) break;
         QObject::disconnect(connection);
         const double frame = double(swapped - start) / 1e6;
         frames.push_back(frame);
+        const qint64 begun = frame_start.at >= handled ? frame_start.at : handled;
+        work.push_back(double(handled - start + swapped - begun) / 1e6);
         (panel.activity()->model()->rowCount() == rows_before ? plain : revealing).push_back(frame);
     }
     if (frames.empty()) return 1;
@@ -153,6 +179,8 @@ int main(int argc, char** argv) {
     std::printf("scroll frames median %.2f ms, p95 %.2f ms, max %.2f ms (%zu steps, %d rows at the end)\n",
                 percentile(frames, 0.5), percentile(frames, 0.95), percentile(frames, 1.0), frames.size(),
                 panel.activity()->model()->rowCount());
+    std::printf("  own work of a step (handlers, polish, sync, render): median %.2f ms, p95 %.2f ms, max %.2f ms\n",
+                percentile(work, 0.5), percentile(work, 0.95), percentile(work, 1.0));
     if (!plain.empty())
         std::printf("  steps that only scroll: median %.2f ms, p95 %.2f ms (%zu)\n", percentile(plain, 0.5),
                     percentile(plain, 0.95), plain.size());

@@ -29,6 +29,33 @@ Column {
         const margin = Math.max(600 * view.s, scroll.height)
         view.band_top = scroll.contentY - top - margin
         view.band_bottom = scroll.contentY + scroll.height - top + margin
+        view.place_rows()
+    }
+    // The rows made now; each row adds and removes itself as its nearness changes.
+    property var near_rows: []
+    // Places again only the rows that can change: those made now, and those in the band. A
+    // scroll step or a row changing height thus looks at a band's worth of rows, not at all.
+    function place_rows() {
+        const made = view.near_rows.slice()
+        for (const row of made) {
+            if (row) row.place()
+        }
+        const count = list.count
+        if (count === 0) return
+        const first = Math.max(0, view.row_at(view.band_top, count) - 1)
+        const last = Math.min(count - 1, view.row_at(view.band_bottom, count - 1) + 1)
+        for (let index = first; index <= last; ++index) {
+            const row = list.itemAtIndex(index) as ActivityEntry
+            if (row) row.place()
+        }
+    }
+    // The index of the row at `y` in the list (the next one in the spacing between two rows),
+    // or `past_end` below the last.
+    function row_at(y: real, past_end: int): int {
+        if (y <= 0) return 0
+        let index = list.indexAt(0, y)
+        if (index < 0) index = list.indexAt(0, y + list.spacing + 1)
+        return index < 0 ? past_end : index
     }
     Connections {
         target: view.viewport as Flickable
@@ -155,21 +182,23 @@ Column {
             viewport: view.viewport
             function place() {
                 const slack = row.near ? (view.band_bottom - view.band_top) / 2 : 0
-                row.near = row.y + row.height >= view.band_top - slack && row.y <= view.band_bottom + slack
+                const near = row.y + row.height >= view.band_top - slack && row.y <= view.band_bottom + slack
+                if (near === row.near) return
+                row.near = near
+                const made = view.near_rows.indexOf(row)
+                if (near && made < 0) view.near_rows.push(row)
+                else if (!near && made >= 0) view.near_rows.splice(made, 1)
             }
-            onYChanged: {
-                row.place()
-                if (view.pinning) view.pin()
-            }
-            onHeightChanged: row.place()
-            Connections {
-                target: view
-                function onBand_topChanged() { row.place() }
-                function onBand_bottomChanged() { row.place() }
-            }
+            // The rows' places change with the heights above them, and so does the list's
+            // height: the view places the rows that can change then (place_rows), not each row
+            // on its own move.
             Component.onCompleted: {
                 row.place()
                 if (view.pinning) view.pin()
+            }
+            Component.onDestruction: {
+                const made = view.near_rows?.indexOf(row) ?? -1
+                if (made >= 0) view.near_rows.splice(made, 1)
             }
         }
     }
