@@ -394,6 +394,8 @@ TEST(ViewerSaveCopy, AFailedCopyNamesItsTargetAndLeavesNoFile) {
     const fs::path folder = dir.path().toStdString();
     auto missing_source = save_copy(folder / "nothing", folder, "x.txt");
     ASSERT_FALSE(missing_source);
+    EXPECT_TRUE(missing_source.error().text.starts_with("copy into " + (folder / "x.txt").string()))
+        << missing_source.error().text;
     EXPECT_FALSE(fs::exists(folder / "x.txt"));
 
     write_bytes(folder / "source", "bytes");

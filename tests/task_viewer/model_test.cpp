@@ -4,6 +4,8 @@
 // is asked of a local server).
 #include <gtest/gtest.h>
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QTemporaryDir>
 
 #include <QCoro/QCoroTask>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "attachment_cache/mod.h"
+#include "i18n.h"
 #include "kit/layers.h"
 #include "rich_text/editor_view.h"
 #include "support/http_server.h"
@@ -209,6 +212,126 @@ TEST(AttachmentViewerModel, OpensTheOriginalOutsideAndReportsARefusal) {
     const int toasts = kit::Toasts::instance().count();
     v->open_outside();
     ASSERT_TRUE(wait_until([&] { return v->busy() == BusyAction::None; }));
+    EXPECT_EQ(kit::Toasts::instance().count(), toasts + 1);
+}
+
+namespace {
+
+// Sets (or, given nothing, unsets) an environment variable for one test and puts it back after.
+class EnvSetting {
+public:
+    EnvSetting(const char* name, std::optional<QByteArray> value) : name_(name) {
+        if (qEnvironmentVariableIsSet(name)) saved_ = qgetenv(name);
+        if (value) qputenv(name, *value);
+        else qunsetenv(name);
+    }
+    ~EnvSetting() {
+        if (saved_) qputenv(name_, *saved_);
+        else qunsetenv(name_);
+    }
+    EnvSetting(const EnvSetting&) = delete;
+    EnvSetting& operator=(const EnvSetting&) = delete;
+
+private:
+    const char* name_;
+    std::optional<QByteArray> saved_;
+};
+
+}  // namespace
+
+// Every way a save or an open outside fails: the report line names the action and what failed,
+// the error toast says it in the user's words, and the viewer is free for the next action.
+TEST(AttachmentViewerModel, AFailedSaveOrOpenIsReportedAndToastedInItsOwnWords) {
+    enum class Action { Save, Open };
+    enum class Setup { NoOriginal, NoFolder, MissingDownloads, OpenerRefuses };
+    struct Case {
+        const char* name;
+        Action action;
+        Setup setup;
+        const char* toast;
+        const char* report;  // the start of the report line; "%h" is the temporary home folder
+    };
+    const Case cases[] = {
+        {"save, original not on the server", Action::Save, Setup::NoOriginal, "Could not download the file",
+         "save a file: "},
+        {"save, no home and no configuration", Action::Save, Setup::NoFolder, "Could not download the file",
+         "save a file: no Downloads folder"},
+        {"save, Downloads folder missing", Action::Save, Setup::MissingDownloads, "Could not download the file",
+         "save a file: copy into %h/Gone/report.pdf"},
+        {"open, original not on the server", Action::Open, Setup::NoOriginal, "Could not open the file",
+         "open a file in its app: "},
+        {"open, no application", Action::Open, Setup::OpenerRefuses, "Could not open the file",
+         "open a file in its app: no application opened "},
+    };
+    i18n::set_current_locale("en");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        QTemporaryDir home;
+        const std::string home_path = home.path().toStdString();
+        EnvSetting home_env("HOME", c.setup == Setup::NoFolder ? std::nullopt : std::optional(home.path().toUtf8()));
+        EnvSetting config_env("XDG_CONFIG_HOME", c.setup == Setup::NoFolder
+                                                     ? std::nullopt
+                                                     : std::optional((home.path() + "/config").toUtf8()));
+        if (c.setup == Setup::MissingDownloads) {
+            fs::create_directories(home_path + "/config");
+            std::ofstream(home_path + "/config/user-dirs.dirs") << "XDG_DOWNLOAD_DIR=\"$HOME/Gone\"\n";
+        }
+        const auto a = f.file("r", "report.pdf");
+        if (c.setup != Setup::NoOriginal) f.store(a, AttachmentVariant::Original, "pdf bytes");
+        f.opener_works = c.setup != Setup::OpenerRefuses;
+        auto v = f.viewer({a});
+        const int toasts = kit::Toasts::instance().count();
+        test_support::StderrCapture err;
+        if (c.action == Action::Save) v->save();
+        else v->open_outside();
+        ASSERT_TRUE(wait_until([&] { return v->busy() == BusyAction::None; }));
+        ASSERT_TRUE(wait_until([&] { return kit::Toasts::instance().count() > toasts; }));
+        const std::string lines = err.text();
+
+        ASSERT_EQ(kit::Toasts::instance().count(), toasts + 1);
+        const auto& toast = kit::Toasts::instance().at(toasts);
+        EXPECT_EQ(toast.text.toStdString(), c.toast);
+        EXPECT_TRUE(toast.action_id.isEmpty()) << "a failure offers no action";
+        std::string report = c.report;
+        if (const auto at = report.find("%h"); at != std::string::npos) report.replace(at, 2, home_path);
+        EXPECT_NE(lines.find(report), std::string::npos) << lines;
+        EXPECT_FALSE(fs::exists(home_path + "/report.pdf")) << "a failed save left a file";
+        if (c.setup == Setup::OpenerRefuses) {
+            EXPECT_EQ(f.opened_files.size(), 1u);
+        }
+    }
+}
+
+// After a save, the toast's "Show in folder" with no file manager on the bus hands the folder to
+// the opener; when that fails too, the failure is reported, with no further toast.
+TEST(AttachmentViewerModel, AFolderThatCannotBeShownAfterASaveIsReported) {
+    auto bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) GTEST_SKIP() << "no session bus";
+    if (bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.FileManager1")).value())
+        GTEST_SKIP() << "a file manager holds the name";
+    Fixture f;
+    QTemporaryDir home;
+    EnvSetting home_env("HOME", home.path().toUtf8());
+    EnvSetting config_env("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+    const auto a = f.file("r", "report.pdf");
+    f.store(a, AttachmentVariant::Original, "pdf bytes");
+    auto v = f.viewer({a});
+    const int toasts = kit::Toasts::instance().count();
+    v->save();
+    ASSERT_TRUE(wait_until([&] { return kit::Toasts::instance().count() > toasts; }));
+    const kit::Toast saved = kit::Toasts::instance().at(toasts);
+    EXPECT_EQ(saved.text.toStdString(), "Saved to Downloads: report.pdf");
+    EXPECT_EQ(saved.action_label.toStdString(), "Show in folder");
+    ASSERT_TRUE(saved.action);
+
+    f.folder_opener_works = false;
+    test_support::StderrCapture err;
+    saved.action();
+    ASSERT_TRUE(wait_until([&] { return !f.opened_folders.empty(); }, std::chrono::seconds(10)));
+    const std::string lines = err.text();
+    EXPECT_EQ(f.opened_folders, std::vector<std::string>{home.path().toStdString()});
+    EXPECT_NE(lines.find("open the Downloads folder: "), std::string::npos) << lines;
     EXPECT_EQ(kit::Toasts::instance().count(), toasts + 1);
 }
 

@@ -35,6 +35,8 @@ struct Fixture {
     std::uint32_t auto_original_mb = 5;
     std::vector<std::string> opened_files;
     bool opener_works = true;
+    std::vector<std::string> opened_folders;
+    bool folder_opener_works = true;
     std::vector<std::string> deleted;
     std::optional<std::string> token;
     std::vector<std::string> opened_urls;
@@ -59,7 +61,10 @@ struct Fixture {
             opened_files.push_back(path.string());
             return opener_works;
         };
-        s.open_folder = [](const fs::path&) { return true; };
+        s.open_folder = [this](const fs::path& path) {
+            opened_folders.push_back(path.string());
+            return folder_opener_works;
+        };
         s.token = [this] { return token; };
         s.api_base = [this] { return server.origin_std() + "/api/v1"; };
         s.open_url = [this](const std::string& url) {

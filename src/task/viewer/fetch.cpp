@@ -190,8 +190,10 @@ std::filesystem::path free_download_path(const std::filesystem::path& folder, st
 Result<std::string> save_copy(const std::filesystem::path& source, const std::filesystem::path& folder,
                               std::string_view file_name, DotNames dots) {
     QFile input(QString::fromStdString(source.string()));
+    // A source that cannot be read is a copy that failed: it names the copy it would have made.
     if (!input.open(QIODevice::ReadOnly))
-        return Failure::caused("open " + source.string(), input.errorString().toStdString());
+        return Failure::caused("copy into " + free_download_path(folder, file_name, dots).string(),
+                               input.errorString().toStdString());
     // The free name is created exclusively: one that another program took meanwhile moves on.
     std::filesystem::path target;
     QFile output;
