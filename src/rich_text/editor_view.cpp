@@ -20,6 +20,14 @@ namespace rich_text {
 
 namespace {
 
+// The empty paragraph a document keeps after a closing embedded node, only so that a caret has
+// somewhere to go: an editor that takes no input and hides those nodes has no room for it either.
+bool closing_paragraph_of(const std::vector<Block>& blocks, size_t i) {
+    const Block& block = blocks[i];
+    return i > 0 && i + 1 == blocks.size() && blocks[i - 1].kind == BlockKind::Opaque &&
+           block.kind == BlockKind::Paragraph && block.text.empty() && block.list.empty();
+}
+
 class TimerBlinkClock final : public BlinkClock {
 public:
     TimerBlinkClock() {
@@ -406,7 +414,8 @@ void RichTextArea::rebuild() {
         paint.scale = scale;
         paint.palette = palette;
         paint.editable = core.editable;
-        paint.hidden = editor_->hide_embedded() && block.kind == BlockKind::Opaque;
+        paint.hidden = editor_->hide_embedded() &&
+                      (block.kind == BlockKind::Opaque || (!core.editable && closing_paragraph_of(blocks, i)));
         paint.font = block_font(block, size);
         paint.spacing = paint.hidden ? 0 : block_spacing(blocks, i, size);
         paint.number = numbers[i];

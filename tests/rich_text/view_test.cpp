@@ -633,6 +633,24 @@ TEST(RichTextArea, AKeystrokeLaysOutOneBlockAndSlotsFollowTheBlocks) {
     EXPECT_GT(shown_at, 8 + 30);
 }
 
+// The paragraph after a closing embedded node keeps its line where a caret can go into it.
+TEST(RichTextArea, AnEditableEditorKeepsTheLineAfterAClosingNode) {
+    for (const bool editable : {false, true}) {
+        SCOPED_TRACE(editable ? "editable" : "read only");
+        RichEditor editor(TextSize::Normal, editable);
+        editor.set_hide_embedded(true);
+        editor.set_content(json(R"({"type":"doc","content":[{"type":"paragraph","content":[{"type":"text","text":"a"}]},{"type":"agentRequest"}]})"),
+                           "");
+        RichTextArea area;
+        area.setWidth(400);
+        area.set_editor(&editor);
+        area.sync();
+        ASSERT_EQ(editor.document().blocks.size(), 3u);
+        EXPECT_EQ(area.blocks()[2]->isVisible(), editable);
+        EXPECT_EQ(editor.core().block_layouts[2].has_value(), editable);
+    }
+}
+
 // A hidden embedded node takes no room on any layout pass, not only the first: the blocks of a
 // document with hidden nodes sit where they sit in the same document without them, through
 // layouts that change nothing, caret moves, hovers and theme changes.
@@ -649,8 +667,9 @@ TEST(RichTextArea, HiddenEmbeddedBlocksTakeNoRoomOnEveryLayout) {
     const std::vector<Case> cases = {
         {"hidden node between two paragraphs", {a, node, b}, {a, b}, 0},
         {"hidden node first", {node, a, b}, {a, b}, 8},
-        // The document keeps an empty paragraph after a closing node.
-        {"hidden node last", {a, b, node}, {a, b, R"({"type":"paragraph"})"}, 0},
+        // The empty paragraph the document keeps after a closing node is there for a caret: an
+        // editor that takes no input shows no line for it.
+        {"hidden node last", {a, b, node}, {a, b}, 0},
         {"two hidden nodes in a row", {a, node, node, b}, {a, b}, 0},
     };
     const auto doc = [](const std::vector<std::string>& content) {
