@@ -28,6 +28,13 @@ const char* block_type(BlockKind kind) {
     return "paragraph";
 }
 
+// Whether the block is written as a paragraph node, which is what an item's content must begin
+// with: the writer puts an empty paragraph before any other first block of an item.
+bool written_as_paragraph(const Block& block) {
+    if (block.kind != BlockKind::Opaque) return block.kind == BlockKind::Paragraph;
+    return block.node && block.node->is_object() && block.node->value("type", Json()) == "paragraph";
+}
+
 // An empty object with room for `members`: adding a member to a full object moves the others by
 // copying them, which for a whole subtree is both slow and a recursion.
 Json object_with_room(size_t members) {
@@ -114,13 +121,14 @@ private:
     }
 
     // An item is written beginning with a paragraph (the schema wants one), so an item whose
-    // first child is a quote or a list - read into deeper levels, or kept whole beyond the depth
-    // limit - reads as if it held an empty paragraph before it: what is read then writes and
-    // reads back the same. `leading_` holds the path lengths of the items open that have
-    // produced no block yet, outermost first; the block now produced is the first of each.
+    // first child is anything else - a heading, code block, rule or node kept whole, or a quote
+    // or list read into deeper levels - reads as if it held an empty paragraph before it: what
+    // is read then writes and reads back the same. `leading_` holds the path lengths of the
+    // items open that have produced no block yet, outermost first; the block now produced is
+    // the first of each.
     void lead_items(const Block& block) {
         for (const size_t depth : leading_) {
-            if (path_.size() == depth && !is_kept_container(block)) continue;
+            if (path_.size() == depth && written_as_paragraph(block)) continue;
             Block lead = Block::make(BlockKind::Paragraph);
             lead.list.assign(path_.begin(), path_.begin() + static_cast<std::ptrdiff_t>(depth));
             for (size_t i = fresh_from_; i < depth; ++i) path_[i] = ListLevel::continuation(path_[i]);
@@ -128,13 +136,6 @@ private:
             out_.push_back(std::move(lead));
         }
         leading_.clear();
-    }
-
-    static bool is_kept_container(const Block& block) {
-        if (block.kind != BlockKind::Opaque || !block.node || !block.node->is_object()) return false;
-        const auto type = block.node->find("type");
-        return type != block.node->end() && type->is_string() &&
-               (*type == "blockquote" || *type == "bulletList" || *type == "orderedList" || *type == "taskList");
     }
 
     void emit_opaque(Json node) {

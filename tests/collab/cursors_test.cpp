@@ -36,7 +36,7 @@ TEST(Cursors, FlattensContainersIntoEditorBlocks) {
         {R"({"type":"doc","content":[{"type":"bulletList","content":[
             {"type":"listItem","content":[{"type":"paragraph"}]},{"type":"listItem","content":[{"type":"heading"}]}]},
             {"type":"codeBlock"}]})",
-         {"paragraph", "heading", "codeBlock"}},
+         {"paragraph", "<empty>", "heading", "codeBlock"}},
         {R"({"type":"doc","content":[{"type":"blockquote"},{"type":"blockquote","content":[{"type":"paragraph"},{"type":"paragraph"}]}]})",
          {"blockquote", "paragraph", "paragraph"}},
         {R"({"type":"doc","content":[{"type":"taskList","content":[{"type":"taskItem"}]},{"type":"horizontalRule"}]})",

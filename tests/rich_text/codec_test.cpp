@@ -97,10 +97,10 @@ TEST(Codec, FirstChildContainerOfSeveralBlocksStaysWhole) {
     }
 }
 
-// An item is written beginning with a paragraph. One read beginning with a list or a quote reads
-// an empty paragraph first (with the item's flags and attrs), so writing it adds no block: the
-// blocks read back after a write are the blocks read, and the document written stays as the peer
-// has it.
+// An item is written beginning with a paragraph. One read beginning with anything else (a list,
+// quote, heading, code block, rule or unknown node) reads an empty paragraph first (with the
+// item's flags and attrs), so writing it adds no block: the blocks read back after a write are
+// the blocks read, and the document written stays as the peer has it.
 TEST(Codec, ItemsBeginningWithoutAParagraphReadBackAfterAWrite) {
     struct Case {
         const char* name;
@@ -138,6 +138,44 @@ TEST(Codec, ItemsBeginningWithoutAParagraphReadBackAfterAWrite) {
         {"a quote may begin with a list",
          R"({"type":"doc","content":[{"type":"blockquote","content":[{"type":"bulletList","content":[{"type":"listItem","content":[{"type":"paragraph","content":[{"type":"text","text":"a"}]}]}]}]}]})",
          {"a"}, nullptr},
+        {"item beginning with a heading",
+         R"({"type":"doc","content":[{"type":"bulletList","content":[{"type":"listItem","content":[{"type":"heading","attrs":{"level":2},"content":[{"type":"text","text":"h"}]},{"type":"paragraph","content":[{"type":"text","text":"p"}]}]},{"type":"listItem","content":[{"type":"paragraph","content":[{"type":"text","text":"s"}]}]}]}]})",
+         {"", "h", "p", "s"},
+         R"({"type":"doc","content":[{"type":"bulletList","content":[{"type":"listItem","content":[{"type":"paragraph"},{"type":"heading","attrs":{"level":2},"content":[{"type":"text","text":"h"}]},{"type":"paragraph","content":[{"type":"text","text":"p"}]}]},{"type":"listItem","content":[{"type":"paragraph","content":[{"type":"text","text":"s"}]}]}]}]})"},
+        {"a later item beginning with a code block, attrs on item and list",
+         R"({"type":"doc","content":[{"type":"orderedList","attrs":{"start":4},"content":[{"type":"listItem","content":[{"type":"paragraph","content":[{"type":"text","text":"a"}]}]},{"type":"listItem","attrs":{"k":1},"content":[{"type":"codeBlock","attrs":{"language":"js"},"content":[{"type":"text","text":"x\ny"}]}]}]}]})",
+         {"a", "", "x\ny"},
+         R"({"type":"doc","content":[{"type":"orderedList","content":[{"type":"listItem","content":[{"type":"paragraph","content":[{"type":"text","text":"a"}]}]},{"type":"listItem","content":[{"type":"paragraph"},{"type":"codeBlock","attrs":{"language":"js"},"content":[{"type":"text","text":"x\ny"}]}],"attrs":{"k":1}}],"attrs":{"start":4}}]})"},
+        {"task item holding only a rule",
+         R"({"type":"doc","content":[{"type":"taskList","content":[{"type":"taskItem","attrs":{"checked":true},"content":[{"type":"horizontalRule"}]}]}]})",
+         {"", ""},
+         R"({"type":"doc","content":[{"type":"taskList","content":[{"type":"taskItem","content":[{"type":"paragraph"},{"type":"horizontalRule"}],"attrs":{"checked":true}}]}]})"},
+        {"item beginning with an unknown node without content",
+         R"({"type":"doc","content":[{"type":"bulletList","content":[{"type":"listItem","content":[{"type":"agentRequest","attrs":{"n":1}},{"type":"paragraph","content":[{"type":"text","text":"x"}]}]}]}]})",
+         {"", "", "x"},
+         R"({"type":"doc","content":[{"type":"bulletList","content":[{"type":"listItem","content":[{"type":"paragraph"},{"type":"agentRequest","attrs":{"n":1}},{"type":"paragraph","content":[{"type":"text","text":"x"}]}]}]}]})"},
+        {"item beginning with an unknown node kept whole with its content",
+         R"({"type":"doc","content":[{"type":"bulletList","content":[{"type":"listItem","content":[{"type":"wrapper","content":[{"type":"paragraph","content":[{"type":"text","text":"in"}]}]}]}]}]})",
+         {"", ""},
+         R"({"type":"doc","content":[{"type":"bulletList","content":[{"type":"listItem","content":[{"type":"paragraph"},{"type":"wrapper","content":[{"type":"paragraph","content":[{"type":"text","text":"in"}]}]}]}]}]})"},
+        {"item beginning with a list whose item begins with a heading",
+         R"({"type":"doc","content":[{"type":"bulletList","content":[{"type":"listItem","content":[{"type":"orderedList","content":[{"type":"listItem","content":[{"type":"heading","attrs":{"level":3},"content":[{"type":"text","text":"h"}]}]}]}]}]}]})",
+         {"", "", "h"},
+         R"({"type":"doc","content":[{"type":"bulletList","content":[{"type":"listItem","content":[{"type":"paragraph"},{"type":"orderedList","content":[{"type":"listItem","content":[{"type":"paragraph"},{"type":"heading","attrs":{"level":3},"content":[{"type":"text","text":"h"}]}]}]}]}]}]})"},
+        {"item beginning with a quote that begins with a heading",
+         R"({"type":"doc","content":[{"type":"bulletList","content":[{"type":"listItem","content":[{"type":"blockquote","content":[{"type":"heading","attrs":{"level":2},"content":[{"type":"text","text":"h"}]}]}]}]}]})",
+         {"", "h"},
+         R"({"type":"doc","content":[{"type":"bulletList","content":[{"type":"listItem","content":[{"type":"paragraph"},{"type":"blockquote","content":[{"type":"heading","attrs":{"level":2},"content":[{"type":"text","text":"h"}]}]}]}]}]})"},
+        {"an empty list before a heading: the heading is the item's first block",
+         R"({"type":"doc","content":[{"type":"bulletList","content":[{"type":"listItem","content":[{"type":"bulletList","content":[]},{"type":"heading","attrs":{"level":2},"content":[{"type":"text","text":"h"}]}]}]}]})",
+         {"", "h"},
+         R"({"type":"doc","content":[{"type":"bulletList","content":[{"type":"listItem","content":[{"type":"paragraph"},{"type":"heading","attrs":{"level":2},"content":[{"type":"text","text":"h"}]}]}]}]})"},
+        {"a heading after the item's first paragraph is read as it stands",
+         R"({"type":"doc","content":[{"type":"bulletList","content":[{"type":"listItem","content":[{"type":"paragraph","content":[{"type":"text","text":"p"}]},{"type":"heading","attrs":{"level":2},"content":[{"type":"text","text":"h"}]},{"type":"horizontalRule"}]}]}]})",
+         {"p", "h", ""}, nullptr},
+        {"a quote may begin with a heading",
+         R"({"type":"doc","content":[{"type":"blockquote","content":[{"type":"heading","attrs":{"level":2},"content":[{"type":"text","text":"h"}]}]}]})",
+         {"h"}, nullptr},
     };
     for (const Case& c : cases) {
         const std::vector<Block> read = blocks(c.in);

@@ -249,3 +249,35 @@ TEST(DeepDocuments, ItemsBeginningWithAListKeepTheirBlocksThroughAWrite) {
         }
     }
 }
+
+// An item beginning with an unknown node too deep to keep whole: its content is read in its
+// place, so the item's first block is the innermost node's, and an empty paragraph comes before
+// it unless it is a paragraph, as the writer puts one there.
+TEST(DeepDocuments, ItemsBeginningWithADeepUnknownNodeKeepTheirBlocksThroughAWrite) {
+    struct Case {
+        const char* name;
+        Json innermost;
+        size_t blocks;
+    };
+    Json heading = paragraph("h");
+    heading["type"] = "heading";
+    const Case cases[] = {
+        {"paragraph", paragraph("p"), 2},
+        {"heading", heading, 3},
+        {"rule", Json{{"type", "horizontalRule"}}, 3},
+    };
+    for (const Case& c : cases) {
+        Json node = c.innermost;
+        for (size_t i = 0; i < codec::max_json_depth; ++i) node = wrap("wrapper", std::move(node));
+        Json list = wrap("bulletList", wrap("listItem", std::move(node)));
+        list["content"].push_back(wrap("listItem", paragraph("s")));
+        const Json input = wrap("doc", std::move(list));
+        const std::vector<Block> read = RichDocument::from_json(input);
+        ASSERT_EQ(read.size(), c.blocks) << c.name;
+        EXPECT_EQ(read.front().kind, BlockKind::Paragraph) << c.name;
+        EXPECT_EQ(read.back().text, "s") << c.name;
+        const Json written = RichDocument::to_json(read);
+        EXPECT_EQ(texts_in(written), texts_in(input)) << c.name;
+        EXPECT_TRUE(RichDocument::from_json(written) == read) << c.name;
+    }
+}

@@ -44,4 +44,50 @@ TEST(SharedBlocks, ItemsBeginningWithAListMapOntoTheEditorsBlocks) {
     }
 }
 
+// Items beginning with a heading, code block, rule or unknown node: the editor reads an empty
+// paragraph first, which the shared tree does not hold; every other block stands at the element
+// of its own kind.
+TEST(SharedBlocks, ItemsBeginningWithOtherBlocksMapOntoTheEditorsBlocks) {
+    const char* cases[] = {
+        R"({"type":"doc","content":[{"type":"bulletList","content":[{"type":"listItem","content":[{"type":"heading","attrs":{"level":2},"content":[{"type":"text","text":"h"}]},{"type":"paragraph","content":[{"type":"text","text":"p"}]}]},{"type":"listItem","content":[{"type":"paragraph","content":[{"type":"text","text":"s"}]}]}]},{"type":"paragraph","content":[{"type":"text","text":"end"}]}]})",
+        R"({"type":"doc","content":[{"type":"orderedList","content":[{"type":"listItem","content":[{"type":"paragraph","content":[{"type":"text","text":"a"}]}]},{"type":"listItem","content":[{"type":"codeBlock","content":[{"type":"text","text":"c"}]}]}]},{"type":"paragraph","content":[{"type":"text","text":"end"}]}]})",
+        R"({"type":"doc","content":[{"type":"taskList","content":[{"type":"taskItem","attrs":{"checked":true},"content":[{"type":"horizontalRule"},{"type":"paragraph","content":[{"type":"text","text":"r"}]}]}]},{"type":"paragraph","content":[{"type":"text","text":"end"}]}]})",
+        R"({"type":"doc","content":[{"type":"bulletList","content":[{"type":"listItem","content":[{"type":"bulletList","content":[{"type":"listItem","content":[{"type":"heading","attrs":{"level":3},"content":[{"type":"text","text":"h"}]}]}]}]}]},{"type":"paragraph","content":[{"type":"text","text":"end"}]}]})",
+        R"({"type":"doc","content":[{"type":"bulletList","content":[{"type":"listItem","content":[{"type":"paragraph","content":[{"type":"text","text":"p"}]},{"type":"heading","attrs":{"level":2},"content":[{"type":"text","text":"h"}]}]}]},{"type":"paragraph","content":[{"type":"text","text":"end"}]}]})",
+    };
+    auto kind_name = [](const rich_text::Block& block) -> std::string {
+        switch (block.kind) {
+        case rich_text::BlockKind::Paragraph: return "paragraph";
+        case rich_text::BlockKind::Heading: return "heading";
+        case rich_text::BlockKind::CodeBlock: return "codeBlock";
+        case rich_text::BlockKind::HorizontalRule: return "horizontalRule";
+        case rich_text::BlockKind::Opaque: break;
+        }
+        return block.node ? block.node->value("type", std::string()) : std::string();
+    };
+    for (const char* json : cases) {
+        SCOPED_TRACE(json);
+        collab::SharedDoc shared = collab::new_doc(21);
+        shared.doc->transact([&](crdt::Transaction& txn) {
+            collab::y_prosemirror::update_fragment(txn, shared.fragment, collab::schema::normalize_node(Json::parse(json)));
+        });
+        const auto blocks = rich_text::RichDocument::from_json(Json::parse(json));
+        const cursors::FlatBlocks flat = cursors::flatten_fragment(shared.fragment);
+        ASSERT_EQ(flat.size(), blocks.size());
+        for (size_t i = 0; i < blocks.size(); ++i) {
+            if (!flat[i]) {
+                // Only the empty paragraph read before an item's first block has no element.
+                EXPECT_EQ(blocks[i].kind, rich_text::BlockKind::Paragraph) << i;
+                EXPECT_TRUE(blocks[i].text.empty()) << i;
+            } else {
+                EXPECT_EQ(flat[i]->name(), kind_name(blocks[i])) << i;
+            }
+        }
+        const TextPosition end{blocks.size() - 1, blocks.back().text.size()};
+        const auto relative = cursors::position_to_relative(flat, blocks, end);
+        ASSERT_TRUE(relative);
+        EXPECT_EQ(cursors::relative_to_position(*shared.doc, flat, blocks, *relative), end);
+    }
+}
+
 }  // namespace

@@ -84,12 +84,13 @@ void collect_blocks(crdt::Type* element, FlatBlocks& out, size_t depth) {
         }
         const size_t first = out.size();
         for (crdt::Type* grandkid : grandkids) collect_blocks(grandkid, out, depth + 2);
-        // The editor reads an item whose first block lies in a quote or list inside it with an
-        // empty paragraph before that block (and an item without blocks as one empty paragraph).
+        // The editor reads an item whose first block is not a paragraph of its own - a heading,
+        // code block, rule or other node, or a block inside a quote or list in it - with an empty
+        // paragraph before that block (and an item without blocks as one empty paragraph).
         if (out.size() == first) {
             out.push_back(kid);
         } else if (std::find(grandkids.begin(), grandkids.end(), out[first]) == grandkids.end() ||
-                   is_container(out[first]->name())) {
+                   out[first]->name() != "paragraph") {
             out.insert(out.begin() + static_cast<std::ptrdiff_t>(first), nullptr);
         }
     }
