@@ -13,20 +13,8 @@ namespace board {
 
 namespace {
 
-// The shell's rail as the task overlay drives it.
-class ShellRail final : public task_overlay::Rail {
-public:
-    explicit ShellRail(animation::Instant now) : rail_(shell::Rail::global()), now_(now) {}
-    float width_now() const override { return rail_.width_at(now_); }
-    bool expanded() const override { return rail_.expanded(); }
-    bool folded() const override { return rail_.auto_collapsed(); }
-    void animate_to_collapsed() override { rail_.animate_to_collapsed(); }
-    void animate_to_expanded() override { rail_.animate_to_expanded(); }
-
-private:
-    shell::Rail& rail_;
-    animation::Instant now_;
-};
+// The shell's rail at one instant, as the task overlay drives it.
+shell::RailAt shell_rail(animation::Instant now) { return shell::RailAt(shell::Rail::global(), now); }
 
 // Low-vision mode as the views follow it: every animation of the panel at its end at once.
 bool low_vision() { return kit::Theme::instance().low_vision(); }
@@ -77,7 +65,7 @@ void OverlayHost::open(const std::string& task_id) {
     if (!keep) {
         overlay_ = task_overlay::TaskOverlay::open(stored.task_panel_width, view_.scale(), t);
         if (full_request) {
-            ShellRail rail(t);
+            auto rail = shell_rail(t);
             overlay_->toggle_full(rail, reference_width(), view_.scale(), t, low_vision());
         }
         frame_ = overlay_->layout(t, view_.layout().geometry().viewport.width, low_vision());
@@ -154,7 +142,7 @@ void OverlayHost::scrim_clicked() {
 
 void OverlayHost::close() {
     if (!overlay_) return;
-    ShellRail rail(view_.now());
+    auto rail = shell_rail(view_.now());
     overlay_->begin_close(rail, view_.now());
     frame_ = overlay_->layout(view_.now(), view_.layout().geometry().viewport.width, low_vision());
     Q_EMIT changed();
@@ -164,7 +152,7 @@ void OverlayHost::close() {
 void OverlayHost::toggle_full() {
     if (!overlay_) return;
     const animation::Instant t = view_.now();
-    ShellRail rail(t);
+    auto rail = shell_rail(t);
     overlay_->toggle_full(rail, reference_width(), view_.scale(), t, low_vision());
     frame_ = overlay_->layout(t, view_.layout().geometry().viewport.width, low_vision());
     if (panel_) panel_->set_full_width(overlay_->saved_width.has_value());
@@ -184,7 +172,7 @@ void OverlayHost::edge_move(double window_x) {
     overlay_->resizing = true;
     const drag::DragGeometry& geometry = view_.layout().geometry();
     const float x = geometry.viewport.width > 0 ? float(window_x) - geometry.viewport_left : float(window_x);
-    ShellRail rail(t);
+    auto rail = shell_rail(t);
     overlay_->resize_to(rail, x, reference_width(), view_.scale(), t, low_vision());
     frame_ = overlay_->layout(t, geometry.viewport.width, low_vision());
     Q_EMIT changed();
@@ -193,7 +181,7 @@ void OverlayHost::edge_move(double window_x) {
 
 void OverlayHost::edge_release() {
     if (!overlay_ || !overlay_->resizing) return;
-    ShellRail rail(view_.now());
+    auto rail = shell_rail(view_.now());
     const float width = overlay_->end_resize(rail, reference_width(), view_.scale());
     prefs::Prefs stored = prefs::current();
     stored.task_panel_width = width;
