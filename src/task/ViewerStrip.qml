@@ -50,6 +50,9 @@ Rectangle {
                     clip: true
                     color: Kit.Theme.colors["muted.background"]
                     opacity: current || area.containsMouse ? 1.0 : 0.7
+                    // Dimmed as one flat picture: drawn piece by piece at that opacity, the
+                    // corner covers would let the picture show through in the corners.
+                    layer.enabled: opacity < 1.0
                     Image {
                         objectName: thumb.objectName + "-picture"
                         visible: thumb.preview.length > 0

@@ -11,6 +11,8 @@
 #include <QQuickWindow>
 #include <QTest>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 #include "appearance.h"
@@ -402,6 +404,25 @@ private Q_SLOTS:
         // Just inside the square's corner, outside its rounding: the background, not the picture.
         const QColor corner = at(QPointF(1, 1));
         QVERIFY2(corner.red() < 200 || corner.green() > 100, qPrintable(corner.name()));
+
+        // A dimmed thumbnail (not the current one) keeps its corners in the strip's own colour:
+        // the colour of the gap before it, not a tint of the picture.
+        auto* dimmed = find("viewer-thumb-1");
+        QCOMPARE(dimmed->opacity(), 0.7);
+        const auto at_dimmed = [&](QPointF local) {
+            return QColor(frame.pixel((dimmed->mapToScene(local) * ratio).toPoint()));
+        };
+        const QColor gap = at_dimmed(QPointF(-2, dimmed->height() / 2));
+        const QColor dimmed_centre = at_dimmed(QPointF(dimmed->width() / 2, dimmed->height() / 2));
+        QVERIFY2(dimmed_centre != gap && dimmed_centre.red() > gap.red(), qPrintable(dimmed_centre.name()));
+        for (const QPointF local : {QPointF(1, 1), QPointF(dimmed->width() - 2, 1), QPointF(1, dimmed->height() - 2),
+                                    QPointF(dimmed->width() - 2, dimmed->height() - 2)}) {
+            const QColor c = at_dimmed(local);
+            const int off = std::max({std::abs(c.red() - gap.red()), std::abs(c.green() - gap.green()),
+                                      std::abs(c.blue() - gap.blue())});
+            QVERIFY2(off <= 3, qPrintable(QStringLiteral("corner %1,%2 is %3, the strip %4")
+                                              .arg(local.x()).arg(local.y()).arg(c.name(), gap.name())));
+        }
     }
 
     void the_wheel_and_a_drag_on_the_picture_zoom_and_pan() {
