@@ -778,7 +778,47 @@ private Q_SLOTS:
     }
 
 private:
-    void shoot(const QString& name) { QVERIFY(test_support::shoot_themes(window.get(), name)); }
+    // The Files section in light and dark at 100 and 150: after each change of scale the section
+    // is scrolled into sight (at 150 it lies below the fold) and the pointer is moved off the
+    // panel's content, so that no hover or tooltip of a moved element is in the picture. The
+    // scroll position is put back after.
+    void shoot(const QString& name) {
+        auto* scroll = find("task-scroll");
+        QVERIFY(scroll);
+        const qreal kept_y = scroll->property("contentY").toReal();
+        const QPoint off(window->width() / 2, 2);
+        for (const char* theme : {"light", "dark"}) {
+            for (const std::uint32_t scale : {100u, 150u}) {
+                appearance::set_theme(theme);
+                appearance::set_interface_scale(scale);
+                QVERIFY(test_support::wait_for_frame(window.get()));
+                QVERIFY(test_support::wait_for_frame(window.get()));
+                if (auto* files = find("task-files"); files && files->isVisible()) {
+                    auto* content = scroll->property("contentItem").value<QQuickItem*>();
+                    QVERIFY(content);
+                    const qreal top = files->mapToItem(content, QPointF(0, 0)).y();
+                    const qreal end = std::max<qreal>(0, scroll->property("contentHeight").toReal() - scroll->height());
+                    scroll->setProperty("contentY", std::clamp<qreal>(top - 8, 0, end));
+                    QVERIFY(test_support::wait_for_frame(window.get()));
+                    const qreal shown_top = files->mapToItem(scroll, QPointF(0, 0)).y();
+                    QVERIFY2(shown_top >= 0 && shown_top < scroll->height(),
+                             qPrintable(QStringLiteral("the Files section starts at %1 of %2").arg(shown_top).arg(scroll->height())));
+                }
+                QTest::mouseMove(window.get(), off);
+                QVERIFY(test_support::wait_for_frame(window.get()));
+                QVERIFY(test_support::wait_for_frame(window.get()));
+                const QImage image = window->grabWindow();
+                QVERIFY(!image.isNull());
+                const QString file = QStringLiteral("%1-%2-%3.png").arg(name, QLatin1String(theme)).arg(scale);
+                QVERIFY(image.save(test_support::shot_path(file)));
+            }
+        }
+        appearance::set_theme("light");
+        appearance::set_interface_scale(100);
+        QVERIFY(test_support::wait_for_frame(window.get()));
+        scroll->setProperty("contentY", kept_y);
+        QVERIFY(test_support::wait_for_frame(window.get()));
+    }
 };
 
 QTEST_MAIN(PanelFilesTest)
