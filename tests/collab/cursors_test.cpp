@@ -41,6 +41,9 @@ TEST(Cursors, FlattensContainersIntoEditorBlocks) {
          {"blockquote", "paragraph", "paragraph"}},
         {R"({"type":"doc","content":[{"type":"taskList","content":[{"type":"taskItem"}]},{"type":"horizontalRule"}]})",
          {"taskItem", "horizontalRule"}},
+        // A quote holding only an empty list is read as one empty paragraph, as an empty quote.
+        {R"({"type":"doc","content":[{"type":"blockquote","content":[{"type":"bulletList","content":[]}]},{"type":"paragraph"}]})",
+         {"blockquote", "paragraph"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.doc);

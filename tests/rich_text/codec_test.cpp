@@ -1,6 +1,6 @@
 #include "helpers.h"
+#include "random_trees.h"
 
-#include <functional>
 #include <random>
 
 using namespace rich_text;
@@ -273,49 +273,9 @@ TEST(Codec, WrittenDocumentsAreStableThroughAReload) {
 // Trees of quotes, lists and items holding any kind of block first, empty items and lists
 // among them: the blocks read back after a write are the blocks read.
 TEST(Codec, AnyTreeKeepsItsBlocksThroughAWrite) {
-    std::mt19937 random(35);
-    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
-    int counter = 0;
-    auto text_node = [&](const char* type) {
-        Json node = {{"type", type}};
-        if (pick(3)) node["content"] = Json::array({{{"type", "text"}, {"text", "t" + std::to_string(counter++)}}});
-        return node;
-    };
-    std::function<Json(int)> block = [&](int depth) -> Json {
-        const int kind = pick(depth > 0 ? 9 : 6);
-        switch (kind) {
-        case 0: return text_node("paragraph");
-        case 1: {
-            Json heading = text_node("heading");
-            heading["attrs"] = {{"level", 2}};
-            return heading;
-        }
-        case 2: return text_node("codeBlock");
-        case 3: return Json{{"type", "horizontalRule"}};
-        case 4: return Json{{"type", "agentRequest"}, {"attrs", {{"n", counter++}}}};
-        case 5: return Json{{"type", "wrapper"}, {"content", Json::array({text_node("paragraph")})}};
-        default: break;
-        }
-        const char* containers[] = {"blockquote", "bulletList", "orderedList", "taskList"};
-        const char* type = containers[pick(4)];
-        Json node = {{"type", type}, {"content", Json::array()}};
-        const int children = pick(4);
-        for (int c = 0; c < children; ++c) {
-            if (kind == 6 || std::string(type) == "blockquote") {
-                node["content"].push_back(block(depth - 1));
-                continue;
-            }
-            Json item = {{"type", std::string(type) == "taskList" ? "taskItem" : "listItem"}, {"content", Json::array()}};
-            const int blocks_in_item = pick(4);
-            for (int b = 0; b < blocks_in_item; ++b) item["content"].push_back(block(depth - 1));
-            node["content"].push_back(std::move(item));
-        }
-        return node;
-    };
+    RandomTrees trees(35);
     for (int round = 0; round < 2000; ++round) {
-        Json doc = {{"type", "doc"}, {"content", Json::array()}};
-        const int count = 1 + pick(3);
-        for (int b = 0; b < count; ++b) doc["content"].push_back(block(3));
+        const Json doc = trees.doc();
         const std::vector<Block> read = RichDocument::from_json(doc);
         const std::string written = out(read);
         ASSERT_EQ(blocks(written), read) << "round " << round << ": " << doc.dump() << " written " << written;

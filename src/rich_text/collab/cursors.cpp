@@ -72,8 +72,10 @@ void collect_blocks(crdt::Type* element, FlatBlocks& out, size_t depth) {
     }
     const auto kids = element_children(element);
     if (name == "blockquote") {
-        if (kids.empty()) out.push_back(element);
+        const size_t first = out.size();
         for (crdt::Type* kid : kids) collect_blocks(kid, out, depth + 1);
+        // The editor reads a quote without blocks (none, or only empty lists) as one empty paragraph.
+        if (out.size() == first) out.push_back(element);
         return;
     }
     for (crdt::Type* kid : kids) {
