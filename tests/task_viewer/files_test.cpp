@@ -425,6 +425,32 @@ TEST(ViewerPicture, DecodesToTheStageSizeAndWholeWithinTheLimit) {
     EXPECT_FALSE(decode_picture_sized(broken, QSize(200, 200)).whole.isValid());
 }
 
+// A level is cut row by row into tiles of the tile edge, the last column and row narrower, each
+// holding its own part of the picture in the texture's format.
+TEST(ViewerPicture, CutsALevelIntoTilesInTheTextureFormat) {
+    QImage image(1100, 600, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) image.setPixel(x, y, qRgb(x / 5 % 256, y / 3 % 256, 7));
+    const PictureLevel level = cut_into_tiles(image, 512);
+    EXPECT_EQ(level.size, QSize(1100, 600));
+    ASSERT_EQ(level.columns, 3);
+    ASSERT_EQ(level.rows, 2);
+    ASSERT_EQ(level.tiles.size(), 6u);
+    const QSize sizes[] = {{512, 512}, {512, 512}, {76, 512}, {512, 88}, {512, 88}, {76, 88}};
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        const QImage& tile = level.tiles[std::size_t(i)];
+        EXPECT_EQ(tile.size(), sizes[i]);
+        EXPECT_EQ(tile.format(), QImage::Format_RGBA8888_Premultiplied);
+        const QPoint origin((i % 3) * 512, (i / 3) * 512);
+        for (const QPoint at : {QPoint(0, 0), QPoint(tile.width() - 1, tile.height() - 1), QPoint(tile.width() / 2, 3)})
+            EXPECT_EQ(tile.pixel(at), image.pixel(origin + at)) << at.x() << "," << at.y();
+    }
+    // Exactly one tile's edge: no empty column.
+    EXPECT_EQ(cut_into_tiles(image.copy(0, 0, 512, 512), 512).tiles.size(), 1u);
+    EXPECT_TRUE(cut_into_tiles(QImage(), 512).isNull());
+}
+
 TEST(ViewerPicture, PlacesTheFittedPictureInTheZoomedAndPannedBox) {
     // A 2:1 picture on a 400 × 300 stage: 400 × 200, centred.
     EXPECT_EQ(picture_rect({400, 300}, {800, 400}, 1.0, {}), QRectF(0, 50, 400, 200));

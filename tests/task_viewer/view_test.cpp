@@ -9,6 +9,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -519,6 +520,56 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(stage->status(), PictureStage::Status::Ready, 10000);
         QCOMPARE(stage->shown_source(), QString::fromStdString(screen.string()));
         QVERIFY(!shown("viewer-picture-failed"));
+    }
+
+    // A large level goes to the GPU a few tiles a frame: once they have all come, every part of
+    // the zoomed and panned picture is drawn from the right place of it, with no hole or shifted
+    // tile; the smaller level fills in meanwhile.
+    void a_large_level_drawn_in_tiles_shows_every_part_in_its_place() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("blocks.png");
+        // Blocks of 100 pixels, each a colour of its own.
+        QImage picture(3000, 2000, QImage::Format_RGB32);
+        const auto block_colour = [](int bx, int by) { return QColor(bx * 8 + 10, by * 12 + 10, (bx + by) % 2 ? 200 : 60); };
+        {
+            QPainter painter(&picture);
+            for (int by = 0; by < 20; ++by)
+                for (int bx = 0; bx < 30; ++bx) painter.fillRect(bx * 100, by * 100, 100, 100, block_colour(bx, by));
+        }
+        QVERIFY(picture.save(path));
+        QQuickWindow stage_window;
+        stage_window.resize(600, 400);
+        auto* stage = new PictureStage(stage_window.contentItem());
+        stage->setSize(QSizeF(600, 400));
+        stage_window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&stage_window));
+        stage->set_sources({path});
+        QTRY_COMPARE_WITH_TIMEOUT(stage->status(), PictureStage::Status::Ready, 10000);
+        // Zoom 2 with a pan: the visible part of the whole level spans more tiles than one frame
+        // brings.
+        stage->set_zoom(2.0);
+        stage->set_pan(QPointF(130, -70));
+        QTRY_COMPARE_WITH_TIMEOUT(stage->level_width(), 3000, 10000);
+        for (int i = 0; i < 8; ++i) QVERIFY(test_support::wait_for_frame(&stage_window));
+        const QImage frame = stage_window.grabWindow();
+        const qreal ratio = frame.devicePixelRatio();
+        const QRectF target = task::viewer::picture_rect(stage->size(), QSizeF(3000, 2000), 2.0, stage->pan());
+        int checked = 0;
+        for (int by = 0; by < 20; ++by) {
+            for (int bx = 0; bx < 30; ++bx) {
+                const QPointF centre(target.left() + (bx * 100 + 50) * target.width() / 3000,
+                                     target.top() + (by * 100 + 50) * target.height() / 2000);
+                if (centre.x() < 2 || centre.y() < 2 || centre.x() > 598 || centre.y() > 398) continue;
+                const QColor got(frame.pixel((centre * ratio).toPoint()));
+                const QColor want = block_colour(bx, by);
+                const int off = std::max({std::abs(got.red() - want.red()), std::abs(got.green() - want.green()),
+                                          std::abs(got.blue() - want.blue())});
+                QVERIFY2(off <= 3, qPrintable(QStringLiteral("block %1,%2 shows %3, not %4")
+                                                  .arg(bx).arg(by).arg(got.name(), want.name())));
+                ++checked;
+            }
+        }
+        QVERIFY2(checked > 100, qPrintable(QString::number(checked)));
     }
 
     void pictures_for_a_person() {

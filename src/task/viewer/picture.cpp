@@ -60,32 +60,116 @@ QRectF picture_rect(QSizeF stage, QSizeF picture, double zoom, QPointF pan) {
             fitted};
 }
 
+PictureLevel cut_into_tiles(const QImage& image, int edge) {
+    PictureLevel level;
+    if (image.isNull() || edge <= 0) return level;
+    level.size = image.size();
+    level.columns = (image.width() + edge - 1) / edge;
+    level.rows = (image.height() + edge - 1) / edge;
+    level.tiles.reserve(std::size_t(level.columns) * std::size_t(level.rows));
+    for (int row = 0; row < level.rows; ++row) {
+        for (int column = 0; column < level.columns; ++column) {
+            const QRect part = QRect(column * edge, row * edge, edge, edge).intersected(image.rect());
+            level.tiles.push_back(image.copy(part).convertToFormat(QImage::Format_RGBA8888_Premultiplied));
+        }
+    }
+    return level;
+}
+
 namespace {
 
-// The stage's node: the textured rectangle and the textures of the levels, made on the render
-// thread as a level is first drawn and released with the node.
+// New tile textures a frame: what the render thread copies to the GPU on top of drawing.
+constexpr int tiles_per_frame = 8;
+
+// The stage's node: one image node per tile drawn, and the tile textures of the levels, made on
+// the render thread as a tile first comes into sight and released with the node.
 class PictureNode final : public QSGNode {
 public:
     ~PictureNode() override {
-        // The image node goes first: it must never be left holding a freed texture.
-        delete image;
-        qDeleteAll(textures);
+        // The image nodes go first: none must be left holding a freed texture.
+        for (QSGImageNode* image : images) {
+            removeChildNode(image);
+            delete image;
+        }
+        for (auto& level : textures) qDeleteAll(level);
         qDeleteAll(retired);
     }
-    // Makes `texture` the drawn one; the textures of older levels are freed only now, once
-    // the image node no longer points to any of them. The image node joins the tree with its
-    // first texture: one without a texture warns on every frame it is rendered.
-    void show(QSGTexture* texture) {
-        image->setTexture(texture);
-        if (!image->parent()) appendChildNode(image);
+    struct Piece {
+        QSGTexture* texture;
+        QRectF rect;
+        QRectF source;
+    };
+    // Draws the pieces in order (later ones over earlier ones). Textures of older levels are
+    // freed only now, once no image node points to any of them.
+    void show(const std::vector<Piece>& pieces, QQuickWindow* window) {
+        while (images.size() < pieces.size()) {
+            QSGImageNode* image = window->createImageNode();
+            image->setFiltering(QSGTexture::Linear);
+            image->setOwnsTexture(false);
+            images.push_back(image);
+        }
+        while (images.size() > pieces.size()) {
+            QSGImageNode* image = images.back();
+            images.pop_back();
+            if (image->parent()) removeChildNode(image);
+            delete image;
+        }
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            QSGImageNode* image = images[i];
+            image->setTexture(pieces[i].texture);
+            image->setRect(pieces[i].rect);
+            image->setSourceRect(pieces[i].source);
+            // An image node joins the tree with its first texture: one without a texture warns
+            // on every frame it is rendered.
+            if (!image->parent()) appendChildNode(image);
+        }
         qDeleteAll(retired);
         retired.clear();
     }
-    QSGImageNode* image = nullptr;
-    std::vector<QSGTexture*> textures;  // one per level of `version`, made on first use
-    std::vector<QSGTexture*> retired;   // textures of older levels the image node may still hold
+    std::vector<QSGImageNode*> images;
+    std::vector<std::vector<QSGTexture*>> textures;  // per level of `version`, per tile; made on first use
+    std::vector<QSGTexture*> retired;                // textures of older levels image nodes may still hold
     quint64 version = 0;
 };
+
+// The tiles of `level` that the visible part of `target` needs, as pieces to draw; a tile without
+// its texture yet gets one while `budget` lasts. False when a tile stayed without a texture.
+bool level_pieces(const PictureLevel& level, std::vector<QSGTexture*>& textures, QRectF target, QRectF visible,
+                  QQuickWindow* window, int& budget, std::vector<PictureNode::Piece>& pieces) {
+    const double sx = level.width() / target.width();
+    const double sy = level.height() / target.height();
+    // The visible part in the level's pixels.
+    const QRectF wanted((visible.left() - target.left()) * sx, (visible.top() - target.top()) * sy,
+                        visible.width() * sx, visible.height() * sy);
+    const int edge = picture_tile_edge;
+    const int first_column = std::clamp(int(std::floor(wanted.left() / edge)), 0, level.columns - 1);
+    const int last_column = std::clamp(int(std::ceil(wanted.right() / edge)) - 1, first_column, level.columns - 1);
+    const int first_row = std::clamp(int(std::floor(wanted.top() / edge)), 0, level.rows - 1);
+    const int last_row = std::clamp(int(std::ceil(wanted.bottom() / edge)) - 1, first_row, level.rows - 1);
+    bool complete = true;
+    for (int row = first_row; row <= last_row; ++row) {
+        for (int column = first_column; column <= last_column; ++column) {
+            const std::size_t at = std::size_t(row) * std::size_t(level.columns) + std::size_t(column);
+            const QImage& tile = level.tiles[at];
+            const QRectF place(column * edge, row * edge, tile.width(), tile.height());
+            const QRectF part = place.intersected(wanted);
+            if (part.isEmpty()) continue;
+            if (!textures[at] && budget > 0) {
+                textures[at] = window->createTextureFromImage(tile);
+                --budget;
+            }
+            if (!textures[at]) {
+                complete = false;
+                continue;
+            }
+            pieces.push_back({textures[at],
+                              QRectF(target.left() + part.left() / sx, target.top() + part.top() / sy,
+                                     part.width() / sx, part.height() / sy),
+                              part.translated(-place.topLeft())});
+        }
+    }
+    return complete;
+}
 
 }  // namespace
 
@@ -207,7 +291,7 @@ void PictureStage::start(const QString& path, int level) {
     });
     watcher_->setFuture(QtConcurrent::run([path, level, fit] {
         auto decoded = decode_picture_sized(path, fit);
-        return Decoded{path, level, std::move(decoded.image), decoded.whole};
+        return Decoded{path, level, cut_into_tiles(decoded.image), decoded.whole};
     }));
 }
 
@@ -249,18 +333,18 @@ void PictureStage::on_decoded(quint64 generation, Decoded decoded) {
     choose();
 }
 
-const QImage* PictureStage::level_for(double pixel_width) const {
+const PictureLevel* PictureStage::level_for(double pixel_width) const {
     // The smallest level at least as wide as the picture is drawn, else the largest.
-    for (const QImage& level : levels_)
+    for (const PictureLevel& level : levels_)
         if (level.width() >= pixel_width) return &level;
     return levels_.empty() ? nullptr : &levels_.back();
 }
 
 int PictureStage::level_width() const {
     if (levels_.empty()) return 0;
-    const QRectF target = picture_rect(size(), levels_.back().size(), zoom_, pan_);
+    const QRectF target = picture_rect(size(), levels_.back().size, zoom_, pan_);
     const double ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
-    const QImage* level = level_for(target.width() * ratio);
+    const PictureLevel* level = level_for(target.width() * ratio);
     return level ? level->width() : 0;
 }
 
@@ -270,43 +354,40 @@ QSGNode* PictureStage::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
         delete node;
         return nullptr;
     }
-    if (!node) {
-        node = new PictureNode;
-        node->image = window()->createImageNode();
-        node->image->setFiltering(QSGTexture::Linear);
-        node->image->setOwnsTexture(false);
-    }
+    if (!node) node = new PictureNode;
     if (node->version != levels_version_) {
-        // The drawn texture stays until another one takes its place; the rest go now.
-        for (QSGTexture* texture : node->textures) {
-            if (texture && texture == node->image->texture()) node->retired.push_back(texture);
-            else delete texture;
-        }
-        node->textures.assign(levels_.size(), nullptr);
+        // The drawn textures stay until other ones take their place.
+        for (auto& level : node->textures)
+            for (QSGTexture* texture : level)
+                if (texture) node->retired.push_back(texture);
+        node->textures.clear();
+        for (const PictureLevel& level : levels_) node->textures.emplace_back(level.tiles.size(), nullptr);
         node->version = levels_version_;
     }
     // The picture's proportions come from the largest level (all levels share them).
-    const QRectF target = picture_rect(size(), levels_.back().size(), zoom_, pan_);
+    const QRectF target = picture_rect(size(), levels_.back().size, zoom_, pan_);
     const QRectF visible = target.intersected(QRectF(QPointF(0, 0), size()));
     const double ratio = window()->effectiveDevicePixelRatio();
-    const QImage* level = level_for(target.width() * ratio);
-    if (visible.isEmpty() || !level || level->isNull()) {
-        node->image->setRect(QRectF());
-        return node;
+    const PictureLevel* level = level_for(target.width() * ratio);
+    std::vector<PictureNode::Piece> pieces;
+    if (!visible.isEmpty() && level && !level->isNull()) {
+        const std::size_t at = std::size_t(level - levels_.data());
+        // The smallest level is the stage's size: it comes whole, the first frame shows it all.
+        int budget = at == 0 ? int(level->tiles.size()) : tiles_per_frame;
+        std::vector<PictureNode::Piece> wanted;
+        const bool complete = level_pieces(*level, node->textures[at], target, visible, window(), budget, wanted);
+        if (!complete) {
+            // The smallest level beneath, whole (it is the stage's size: a few tiles at most),
+            // until the tiles of this one have come; the next frames bring the rest.
+            if (at != 0) {
+                int unlimited = int(levels_.front().tiles.size());
+                level_pieces(levels_.front(), node->textures.front(), target, visible, window(), unlimited, pieces);
+            }
+            QMetaObject::invokeMethod(this, [this] { update(); }, Qt::QueuedConnection);
+        }
+        pieces.insert(pieces.end(), wanted.begin(), wanted.end());
     }
-    const std::size_t at = std::size_t(level - levels_.data());
-    if (!node->textures[at]) node->textures[at] = window()->createTextureFromImage(*level);
-    QSGTexture* texture = node->textures[at];
-    if (!texture) {
-        node->image->setRect(QRectF());
-        return node;
-    }
-    const double sx = level->width() / target.width();
-    const double sy = level->height() / target.height();
-    node->show(texture);
-    node->image->setRect(visible);
-    node->image->setSourceRect(QRectF((visible.left() - target.left()) * sx, (visible.top() - target.top()) * sy,
-                                      visible.width() * sx, visible.height() * sy));
+    node->show(pieces, window());
     return node;
 }
 

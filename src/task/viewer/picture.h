@@ -3,8 +3,9 @@
 // The viewer's picture stage: decodes the chosen picture file off the UI thread (first at the
 // stage's own pixel size, then whole) and draws only the visible part of the box that the zoom
 // and pan give, from the decoded level nearest the zoom, so zooming and panning never decode
-// again: each level goes to the GPU once and a frame draws one textured rectangle. Of the files it is given (best first: original, screen, preview) it shows the best one
-// that decodes; a file that does not decode leaves the one shown, and only when none decodes
+// again. A level goes to the GPU in tiles, only those in sight and a few a frame; while tiles of
+// the level wanted are still missing, the smallest level shows beneath them. Of the files it is
+// given (best first: original, screen, preview) it shows the best one that decodes; a file that does not decode leaves the one shown, and only when none decodes
 // does the stage say it failed.
 
 #include <QFutureWatcher>
@@ -37,6 +38,21 @@ inline constexpr int max_level_edge = 8192;
 inline constexpr qint64 max_decoded_bytes = qint64(1) << 30;
 // Raises Qt's allocation limit for decoding to max_decoded_bytes (once per process).
 void raise_decode_limit();
+
+// A decoded level cut into square tiles (the last column and row narrower), each already in the
+// pixel format of a texture, so that the render thread only copies them to the GPU: the tiles in
+// sight go up a few a frame, never a whole large level at once.
+inline constexpr int picture_tile_edge = 512;
+struct PictureLevel {
+    QSize size;
+    int columns = 0;
+    int rows = 0;
+    std::vector<QImage> tiles;  // row by row
+    bool isNull() const { return tiles.empty(); }
+    int width() const { return size.width(); }
+    int height() const { return size.height(); }
+};
+PictureLevel cut_into_tiles(const QImage& image, int edge = picture_tile_edge);
 
 // Where the picture lands in a stage of `stage` size: the box (the stage × zoom, centred, moved
 // by pan) with the picture of `picture` size fitted inside it, proportions kept.
@@ -84,21 +100,21 @@ private:
     struct Decoded {
         QString path;
         int level = 0;  // 0: at the stage's size, 1: whole
-        QImage image;
+        PictureLevel image;
         QSize whole;  // the whole picture's size
     };
     void choose();
     void start(const QString& path, int level);
     void on_decoded(quint64 generation, Decoded decoded);
     void set_status(Status status);
-    const QImage* level_for(double pixel_width) const;
+    const PictureLevel* level_for(double pixel_width) const;
 
     QStringList sources_;
     double zoom_ = 1.0;
     QPointF pan_;
     Status status_ = Status::Empty;
     QString shown_;                 // the file whose levels are kept
-    std::vector<QImage> levels_;    // smallest first
+    std::vector<PictureLevel> levels_;  // smallest first
     quint64 levels_version_ = 0;    // changes with levels_: the textures are made again
     QString decoding_;              // the file being decoded, if any
     // The files that did not decode, each with what it was then: a file written anew at the
