@@ -15,7 +15,11 @@ Kit.Dialog {
     title: I18n.texts["rich_text.link"]
     width: Math.min(parent ? parent.width - 2 * rem : 440 * Kit.Theme.scale, 440 * Kit.Theme.scale)
 
+    // The address takes the keys from the moment the dialog starts to show, not only once its
+    // fade has ended; however the dialog closes, the editor takes the focus back.
+    onAboutToShow: address.forceActiveFocus()
     onOpened: address.forceActiveFocus()
+    onAboutToHide: if (dialog.form) dialog.form.dismiss()
 
     Connections {
         target: dialog.form

@@ -3,6 +3,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <utility>
+
 #include "rich_text/editor.h"
 #include "rich_text/unicode.h"
 
@@ -31,8 +33,17 @@ void LinkForm::set_text(const QString& text) {
 }
 
 void LinkForm::apply(bool remove) {
+    if (finished_) return;
     if (editor_.editable && editor_.editing) editor_.apply_link(true, link_target(text_.toStdString(), remove));
     Q_EMIT done();
+    return_focus();
+}
+
+void LinkForm::dismiss() { return_focus(); }
+
+void LinkForm::return_focus() {
+    // Once: the dialog's close after apply comes here again.
+    if (std::exchange(finished_, true)) return;
     // After the dialog has closed and given the focus back to the window.
     EditorCore* editor = &editor_;
     QObject* context = parent() ? parent() : this;

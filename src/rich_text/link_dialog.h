@@ -42,6 +42,9 @@ public:
     // editor asks for the keyboard focus once the current event is over. An editor that became
     // read-only meanwhile is left as it is, and the form still finishes.
     Q_INVOKABLE void apply(bool remove);
+    // The dialog closed without applying (Cancel, Escape, a press outside): the editor asks for
+    // the keyboard focus back once the current event is over, as after apply.
+    Q_INVOKABLE void dismiss();
 
 Q_SIGNALS:
     void changed();
@@ -50,10 +53,12 @@ Q_SIGNALS:
 
 private:
     LinkForm(EditorCore& editor, std::string href, QObject* parent);
+    void return_focus();
 
     EditorCore& editor_;
     QString text_;
     bool editing_ = false;
+    bool finished_ = false;
 };
 
 }  // namespace rich_text

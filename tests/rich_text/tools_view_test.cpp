@@ -215,9 +215,48 @@ private Q_SLOTS:
             }
         }
         QVERIFY(test_support::shoot_themes(window.get(), "link-dialog-editing"));
+        int focus_requests = 0;
+        editor.on_request_focus = [&] { ++focus_requests; };
         click(find("link-cancel"));
         QTRY_VERIFY(!dialog->property("visible").toBool());
         QVERIFY(editor.document.link_at_caret() == std::optional<std::string>("mailto:x@y.org"));
+        QVERIFY(editor.history.undo_stack().empty());
+        // Cancel gives the editor the focus back, as saving does.
+        QTRY_COMPARE(focus_requests, 1);
+    }
+
+    // Keys typed at once after the dialog was asked for reach the address; Escape closes it,
+    // applies nothing and gives the editor the focus back, once, and a late Enter applies nothing.
+    void link_dialog_takes_keys_at_once_and_escape_gives_the_focus_back() {
+        EditorCore editor;
+        editor.document = rt_test::doc(R"({"content":[{"type":"paragraph","content":[{"type":"text","text":"a[bc]d"}]}]})");
+        int focus_requests = 0;
+        editor.on_request_focus = [&] { ++focus_requests; };
+        QObject owner;
+        LinkForm* form = LinkForm::open(editor, &owner);
+        QVERIFY(form);
+        QVERIFY(make_window(R"(
+            required property LinkForm form
+            LinkDialog { objectName: "dialog"; form: root.form })",
+                            {{"form", QVariant::fromValue(static_cast<QObject*>(form))}}, 640, 320));
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QObject* dialog = window->findChild<QObject*>(QStringLiteral("dialog"));
+        QVERIFY(dialog);
+        QMetaObject::invokeMethod(dialog, "open");
+        QVERIFY(!dialog->property("opened").toBool());  // still fading in
+        test_support::type_text(window.get(), QStringLiteral("abc"));
+        QCOMPARE(find("link-input")->property("text").toString(), QStringLiteral("abc"));
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+        QTRY_COMPARE(focus_requests, 1);
+        form->apply(false);
+        QTest::qWait(50);
+        QCOMPARE(focus_requests, 1);
+        QVERIFY(!editor.document.link_at_caret().has_value());
         QVERIFY(editor.history.undo_stack().empty());
     }
 
