@@ -26,13 +26,17 @@ T.Popup {
     implicitWidth: implicitContentWidth + leftPadding + rightPadding
     implicitHeight: implicitContentHeight + topPadding + bottomPadding
 
-    // Counted while visible, whatever opened or closed it.
+    // Counted from the moment it starts to show until it is hidden, whatever opened or closed
+    // it: a dialog that takes the focus as it starts to show is already counted then.
     property bool counted: false
     onVisibleChanged: {
         if (visible && !counted) { counted = true; Toasts.dialog_opened() }
         else if (!visible && counted) { counted = false; Toasts.dialog_closed() }
     }
-    onAboutToShow: DialogSlot.opened(dialog, dialog.parent)
+    onAboutToShow: {
+        if (!counted) { counted = true; Toasts.dialog_opened() }
+        DialogSlot.opened(dialog, dialog.parent)
+    }
     onClosed: DialogSlot.closed(dialog)
     Component.onDestruction: {
         if (counted) Toasts.dialog_closed()
