@@ -1,10 +1,12 @@
 // The program's entry: the process-wide services in a fixed order, the hand-over of a deep
 // link to a running instance, the link channel and its listener, then the UI application.
 
+#include <QAccessible>
 #include <QEvent>
 #include <QFileOpenEvent>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQmlError>
 #include <QQuickWindow>
 #include <QScreen>
@@ -75,6 +77,17 @@ void step(const char* name) {
     std::printf("vuro: step %s %lld %lld %lld\n", name, clock_ns(CLOCK_MONOTONIC), clock_ns(CLOCK_THREAD_CPUTIME_ID),
                 clock_ns(CLOCK_PROCESS_CPUTIME_ID));
     std::fflush(stdout);
+}
+
+// The page the root view opens on (RootView.qml chooses it the same way), to read ahead of the
+// window.
+QUrl first_page_url(const root::AppRoot& root) {
+    switch (root.page()) {
+    case root::AppRoot::Page::SignIn: return qml_plugins::view_url("SignInView");
+    case root::AppRoot::Page::Updating: return qml_plugins::view_url("UpdatingView");
+    case root::AppRoot::Page::Shell: return root.shell_view();
+    }
+    return {};
 }
 
 }  // namespace
@@ -173,14 +186,32 @@ int main(int argc, char* argv[]) {
     app_update::set_window_engine(&engine);
     engine.setInitialProperties({{QStringLiteral("root_model"), QVariant::fromValue(&app_root)}});
     step("engine");
+    // The type loader thread reads the main window and the page it opens on (their imports and
+    // the types they use) while this thread does what the window needs besides: the fonts, and
+    // the accessibility bridge, which the first item's geometry asks for and which asks the X
+    // server and the session bus before it answers. The window's load below then finds its types
+    // made or waits only for what is left.
+    const QUrl window_url = qml_plugins::view_url("MainWindow");
+    QQmlComponent window_types(&engine);
+    window_types.loadUrl(window_url, QQmlComponent::Asynchronous);
+    QQmlComponent page_types(&engine);
+    if (const QUrl page = first_page_url(app_root); !page.isEmpty()) page_types.loadUrl(page, QQmlComponent::Asynchronous);
+    QAccessible::isActive();
+    step("accessibility");
     // The first view lays out text: the fonts are there before it is made.
     fonts.wait();
     step("fonts");
+    // Once the window's types are made (this waits for them), the texts' singleton, the largest
+    // single part of making the first page, is made here while the loader thread goes on with the
+    // page's types.
+    window_types.loadUrl(window_url, QQmlComponent::PreferSynchronous);
+    if (const int texts = qmlTypeId("Vuro.App", 1, 0, "I18n"); texts >= 0) engine.singletonInstance<QObject*>(texts);
+    step("texts");
     QStringList load_errors;
     const auto collect = QObject::connect(&engine, &QQmlEngine::warnings, [&load_errors](const QList<QQmlError>& warnings) {
         for (const QQmlError& warning : warnings) load_errors.append(warning.toString());
     });
-    engine.load(qml_plugins::view_url("MainWindow"));
+    engine.load(window_url);
     QObject::disconnect(collect);
     step("window loaded");
     auto* window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
