@@ -19,7 +19,7 @@ Flow {
     spacing: 2 * unit
 
     Repeater {
-        model: toolbar.tools.buttons
+        model: toolbar.tools ? toolbar.tools.buttons : null
         delegate: Row {
             id: entry
             required property string button_id

@@ -195,7 +195,7 @@ namespace {
 bool blank(const RichDocument& document) {
     for (const Block& block : document.blocks) {
         if (block.kind != BlockKind::Paragraph || !block.list.empty()) return false;
-        if (!unicode::trim(block.text).empty()) return false;
+        if (!block.text.empty()) return false;
     }
     return true;
 }

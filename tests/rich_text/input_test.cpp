@@ -167,11 +167,14 @@ TEST_F(InputEditor, PressOnABlankViewModeEditorEntersEditing) {
     lay_out(editor, 10);
     editor.mouse_down({0, 0}, 1, false);
     EXPECT_TRUE(editor.editing);
-    editor.editing = false;
-    editor.document = para("text");
-    lay_out(editor, 10);
-    editor.mouse_down({0, 0}, 1, false);
-    EXPECT_FALSE(editor.editing);
+    // Only empty paragraphs are blank: text, even of spaces alone, is there to be read.
+    for (const char* text : {"text", "   "}) {
+        editor.editing = false;
+        editor.document = para(text);
+        lay_out(editor, 10);
+        editor.mouse_down({0, 0}, 1, false);
+        EXPECT_FALSE(editor.editing) << '"' << text << '"';
+    }
 }
 
 TEST_F(InputEditor, BoundsForRange) {
