@@ -55,6 +55,7 @@ std::unordered_map<std::string, std::vector<ThreadReply>> replies_by_root(const 
 }
 
 void agent_items(std::vector<TimelineItem>& items, const std::vector<sdk::AgentRun>& runs) {
+    items.reserve(items.size() + runs.size());
     for (const auto& run : runs) items.push_back(TimelineItem{TimelineItem::Agent{run}});
 }
 
@@ -65,6 +66,7 @@ void github_items(std::vector<TimelineItem>& items, const std::vector<sdk::Activ
 
 std::vector<sdk::ActivityEvent> change_events(const std::vector<sdk::ActivityEvent>& events) {
     std::vector<sdk::ActivityEvent> shown;
+    shown.reserve(events.size());
     for (const auto& event : events)
         if (!event.verb.starts_with("github_") && changes::is_shown(event)) shown.push_back(event);
     return shown;

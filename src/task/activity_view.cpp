@@ -186,7 +186,9 @@ Assembly assemble(const std::vector<sdk::TaskComment>& comments, const std::vect
         if (!answered) thread_runs[root].push_back(run);
     }
 
+    // Every root, run and automation, and the GitHub events at most: no growing on the way.
     std::vector<TimelineItem> main;
+    main.reserve(comments.size() + alone.size() + automations.size() + history.size());
     auto replies = replies_by_root(comments, map);
     for (std::size_t i = 0; i < comments.size(); ++i) {
         const auto& comment = comments[i];

@@ -156,6 +156,7 @@ bool within_ten_minutes(const sdk::Instant& earlier, const sdk::Instant& later) 
 
 std::vector<TimelineItem> group_changes(std::vector<sdk::ActivityEvent> events) {
     std::vector<std::vector<sdk::ActivityEvent>> groups;
+    groups.reserve(events.size());
     for (auto& event : events) {
         if (!groups.empty()) {
             const auto& last = groups.back().back();
