@@ -87,7 +87,7 @@ private Q_SLOTS:
         QVERIFY(names.open(QIODevice::ReadOnly));
         std::set<std::string> expected;
         for (const QByteArray& line : names.readAll().split('\n')) {
-            const QByteArray name = line.trimmed();
+            const QByteArray name = line.split('=').front().trimmed();  // "name = lucide-name"
             if (!name.isEmpty() && !name.startsWith('#')) expected.insert("icons/" + name.toStdString() + ".svg");
         }
         const auto own = AppAssets().list("");

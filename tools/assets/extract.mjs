@@ -27,9 +27,11 @@ const icons = fs.readFileSync(path.join(here, 'icons.txt'), 'utf8')
   .split('\n').map((l) => l.trim()).filter((l) => l && !l.startsWith('#'));
 
 fs.mkdirSync(path.join(assets, 'icons'), { recursive: true });
-for (const name of icons) {
-  const from = path.join(modules, 'lucide-static', 'icons', `${name}.svg`);
-  if (!fs.existsSync(from)) throw new Error(`lucide-static has no icon ${name}`);
+for (const line of icons) {
+  // "name" or "name = lucide-name"
+  const [name, source = name] = line.split('=').map((part) => part.trim());
+  const from = path.join(modules, 'lucide-static', 'icons', `${source}.svg`);
+  if (!fs.existsSync(from)) throw new Error(`lucide-static has no icon ${source}`);
   fs.copyFileSync(from, path.join(assets, 'icons', `${name}.svg`));
 }
 fs.copyFileSync(path.join(modules, 'lucide-static', 'LICENSE'), path.join(assets, 'icons', 'LICENSE-lucide.txt'));
