@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QCoroFuture>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "attachment_cache/store.h"
+#include "bridge.h"
 #include "xdg.h"
 
 namespace task::viewer {
@@ -231,7 +234,15 @@ QCoro::Task<Result<std::string>> save_to_downloads(std::string source, std::stri
     const auto home = xdg::home();
     const auto folder = downloads_folder(xdg::config_home(), home);
     if (!folder) co_return Failure("no Downloads folder");
-    co_return save_copy(source, *folder, file_name, dot_names_for(*folder, home));
+    // The copy of a large original is blocking file work: it runs on the blocking pool, so the
+    // network thread this task runs on goes on serving requests meanwhile.
+    const DotNames dots = dot_names_for(*folder, home);
+    QFuture<Result<std::string>> copying = QtConcurrent::run(
+        bridge::blocking_pool(), [source = std::move(source), target = *folder, name = std::move(file_name), dots] {
+            return save_copy(source, target, name, dots);
+        });
+    Result<std::string> saved = co_await copying;
+    co_return saved;
 }
 
 bool open_local(const std::filesystem::path& path) {
