@@ -127,7 +127,7 @@ void sort_by_time(std::vector<TimelineItem>& items) {
 }
 
 TimelineItem changes_item(std::vector<sdk::ActivityEvent> group) {
-    // Groups come from group_changes, which never makes an empty one.
+    // Groups come from group_changes and merge_history, which never make an empty one.
     if (group.empty()) report::panic("the task's timeline: an empty group of changes");
     auto actor = group.front().actor;
     return TimelineItem{TimelineItem::Changes{std::move(group), std::move(actor)}};
@@ -152,22 +152,28 @@ bool within_ten_minutes(const sdk::Instant& earlier, const sdk::Instant& later) 
     return later <= sdk::Instant::from_unix(earlier.unix_seconds() + 600, earlier.nanoseconds());
 }
 
+// Groups events[first, end) into change items appended to `out`, each event moved once: a
+// group's length is found first, so its list is made at its size.
+void append_groups(std::vector<sdk::ActivityEvent>& events, std::size_t first, std::size_t end,
+                   std::vector<TimelineItem>& out) {
+    while (first < end) {
+        std::size_t last = first + 1;
+        while (last < end && same_actor(events[last - 1], events[last]) &&
+               within_ten_minutes(or_min(events[last - 1].created_at), or_min(events[last].created_at)))
+            ++last;
+        std::vector<sdk::ActivityEvent> group;
+        group.reserve(last - first);
+        for (; first < last; ++first) group.push_back(std::move(events[first]));
+        out.push_back(changes_item(std::move(group)));
+    }
+}
+
 }  // namespace
 
 std::vector<TimelineItem> group_changes(std::vector<sdk::ActivityEvent> events) {
-    std::vector<std::vector<sdk::ActivityEvent>> groups;
-    groups.reserve(events.size());
-    for (auto& event : events) {
-        if (!groups.empty()) {
-            const auto& last = groups.back().back();
-            if (same_actor(last, event) && within_ten_minutes(or_min(last.created_at), or_min(event.created_at))) {
-                groups.back().push_back(std::move(event));
-                continue;
-            }
-        }
-        groups.emplace_back().push_back(std::move(event));
-    }
-    return changes_items(std::move(groups));
+    std::vector<TimelineItem> items;
+    append_groups(events, 0, events.size(), items);
+    return items;
 }
 
 bool is_github(const sdk::ActivityEvent& event) {
@@ -196,11 +202,8 @@ std::vector<TimelineItem> merge_history(std::vector<TimelineItem> main, std::vec
     out.reserve(main.size() + events.size());
     std::size_t next = 0;
     const auto place = [&](std::size_t end) {
-        if (end == next) return;
-        std::vector<sdk::ActivityEvent> taken(std::make_move_iterator(events.begin() + static_cast<std::ptrdiff_t>(next)),
-                                              std::make_move_iterator(events.begin() + static_cast<std::ptrdiff_t>(end)));
+        append_groups(events, next, end, out);
         next = end;
-        for (auto& item : group_changes(std::move(taken))) out.push_back(std::move(item));
     };
     for (auto& entry : main) {
         const auto time = entry.timestamp();
