@@ -103,13 +103,13 @@ Item {
                             color: Kit.Theme.colors["primary.background"]
                             anchors.verticalCenter: parent.verticalCenter
                         }
-                        Text {
-                            textFormat: Text.PlainText
+                        Kit.Label {
                             text: file_row.modelData.name
+                            style: Kit.Theme.fonts.detail
+                            wrapMode: Text.NoWrap
                             elide: Text.ElideRight
                             width: Math.min(implicitWidth, content.width - 40 * item.s)
                             color: Kit.Theme.colors["primary.background"]
-                            font: Kit.Theme.fonts.detail
                         }
                     }
                     MouseArea {
