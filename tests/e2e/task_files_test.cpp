@@ -85,11 +85,7 @@ class TaskFilesEndToEnd : public QObject {
     QQuickItem* find(const QString& name) const { return test_support::find_item(window->contentItem(), name); }
     // The first item of that name that is shown (a stage keeps its hidden siblings).
     static QQuickItem* find_shown_in(QQuickItem* item, const QString& name) {
-        if (!item || !item->isVisible()) return nullptr;
-        if (item->objectName() == name) return item;
-        for (QQuickItem* child : item->childItems())
-            if (QQuickItem* found = find_shown_in(child, name)) return found;
-        return nullptr;
+        return test_support::find_shown_item(item, name);
     }
     // Clicks the shown item of that name once it keeps its place for a frame; false without it.
     bool click(const QString& name) {

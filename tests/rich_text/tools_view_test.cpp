@@ -63,6 +63,21 @@ private Q_SLOTS:
 
     void cleanup() { window.reset(); }
 
+    // A shown and active window holding a link dialog over the form, not yet opened.
+    bool show_link_dialog(LinkForm* form, QObject*& dialog) {
+        if (!make_window(R"(
+            required property LinkForm form
+            LinkDialog { objectName: "dialog"; form: root.form })",
+                         {{"form", QVariant::fromValue(static_cast<QObject*>(form))}}, 640, 320))
+            return false;
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window.get())) return false;
+        window->requestActivate();
+        if (!QTest::qWaitForWindowActive(window.get())) return false;
+        dialog = window->findChild<QObject*>(QStringLiteral("dialog"));
+        return dialog != nullptr;
+    }
+
     // A press on a button leaves the focused field focused with its selection, and formats the
     // editor's selection, which stays as it was.
     void toolbar_buttons_keep_the_focus_and_the_selection() {
@@ -135,17 +150,9 @@ private Q_SLOTS:
         QObject owner;
         LinkForm* form = LinkForm::open(editor, &owner);
         QVERIFY(form);
-        QVERIFY(make_window(R"(
-            required property LinkForm form
-            LinkDialog { objectName: "dialog"; form: root.form })",
-                            {{"form", QVariant::fromValue(static_cast<QObject*>(form))}}, 640, 320));
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        window->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QObject* dialog = nullptr;
+        QVERIFY(show_link_dialog(form, dialog));
         editor.set_focused(true);
-        QObject* dialog = window->findChild<QObject*>(QStringLiteral("dialog"));
-        QVERIFY(dialog);
         QMetaObject::invokeMethod(dialog, "open");
         QTRY_VERIFY(dialog->property("opened").toBool());
         editor.set_focused(false);  // the dialog took the focus
@@ -235,16 +242,8 @@ private Q_SLOTS:
         QObject owner;
         LinkForm* form = LinkForm::open(editor, &owner);
         QVERIFY(form);
-        QVERIFY(make_window(R"(
-            required property LinkForm form
-            LinkDialog { objectName: "dialog"; form: root.form })",
-                            {{"form", QVariant::fromValue(static_cast<QObject*>(form))}}, 640, 320));
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        window->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(window.get()));
-        QObject* dialog = window->findChild<QObject*>(QStringLiteral("dialog"));
-        QVERIFY(dialog);
+        QObject* dialog = nullptr;
+        QVERIFY(show_link_dialog(form, dialog));
         QMetaObject::invokeMethod(dialog, "open");
         QVERIFY(!dialog->property("opened").toBool());  // still fading in
         test_support::type_text(window.get(), QStringLiteral("abc"));

@@ -31,6 +31,16 @@ inline QQuickItem* find_item(QQuickItem* item, const QString& name) {
     return nullptr;
 }
 
+// The first item named `name` at or below `item` that is shown: hidden items and all below them
+// are passed over (layouts keep hidden twins of some items); nullptr when there is none.
+inline QQuickItem* find_shown_item(QQuickItem* item, const QString& name) {
+    if (!item || !item->isVisible()) return nullptr;
+    if (item->objectName() == name) return item;
+    for (QQuickItem* child : item->childItems())
+        if (QQuickItem* found = find_shown_item(child, name)) return found;
+    return nullptr;
+}
+
 // A window made from QML: the `imports` lines (after QtQuick and QtQuick.Window), then a Window
 // of that size holding `body`, its required properties set from `initial`. Not shown yet, so
 // that a test can watch its first frame; nullptr when it does not load (the errors are printed).

@@ -95,11 +95,7 @@ class PanelPartsTest : public QObject {
     QQuickItem* find(const QString& name) { return test_support::find_item(window->contentItem(), name); }
     // The first item of that name that is shown (the layouts keep hidden twins of some).
     static QQuickItem* find_shown_in(QQuickItem* item, const QString& name) {
-        if (!item || !item->isVisible()) return nullptr;
-        if (item->objectName() == name) return item;
-        for (QQuickItem* child : item->childItems())
-            if (QQuickItem* found = find_shown_in(child, name)) return found;
-        return nullptr;
+        return test_support::find_shown_item(item, name);
     }
     QQuickItem* shown(const QString& name) { return find_shown_in(window->contentItem(), name); }
     void click_at_centre(QQuickItem* item) {

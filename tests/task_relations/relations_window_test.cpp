@@ -135,11 +135,7 @@ class RelationsWindowTest : public QObject {
     }
     QQuickItem* find(const QString& name) { return test_support::find_item(window->contentItem(), name); }
     static QQuickItem* find_shown_in(QQuickItem* item, const QString& name) {
-        if (!item || !item->isVisible()) return nullptr;
-        if (item->objectName() == name) return item;
-        for (QQuickItem* child : item->childItems())
-            if (QQuickItem* found = find_shown_in(child, name)) return found;
-        return nullptr;
+        return test_support::find_shown_item(item, name);
     }
     QQuickItem* shown(const QString& name) {
         if (auto* found = find_shown_in(window->contentItem(), name)) return found;
