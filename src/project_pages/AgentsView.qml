@@ -18,8 +18,8 @@ Item {
         anchors.fill: parent
         title: I18n.texts["nav.agents"]
         action: web_action
-        body: view.page.loaded ? (view.page.empty ? empty_body : list_body)
-                               : view.page.failed ? failed_body : loading_body
+        body: view.page.load_state.ready ? (view.page.empty ? empty_body : list_body)
+                                         : view.page.load_state.failed ? failed_body : loading_body
     }
 
     // The frame makes its action and body in contexts of its own: they are wired here.

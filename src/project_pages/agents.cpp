@@ -235,9 +235,16 @@ void AgentsPage::refresh_rows() {
 
 void AgentsPage::load() {
     if (!api_) return;
+    const std::uint64_t generation = ++load_generation_;
+    // A list already shown stays while it reloads; otherwise (the first load, a retry) it loads.
+    if (!load_.ready()) {
+        load_ = kit::LoadState::started();
+        Q_EMIT changed();
+    }
     bridge::spawn_for(
         this, [api = api_, project = project_] { return sdk::project_agents::list(api, project); },
-        [](AgentsPage& self, sdk::Result<sdk::ProjectAgentsListResult> result) {
+        [generation](AgentsPage& self, sdk::Result<sdk::ProjectAgentsListResult> result) {
+            if (generation != self.load_generation_) return;
             if (result) {
                 std::vector<sdk::Json> list;
                 list.reserve(result->agents.size());
@@ -248,9 +255,10 @@ void AgentsPage::load() {
                 }
                 self.agents_ = std::move(list);
                 self.can_manage_ = result->can_manage;
+                self.load_ = kit::LoadState::done();
             } else {
                 view_failure::handle(result.error(), {.report = view_failure::Report::failure("load the project's agents")});
-                self.failed_ = !self.agents_.has_value();
+                if (!self.load_.ready()) self.load_ = kit::LoadState::failed_with(view_failure::failure_kind(result.error()));
             }
             self.refresh_rows();
             Q_EMIT self.changed();

@@ -25,6 +25,7 @@
 #include <array>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -34,6 +35,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "avatar.h"
+#include "kit/load_state.h"
 #include "kit/record_list_model.h"
 #include "sdk/json.h"
 #include "sdk/result.h"
@@ -109,8 +111,8 @@ class AgentsPage final : public shell::Page {
     QML_ELEMENT
     QML_UNCREATABLE("made by the shell for a project's agents route")
     Q_PROPERTY(QAbstractItemModel* rows READ rows CONSTANT)
-    Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
-    Q_PROPERTY(bool failed READ failed NOTIFY changed)
+    // Failed only while no list came: a later failed load keeps the list shown.
+    Q_PROPERTY(kit::LoadState load_state READ load_state NOTIFY changed)
     Q_PROPERTY(bool empty READ empty NOTIFY changed)
     Q_PROPERTY(bool can_manage READ can_manage NOTIFY changed)
 
@@ -133,11 +135,10 @@ public:
     const std::optional<std::vector<sdk::Json>>& agents() const { return agents_; }
     QAbstractItemModel* rows() { return &rows_; }
     const std::vector<AgentRow>& row_records() const { return rows_.records(); }
-    bool loaded() const { return agents_.has_value(); }
+    // Ready once a list came; a load after a failure shows Loading until its answer.
+    kit::LoadState load_state() const { return load_; }
     // A list came and holds no agent.
     bool empty() const { return agents_ && agents_->empty(); }
-    // The last failed load found no list to keep (a successful load leaves the flag as it was).
-    bool failed() const { return failed_; }
     bool can_manage() const { return can_manage_; }
 
     // The window that shows the page: the editor's and the confirmation's window.
@@ -176,7 +177,8 @@ private:
     Services services_;
     std::optional<std::vector<sdk::Json>> agents_;
     bool can_manage_ = false;
-    bool failed_ = false;
+    kit::LoadState load_;
+    std::uint64_t load_generation_ = 0;  // only the newest load's answer is applied
     kit::RecordListModel<AgentRow, &AgentRow::key> rows_;
     page_openers::RowClicks remove_clicks_;  // by agent id
     QPointer<QQuickWindow> window_;

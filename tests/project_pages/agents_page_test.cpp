@@ -206,14 +206,19 @@ private Q_SLOTS:
     void a_failed_first_load_shows_the_error_and_a_failed_reload_keeps_the_list() {
         script->set(std::string("GET ") + agents_path, Reply::json(403, R"({"message":"Forbidden."})"));
         open_page();
-        QTRY_VERIFY(page->failed());
+        QTRY_VERIFY(page->load_state().failed());
+        QCOMPARE(page->load_state().failure, kit::LoadState::Failure::Forbidden);
         QTRY_VERIFY(shown("agents-failed"));
         QCOMPARE(text_of("agents-failed"), QStringLiteral("Could not load the data"));
-        QVERIFY(!page->loaded());
 
-        script->set(std::string("GET ") + agents_path, json_reply(200, agents_list()));
+        script->set(std::string("GET ") + agents_path, json_reply(200, agents_list()).after(std::chrono::milliseconds(300)));
         page->load();
-        QTRY_VERIFY(page->loaded());
+        // The retry shows the skeletons, not the old failure, until its answer.
+        QVERIFY(page->load_state().loading());
+        QVERIFY(test_support::wait_for_frame(window.get()));
+        QVERIFY(shown("agents-loading"));
+        QVERIFY(!shown("agents-failed"));
+        QTRY_VERIFY(page->load_state().ready());
         QTRY_VERIFY(shown("agent-a1"));
         script->set(std::string("GET ") + agents_path, Reply::json(500, "{}"));
         const int before = count("GET", agents_path);
@@ -222,7 +227,7 @@ private Q_SLOTS:
         QVERIFY(test_support::wait_for_frame(window.get()));
         QVERIFY(shown("agent-a1"));
         // A failure while a list is shown is no failed page.
-        QVERIFY(!page->failed());
+        QVERIFY(page->load_state().ready());
         QVERIFY(toast_texts().isEmpty());
     }
 
