@@ -382,24 +382,30 @@ TEST(AttachmentViewerModel, OffersDeletionOnlyToTheUploaderWithACallback) {
 
 // Open in the browser, as the window's button runs it: the storage address the service points to
 // is opened; an address off the service is refused before anything is sent, so its token goes
-// nowhere else; a refusal is reported and opens nothing.
+// nowhere else; a refusal is reported and opens nothing. Every failure, a browser that did not
+// open included, is reported and tells the user with the toast of a file that did not open.
 TEST(AttachmentViewerModel, OpensAnArtifactInTheBrowserThroughTheService) {
     struct Case {
         const char* name;
         bool on_service;
         const char* path;
         const char* opened;  // nullptr: nothing opened
-        const char* report;
+        const char* report;  // nullptr: a success, no report and no toast
+        bool browser_works = true;
     };
     const Case cases[] = {
         {"redirected", true, "/api/v1/attachments/ok", "https://storage.example.org/ok?sig=1", nullptr},
         {"another host", false, "/api/v1/attachments/ok", nullptr, "open a file: the attachment is not on the server"},
         {"refused", true, "/api/v1/attachments/gone", nullptr, "open a file: the server answered 404"},
+        {"no browser", true, "/api/v1/attachments/ok", "https://storage.example.org/ok?sig=1",
+         "open a file: no browser opened https://storage.example.org/ok?sig=1", false},
     };
+    i18n::set_current_locale("en");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Fixture f;
         f.token = "good";
+        f.browser_works = c.browser_works;
         f.server.set_handler([](const test_support::RecordedRequest& request) -> test_support::Reply {
             using test_support::Reply;
             if (request.path == "/api/v1/attachments/ok")
@@ -410,10 +416,19 @@ TEST(AttachmentViewerModel, OpensAnArtifactInTheBrowserThroughTheService) {
         a.kind = sdk::AttachmentKind(sdk::AttachmentKind::Artifact);
         a.url = (c.on_service ? f.server.origin_std() : std::string("http://files.example.org:9")) + c.path;
         auto v = f.viewer({a});
+        const int toasts = kit::Toasts::instance().count();
         test_support::StderrCapture err;
         auto task = v->browse_current();
         QCoro::waitFor(task);
+        QCoreApplication::processEvents();
         const std::string lines = err.text();
+        if (c.report) {
+            ASSERT_EQ(kit::Toasts::instance().count(), toasts + 1);
+            EXPECT_EQ(kit::Toasts::instance().at(toasts).text.toStdString(), "Could not open the file");
+        } else {
+            EXPECT_EQ(kit::Toasts::instance().count(), toasts);
+            EXPECT_EQ(lines.find("open a file"), std::string::npos) << lines;
+        }
         if (c.opened) {
             EXPECT_EQ(f.opened_urls, std::vector<std::string>{c.opened});
         } else {

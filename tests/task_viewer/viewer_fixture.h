@@ -40,6 +40,7 @@ struct Fixture {
     std::vector<std::string> deleted;
     std::optional<std::string> token;
     std::vector<std::string> opened_urls;
+    bool browser_works = true;
 
     Fixture() {
         server.set_handler([](const test_support::RecordedRequest&) { return Reply::empty(404); });
@@ -69,7 +70,7 @@ struct Fixture {
         s.api_base = [this] { return server.origin_std() + "/api/v1"; };
         s.open_url = [this](const std::string& url) {
             opened_urls.push_back(url);
-            return true;
+            return browser_works;
         };
         return s;
     }

@@ -15,7 +15,6 @@
 #include "i18n.h"
 #include "kit/layers.h"
 #include "prefs.h"
-#include "report.h"
 #include "rich_text/block_view.h"
 #include "rich_text/editor_view.h"
 #include "root.h"
@@ -199,7 +198,8 @@ AttachmentViewer* AttachmentViewer::open(std::vector<sdk::TaskAttachment> attach
     viewer->component_ =
         new QQmlComponent(engine, QUrl(QStringLiteral("qrc:/qt/qml/Vuro/Task/AttachmentViewerLayer.qml")), viewer);
     if (viewer->component_->isError()) {
-        report::report_failure("open the attachment viewer", viewer->component_->errorString().toStdString());
+        view_failure::handle_text(viewer->component_->errorString().toStdString(),
+                                  {.report = view_failure::Report::failure("open the attachment viewer")});
         delete viewer;
         return nullptr;
     }
@@ -489,7 +489,7 @@ QCoro::Task<> AttachmentViewer::read_text_of(sdk::TaskAttachment attachment) {
 void AttachmentViewer::show_text(Result<TextRead> outcome, const sdk::TaskAttachment& attachment) {
     TextState state;
     if (!outcome) {
-        report::report_failure("read a text file", outcome.error().text);
+        view_failure::handle_text(outcome.error().text, {.report = view_failure::Report::failure("read a text file")});
         state.status = TextStatus::Failed;
     } else {
         state.status = TextStatus::Loaded;
@@ -547,8 +547,9 @@ void AttachmentViewer::on_saved(Result<std::string> outcome) {
                                    copy,
                                    [folder = copy.parent_path()](bool shown) {
                                        if (!shown)
-                                           report::report_failure("open the Downloads folder",
-                                                                  "no file manager showed " + folder.string());
+                                           view_failure::handle_text(
+                                               "no file manager showed " + folder.string(),
+                                               {.report = view_failure::Report::failure("open the Downloads folder")});
                                    },
                                    open_folder);
                            },
@@ -597,11 +598,14 @@ QCoro::Task<> AttachmentViewer::browse_current() {
     const auto open_url = services_.open_url;
     auto lookup = bridge::spawn_network(&uploads::attachment_redirect, url, token, api_base);
     auto address = co_await std::move(lookup);
+    // A failure shows the same toast as a file that no application opened.
+    const view_failure::Options failed{.report = view_failure::Report::failure("open a file"),
+                                       .toast = view_failure::Toast::text("viewer.open_failed")};
     if (!address) {
-        report::report_failure("open a file", address.error().text);
+        view_failure::handle_text(address.error().text, failed);
         co_return;
     }
-    if (!open_url || !open_url(*address)) report::report_failure("open a file", "no browser opened " + *address);
+    if (!open_url || !open_url(*address)) view_failure::handle_text("no browser opened " + *address, failed);
 }
 
 void AttachmentViewer::confirm_delete() {
