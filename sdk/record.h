@@ -232,9 +232,21 @@ struct JsonCodec<E> {
 
 namespace detail {
 
+// A record's member table: in its struct, or the specialisation of record_table beside its reader.
+template <class R>
+constexpr const auto& table_of() {
+    if constexpr (requires { R::json_record; }) return R::json_record;
+    else {
+        static_assert(!std::is_same_v<std::remove_cvref_t<decltype(record_table<R>)>, std::nullptr_t>,
+                      "the record's member table (record_table) is not declared before its reader is compiled");
+        return record_table<R>;
+    }
+}
+
 template <class R>
 struct RecordCodecImpl {
-    using Spec = std::remove_cvref_t<decltype(R::json_record)>;
+    static constexpr const auto& table = table_of<R>();
+    using Spec = std::remove_cvref_t<decltype(table)>;
     static constexpr std::size_t size = Spec::size;
 
     template <std::size_t I>
@@ -242,7 +254,7 @@ struct RecordCodecImpl {
 
     template <std::size_t... I>
     static constexpr std::array<std::string_view, size> make_keys(std::index_sequence<I...>) {
-        return {std::get<I>(R::json_record.members).key...};
+        return {std::get<I>(table.members).key...};
     }
     static constexpr std::array<std::string_view, size> keys = make_keys(std::make_index_sequence<size>{});
 
@@ -260,7 +272,7 @@ struct RecordCodecImpl {
     template <std::size_t I>
     static bool read_member(R& out, simdjson::dom::element value, std::string& error) {
         using M = typename MemberAt<I>::member_type;
-        return JsonCodec<M>::read(value, out.*(std::get<I>(R::json_record.members).pointer), error);
+        return JsonCodec<M>::read(value, out.*(std::get<I>(table.members).pointer), error);
     }
 
     template <std::size_t I>
@@ -269,7 +281,7 @@ struct RecordCodecImpl {
         if constexpr (presence == Presence::Required) {
             return false;
         } else if constexpr (presence == Presence::Optional || presence == Presence::OptionalOrNull) {
-            (out.*(std::get<I>(R::json_record.members).pointer)).reset();
+            (out.*(std::get<I>(table.members).pointer)).reset();
             return true;
         } else {
             return true;
@@ -364,7 +376,7 @@ struct RecordCodecImpl {
 
     static std::string expected() {
         std::string text = "struct ";
-        text += R::json_record.name;
+        text += table.name;
         return text;
     }
     static std::string short_array_text(std::size_t position) {
@@ -377,7 +389,7 @@ struct RecordCodecImpl {
 
     template <std::size_t I>
     static void write_member(const R& value, Json::object_t& out) {
-        constexpr auto& member = std::get<I>(R::json_record.members);
+        constexpr auto& member = std::get<I>(table.members);
         using M = typename MemberAt<I>::member_type;
         const M& field = value.*(member.pointer);
         if constexpr (MemberAt<I>::presence == Presence::Optional) {

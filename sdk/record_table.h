@@ -11,8 +11,10 @@
 // and compiles no decoder. A type that no .cpp of sdk/ compiles is read and written where
 // sdk/record.h is included.
 //
-// Declaring a record (members in the order of its table; that order is the array form, the
-// order in which missing members are reported and the order a request is written in):
+// Declaring a record: the struct in its family's header (sdk/models/<family>.h), its member table
+// in the family's .cpp, beside the line that compiles its reader and writer. Members are listed
+// in the order of the table; that order is the array form, the order in which missing members
+// are reported and the order a request is written in. The header:
 //
 //     struct UserBrief {
 //         std::string id;                           // required
@@ -22,16 +24,26 @@
 //         std::vector<std::string> tags;
 //         sdk::Json extra;                          // a free JSON value (null when absent)
 //         std::optional<sdk::Instant> last_seen_at; // an RFC 3339 date-time
-//
-//         static constexpr auto json_record = sdk::record("UserBrief",
-//             sdk::required("id", &UserBrief::id),
-//             sdk::optional("email", &UserBrief::email),
-//             sdk::optional("display_name", &UserBrief::display_name),
-//             sdk::defaulted("is_agent", &UserBrief::is_agent),
-//             sdk::required("tags", &UserBrief::tags),
-//             sdk::defaulted("extra", &UserBrief::extra),
-//             sdk::optional("last_seen_at", &UserBrief::last_seen_at));
 //     };
+//     VURO_SDK_EXTERN_CODEC(UserBrief)
+//
+// and the .cpp (after including sdk/record.h, inside namespace sdk):
+//
+//     template <>
+//     constexpr auto record_table<UserBrief> = record("UserBrief",
+//         required("id", &UserBrief::id),
+//         optional("email", &UserBrief::email),
+//         optional("display_name", &UserBrief::display_name),
+//         defaulted("is_agent", &UserBrief::is_agent),
+//         required("tags", &UserBrief::tags),
+//         defaulted("extra", &UserBrief::extra),
+//         optional("last_seen_at", &UserBrief::last_seen_at));
+//     VURO_SDK_CODEC(UserBrief)
+//
+// The tables stay out of the headers: each one is a tuple of member descriptions that every unit
+// including the header would instantiate again. A record read in one unit only (a view's own
+// reader, a test's) may hold its table itself, as `static constexpr auto json_record = record(...)`
+// in the struct.
 //
 // "UserBrief" is the name in the error texts ("struct UserBrief", "struct UserBrief with 7
 // elements"). Member types: std::string, std::int64_t, double, bool, sdk::Instant, sdk::Json,
@@ -46,11 +58,12 @@
 //         std::string name;
 //         std::optional<std::string> color;
 //         sdk::AbilityScope edit_tasks = sdk::AbilityScope::Own;
-//         static constexpr auto json_record = sdk::record("RoleSave",
-//             sdk::required("name", &RoleSave::name),
-//             sdk::optional("color", &RoleSave::color),
-//             sdk::required("edit_tasks", &RoleSave::edit_tasks));
 //     };
+//     template <>
+//     constexpr auto record_table<RoleSave> = record("RoleSave",
+//         required("name", &RoleSave::name),
+//         optional("color", &RoleSave::color),
+//         required("edit_tasks", &RoleSave::edit_tasks));
 //     std::optional<sdk::Json> body = sdk::to_json(RoleSave{.name = "Editor"});
 //         // {"name":"Editor","edit_tasks":"own"}
 //
@@ -67,6 +80,7 @@
 // A failure is Error::Decode holding the reader's text, e.g. "missing field `id`" or
 // "invalid type: null, expected struct UserBrief".
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -156,8 +170,18 @@ constexpr auto empty_record(std::string_view name) {
     return RecordSpec<R>{name, {}};
 }
 
+// The member table of a record whose table is not in its struct: an explicit specialisation in the
+// one .cpp that compiles the record's reader and writer (see the top of this file).
 template <class T>
-concept Record = requires { T::json_record; };
+inline constexpr std::nullptr_t record_table = nullptr;
+
+// A record declared in a header with VURO_SDK_EXTERN_CODEC: its table is elsewhere, but the units
+// that read a record holding one know it as a record.
+template <class T>
+inline constexpr bool declared_record = false;
+
+template <class T>
+concept Record = requires { T::json_record; } || declared_record<T>;
 
 // ---------------------------------------------------------------------------------------------
 // Reading and writing (defined in sdk/record.h)
@@ -222,7 +246,10 @@ Json write_record(const R& value);
     VURO_SDK_CODEC_FUNCTIONS(prefix, __VA_ARGS__)                                             \
     VURO_SDK_CODEC_FUNCTIONS(prefix, std::vector<__VA_ARGS__>)
 // A record: its reader and writer, and the functions above for it and for a list of it.
-#define VURO_SDK_EXTERN_CODEC(...) VURO_SDK_RECORD_FUNCTIONS(extern, __VA_ARGS__)
+#define VURO_SDK_EXTERN_CODEC(...)                                                             \
+    template <>                                                                                \
+    inline constexpr bool declared_record<__VA_ARGS__> = true;                                 \
+    VURO_SDK_RECORD_FUNCTIONS(extern, __VA_ARGS__)
 #define VURO_SDK_CODEC(...) VURO_SDK_RECORD_FUNCTIONS(, __VA_ARGS__)
 // Any other type (a list, a map, text): only the functions above, for it alone.
 #define VURO_SDK_EXTERN_VALUE_CODEC(...) VURO_SDK_CODEC_FUNCTIONS(extern, __VA_ARGS__)

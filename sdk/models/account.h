@@ -30,13 +30,6 @@ struct SettingsProfileShowResultProfile {
     std::optional<std::string> avatar_url;
 
     using R = SettingsProfileShowResultProfile;
-    static constexpr auto json_record = sdk::record("SettingsProfileShowResultProfile",
-        sdk::optional("display_name", &R::display_name),
-        sdk::optional("username", &R::username),
-        sdk::optional("bio", &R::bio),
-        sdk::optional("color", &R::color),
-        sdk::required("email", &R::email),
-        sdk::optional("avatar_url", &R::avatar_url));
     bool operator==(const R&) const = default;
 };
 
@@ -47,10 +40,6 @@ struct SettingsProfileShowResultPendingChange {
     std::optional<std::string> expires_at;  // the service's text, not parsed
 
     using R = SettingsProfileShowResultPendingChange;
-    static constexpr auto json_record = sdk::record("SettingsProfileShowResultPendingChange",
-        sdk::required("type", &R::type),
-        sdk::optional("value", &R::value),
-        sdk::optional("expires_at", &R::expires_at));
     bool operator==(const R&) const = default;
 };
 
@@ -62,12 +51,6 @@ struct SettingsProfileShowResult {
     std::vector<std::string> colors;
 
     using R = SettingsProfileShowResult;
-    static constexpr auto json_record = sdk::record("SettingsProfileShowResult",
-        sdk::required("profile", &R::profile),
-        sdk::required("pending_changes", &R::pending_changes),
-        sdk::required("email_confirmation", &R::email_confirmation),
-        sdk::required("has_password", &R::has_password),
-        sdk::required("colors", &R::colors));
     bool operator==(const R&) const = default;
 };
 
@@ -92,11 +75,6 @@ struct SettingsUsernameUpdateResult : StringEnum<SettingsUsernameUpdateResult> {
 struct UpdateEmailRequest {
     std::optional<std::string> current_password;
     std::string email;
-
-    using R = UpdateEmailRequest;
-    static constexpr auto json_record = sdk::record("UpdateEmailRequest",
-        sdk::optional("current_password", &R::current_password),
-        sdk::required("email", &R::email));
 };
 
 // Body of PUT /settings/password.
@@ -104,20 +82,11 @@ struct UpdatePasswordRequest {
     std::optional<std::string> current_password;
     std::string password;
     std::string password_confirmation;
-
-    using R = UpdatePasswordRequest;
-    static constexpr auto json_record = sdk::record("UpdatePasswordRequest",
-        sdk::optional("current_password", &R::current_password),
-        sdk::required("password", &R::password),
-        sdk::required("password_confirmation", &R::password_confirmation));
 };
 
 // Body of POST /settings/avatar: the id of the upload just made.
 struct UpdateAvatarRequest {
     std::string avatar;
-
-    static constexpr auto json_record = sdk::record("UpdateAvatarRequest",
-        sdk::required("avatar", &UpdateAvatarRequest::avatar));
 };
 
 // Body of PATCH /settings/profile.
@@ -125,23 +94,12 @@ struct ProfileUpdateRequest {
     std::string display_name;
     std::optional<std::string> bio;
     std::optional<std::string> color;
-
-    using R = ProfileUpdateRequest;
-    static constexpr auto json_record = sdk::record("ProfileUpdateRequest",
-        sdk::required("display_name", &R::display_name),
-        sdk::optional("bio", &R::bio),
-        sdk::optional("color", &R::color));
 };
 
 // Body of PUT /settings/username.
 struct UsernameChange {
     std::optional<std::string> current_password;
     std::string username;
-
-    using R = UsernameChange;
-    static constexpr auto json_record = sdk::record("UsernameChange",
-        sdk::optional("current_password", &R::current_password),
-        sdk::required("username", &R::username));
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -156,13 +114,6 @@ struct SettingsTokensIndexResult {
     std::optional<std::string> last_used_at;
     std::optional<std::string> expires_at;
 
-    static constexpr auto json_record = sdk::record("SettingsTokensIndexResult",
-        sdk::required("id", &SettingsTokensIndexResult::id),
-        sdk::required("name", &SettingsTokensIndexResult::name),
-        sdk::required("is_current", &SettingsTokensIndexResult::is_current),
-        sdk::optional("created_at", &SettingsTokensIndexResult::created_at),
-        sdk::optional("last_used_at", &SettingsTokensIndexResult::last_used_at),
-        sdk::optional("expires_at", &SettingsTokensIndexResult::expires_at));
 
     // The member `key` of an answer as a list of tokens; an absent member reads as null.
     static Result<std::vector<SettingsTokensIndexResult>> list_from_member(Result<JsonDocument> answer,
@@ -178,10 +129,6 @@ struct SettingsAccountShowResult {
     MapOrList<std::string> locales;
 
     using R = SettingsAccountShowResult;
-    static constexpr auto json_record = sdk::record("SettingsAccountShowResult",
-        sdk::optional("locale", &R::locale),
-        sdk::required("theme", &R::theme),
-        sdk::required("locales", &R::locales));
     bool operator==(const R&) const = default;
 };
 
@@ -202,12 +149,6 @@ struct AccountSettingsUpdate {
     std::optional<AccountTheme> theme;
     std::optional<std::string> color_scheme;
     std::optional<AccountLocale> locale;
-
-    using R = AccountSettingsUpdate;
-    static constexpr auto json_record = sdk::record("AccountSettingsUpdate",
-        sdk::optional("theme", &R::theme),
-        sdk::optional("color_scheme", &R::color_scheme),
-        sdk::optional("locale", &R::locale));
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -245,10 +186,6 @@ struct SettingsNotificationsShowResultChannels {
     bool email = false;
 
     using R = SettingsNotificationsShowResultChannels;
-    static constexpr auto json_record = sdk::record("SettingsNotificationsShowResultChannels",
-        sdk::required("desktop", &R::desktop),
-        sdk::required("mobile", &R::mobile),
-        sdk::required("email", &R::email));
     bool operator==(const R&) const = default;
 };
 
@@ -259,11 +196,6 @@ struct SettingsNotificationsShowResult {
     std::string email;                       // where e-mail notifications go
 
     using R = SettingsNotificationsShowResult;
-    static constexpr auto json_record = sdk::record("SettingsNotificationsShowResult",
-        sdk::required("channels", &R::channels),
-        sdk::required("events", &R::events),
-        sdk::required("event_options", &R::event_options),
-        sdk::required("email", &R::email));
     bool operator==(const R&) const = default;
 };
 
@@ -273,13 +205,6 @@ struct UpdateNotificationsRequest {
     std::optional<bool> notify_mobile;
     std::optional<bool> notify_email;
     std::optional<std::vector<NotificationEvent>> notification_events;
-
-    using R = UpdateNotificationsRequest;
-    static constexpr auto json_record = sdk::record("UpdateNotificationsRequest",
-        sdk::optional("notify_desktop", &R::notify_desktop),
-        sdk::optional("notify_mobile", &R::notify_mobile),
-        sdk::optional("notify_email", &R::notify_email),
-        sdk::optional("notification_events", &R::notification_events));
 };
 
 // Read and written by sdk/models/account.cpp.

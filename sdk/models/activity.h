@@ -21,12 +21,6 @@ struct ActivityEventProject {
     std::string slug;
     std::string name;
     std::optional<std::string> color;
-
-    static constexpr auto json_record = record("ActivityEventProject",
-        required("id", &ActivityEventProject::id),
-        required("slug", &ActivityEventProject::slug),
-        required("name", &ActivityEventProject::name),
-        optional("color", &ActivityEventProject::color));
 };
 
 struct ActivityEventRevertedBy {
@@ -34,12 +28,6 @@ struct ActivityEventRevertedBy {
     std::string batch_id;
     std::optional<Instant> created_at;
     std::optional<UserBrief> actor;
-
-    static constexpr auto json_record = record("ActivityEventRevertedBy",
-        required("id", &ActivityEventRevertedBy::id),
-        required("batch_id", &ActivityEventRevertedBy::batch_id),
-        optional("created_at", &ActivityEventRevertedBy::created_at),
-        optional("actor", &ActivityEventRevertedBy::actor));
 };
 
 // One recorded change; changes made by one user action share a batch id.
@@ -61,34 +49,11 @@ struct ActivityEvent {
     std::optional<ActivityEventProject> project;
     std::optional<UserBrief> actor;
     std::optional<Instant> created_at;
-
-    static constexpr auto json_record = record("ActivityEvent",
-        required("id", &ActivityEvent::id),
-        required("batch_id", &ActivityEvent::batch_id),
-        optional("reverts_event_id", &ActivityEvent::reverts_event_id),
-        required("is_revertible", &ActivityEvent::is_revertible),
-        required("verb", &ActivityEvent::verb),
-        optional("field", &ActivityEvent::field),
-        defaulted("old_value", &ActivityEvent::old_value),
-        defaulted("new_value", &ActivityEvent::new_value),
-        optional("payload", &ActivityEvent::payload),
-        required("subject_type", &ActivityEvent::subject_type),
-        required("subject_id", &ActivityEvent::subject_id),
-        optional("subject_label", &ActivityEvent::subject_label),
-        optional("subject_deleted", &ActivityEvent::subject_deleted),
-        optional("reverted_by", &ActivityEvent::reverted_by),
-        optional("project", &ActivityEvent::project),
-        optional("actor", &ActivityEvent::actor),
-        optional("created_at", &ActivityEvent::created_at));
 };
 
 struct ActivityListResult {
     std::vector<ActivityEvent> events;
     std::optional<std::string> next_cursor;  // none on the last page
-
-    static constexpr auto json_record = record("ActivityListResult",
-        required("events", &ActivityListResult::events),
-        optional("next_cursor", &ActivityListResult::next_cursor));
 };
 
 // The feed's actor filter; "null" is a four-letter value of its own.
@@ -102,20 +67,11 @@ struct RevertRequest {
     std::optional<bool> force;
     std::optional<bool> dry_run;
     std::optional<std::string> comment;
-
-    static constexpr auto json_record = record("RevertRequest",
-        optional("force", &RevertRequest::force),
-        optional("dry_run", &RevertRequest::dry_run),
-        optional("comment", &RevertRequest::comment));
 };
 
 struct ActivityBatchesRevertResultSkipped {
     std::string event_id;
     std::string reason;  // the service's code, kept as text
-
-    static constexpr auto json_record = record("ActivityBatchesRevertResultSkipped",
-        required("event_id", &ActivityBatchesRevertResultSkipped::event_id),
-        required("reason", &ActivityBatchesRevertResultSkipped::reason));
 };
 
 struct ActivityBatchesRevertResult {
@@ -124,13 +80,6 @@ struct ActivityBatchesRevertResult {
     std::vector<ActivityBatchesRevertResultSkipped> skipped;
     std::vector<Task> tasks;
     std::vector<std::string> deleted_task_ids;
-
-    static constexpr auto json_record = record("ActivityBatchesRevertResult",
-        optional("batch_id", &ActivityBatchesRevertResult::batch_id),
-        required("reverted", &ActivityBatchesRevertResult::reverted),
-        required("skipped", &ActivityBatchesRevertResult::skipped),
-        required("tasks", &ActivityBatchesRevertResult::tasks),
-        required("deleted_task_ids", &ActivityBatchesRevertResult::deleted_task_ids));
 };
 
 // Read and written by sdk/models/activity.cpp.

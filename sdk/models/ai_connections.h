@@ -69,11 +69,6 @@ struct AiConnectionAgent {
     std::string project_slug;
 
     using R = AiConnectionAgent;
-    static constexpr auto json_record = sdk::record("AiConnectionAgent",
-        sdk::required("id", &R::id),
-        sdk::optional_or_null("name", &R::name),
-        sdk::required("project_name", &R::project_name),
-        sdk::required("project_slug", &R::project_slug));
     bool operator==(const R&) const = default;
 };
 
@@ -99,24 +94,6 @@ struct AiConnection {
     std::optional<Instant> created_at;
 
     using R = AiConnection;
-    static constexpr auto json_record = sdk::record("AiConnection",
-        sdk::required("id", &R::id),
-        sdk::optional_or_null("name", &R::name),
-        sdk::required("provider", &R::provider),
-        sdk::required("provider_label", &R::provider_label),
-        sdk::required("kind", &R::kind),
-        sdk::optional_or_null("hint", &R::hint),
-        sdk::optional_or_null("base_url", &R::base_url),
-        sdk::required("allows_custom_model", &R::allows_custom_model),
-        sdk::required("supports_effort", &R::supports_effort),
-        sdk::optional_or_null("status", &R::status),
-        sdk::optional_or_null("checked_at", &R::checked_at),
-        sdk::optional_or_null("retry_at", &R::retry_at),
-        sdk::defaulted("models", &R::models),
-        sdk::optional("agents_count", &R::agents_count),
-        sdk::optional("agents", &R::agents),
-        sdk::optional("owner_name", &R::owner_name),
-        sdk::optional_or_null("created_at", &R::created_at));
 
     // The member `key` of an answer as a connection; an absent member reads as null.
     static Result<AiConnection> from_member(const Result<JsonDocument>& answer, std::string_view key) {
@@ -133,23 +110,12 @@ struct SettingsAiIndexResultProvider {
     bool requires_base_url = false;
 
     using R = SettingsAiIndexResultProvider;
-    static constexpr auto json_record = sdk::record("SettingsAiIndexResultProvider",
-        sdk::required("value", &R::value),
-        sdk::required("label", &R::label),
-        sdk::required("kinds", &R::kinds),
-        sdk::optional("default_base_url", &R::default_base_url),
-        sdk::required("requires_base_url", &R::requires_base_url));
     bool operator==(const R&) const = default;
 };
 
 struct SettingsAiIndexResult {
     std::vector<AiConnection> connections;
     std::vector<SettingsAiIndexResultProvider> providers;
-
-    using R = SettingsAiIndexResult;
-    static constexpr auto json_record = sdk::record("SettingsAiIndexResult",
-        sdk::required("connections", &R::connections),
-        sdk::required("providers", &R::providers));
 };
 
 // Body of POST /settings/ai.
@@ -159,14 +125,6 @@ struct CreateAiConnectionRequest {
     AiCredentialKind kind;
     std::string credential;  // sent also when empty
     std::optional<std::string> base_url;
-
-    using R = CreateAiConnectionRequest;
-    static constexpr auto json_record = sdk::record("CreateAiConnectionRequest",
-        sdk::optional("name", &R::name),
-        sdk::required("provider", &R::provider),
-        sdk::required("kind", &R::kind),
-        sdk::required("credential", &R::credential),
-        sdk::optional("base_url", &R::base_url));
 };
 
 // Read and written by sdk/models/ai_connections.cpp.

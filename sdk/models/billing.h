@@ -36,12 +36,6 @@ struct SettingsBillingShowResultPrice {
     std::string currency;
 
     using R = SettingsBillingShowResultPrice;
-    static constexpr auto json_record = sdk::record("SettingsBillingShowResultPrice",
-        sdk::required("seats", &R::seats),
-        sdk::required("base", &R::base),
-        sdk::required("member", &R::member),
-        sdk::required("total", &R::total),
-        sdk::required("currency", &R::currency));
     bool operator==(const R&) const = default;
 };
 
@@ -51,10 +45,6 @@ struct SettingsBillingShowResultSubscription {
     bool active = false;
 
     using R = SettingsBillingShowResultSubscription;
-    static constexpr auto json_record = sdk::record("SettingsBillingShowResultSubscription",
-        sdk::required("paid_until", &R::paid_until),
-        sdk::required("seats", &R::seats),
-        sdk::required("active", &R::active));
     bool operator==(const R&) const = default;
 };
 
@@ -68,14 +58,6 @@ struct WalletEntry {
     std::optional<std::string> created_at;
 
     using R = WalletEntry;
-    static constexpr auto json_record = sdk::record("WalletEntry",
-        sdk::required("id", &R::id),
-        sdk::required("kind", &R::kind),
-        sdk::required("amount", &R::amount),
-        sdk::required("balance_after", &R::balance_after),
-        sdk::optional("covers_until", &R::covers_until),
-        sdk::optional("note", &R::note),
-        sdk::optional("created_at", &R::created_at));
     bool operator==(const R&) const = default;
 };
 
@@ -91,16 +73,6 @@ struct Payment {
     std::optional<std::string> created_at;
 
     using R = Payment;
-    static constexpr auto json_record = sdk::record("Payment",
-        sdk::required("id", &R::id),
-        sdk::required("status", &R::status),
-        sdk::required("price", &R::price),
-        sdk::required("amount", &R::amount),
-        sdk::required("currency", &R::currency),
-        sdk::required("seats", &R::seats),
-        sdk::optional("pay_url", &R::pay_url),
-        sdk::optional("paid_at", &R::paid_at),
-        sdk::optional("created_at", &R::created_at));
     bool operator==(const R&) const = default;
 };
 
@@ -114,14 +86,6 @@ struct SettingsBillingShowResult {
     std::optional<Payment> payment;
 
     using R = SettingsBillingShowResult;
-    static constexpr auto json_record = sdk::record("SettingsBillingShowResult",
-        sdk::required("price", &R::price),
-        sdk::required("can_pay", &R::can_pay),
-        sdk::required("can_pay_from_wallet", &R::can_pay_from_wallet),
-        sdk::optional("subscription", &R::subscription),
-        sdk::required("balance", &R::balance),
-        sdk::required("entries", &R::entries),
-        sdk::optional("payment", &R::payment));
     bool operator==(const R&) const = default;
 };
 

@@ -5,6 +5,15 @@
 
 namespace sdk {
 
+// The member tables.
+
+template <>
+constexpr auto record_table<ColumnsTasksResult> = record("ColumnsTasksResult",
+    required("tasks", &ColumnsTasksResult::tasks),
+    required("has_more", &ColumnsTasksResult::has_more));
+
+// The readers and writers.
+
 VURO_SDK_CODEC(ColumnsTasksResult)
 
 }  // namespace sdk

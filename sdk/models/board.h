@@ -12,10 +12,6 @@ namespace sdk {
 struct ColumnsTasksResult {
     std::vector<Task> tasks;
     bool has_more = false;
-
-    static constexpr auto json_record = record("ColumnsTasksResult",
-        required("tasks", &ColumnsTasksResult::tasks),
-        required("has_more", &ColumnsTasksResult::has_more));
 };
 
 // Read and written by sdk/models/board.cpp.

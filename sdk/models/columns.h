@@ -25,15 +25,6 @@ struct ColumnTaskMove {
     ColumnTaskMoveStatus status;
     std::int64_t total_count = 0;
     std::int64_t moved_count = 0;
-
-    static constexpr auto json_record = record("ColumnTaskMove",
-        required("id", &ColumnTaskMove::id),
-        required("column_id", &ColumnTaskMove::column_id),
-        required("target_column_id", &ColumnTaskMove::target_column_id),
-        optional("actor_id", &ColumnTaskMove::actor_id),
-        required("status", &ColumnTaskMove::status),
-        required("total_count", &ColumnTaskMove::total_count),
-        required("moved_count", &ColumnTaskMove::moved_count));
 };
 
 struct Column {
@@ -46,26 +37,11 @@ struct Column {
     std::optional<std::int64_t> tasks_count;
     std::optional<ColumnTaskMove> task_move;
     std::int64_t task_move_retry_after = 0;
-
-    static constexpr auto json_record = record("Column",
-        required("id", &Column::id),
-        required("name", &Column::name),
-        required("rank", &Column::rank),
-        optional("description", &Column::description),
-        optional("color", &Column::color),
-        required("is_done", &Column::is_done),
-        optional("tasks_count", &Column::tasks_count),
-        optional("task_move", &Column::task_move),
-        required("task_move_retry_after", &Column::task_move_retry_after));
 };
 
 struct ColumnsTaskMoveDestroyResult {
     ColumnTaskMove task_move;
     std::int64_t task_move_retry_after = 0;
-
-    static constexpr auto json_record = record("ColumnsTaskMoveDestroyResult",
-        required("task_move", &ColumnsTaskMoveDestroyResult::task_move),
-        required("task_move_retry_after", &ColumnsTaskMoveDestroyResult::task_move_retry_after));
 };
 
 // The body of creating a column: what is not set is left out.
@@ -74,12 +50,6 @@ struct SaveColumnRequest {
     std::optional<std::string> description;
     std::optional<std::string> color;
     std::optional<bool> is_done;
-
-    static constexpr auto json_record = record("SaveColumnRequest",
-        required("name", &SaveColumnRequest::name),
-        optional("description", &SaveColumnRequest::description),
-        optional("color", &SaveColumnRequest::color),
-        optional("is_done", &SaveColumnRequest::is_done));
 };
 
 // The body of changing a column: always all four keys, a cleared description or colour as null.
@@ -88,29 +58,16 @@ struct UpdateColumnRequest {
     std::optional<std::string> description;
     std::optional<std::string> color;
     bool is_done = false;
-
-    static constexpr auto json_record = record("UpdateColumnRequest",
-        required("name", &UpdateColumnRequest::name),
-        optional_or_null("description", &UpdateColumnRequest::description),
-        optional_or_null("color", &UpdateColumnRequest::color),
-        required("is_done", &UpdateColumnRequest::is_done));
 };
 
 // Where a moved column now stands: the column before it and the one after it.
 struct MoveColumnRequest {
     std::optional<std::string> before_id;
     std::optional<std::string> after_id;
-
-    static constexpr auto json_record = record("MoveColumnRequest",
-        optional("before_id", &MoveColumnRequest::before_id),
-        optional("after_id", &MoveColumnRequest::after_id));
 };
 
 struct MoveColumnTasksRequest {
     std::string target_column_id;
-
-    static constexpr auto json_record = record("MoveColumnTasksRequest",
-        required("target_column_id", &MoveColumnTasksRequest::target_column_id));
 };
 
 // Read and written by sdk/models/columns.cpp.

@@ -21,38 +21,21 @@ struct DashboardGetResultMyTasksCounts {
     std::int64_t today = 0;
     std::int64_t week = 0;
     std::int64_t none = 0;
-
-    using C = DashboardGetResultMyTasksCounts;
-    static constexpr auto json_record = record("DashboardGetResultMyTasksCounts",
-        required("all", &C::all), required("overdue", &C::overdue), required("today", &C::today),
-        required("week", &C::week), required("none", &C::none));
 };
 
 struct DashboardGetResultMyTasksWeek {
     std::string date;  // the service's text; its first ten characters are the day
     std::int64_t count = 0;
-
-    static constexpr auto json_record = record("DashboardGetResultMyTasksWeek",
-        required("date", &DashboardGetResultMyTasksWeek::date),
-        required("count", &DashboardGetResultMyTasksWeek::count));
 };
 
 struct DashboardGetResultMyTasksProjectsValue {
     std::int64_t mine = 0;
     std::int64_t overdue = 0;
-
-    static constexpr auto json_record = record("DashboardGetResultMyTasksProjectsValue",
-        required("mine", &DashboardGetResultMyTasksProjectsValue::mine),
-        required("overdue", &DashboardGetResultMyTasksProjectsValue::overdue));
 };
 
 struct DashboardGetResultMyTasksItemColumn {
     std::string name;
     std::optional<std::string> color;
-
-    static constexpr auto json_record = record("DashboardGetResultMyTasksItemColumn",
-        required("name", &DashboardGetResultMyTasksItemColumn::name),
-        optional("color", &DashboardGetResultMyTasksItemColumn::color));
 };
 
 struct DashboardGetResultMyTasksItem {
@@ -64,12 +47,6 @@ struct DashboardGetResultMyTasksItem {
     std::optional<std::string> end_time;
     DashboardGetResultMyTasksItemColumn column;
     ActivityEventProject project;
-
-    using I = DashboardGetResultMyTasksItem;
-    static constexpr auto json_record = record("DashboardGetResultMyTasksItem",
-        required("id", &I::id), required("title", &I::title), optional("start_date", &I::start_date),
-        optional("start_time", &I::start_time), optional("end_date", &I::end_date),
-        optional("end_time", &I::end_time), required("column", &I::column), required("project", &I::project));
 };
 
 struct DashboardGetResultMyTasks {
@@ -77,21 +54,11 @@ struct DashboardGetResultMyTasks {
     std::vector<DashboardGetResultMyTasksWeek> week;
     MapOrList<DashboardGetResultMyTasksProjectsValue> projects;  // keyed by the project's id
     std::vector<DashboardGetResultMyTasksItem> items;
-
-    static constexpr auto json_record = record("DashboardGetResultMyTasks",
-        required("counts", &DashboardGetResultMyTasks::counts),
-        required("week", &DashboardGetResultMyTasks::week),
-        required("projects", &DashboardGetResultMyTasks::projects),
-        required("items", &DashboardGetResultMyTasks::items));
 };
 
 struct DashboardGetResultAgentRunTask {
     std::string id;
     std::string title;
-
-    static constexpr auto json_record = record("DashboardGetResultAgentRunTask",
-        required("id", &DashboardGetResultAgentRunTask::id),
-        required("title", &DashboardGetResultAgentRunTask::title));
 };
 
 struct DashboardGetResultAgentRun {
@@ -102,23 +69,12 @@ struct DashboardGetResultAgentRun {
     UserBrief agent;
     std::optional<DashboardGetResultAgentRunTask> task;
     ActivityEventProject project;
-
-    using R = DashboardGetResultAgentRun;
-    static constexpr auto json_record = record("DashboardGetResultAgentRun",
-        required("id", &R::id), required("status", &R::status), optional("started_at", &R::started_at),
-        optional("step", &R::step), required("agent", &R::agent), optional("task", &R::task),
-        required("project", &R::project));
 };
 
 struct DashboardGetResult {
     std::vector<Project> projects;
     std::vector<DashboardGetResultAgentRun> agent_runs;
     DashboardGetResultMyTasks my_tasks;
-
-    static constexpr auto json_record = record("DashboardGetResult",
-        required("projects", &DashboardGetResult::projects),
-        required("agent_runs", &DashboardGetResult::agent_runs),
-        required("my_tasks", &DashboardGetResult::my_tasks));
 };
 
 // Read and written by sdk/models/dashboard.cpp.

@@ -18,10 +18,6 @@ struct ProjectEnvironmentGetResultEnvironment {
     std::string content;
 
     using R = ProjectEnvironmentGetResultEnvironment;
-    static constexpr auto json_record = sdk::record("ProjectEnvironmentGetResultEnvironment",
-        sdk::required("path", &R::path),
-        sdk::required("shared_with_all_agents", &R::shared_with_all_agents),
-        sdk::required("content", &R::content));
     bool operator==(const R&) const = default;
 };
 
@@ -32,11 +28,6 @@ struct ProjectEnvironmentGetResultAgent {
     std::vector<std::string> env_keys;
 
     using R = ProjectEnvironmentGetResultAgent;
-    static constexpr auto json_record = sdk::record("ProjectEnvironmentGetResultAgent",
-        sdk::required("id", &R::id),
-        sdk::required("name", &R::name),
-        sdk::optional("username", &R::username),
-        sdk::required("env_keys", &R::env_keys));
     bool operator==(const R&) const = default;
 };
 
@@ -49,29 +40,12 @@ struct ProjectEnvironmentGetResultRequest {
     std::optional<std::string> reason;
     std::optional<DashboardGetResultAgentRunTask> task;
     std::optional<std::string> created_at;  // the service's text, not parsed
-
-    using R = ProjectEnvironmentGetResultRequest;
-    static constexpr auto json_record = sdk::record("ProjectEnvironmentGetResultRequest",
-        sdk::required("id", &R::id),
-        sdk::required("agent", &R::agent),
-        sdk::required("kind", &R::kind),
-        sdk::required("keys", &R::keys),
-        sdk::required("variables", &R::variables),
-        sdk::optional("reason", &R::reason),
-        sdk::optional("task", &R::task),
-        sdk::optional("created_at", &R::created_at));
 };
 
 struct ProjectEnvironmentGetResult {
     ProjectEnvironmentGetResultEnvironment environment;
     std::vector<ProjectEnvironmentGetResultAgent> agents;
     std::vector<ProjectEnvironmentGetResultRequest> requests;
-
-    using R = ProjectEnvironmentGetResult;
-    static constexpr auto json_record = sdk::record("ProjectEnvironmentGetResult",
-        sdk::required("environment", &R::environment),
-        sdk::required("agents", &R::agents),
-        sdk::required("requests", &R::requests));
 };
 
 // Body of PUT /p/{project}/environment.
@@ -79,19 +53,11 @@ struct UpdateEnvironmentRequest {
     std::string path;
     std::optional<bool> shared_with_all_agents;
     std::optional<std::string> content;
-
-    using R = UpdateEnvironmentRequest;
-    static constexpr auto json_record = sdk::record("UpdateEnvironmentRequest",
-        sdk::required("path", &R::path),
-        sdk::optional("shared_with_all_agents", &R::shared_with_all_agents),
-        sdk::optional("content", &R::content));
 };
 
 // Body of PUT /p/{project}/environment/agents/{agent}: the whole list the agent is to hold.
 struct AgentEnvKeys {
     std::vector<std::string> env_keys;
-
-    static constexpr auto json_record = sdk::record("AgentEnvKeys", sdk::required("env_keys", &AgentEnvKeys::env_keys));
 };
 
 // Read and written by sdk/models/environment.cpp.

@@ -18,12 +18,6 @@ struct ProjectInviteRoleData {
     std::string name;
     std::optional<std::string> color;
     std::optional<std::string> icon;
-
-    static constexpr auto json_record = record("ProjectInviteRoleData",
-        required("id", &ProjectInviteRoleData::id),
-        required("name", &ProjectInviteRoleData::name),
-        optional("color", &ProjectInviteRoleData::color),
-        optional("icon", &ProjectInviteRoleData::icon));
 };
 
 struct ProjectInvite {
@@ -38,19 +32,6 @@ struct ProjectInvite {
     std::optional<Instant> expires_at;
     std::optional<Instant> accepted_at;
     std::optional<Instant> created_at;
-
-    static constexpr auto json_record = record("ProjectInvite",
-        required("id", &ProjectInvite::id),
-        required("token", &ProjectInvite::token),
-        required("url", &ProjectInvite::url),
-        optional("email", &ProjectInvite::email),
-        optional("role_id", &ProjectInvite::role_id),
-        optional("role", &ProjectInvite::role),
-        optional("role_data", &ProjectInvite::role_data),
-        optional("invited_by", &ProjectInvite::invited_by),
-        optional("expires_at", &ProjectInvite::expires_at),
-        optional("accepted_at", &ProjectInvite::accepted_at),
-        optional("created_at", &ProjectInvite::created_at));
 };
 
 struct CreateInviteRequest {
@@ -58,12 +39,6 @@ struct CreateInviteRequest {
     std::optional<std::int64_t> expires_in_minutes;
     std::optional<std::int64_t> role_id;
     std::optional<std::string> role;
-
-    static constexpr auto json_record = record("CreateInviteRequest",
-        optional("email", &CreateInviteRequest::email),
-        optional("expires_in_minutes", &CreateInviteRequest::expires_in_minutes),
-        optional("role_id", &CreateInviteRequest::role_id),
-        optional("role", &CreateInviteRequest::role));
 };
 
 struct InvitesGetResultStatus : StringEnum<InvitesGetResultStatus> {
@@ -79,24 +54,12 @@ struct InvitesGetResultProject {
     std::optional<std::string> description;
     std::optional<std::string> color;
     std::int64_t members_count = 0;
-
-    static constexpr auto json_record = record("InvitesGetResultProject",
-        required("name", &InvitesGetResultProject::name),
-        required("slug", &InvitesGetResultProject::slug),
-        optional("description", &InvitesGetResultProject::description),
-        optional("color", &InvitesGetResultProject::color),
-        required("members_count", &InvitesGetResultProject::members_count));
 };
 
 struct InvitesGetResultInvitedBy {
     std::string name;
     std::optional<std::string> avatar_url;
     std::optional<std::string> color;
-
-    static constexpr auto json_record = record("InvitesGetResultInvitedBy",
-        required("name", &InvitesGetResultInvitedBy::name),
-        optional("avatar_url", &InvitesGetResultInvitedBy::avatar_url),
-        optional("color", &InvitesGetResultInvitedBy::color));
 };
 
 struct InvitesGetResult {
@@ -104,23 +67,12 @@ struct InvitesGetResult {
     std::optional<InvitesGetResultProject> project;
     std::optional<InvitesGetResultInvitedBy> invited_by;
     std::optional<std::string> email;
-
-    static constexpr auto json_record = record("InvitesGetResult",
-        required("status", &InvitesGetResult::status),
-        optional("project", &InvitesGetResult::project),
-        optional("invited_by", &InvitesGetResult::invited_by),
-        optional("email", &InvitesGetResult::email));
 };
 
 struct InvitesAcceptResult {
     std::string id;
     std::string slug;
     std::string name;
-
-    static constexpr auto json_record = record("InvitesAcceptResult",
-        required("id", &InvitesAcceptResult::id),
-        required("slug", &InvitesAcceptResult::slug),
-        required("name", &InvitesAcceptResult::name));
 };
 
 // Read and written by sdk/models/invites.cpp.

@@ -36,6 +36,21 @@ const std::string& UserBrief::display_label() const {
 
 namespace sdk {
 
+// The member tables.
+
+template <>
+constexpr auto record_table<UserBrief> = sdk::record("UserBrief",
+    sdk::required("id", &UserBrief::id),
+    sdk::required("email", &UserBrief::email),
+    sdk::optional("display_name", &UserBrief::display_name),
+    sdk::optional("username", &UserBrief::username),
+    sdk::optional("avatar_url", &UserBrief::avatar_url),
+    sdk::required("is_agent", &UserBrief::is_agent),
+    sdk::optional("color", &UserBrief::color),
+    sdk::optional("last_seen_at", &UserBrief::last_seen_at));
+
+// The readers and writers.
+
 VURO_SDK_CODEC(UserBrief)
 // The agents present on each task; compiled here for the units that include only
 // sdk/record_table.h.

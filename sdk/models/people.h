@@ -23,15 +23,6 @@ struct UserBrief {
     std::optional<std::string> color;          // the avatar colour as the service keeps it
     std::optional<std::string> last_seen_at;   // the service's text, not parsed
 
-    static constexpr auto json_record = sdk::record("UserBrief",
-        sdk::required("id", &UserBrief::id),
-        sdk::required("email", &UserBrief::email),
-        sdk::optional("display_name", &UserBrief::display_name),
-        sdk::optional("username", &UserBrief::username),
-        sdk::optional("avatar_url", &UserBrief::avatar_url),
-        sdk::required("is_agent", &UserBrief::is_agent),
-        sdk::optional("color", &UserBrief::color),
-        sdk::optional("last_seen_at", &UserBrief::last_seen_at));
 
     // The member `key` of an answer as a UserBrief; an absent member reads as null.
     static Result<UserBrief> from_member(const JsonDocument& answer, std::string_view key);

@@ -34,12 +34,6 @@ struct ProjectAgentsListResult {
     std::vector<MapOrList<Json>> agents;   // one object per agent, all its members
     std::vector<MapOrList<Json>> members;
     bool can_manage = false;
-
-    using R = ProjectAgentsListResult;
-    static constexpr auto json_record = sdk::record("ProjectAgentsListResult",
-        sdk::required("agents", &R::agents),
-        sdk::required("members", &R::members),
-        sdk::required("can_manage", &R::can_manage));
 };
 
 struct ProjectAgentsOptionsResultToolchain {
@@ -48,10 +42,6 @@ struct ProjectAgentsOptionsResultToolchain {
     std::string default_version;
 
     using R = ProjectAgentsOptionsResultToolchain;
-    static constexpr auto json_record = sdk::record("ProjectAgentsOptionsResultToolchain",
-        sdk::required("value", &R::value),
-        sdk::required("label", &R::label),
-        sdk::required("default_version", &R::default_version));
     bool operator==(const R&) const = default;
 };
 
@@ -61,24 +51,11 @@ struct ProjectAgentsOptionsResult {
     std::vector<ProjectAgentsOptionsResultToolchain> toolchains;
     std::vector<std::string> builtin_tools;  // wire values of AgentBuiltinTool, kept as sent
     bool repository_connected = false;
-
-    using R = ProjectAgentsOptionsResult;
-    static constexpr auto json_record = sdk::record("ProjectAgentsOptionsResult",
-        sdk::required("connections", &R::connections),
-        sdk::required("colors", &R::colors),
-        sdk::required("toolchains", &R::toolchains),
-        sdk::required("builtin_tools", &R::builtin_tools),
-        sdk::required("repository_connected", &R::repository_connected));
 };
 
 struct AgentToolchain {
     std::string tool;
     std::string version;
-
-    using R = AgentToolchain;
-    static constexpr auto json_record = sdk::record("AgentToolchain",
-        sdk::required("tool", &R::tool),
-        sdk::required("version", &R::version));
 };
 
 // Body of PATCH /p/{project}/agents/{agent}. An empty list is sent as []; only an absent one is
@@ -98,23 +75,6 @@ struct SaveAgentRequest {
     std::optional<bool> stop_on_setup_failure;
     std::optional<std::vector<std::string>> writable_paths;
     std::optional<std::vector<AgentBuiltinTool>> builtin_tools;
-
-    using R = SaveAgentRequest;
-    static constexpr auto json_record = sdk::record("SaveAgentRequest",
-        sdk::required("name", &R::name),
-        sdk::optional("username", &R::username),
-        sdk::required("color", &R::color),
-        sdk::required("ai_connection_id", &R::ai_connection_id),
-        sdk::optional("model", &R::model),
-        sdk::optional("effort", &R::effort),
-        sdk::optional("wake_after_vacation", &R::wake_after_vacation),
-        sdk::optional("max_turns", &R::max_turns),
-        sdk::optional("instructions", &R::instructions),
-        sdk::optional("toolchains", &R::toolchains),
-        sdk::optional("setup_script", &R::setup_script),
-        sdk::optional("stop_on_setup_failure", &R::stop_on_setup_failure),
-        sdk::optional("writable_paths", &R::writable_paths),
-        sdk::optional("builtin_tools", &R::builtin_tools));
 };
 
 // Read and written by sdk/models/project_agents.cpp.

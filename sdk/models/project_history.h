@@ -19,22 +19,12 @@ struct ProjectHistoryGetResultCommit {
     std::string batch_id;
     std::optional<std::string> created_at;  // the service's text
     std::vector<ActivityEvent> events;
-
-    static constexpr auto json_record = record("ProjectHistoryGetResultCommit",
-        required("batch_id", &ProjectHistoryGetResultCommit::batch_id),
-        optional("created_at", &ProjectHistoryGetResultCommit::created_at),
-        required("events", &ProjectHistoryGetResultCommit::events));
 };
 
 struct ProjectHistoryGetResultColumn {
     std::string id;
     std::string name;
     std::optional<std::string> color;
-
-    static constexpr auto json_record = record("ProjectHistoryGetResultColumn",
-        required("id", &ProjectHistoryGetResultColumn::id),
-        required("name", &ProjectHistoryGetResultColumn::name),
-        optional("color", &ProjectHistoryGetResultColumn::color));
 };
 
 struct ProjectHistoryGetResult {
@@ -43,13 +33,6 @@ struct ProjectHistoryGetResult {
     std::vector<UserBrief> members;
     std::vector<ProjectHistoryGetResultColumn> columns;
     std::vector<TaskType> task_types;
-
-    static constexpr auto json_record = record("ProjectHistoryGetResult",
-        required("commits", &ProjectHistoryGetResult::commits),
-        optional("next_page", &ProjectHistoryGetResult::next_page),
-        required("members", &ProjectHistoryGetResult::members),
-        required("columns", &ProjectHistoryGetResult::columns),
-        required("task_types", &ProjectHistoryGetResult::task_types));
 };
 
 struct ProjectHistoryGetType : StringEnum<ProjectHistoryGetType> {

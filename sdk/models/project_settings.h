@@ -20,12 +20,6 @@ struct ProjectApplicationsListResult {
     bool available = false;
 
     using R = ProjectApplicationsListResult;
-    static constexpr auto json_record = sdk::record("ProjectApplicationsListResult",
-        sdk::required("id", &R::id),
-        sdk::required("name", &R::name),
-        sdk::required("scopes", &R::scopes),
-        sdk::required("status", &R::status),
-        sdk::required("available", &R::available));
     bool operator==(const R&) const = default;
 };
 
@@ -38,12 +32,6 @@ struct ProjectPreferencesGetResult {
     bool show_task_descriptions = false;
 
     using R = ProjectPreferencesGetResult;
-    static constexpr auto json_record = sdk::record("ProjectPreferencesGetResult",
-        sdk::required("events", &R::events),
-        sdk::required("default_events", &R::default_events),
-        sdk::required("customized", &R::customized),
-        sdk::required("event_options", &R::event_options),
-        sdk::required("show_task_descriptions", &R::show_task_descriptions));
     bool operator==(const R&) const = default;
 };
 
@@ -51,19 +39,11 @@ struct ProjectPreferencesGetResult {
 struct UpdateProjectPreferencesRequest {
     std::optional<std::vector<NotificationEvent>> notification_events;
     std::optional<bool> show_task_descriptions;
-
-    using R = UpdateProjectPreferencesRequest;
-    static constexpr auto json_record = sdk::record("UpdateProjectPreferencesRequest",
-        sdk::optional("notification_events", &R::notification_events),
-        sdk::optional("show_task_descriptions", &R::show_task_descriptions));
 };
 
 // Body of POST /p/{project}/images/{kind}: the id of the upload that becomes the picture.
 struct UpdateProjectImageRequest {
     std::string image;
-
-    static constexpr auto json_record = sdk::record("UpdateProjectImageRequest",
-        sdk::required("image", &UpdateProjectImageRequest::image));
 };
 using SetProjectImageRequest = UpdateProjectImageRequest;
 

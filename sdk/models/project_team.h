@@ -21,13 +21,6 @@ struct ProjectMember {
     std::string role;
     std::optional<UserBrief> user;
     std::optional<Instant> joined_at;
-
-    static constexpr auto json_record = record("ProjectMember",
-        required("id", &ProjectMember::id),
-        required("user_id", &ProjectMember::user_id),
-        required("role", &ProjectMember::role),
-        optional("user", &ProjectMember::user),
-        optional("joined_at", &ProjectMember::joined_at));
 };
 
 struct ProjectTeamListResultRole {
@@ -36,13 +29,6 @@ struct ProjectTeamListResultRole {
     std::optional<std::string> color;
     std::optional<std::string> icon;
     std::optional<std::string> system_key;
-
-    static constexpr auto json_record = record("ProjectTeamListResultRole",
-        required("id", &ProjectTeamListResultRole::id),
-        required("name", &ProjectTeamListResultRole::name),
-        optional("color", &ProjectTeamListResultRole::color),
-        optional("icon", &ProjectTeamListResultRole::icon),
-        optional("system_key", &ProjectTeamListResultRole::system_key));
 };
 
 struct ProjectTeamListResult {
@@ -51,12 +37,6 @@ struct ProjectTeamListResult {
     std::vector<ProjectTeamListResultRole> roles;
     bool can_manage = false;
     bool can_manage_roles = false;
-
-    static constexpr auto json_record = record("ProjectTeamListResult",
-        required("members", &ProjectTeamListResult::members),
-        required("roles", &ProjectTeamListResult::roles),
-        required("can_manage", &ProjectTeamListResult::can_manage),
-        required("can_manage_roles", &ProjectTeamListResult::can_manage_roles));
 };
 
 // Read and written by sdk/models/project_team.cpp.

@@ -5,6 +5,15 @@
 
 namespace sdk {
 
+// The member tables.
+
+template <>
+constexpr auto record_table<RealtimeGetResult> = sdk::record("RealtimeGetResult",
+                                                sdk::required("key", &RealtimeGetResult::key),
+                                                sdk::optional("url", &RealtimeGetResult::url));
+
+// The readers and writers.
+
 VURO_SDK_CODEC(RealtimeGetResult)
 
 }  // namespace sdk

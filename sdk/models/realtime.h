@@ -11,10 +11,6 @@ namespace sdk {
 struct RealtimeGetResult {
     std::string key;                 // the application key; a path segment of the WebSocket URL
     std::optional<std::string> url;  // base URL of the realtime server; none: the service origin
-
-    static constexpr auto json_record = sdk::record("RealtimeGetResult",
-                                                    sdk::required("key", &RealtimeGetResult::key),
-                                                    sdk::optional("url", &RealtimeGetResult::url));
 };
 
 // Read and written by sdk/models/realtime.cpp.

@@ -24,17 +24,6 @@ struct ProjectRepository {
     std::optional<Instant> connected_at;
 
     using R = ProjectRepository;
-    static constexpr auto json_record = sdk::record("ProjectRepository",
-        sdk::required("id", &R::id),
-        sdk::optional("full_name", &R::full_name),
-        sdk::optional("default_branch", &R::default_branch),
-        sdk::optional("is_private", &R::is_private),
-        sdk::optional("html_url", &R::html_url),
-        sdk::optional("clone_url", &R::clone_url),
-        sdk::optional("ssh_public_key", &R::ssh_public_key),
-        sdk::optional("git_author_name", &R::git_author_name),
-        sdk::optional("git_author_email", &R::git_author_email),
-        sdk::optional("connected_at", &R::connected_at));
     bool operator==(const R&) const = default;
 };
 
@@ -46,12 +35,6 @@ struct ProjectRepositoryGetResult {
     bool can_connect_ssh = false;
 
     using R = ProjectRepositoryGetResult;
-    static constexpr auto json_record = sdk::record("ProjectRepositoryGetResult",
-        sdk::optional("repository", &R::repository),
-        sdk::required("github_configured", &R::github_configured),
-        sdk::required("can_connect", &R::can_connect),
-        sdk::required("can_connect_github", &R::can_connect_github),
-        sdk::required("can_connect_ssh", &R::can_connect_ssh));
     bool operator==(const R&) const = default;
 };
 
@@ -61,13 +44,6 @@ struct UpdateRepositoryRemoteRequest {
     std::optional<std::string> default_branch;
     std::optional<std::string> git_author_name;
     std::optional<std::string> git_author_email;
-
-    using R = UpdateRepositoryRemoteRequest;
-    static constexpr auto json_record = sdk::record("UpdateRepositoryRemoteRequest",
-        sdk::required("clone_url", &R::clone_url),
-        sdk::optional("default_branch", &R::default_branch),
-        sdk::optional("git_author_name", &R::git_author_name),
-        sdk::optional("git_author_email", &R::git_author_email));
 };
 
 // Read and written by sdk/models/repository.cpp.

@@ -23,27 +23,12 @@ struct ProjectRole {
     std::optional<std::string> system_key;
     std::optional<std::int64_t> members_count;
     MapOrList<Json> abilities;  // ability key to true/false or a scope text
-
-    static constexpr auto json_record = record("ProjectRole",
-        required("id", &ProjectRole::id),
-        required("name", &ProjectRole::name),
-        optional("color", &ProjectRole::color),
-        optional("icon", &ProjectRole::icon),
-        required("is_default", &ProjectRole::is_default),
-        optional("system_key", &ProjectRole::system_key),
-        optional("members_count", &ProjectRole::members_count),
-        required("abilities", &ProjectRole::abilities));
 };
 
 struct ProjectRolesListResultPermission {
     std::string key;
     std::string group;
     bool scoped = false;
-
-    static constexpr auto json_record = record("ProjectRolesListResultPermission",
-        required("key", &ProjectRolesListResultPermission::key),
-        required("group", &ProjectRolesListResultPermission::group),
-        required("scoped", &ProjectRolesListResultPermission::scoped));
 };
 
 struct ProjectRolesListResult {
@@ -51,12 +36,6 @@ struct ProjectRolesListResult {
     std::vector<ProjectRolesListResultPermission> permissions;
     std::vector<std::string> icons;
     bool can_manage = false;
-
-    static constexpr auto json_record = record("ProjectRolesListResult",
-        required("roles", &ProjectRolesListResult::roles),
-        required("permissions", &ProjectRolesListResult::permissions),
-        required("icons", &ProjectRolesListResult::icons),
-        required("can_manage", &ProjectRolesListResult::can_manage));
 };
 
 // "null" is the four-letter icon name, not the absence of an icon.
@@ -96,32 +75,6 @@ struct SaveProjectRoleRequestAbilities {
     bool automations_run = false;
     bool repository_github = false;
     bool repository_ssh = false;
-
-    using A = SaveProjectRoleRequestAbilities;
-    static constexpr auto json_record = record("SaveProjectRoleRequestAbilities",
-        required("tasks_create", &A::tasks_create),
-        required("tasks_title", &A::tasks_title),
-        required("tasks_description", &A::tasks_description),
-        required("tasks_dates", &A::tasks_dates),
-        required("tasks_priority", &A::tasks_priority),
-        required("tasks_move", &A::tasks_move),
-        required("tasks_assign", &A::tasks_assign),
-        required("tasks_attributes", &A::tasks_attributes),
-        required("tasks_parent", &A::tasks_parent),
-        required("tasks_delete", &A::tasks_delete),
-        required("comments_create", &A::comments_create),
-        required("comments_delete_any", &A::comments_delete_any),
-        required("columns_manage", &A::columns_manage),
-        required("attributes_manage", &A::attributes_manage),
-        required("members_manage", &A::members_manage),
-        required("settings_view", &A::settings_view),
-        required("settings_manage", &A::settings_manage),
-        required("history_view", &A::history_view),
-        required("history_revert", &A::history_revert),
-        required("automations_manage", &A::automations_manage),
-        required("automations_run", &A::automations_run),
-        required("repository_github", &A::repository_github),
-        required("repository_ssh", &A::repository_ssh));
 };
 
 // The body of creating and changing a role; the role pages build it as JSON and read it in.
@@ -131,13 +84,6 @@ struct SaveProjectRoleRequest {
     std::optional<SaveProjectRoleRequestIcon> icon;
     std::optional<bool> is_default;
     std::optional<SaveProjectRoleRequestAbilities> abilities;
-
-    static constexpr auto json_record = record("SaveProjectRoleRequest",
-        required("name", &SaveProjectRoleRequest::name),
-        optional("color", &SaveProjectRoleRequest::color),
-        optional("icon", &SaveProjectRoleRequest::icon),
-        optional("is_default", &SaveProjectRoleRequest::is_default),
-        optional("abilities", &SaveProjectRoleRequest::abilities));
 };
 
 // Read and written by sdk/models/roles.cpp.

@@ -32,23 +32,6 @@ struct SshServer {
     std::optional<std::string> last_error;
 
     using R = SshServer;
-    static constexpr auto json_record = sdk::record("SshServer",
-        sdk::required("id", &R::id),
-        sdk::required("name", &R::name),
-        sdk::required("host", &R::host),
-        sdk::required("port", &R::port),
-        sdk::required("username", &R::username),
-        sdk::required("address", &R::address),
-        sdk::required("ssh_public_key", &R::ssh_public_key),
-        sdk::required("setup_script_url", &R::setup_script_url),
-        sdk::required("is_verified", &R::is_verified),
-        sdk::optional("host_key_fingerprint", &R::host_key_fingerprint),
-        sdk::required("is_checking", &R::is_checking),
-        sdk::optional("check_status", &R::check_status),
-        sdk::optional("check_output", &R::check_output),
-        sdk::optional("checked_at", &R::checked_at),
-        sdk::required("is_reachable", &R::is_reachable),
-        sdk::optional("last_error", &R::last_error));
 
     // The member `key` of an answer as a server; an absent member reads as null.
     static Result<SshServer> from_member(const Result<JsonDocument>& answer, std::string_view key) {
@@ -63,13 +46,6 @@ struct SaveServerRequest {
     std::string host;
     std::int64_t port = 22;
     std::string username;
-
-    using R = SaveServerRequest;
-    static constexpr auto json_record = sdk::record("SaveServerRequest",
-        sdk::required("name", &R::name),
-        sdk::required("host", &R::host),
-        sdk::required("port", &R::port),
-        sdk::required("username", &R::username));
 };
 
 // Read and written by sdk/models/servers.cpp.

@@ -27,13 +27,6 @@ struct TaskType {
     std::optional<std::string> description;
     std::string color;
     std::string text_color;
-
-    static constexpr auto json_record = record("TaskType",
-        required("id", &TaskType::id),
-        required("name", &TaskType::name),
-        optional("description", &TaskType::description),
-        required("color", &TaskType::color),
-        required("text_color", &TaskType::text_color));
 };
 
 struct CreateTaskTypeRequest {
@@ -41,12 +34,6 @@ struct CreateTaskTypeRequest {
     std::optional<std::string> description;
     std::optional<std::string> color;
     std::optional<std::string> text_color;
-
-    static constexpr auto json_record = record("CreateTaskTypeRequest",
-        required("name", &CreateTaskTypeRequest::name),
-        optional("description", &CreateTaskTypeRequest::description),
-        optional("color", &CreateTaskTypeRequest::color),
-        optional("text_color", &CreateTaskTypeRequest::text_color));
 };
 
 struct UpdateTaskTypeRequest {
@@ -54,12 +41,6 @@ struct UpdateTaskTypeRequest {
     std::optional<std::string> description;
     std::optional<std::string> color;
     std::optional<std::string> text_color;
-
-    static constexpr auto json_record = record("UpdateTaskTypeRequest",
-        optional("name", &UpdateTaskTypeRequest::name),
-        optional("description", &UpdateTaskTypeRequest::description),
-        optional("color", &UpdateTaskTypeRequest::color),
-        optional("text_color", &UpdateTaskTypeRequest::text_color));
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -69,20 +50,11 @@ struct TaskDependency {
     std::string id;
     std::string predecessor_id;
     std::string successor_id;
-
-    static constexpr auto json_record = record("TaskDependency",
-        required("id", &TaskDependency::id),
-        required("predecessor_id", &TaskDependency::predecessor_id),
-        required("successor_id", &TaskDependency::successor_id));
 };
 
 struct TaskDependenciesCreateBody {
     std::string predecessor_id;
     std::string successor_id;
-
-    static constexpr auto json_record = record("TaskDependenciesCreateBody",
-        required("predecessor_id", &TaskDependenciesCreateBody::predecessor_id),
-        required("successor_id", &TaskDependenciesCreateBody::successor_id));
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -100,18 +72,6 @@ struct TaskCommentApplicationResult {
     std::optional<std::string> model;
     std::optional<MapOrList<double>> parameters;
     std::optional<std::string> occurred_at;
-
-    static constexpr auto json_record = record("TaskCommentApplicationResult",
-        required("application_id", &TaskCommentApplicationResult::application_id),
-        required("application_name", &TaskCommentApplicationResult::application_name),
-        required("installation_id", &TaskCommentApplicationResult::installation_id),
-        required("delivery_id", &TaskCommentApplicationResult::delivery_id),
-        required("source", &TaskCommentApplicationResult::source),
-        required("status", &TaskCommentApplicationResult::status),
-        optional("error_code", &TaskCommentApplicationResult::error_code),
-        optional("model", &TaskCommentApplicationResult::model),
-        optional("parameters", &TaskCommentApplicationResult::parameters),
-        optional("occurred_at", &TaskCommentApplicationResult::occurred_at));
 };
 
 struct TaskAttachmentArtifact {
@@ -121,14 +81,6 @@ struct TaskAttachmentArtifact {
     std::string preview_status;
     std::string versions_url;
     std::string version_url;
-
-    static constexpr auto json_record = record("TaskAttachmentArtifact",
-        optional("id", &TaskAttachmentArtifact::id),
-        optional("version_id", &TaskAttachmentArtifact::version_id),
-        required("number", &TaskAttachmentArtifact::number),
-        required("preview_status", &TaskAttachmentArtifact::preview_status),
-        required("versions_url", &TaskAttachmentArtifact::versions_url),
-        required("version_url", &TaskAttachmentArtifact::version_url));
 };
 
 struct AttachmentKind : StringEnum<AttachmentKind> {
@@ -152,49 +104,21 @@ struct TaskAttachment {
     std::optional<std::string> screen_url;
     std::optional<std::string> uploader_id;
     std::optional<Instant> created_at;
-
-    static constexpr auto json_record = record("TaskAttachment",
-        optional("application_result", &TaskAttachment::application_result),
-        optional("artifact", &TaskAttachment::artifact),
-        required("id", &TaskAttachment::id),
-        required("task_id", &TaskAttachment::task_id),
-        optional("comment_id", &TaskAttachment::comment_id),
-        required("kind", &TaskAttachment::kind),
-        required("filename", &TaskAttachment::filename),
-        required("mime", &TaskAttachment::mime),
-        required("size", &TaskAttachment::size),
-        required("url", &TaskAttachment::url),
-        optional("preview_url", &TaskAttachment::preview_url),
-        optional("screen_url", &TaskAttachment::screen_url),
-        optional("uploader_id", &TaskAttachment::uploader_id),
-        optional("created_at", &TaskAttachment::created_at));
 };
 
 struct TaskAttachmentsCreateResult {
     TaskAttachment attachment;
     std::optional<std::string> cover_url;
-
-    static constexpr auto json_record = record("TaskAttachmentsCreateResult",
-        required("attachment", &TaskAttachmentsCreateResult::attachment),
-        optional("cover_url", &TaskAttachmentsCreateResult::cover_url));
 };
 
 struct TaskAttachmentsDeleteResult {
     bool ok = false;
     std::optional<std::string> cover_url;
-
-    static constexpr auto json_record = record("TaskAttachmentsDeleteResult",
-        required("ok", &TaskAttachmentsDeleteResult::ok),
-        optional("cover_url", &TaskAttachmentsDeleteResult::cover_url));
 };
 
 struct TaskAttachmentsCreateBody {
     std::string upload;
     std::optional<std::string> comment_id;
-
-    static constexpr auto json_record = record("TaskAttachmentsCreateBody",
-        required("upload", &TaskAttachmentsCreateBody::upload),
-        optional("comment_id", &TaskAttachmentsCreateBody::comment_id));
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -216,11 +140,6 @@ struct UploadCreateRequest {
     UploadKind kind;
     std::string filename;
     std::int64_t size = 0;
-
-    static constexpr auto json_record = record("UploadCreateRequest",
-        required("kind", &UploadCreateRequest::kind),
-        required("filename", &UploadCreateRequest::filename),
-        required("size", &UploadCreateRequest::size));
 };
 
 struct UploadPartRequest {
@@ -228,21 +147,11 @@ struct UploadPartRequest {
     UploadMethod method;
     std::optional<std::string> upload_id;
     std::optional<std::int64_t> part_number;
-
-    static constexpr auto json_record = record("UploadPartRequest",
-        required("key", &UploadPartRequest::key),
-        required("method", &UploadPartRequest::method),
-        optional("upload_id", &UploadPartRequest::upload_id),
-        optional("part_number", &UploadPartRequest::part_number));
 };
 
 struct ProjectUploadsCreateResult {
     std::string id;
     std::string key;
-
-    static constexpr auto json_record = record("ProjectUploadsCreateResult",
-        required("id", &ProjectUploadsCreateResult::id),
-        required("key", &ProjectUploadsCreateResult::key));
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -288,23 +197,6 @@ struct TaskPullRequest {
     bool is_synced = false;
     std::optional<Instant> created_at;
     std::optional<Instant> updated_at;
-
-    static constexpr auto json_record = record("TaskPullRequest",
-        required("id", &TaskPullRequest::id),
-        required("task_id", &TaskPullRequest::task_id),
-        required("provider", &TaskPullRequest::provider),
-        optional("repository", &TaskPullRequest::repository),
-        required("number", &TaskPullRequest::number),
-        required("label", &TaskPullRequest::label),
-        optional("title", &TaskPullRequest::title),
-        optional("description", &TaskPullRequest::description),
-        optional("url", &TaskPullRequest::url),
-        optional("head_branch", &TaskPullRequest::head_branch),
-        optional("base_branch", &TaskPullRequest::base_branch),
-        required("state", &TaskPullRequest::state),
-        required("is_synced", &TaskPullRequest::is_synced),
-        optional("created_at", &TaskPullRequest::created_at),
-        optional("updated_at", &TaskPullRequest::updated_at));
 };
 
 struct TaskPullRequestsStatusResult {
@@ -312,12 +204,6 @@ struct TaskPullRequestsStatusResult {
     std::int64_t additions = 0;
     std::int64_t deletions = 0;
     std::int64_t changed_files = 0;
-
-    static constexpr auto json_record = record("TaskPullRequestsStatusResult",
-        required("mergeable_state", &TaskPullRequestsStatusResult::mergeable_state),
-        required("additions", &TaskPullRequestsStatusResult::additions),
-        required("deletions", &TaskPullRequestsStatusResult::deletions),
-        required("changed_files", &TaskPullRequestsStatusResult::changed_files));
 };
 
 struct ProjectPullRequestsListResult {
@@ -326,13 +212,6 @@ struct ProjectPullRequestsListResult {
     std::string url;
     std::string head_branch;
     std::optional<std::string> author;
-
-    static constexpr auto json_record = record("ProjectPullRequestsListResult",
-        required("number", &ProjectPullRequestsListResult::number),
-        required("title", &ProjectPullRequestsListResult::title),
-        required("url", &ProjectPullRequestsListResult::url),
-        required("head_branch", &ProjectPullRequestsListResult::head_branch),
-        optional("author", &ProjectPullRequestsListResult::author));
 };
 
 struct LinkPullRequestRequest {
@@ -341,33 +220,17 @@ struct LinkPullRequestRequest {
     std::optional<std::string> title;
     std::optional<std::string> description;
     std::optional<PullRequestState> state;
-
-    static constexpr auto json_record = record("LinkPullRequestRequest",
-        optional("number", &LinkPullRequestRequest::number),
-        optional("url", &LinkPullRequestRequest::url),
-        optional("title", &LinkPullRequestRequest::title),
-        optional("description", &LinkPullRequestRequest::description),
-        optional("state", &LinkPullRequestRequest::state));
 };
 
 struct UpdatePullRequestRequest {
     std::optional<PullRequestState> state;
     std::optional<std::string> title;
     std::optional<std::string> description;
-
-    static constexpr auto json_record = record("UpdatePullRequestRequest",
-        optional("state", &UpdatePullRequestRequest::state),
-        optional("title", &UpdatePullRequestRequest::title),
-        optional("description", &UpdatePullRequestRequest::description));
 };
 
 struct MergePullRequestRequest {
     MergeMethod method;
     std::optional<bool> delete_branch;
-
-    static constexpr auto json_record = record("MergePullRequestRequest",
-        required("method", &MergePullRequestRequest::method),
-        optional("delete_branch", &MergePullRequestRequest::delete_branch));
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -386,13 +249,6 @@ struct AgentRunUsage {
     std::optional<std::int64_t> cache_read_tokens;
     std::optional<std::int64_t> cache_write_tokens;
     std::optional<double> cost_usd;
-
-    static constexpr auto json_record = record("AgentRunUsage",
-        required("input_tokens", &AgentRunUsage::input_tokens),
-        required("output_tokens", &AgentRunUsage::output_tokens),
-        optional("cache_read_tokens", &AgentRunUsage::cache_read_tokens),
-        optional("cache_write_tokens", &AgentRunUsage::cache_write_tokens),
-        optional("cost_usd", &AgentRunUsage::cost_usd));
 };
 
 struct AgentRun {
@@ -412,33 +268,11 @@ struct AgentRun {
     std::optional<Instant> started_at;
     std::optional<Instant> finished_at;
     std::optional<Instant> created_at;
-
-    static constexpr auto json_record = record("AgentRun",
-        required("id", &AgentRun::id),
-        required("agent_id", &AgentRun::agent_id),
-        required("project_id", &AgentRun::project_id),
-        optional("task_id", &AgentRun::task_id),
-        optional("ticket_id", &AgentRun::ticket_id),
-        required("status", &AgentRun::status),
-        optional("error", &AgentRun::error),
-        optional("task_ids", &AgentRun::task_ids),
-        optional("comment_id", &AgentRun::comment_id),
-        optional("comment_ids", &AgentRun::comment_ids),
-        optional("log_tail", &AgentRun::log_tail),
-        optional("step", &AgentRun::step),
-        optional("usage", &AgentRun::usage),
-        optional("started_at", &AgentRun::started_at),
-        optional("finished_at", &AgentRun::finished_at),
-        optional("created_at", &AgentRun::created_at));
 };
 
 struct AgentRunsListResult {
     std::vector<AgentRun> runs;
     std::optional<MapOrList<Json>> agent_waiting;
-
-    static constexpr auto json_record = record("AgentRunsListResult",
-        required("runs", &AgentRunsListResult::runs),
-        optional("agent_waiting", &AgentRunsListResult::agent_waiting));
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -447,10 +281,6 @@ struct AgentRunsListResult {
 struct TaskCommentReaction {
     std::string emoji;
     std::string user_id;
-
-    static constexpr auto json_record = record("TaskCommentReaction",
-        required("emoji", &TaskCommentReaction::emoji),
-        required("user_id", &TaskCommentReaction::user_id));
 };
 
 // "null" is a wire string of its own: the four letters, not JSON null.
@@ -476,56 +306,25 @@ struct TaskComment {
     std::optional<Instant> edited_at;
     std::optional<Instant> created_at;
     std::optional<Instant> updated_at;
-
-    static constexpr auto json_record = record("TaskComment",
-        optional("application_result", &TaskComment::application_result),
-        required("id", &TaskComment::id),
-        required("task_id", &TaskComment::task_id),
-        optional("parent_id", &TaskComment::parent_id),
-        required("body", &TaskComment::body),
-        optional("body_doc", &TaskComment::body_doc),
-        optional("author", &TaskComment::author),
-        optional("intent", &TaskComment::intent),
-        optional("guest_name", &TaskComment::guest_name),
-        optional("attachments", &TaskComment::attachments),
-        optional("reactions", &TaskComment::reactions),
-        optional("edited_at", &TaskComment::edited_at),
-        optional("created_at", &TaskComment::created_at),
-        optional("updated_at", &TaskComment::updated_at));
 };
 
 struct TaskCommentsListResultRead {
     std::optional<std::string> read_until;
     std::vector<std::string> notified_comment_ids;
-
-    static constexpr auto json_record = record("TaskCommentsListResultRead",
-        optional("read_until", &TaskCommentsListResultRead::read_until),
-        required("notified_comment_ids", &TaskCommentsListResultRead::notified_comment_ids));
 };
 
 struct TaskCommentsListResult {
     std::vector<TaskComment> comments;
     TaskCommentsListResultRead read;
-
-    static constexpr auto json_record = record("TaskCommentsListResult",
-        required("comments", &TaskCommentsListResult::comments),
-        required("read", &TaskCommentsListResult::read));
 };
 
 struct TaskCommentsReadResult {
     std::optional<std::string> read_until;
     std::int64_t unread_notifications = 0;
-
-    static constexpr auto json_record = record("TaskCommentsReadResult",
-        optional("read_until", &TaskCommentsReadResult::read_until),
-        required("unread_notifications", &TaskCommentsReadResult::unread_notifications));
 };
 
 struct ReadCommentsRequest {
     std::vector<std::string> comment_ids;
-
-    static constexpr auto json_record = record("ReadCommentsRequest",
-        required("comment_ids", &ReadCommentsRequest::comment_ids));
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -575,17 +374,6 @@ struct AutomationRunStep {
     std::optional<std::string> log_tail;
     std::optional<Instant> started_at;
     std::optional<Instant> finished_at;
-
-    static constexpr auto json_record = record("AutomationRunStep",
-        required("id", &AutomationRunStep::id),
-        required("step_id", &AutomationRunStep::step_id),
-        required("type", &AutomationRunStep::type),
-        required("status", &AutomationRunStep::status),
-        optional("exit_code", &AutomationRunStep::exit_code),
-        optional("error", &AutomationRunStep::error),
-        optional("log_tail", &AutomationRunStep::log_tail),
-        optional("started_at", &AutomationRunStep::started_at),
-        optional("finished_at", &AutomationRunStep::finished_at));
 };
 
 struct AutomationRunTask {
@@ -593,12 +381,6 @@ struct AutomationRunTask {
     std::string title;
     std::string column_id;
     std::string from_column_id;
-
-    static constexpr auto json_record = record("AutomationRunTask",
-        required("id", &AutomationRunTask::id),
-        required("title", &AutomationRunTask::title),
-        required("column_id", &AutomationRunTask::column_id),
-        required("from_column_id", &AutomationRunTask::from_column_id));
 };
 
 struct AutomationRun {
@@ -617,23 +399,6 @@ struct AutomationRun {
     std::optional<Instant> started_at;
     std::optional<Instant> finished_at;
     std::optional<Instant> created_at;
-
-    static constexpr auto json_record = record("AutomationRun",
-        required("id", &AutomationRun::id),
-        required("automation_id", &AutomationRun::automation_id),
-        optional("automation_name", &AutomationRun::automation_name),
-        required("number", &AutomationRun::number),
-        required("status", &AutomationRun::status),
-        required("trigger", &AutomationRun::trigger),
-        optional("trigger_id", &AutomationRun::trigger_id),
-        optional("triggered_by", &AutomationRun::triggered_by),
-        optional("tasks", &AutomationRun::tasks),
-        optional("steps", &AutomationRun::steps),
-        optional("run_steps", &AutomationRun::run_steps),
-        optional("error", &AutomationRun::error),
-        optional("started_at", &AutomationRun::started_at),
-        optional("finished_at", &AutomationRun::finished_at),
-        optional("created_at", &AutomationRun::created_at));
 };
 
 // A run in a task's list: status and times kept as the text the server wrote.
@@ -646,16 +411,6 @@ struct TasksAutomationRunsResult {
     std::optional<std::string> started_at;
     std::optional<std::string> finished_at;
     std::optional<std::string> created_at;
-
-    static constexpr auto json_record = record("TasksAutomationRunsResult",
-        required("id", &TasksAutomationRunsResult::id),
-        required("number", &TasksAutomationRunsResult::number),
-        required("automation_name", &TasksAutomationRunsResult::automation_name),
-        required("status", &TasksAutomationRunsResult::status),
-        optional("error", &TasksAutomationRunsResult::error),
-        optional("started_at", &TasksAutomationRunsResult::started_at),
-        optional("finished_at", &TasksAutomationRunsResult::finished_at),
-        optional("created_at", &TasksAutomationRunsResult::created_at));
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -665,11 +420,6 @@ struct TaskParent {
     std::string id;
     std::string title;
     std::string column_id;
-
-    static constexpr auto json_record = record("TaskParent",
-        required("id", &TaskParent::id),
-        required("title", &TaskParent::title),
-        required("column_id", &TaskParent::column_id));
 };
 
 struct Task {
@@ -703,38 +453,6 @@ struct Task {
     std::optional<std::string> end_time;
     std::optional<Instant> created_at;
     std::optional<Instant> updated_at;
-
-    static constexpr auto json_record = record("Task",
-        required("id", &Task::id),
-        required("title", &Task::title),
-        required("body", &Task::body),
-        optional("body_doc", &Task::body_doc),
-        required("excerpt", &Task::excerpt),
-        required("column_id", &Task::column_id),
-        optional("parent_id", &Task::parent_id),
-        optional("parent", &Task::parent),
-        optional("children_count", &Task::children_count),
-        optional("children_done_count", &Task::children_done_count),
-        optional("waiting_count", &Task::waiting_count),
-        defaulted("agent_waiting", &Task::agent_waiting),
-        optional("column", &Task::column),
-        optional("attributes", &Task::attributes),
-        optional("assignees", &Task::assignees),
-        optional("creator", &Task::creator),
-        optional("comments_count", &Task::comments_count),
-        optional("comments", &Task::comments),
-        optional("attachments", &Task::attachments),
-        optional("pull_requests", &Task::pull_requests),
-        optional("reactions", &Task::reactions),
-        optional("cover_url", &Task::cover_url),
-        required("rank", &Task::rank),
-        required("priority", &Task::priority),
-        optional("start_date", &Task::start_date),
-        optional("end_date", &Task::end_date),
-        optional("start_time", &Task::start_time),
-        optional("end_time", &Task::end_time),
-        optional("created_at", &Task::created_at),
-        optional("updated_at", &Task::updated_at));
 };
 
 // The related tasks of one task, each element held as the server sent it.
@@ -745,14 +463,6 @@ struct TasksRelationsResult {
     std::vector<Json> indirect_blocks;
     std::vector<Json> ancestors;
     std::vector<Json> children;
-
-    static constexpr auto json_record = record("TasksRelationsResult",
-        required("waits_for", &TasksRelationsResult::waits_for),
-        required("blocks", &TasksRelationsResult::blocks),
-        required("indirect_waits_for", &TasksRelationsResult::indirect_waits_for),
-        required("indirect_blocks", &TasksRelationsResult::indirect_blocks),
-        required("ancestors", &TasksRelationsResult::ancestors),
-        required("children", &TasksRelationsResult::children));
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -761,10 +471,6 @@ struct TasksRelationsResult {
 struct BodyDoc {
     std::string type;
     std::vector<std::string> content;
-
-    static constexpr auto json_record = record("BodyDoc",
-        required("type", &BodyDoc::type),
-        required("content", &BodyDoc::content));
 };
 
 struct CreateTaskRequest {
@@ -780,20 +486,6 @@ struct CreateTaskRequest {
     std::optional<std::string> start_time;
     std::optional<std::string> end_time;
     std::optional<std::int64_t> priority;
-
-    static constexpr auto json_record = record("CreateTaskRequest",
-        optional("title", &CreateTaskRequest::title),
-        optional("body", &CreateTaskRequest::body),
-        optional("body_doc", &CreateTaskRequest::body_doc),
-        optional("column_id", &CreateTaskRequest::column_id),
-        optional("attribute_ids", &CreateTaskRequest::attribute_ids),
-        optional("assignee_ids", &CreateTaskRequest::assignee_ids),
-        optional("parent_id", &CreateTaskRequest::parent_id),
-        optional("start_date", &CreateTaskRequest::start_date),
-        optional("end_date", &CreateTaskRequest::end_date),
-        optional("start_time", &CreateTaskRequest::start_time),
-        optional("end_time", &CreateTaskRequest::end_time),
-        optional("priority", &CreateTaskRequest::priority));
 };
 
 struct UpdateTaskRequest {
@@ -808,19 +500,6 @@ struct UpdateTaskRequest {
     std::optional<std::string> start_time;
     std::optional<std::string> end_time;
     std::optional<std::int64_t> priority;
-
-    static constexpr auto json_record = record("UpdateTaskRequest",
-        optional("title", &UpdateTaskRequest::title),
-        optional("body", &UpdateTaskRequest::body),
-        optional("body_doc", &UpdateTaskRequest::body_doc),
-        optional("attribute_ids", &UpdateTaskRequest::attribute_ids),
-        optional("assignee_ids", &UpdateTaskRequest::assignee_ids),
-        optional("parent_id", &UpdateTaskRequest::parent_id),
-        optional("start_date", &UpdateTaskRequest::start_date),
-        optional("end_date", &UpdateTaskRequest::end_date),
-        optional("start_time", &UpdateTaskRequest::start_time),
-        optional("end_time", &UpdateTaskRequest::end_time),
-        optional("priority", &UpdateTaskRequest::priority));
 };
 
 struct MoveTaskRequest {
@@ -828,12 +507,6 @@ struct MoveTaskRequest {
     std::optional<std::string> before_id;
     std::optional<std::string> after_id;
     std::optional<std::string> batch_id;
-
-    static constexpr auto json_record = record("MoveTaskRequest",
-        required("column_id", &MoveTaskRequest::column_id),
-        optional("before_id", &MoveTaskRequest::before_id),
-        optional("after_id", &MoveTaskRequest::after_id),
-        optional("batch_id", &MoveTaskRequest::batch_id));
 };
 
 struct BulkTaskAction : StringEnum<BulkTaskAction> {
@@ -850,30 +523,15 @@ struct BulkTasksRequest {
     std::optional<std::string> user_id;
     std::optional<std::string> attribute_id;
     std::optional<std::string> batch_id;
-
-    static constexpr auto json_record = record("BulkTasksRequest",
-        required("action", &BulkTasksRequest::action),
-        required("task_ids", &BulkTasksRequest::task_ids),
-        optional("column_id", &BulkTasksRequest::column_id),
-        optional("user_id", &BulkTasksRequest::user_id),
-        optional("attribute_id", &BulkTasksRequest::attribute_id),
-        optional("batch_id", &BulkTasksRequest::batch_id));
 };
 
 struct WakeAgentRequest {
     std::string agent_id;
-
-    static constexpr auto json_record = record("WakeAgentRequest",
-        required("agent_id", &WakeAgentRequest::agent_id));
 };
 
 struct TasksRescheduleBody {
     std::vector<std::string> task_ids;
     std::string date;  // year-month-day
-
-    static constexpr auto json_record = record("TasksRescheduleBody",
-        required("task_ids", &TasksRescheduleBody::task_ids),
-        required("date", &TasksRescheduleBody::date));
 };
 
 // Read and written by sdk/models/tasks.cpp.

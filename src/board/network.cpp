@@ -11,6 +11,7 @@
 #include "board/model.h"
 #include "bridge.h"
 #include "realtime/hub.h"
+#include "sdk/models/task_table.h"
 #include "sdk/record.h"
 
 namespace board {
@@ -27,7 +28,7 @@ constexpr bool kept(std::string_view key) {
 
 template <std::size_t I>
 constexpr auto kept_member() {
-    constexpr auto member = std::get<I>(sdk::Task::json_record.members);
+    constexpr auto member = std::get<I>(sdk::record_table<sdk::Task>.members);
     if constexpr (kept(member.key)) return std::tuple(member);
     else return std::tuple<>();
 }
@@ -43,7 +44,7 @@ constexpr auto card_record(std::index_sequence<I...>) {
 // task does, and then left empty.
 struct CardTask : sdk::Task {
     static constexpr auto json_record =
-        card_record(std::make_index_sequence<std::remove_cvref_t<decltype(sdk::Task::json_record)>::size>{});
+        card_record(std::make_index_sequence<std::remove_cvref_t<decltype(sdk::record_table<sdk::Task>)>::size>{});
 };
 
 // A page element: the card it reads as.
