@@ -15,13 +15,13 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "kit/record_list_model.h"
+#include "kit/swatches.h"
 #include "sdk/models/columns.h"
 
 namespace board {
@@ -31,10 +31,8 @@ class BoardView;
 
 namespace column_edit {
 
-// The column palette, in swatch order; a chosen palette colour is stored as this exact text.
-inline constexpr std::array<std::string_view, 12> palette{"#E8DEF8", "#6750A4", "#3984FF", "#00A7D4",
-                                                          "#16A878", "#8BC34A", "#F6B100", "#E9781B",
-                                                          "#D73A69", "#B3261E", "#79747E", "#1C1B1F"};
+// The column palette, in swatch order: the kit's, whose texts are stored as they stand.
+inline constexpr const auto& palette = kit::swatch_palette;
 
 // The stored colour when it is none of the palette's (ASCII case ignored): it gets a swatch of
 // its own after the palette's.
