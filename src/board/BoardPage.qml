@@ -115,7 +115,7 @@ FocusScope {
         Flickable {
             id: row
             objectName: "board-columns"
-            visible: page.view.load_state.ready && page.view.mode === 0
+            visible: page.view.load_state.ready && page.view.mode === BoardView.Kanban
             anchors.fill: parent
             anchors.leftMargin: 16 * page.s
             contentWidth: columns_row.width + 16 * page.s
@@ -253,7 +253,7 @@ FocusScope {
         ListView {
             id: list
             objectName: "board-list"
-            visible: page.view.load_state.ready && page.view.mode === 1
+            visible: page.view.load_state.ready && page.view.mode === BoardView.List
             anchors.fill: parent
             anchors.margins: 16 * page.s
             clip: true
@@ -267,7 +267,7 @@ FocusScope {
 
         Item {
             objectName: "board-table-box"
-            visible: page.view.load_state.ready && page.view.mode === 2
+            visible: page.view.load_state.ready && page.view.mode === BoardView.Table
             anchors.fill: parent
             anchors.margins: 16 * page.s
             // The same inner space and gaps as the rows (BoardRow), so the cells line up.
@@ -316,7 +316,7 @@ FocusScope {
         clip: true
         readonly property var ghost: page.view.drag.ghost
         CardGhostItem {
-            visible: ghost_layer.ghost.kind === "card"
+            visible: page.view.drag.ghost_kind === BoardDrag.Card
             x: page.view.drag.ghost_x
             y: page.view.drag.ghost_y
             card_width: ghost_layer.ghost.width || 0
@@ -324,7 +324,7 @@ FocusScope {
         }
         Item {
             objectName: "column-ghost"
-            visible: ghost_layer.ghost.kind === "column"
+            visible: page.view.drag.ghost_kind === BoardDrag.Column
             x: page.view.drag.ghost_x
             y: page.view.drag.ghost_y
             width: ghost_layer.ghost.width || 0
@@ -332,6 +332,7 @@ FocusScope {
             HeldColumn {
                 anchors.fill: parent
                 frame: page.column_drag_look.frame
+                cards: page.column_drag_look.frame_cards
             }
         }
     }

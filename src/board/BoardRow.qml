@@ -1,6 +1,5 @@
 import QtQuick
 import Vuro.Kit as Kit
-import Vuro.App
 import Vuro.Board
 import Vuro.Card
 
@@ -28,12 +27,15 @@ Item {
     // whichever of badge, dates and avatars the task shows, with the gaps between them.
     readonly property real fixed_width: list_mode
         ? 72 * s + gap + (priority >= 1 ? badge.width + gap : 0) + (dates.length > 0 ? date_label.implicitWidth + gap : 0)
-          + (card_data.avatars.length > 0 ? list_people.width + gap : 0)
+          + (card_data.avatar_count > 0 ? list_people.width + gap : 0)
         : (84 + 160 + 110 + 90 + 170) * s + 5 * gap
-    readonly property string dot_color: /^#[0-9a-fA-F]{6}$/.test(column_color) ? column_color
-                                        : Kit.Theme.colors["muted.foreground"]
+    readonly property color dot_color: Swatches.parse(column_color) ?? Kit.Theme.colors["muted.foreground"]
 
     objectName: list_mode ? "list-row-" + index : "table-row-" + task_id
+    CardLists {
+        id: lists
+        card: row.card_data
+    }
     // A list's column header row keeps 4 × scale free above its 40 × scale.
     readonly property real top_margin: list_mode && header ? 4 * s : 0
     height: 40 * s + top_margin
@@ -116,7 +118,7 @@ Item {
             AvatarStack {
                 objectName: "row-people-" + row.task_id
                 anchors.verticalCenter: parent.verticalCenter
-                avatars: row.card_data.avatars
+                avatars: lists.avatars
                 size: 20 * row.s
             }
         }
@@ -145,9 +147,9 @@ Item {
         AvatarStack {
             id: list_people
             objectName: "row-people-" + row.task_id
-            visible: row.list_mode && row.card_data.avatars.length > 0
+            visible: row.list_mode && row.card_data.avatar_count > 0
             anchors.verticalCenter: parent.verticalCenter
-            avatars: row.list_mode ? row.card_data.avatars : []
+            avatars: row.list_mode ? lists.avatars : null
             size: 20 * row.s
         }
     }

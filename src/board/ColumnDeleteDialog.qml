@@ -25,17 +25,17 @@ Kit.Dialog {
 
     Kit.Label {
         objectName: "column-delete-text"
-        visible: dialog.remover.state !== "move"
+        visible: dialog.remover.state !== ColumnDelete.Move
         width: parent ? parent.width : 0
         style: Kit.Theme.fonts.row_title
-        text: dialog.remover.state === "gone" ? I18n.texts["board.column_gone"]
-            : dialog.remover.state === "last" ? I18n.texts["board.column_last"]
+        text: dialog.remover.state === ColumnDelete.Gone ? I18n.texts["board.column_gone"]
+            : dialog.remover.state === ColumnDelete.Last ? I18n.texts["board.column_last"]
             : I18n.texts["board.column_empty"]
     }
 
     Column {
         objectName: "column-move-form"
-        visible: dialog.remover.state === "move"
+        visible: dialog.remover.state === ColumnDelete.Move
         width: parent ? parent.width : 0
         spacing: 0.75 * dialog.rem
         Kit.Label {
@@ -85,7 +85,7 @@ Kit.Dialog {
     }
 
     Row {
-        visible: dialog.remover.state !== "gone"
+        visible: dialog.remover.state !== ColumnDelete.Gone
         anchors.right: parent ? parent.right : undefined
         spacing: 0.5 * dialog.rem
         Pill {

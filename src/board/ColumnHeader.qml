@@ -1,6 +1,5 @@
 import QtQuick
 import Vuro.Kit as Kit
-import Vuro.App
 import Vuro.Card
 
 // A column's header: the colour dot, the name, the done mark, the count badge and, last, the

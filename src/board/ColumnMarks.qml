@@ -40,28 +40,29 @@ Item {
                 required property int mark
                 required property real slot_y
                 required property real slot_height
-                required property var people
+                required property var people  // board::PersonDots
                 required property string people_id
                 required property string people_tip
                 objectName: "mark-" + task_id
                 // Outside the family the marks are as faint as the card (the slot's 0.38).
-                opacity: mark === 4 ? 0.38 : 1
+                opacity: mark === CardMark.Outside ? 0.38 : 1
                 y: slot_y
                 width: parent ? parent.width : 0
                 height: slot_height
 
                 Rectangle {
                     objectName: "mark-outline-" + mark.task_id
-                    visible: mark.mark >= 1 && mark.mark <= 3
+                    visible: mark.mark === CardMark.Relative || mark.mark === CardMark.SourceParent
+                             || mark.mark === CardMark.SourceChild
                     anchors.fill: parent
                     radius: 14 * marks.s
                     border.width: 2
-                    border.color: mark.mark === 1 ? marks.tint : Kit.Theme.with_opacity(marks.tint, 0.55)
-                    color: mark.mark === 1 ? Kit.Theme.with_opacity(marks.tint, 0.08) : "transparent"
+                    border.color: mark.mark === CardMark.Relative ? marks.tint : Kit.Theme.with_opacity(marks.tint, 0.55)
+                    color: mark.mark === CardMark.Relative ? Kit.Theme.with_opacity(marks.tint, 0.08) : "transparent"
                 }
                 Rectangle {
                     objectName: "mark-label-" + mark.task_id
-                    visible: mark.mark === 2 || mark.mark === 3
+                    visible: mark.mark === CardMark.SourceParent || mark.mark === CardMark.SourceChild
                     y: -8 * marks.s
                     anchors.right: parent.right
                     anchors.rightMargin: 12 * marks.s
@@ -73,7 +74,7 @@ Item {
                         id: label
                         textFormat: Text.PlainText
                         anchors.centerIn: parent
-                        text: mark.mark === 2 ? I18n.texts["board.relatives_source_parent"]
+                        text: mark.mark === CardMark.SourceParent ? I18n.texts["board.relatives_source_parent"]
                                               : I18n.texts["board.relatives_source_child"]
                         font: Kit.Theme.fonts.overline
                         color: Kit.Theme.colors["primary.foreground"]
@@ -88,26 +89,32 @@ Item {
                     anchors.right: parent.right
                     anchors.rightMargin: 10 * marks.s
                     spacing: -4
+                    PeopleDots {
+                        id: dots
+                        dots: mark.people
+                    }
                     Repeater {
-                        model: (mark.people || []).slice(0, 5)
+                        model: dots.rows
                         delegate: Rectangle {
                             id: dot
-                            required property var modelData
+                            required property bool is_agent
+                            required property bool away
+                            required property color dot_color
                             readonly property color ring: Appearance.surface
                             objectName: "in-task-dot"
                             width: 12 * marks.s + 4
                             height: width
-                            radius: modelData.is_agent ? 5 * marks.s : 12 * marks.s
+                            radius: is_agent ? 5 * marks.s : 12 * marks.s
                             border.width: 2
                             border.color: ring
-                            color: modelData.away ? ring : modelData.color
+                            color: away ? ring : dot_color
                             Rectangle {
-                                visible: dot.modelData.away
+                                visible: dot.away
                                 anchors.fill: parent
                                 radius: 12 * marks.s
                                 color: "transparent"
                                 border.width: 2
-                                border.color: dot.modelData.color
+                                border.color: dot.dot_color
                             }
                         }
                     }

@@ -11,6 +11,8 @@ import Vuro.Card
 Item {
     id: held
     property var frame: ({})
+    // The column's first cards, rows {task_id, card_data}.
+    property var cards: null
     readonly property real s: Kit.Theme.scale
     readonly property real rem: Kit.Theme.text_size
 
@@ -82,16 +84,16 @@ Item {
                     y: header.height + 0.25 * held.rem
                     width: parent.width - held.rem
                     Repeater {
-                        model: held.frame.cards ?? []
+                        model: held.cards
                         delegate: Item {
                             id: slot
-                            required property var modelData
+                            required property task_card card_data
                             width: parent.width
                             height: card.implicitHeight + 8 * held.s
                             TaskCardItem {
                                 id: card
                                 width: parent.width
-                                card_data: slot.modelData
+                                card_data: slot.card_data
                             }
                         }
                     }

@@ -2,7 +2,6 @@ import QtQuick
 import Vuro.Kit as Kit
 import Vuro.App
 import Vuro.Board
-import Vuro.Card
 
 // The inline card in which a new task's title is typed. Enter creates and stays open, the
 // secondary Enter creates and opens the task once it exists, Escape and Cancel close.

@@ -57,14 +57,12 @@ Item {
         // A new panel gets a new view: nothing of the previous task's view stays.
         Repeater {
             id: panel_view
-            model: host.view.overlay.panel ? [host.view.overlay.panel] : []
+            model: host.view.overlay.panels
             // The new panel takes the keyboard.
             onItemAdded: (index, item) => item.forceActiveFocus()
             delegate: TaskPanelView {
-                required property var modelData
                 width: frame.width
                 height: frame.height
-                panel: modelData as TaskPanel
             }
         }
 

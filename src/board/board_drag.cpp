@@ -28,11 +28,17 @@ double BoardDrag::ghost_y() const {
     return at ? double(at->y) : 0.0;
 }
 
+BoardDrag::GhostKind BoardDrag::ghost_kind() const {
+    if (!session_.dragging()) return GhostKind::None;
+    if (session_.card()) return GhostKind::Card;
+    if (session_.column()) return GhostKind::Column;
+    return GhostKind::None;
+}
+
 QVariantMap BoardDrag::ghost() const {
     if (!session_.dragging()) return {};
     QVariantMap out;
     if (const auto& card = session_.card()) {
-        out["kind"] = QStringLiteral("card");
         out["task_id"] = QString::fromStdString(card->task_id);
         out["width"] = double(card->size.width);
         out["height"] = double(card->size.height);
@@ -48,7 +54,6 @@ QVariantMap BoardDrag::ghost() const {
             }
         }
     } else if (const auto& column = session_.column()) {
-        out["kind"] = QStringLiteral("column");
         out["column_id"] = QString::fromStdString(column->column_id);
         out["width"] = double(column->size.width);
         out["height"] = double(column->size.height);

@@ -9,6 +9,7 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
+#include <cstdint>
 #include <optional>
 
 #include "board/settle.h"
@@ -24,11 +25,16 @@ class BoardDrag final : public QObject {
     Q_PROPERTY(bool dragging READ dragging NOTIFY changed)
     Q_PROPERTY(QString task_id READ task_id NOTIFY changed)
     // What the ghost shows (set when a drag starts or ends) and where it is (every frame).
+    Q_PROPERTY(board::BoardDrag::GhostKind ghost_kind READ ghost_kind NOTIFY changed)
     Q_PROPERTY(QVariantMap ghost READ ghost NOTIFY changed)
     Q_PROPERTY(double ghost_x READ ghost_x NOTIFY ghost_changed)
     Q_PROPERTY(double ghost_y READ ghost_y NOTIFY ghost_changed)
 
 public:
+    // What is held: nothing, a card or a column.
+    enum class GhostKind : std::uint8_t { None, Card, Column };
+    Q_ENUM(GhostKind)
+
     explicit BoardDrag(BoardView& view);
 
     const settle::DragSession& session() const { return session_; }
@@ -36,6 +42,9 @@ public:
     // The pointer that holds the drag is still down.
     bool pointer_held() const { return pointer_held_; }
     QString task_id() const;
+    GhostKind ghost_kind() const;
+    // The held card's {task_id, width, height, card} or the held column's {column_id, width,
+    // height}; empty when nothing is held.
     QVariantMap ghost() const;
     double ghost_x() const;
     double ghost_y() const;

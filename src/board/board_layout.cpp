@@ -135,7 +135,7 @@ minimap::Row BoardLayout::minimap_row() const {
 QVariantMap BoardLayout::minimap() const {
     const minimap::Row row = minimap_row();
     Board& board = view_.board();
-    if (view_.mode() != 0 || !board.loaded() || !minimap::shown(row)) return {};
+    if (view_.mode() != BoardView::Mode::Kanban || !board.loaded() || !minimap::shown(row)) return {};
     const float s = view_.scale();
     const auto m = minimap::metrics(row, s);
     const auto frame = minimap::frame(row, s);
@@ -146,7 +146,7 @@ QVariantMap BoardLayout::minimap() const {
 std::vector<MinimapBlock> BoardLayout::minimap_block_rows() const {
     const minimap::Row row = minimap_row();
     Board& board = view_.board();
-    if (view_.mode() != 0 || !board.loaded() || !minimap::shown(row)) return {};
+    if (view_.mode() != BoardView::Mode::Kanban || !board.loaded() || !minimap::shown(row)) return {};
     const float s = view_.scale();
     const filters::FiltersModel& filters = view_.filter_model();
     std::vector<MinimapBlock> blocks;

@@ -77,14 +77,14 @@ void ColumnDelete::set_board(Board* board) {
     board_ = board;
 }
 
-QString ColumnDelete::state() const {
+ColumnDelete::State ColumnDelete::state() const {
     switch (view_model_.state) {
-    case column_delete::State::Gone: return QStringLiteral("gone");
-    case column_delete::State::Last: return QStringLiteral("last");
-    case column_delete::State::Move: return QStringLiteral("move");
-    case column_delete::State::Empty: return QStringLiteral("empty");
+    case column_delete::State::Gone: return State::Gone;
+    case column_delete::State::Last: return State::Last;
+    case column_delete::State::Move: return State::Move;
+    case column_delete::State::Empty: return State::Empty;
     }
-    return {};
+    return State::Gone;
 }
 
 QString ColumnDelete::hint() const {

@@ -10,6 +10,7 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,8 +40,7 @@ class ColumnDelete : public QObject {
     Q_PROPERTY(board::BoardView* view READ view WRITE set_view NOTIFY view_changed)
     Q_PROPERTY(bool open READ is_open NOTIFY changed)
     Q_PROPERTY(QString title READ title NOTIFY changed)
-    // "gone", "last", "move" or "empty".
-    Q_PROPERTY(QString state READ state NOTIFY changed)
+    Q_PROPERTY(board::ColumnDelete::State state READ state NOTIFY changed)
     Q_PROPERTY(QString hint READ hint NOTIFY changed)
     // Rows {column_id, name} of the columns that may receive the tasks, in board order.
     Q_PROPERTY(kit::RecordListModelBase* others READ others_model CONSTANT)
@@ -52,6 +52,11 @@ class ColumnDelete : public QObject {
     Q_PROPERTY(QString progress_text READ progress_text NOTIFY changed)
 
 public:
+    // What the dialog shows: the column is gone, it is the last one, its tasks are to be moved
+    // first, or it is empty and may go.
+    enum class State : std::uint8_t { Gone, Last, Move, Empty };
+    Q_ENUM(State)
+
     explicit ColumnDelete(QObject* parent = nullptr);
 
     BoardView* view() const;
@@ -60,7 +65,7 @@ public:
 
     bool is_open() const { return column_id_.has_value(); }
     QString title() const;
-    QString state() const;
+    State state() const;
     QString hint() const;
     kit::RecordListModelBase* others_model() { return &others_; }
     const kit::RecordListModel<MoveTarget, &MoveTarget::column_id>& others() const { return others_; }

@@ -19,8 +19,21 @@ float offset(std::size_t shown, const std::function<float(std::size_t)>& gaps) {
 
 }  // namespace column_look
 
+namespace {
+
+const kit::RecordRoles<column_look::FrameCard> frame_card_roles = {
+    kit::role("task_id", &column_look::FrameCard::id),
+    {"card_data", [](const column_look::FrameCard& row) { return QVariant::fromValue(row.card); },
+     [](const column_look::FrameCard& a, const column_look::FrameCard& b) { return a.card == b.card; }},
+};
+
+}  // namespace
+
 ColumnDragView::ColumnDragView(QObject* parent)
-    : QObject(parent), clock_([] { return animation::Clock::now(); }), today_([] { return QDate::currentDate(); }) {}
+    : QObject(parent),
+      clock_([] { return animation::Clock::now(); }),
+      today_([] { return QDate::currentDate(); }),
+      frame_cards_(frame_card_roles, this) {}
 
 BoardView* ColumnDragView::view() const { return view_; }
 
@@ -88,6 +101,7 @@ void ColumnDragView::on_drag_changed() {
         else qApp->removeEventFilter(this);
     }
     QVariantMap next;
+    std::vector<column_look::FrameCard> cards;
     const auto* filters = view_ ? qobject_cast<filters::FiltersModel*>(view_->filters()) : nullptr;
     if (view_ && view_->session().column() && view_->board().columns()) {
         const auto columns = view_->board().columns();
@@ -96,24 +110,23 @@ void ColumnDragView::on_drag_changed() {
             const BoardColumn& held = *(*columns)[std::size_t(position)];
             const auto& project = view_->board().project();
             const bool with_excerpt = project && project->show_task_descriptions.value_or(false);
-            QVariantList cards;
             qint64 shown = 0;
             for (const auto& task : held.tasks) {
                 if (filters && filters->hides(task->id)) continue;
                 ++shown;
-                if (std::size_t(cards.size()) < column_look::frame_cards) {
-                    cards.append(QVariant::fromValue(
-                        CardView(TaskCard::from_task(*task, held.column.is_done, with_excerpt), today_())));
+                if (cards.size() < column_look::frame_cards) {
+                    cards.push_back({task->id, CardView(TaskCard::from_task(*task, held.column.is_done, with_excerpt),
+                                                        today_())});
                 }
             }
             next = {{"name", QString::fromStdString(held.column.name)},
                     {"color", QString::fromStdString(held.column.color.value_or(""))},
                     {"description", QString::fromStdString(held.column.description.value_or(""))},
                     {"is_done", held.column.is_done},
-                    {"count", qint64(held.column.tasks_count.value_or(shown))},
-                    {"cards", cards}};
+                    {"count", qint64(held.column.tasks_count.value_or(shown))}};
         }
     }
+    frame_cards_.replace(std::move(cards));
     if (next == frame_) return;
     frame_ = std::move(next);
     Q_EMIT frame_changed();

@@ -11,7 +11,6 @@
 #include <QQuickItem>
 #include <QPointer>
 #include <QString>
-#include <QVariantList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
@@ -21,6 +20,8 @@
 #include <vector>
 
 #include "animation.h"
+#include "board/card/card.h"
+#include "kit/record_list_model.h"
 
 namespace board {
 class BoardView;
@@ -35,6 +36,13 @@ float offset(std::size_t shown, const std::function<float(std::size_t)>& gaps);
 // The held column's cards: at most the first 12.
 inline constexpr std::size_t frame_cards = 12;
 
+// One card of the held column's picture.
+struct FrameCard {
+    std::string id;  // the task's
+    CardView card;
+    bool operator==(const FrameCard&) const = default;
+};
+
 }  // namespace column_look
 
 class ColumnDragView : public QObject {
@@ -47,9 +55,11 @@ class ColumnDragView : public QObject {
     Q_PROPERTY(QString held_id READ held_id NOTIFY frame_changed)
     // Changes on every frame of a column drag: bindings of the offsets read it.
     Q_PROPERTY(int revision READ revision NOTIFY revision_changed)
-    // The held column's picture: {name, color, description, is_done, count, cards: [task_card]}; empty
-    // without a column drag.
+    // The held column's picture: {name, color, description, is_done, count}; empty without a
+    // column drag.
     Q_PROPERTY(QVariantMap frame READ frame NOTIFY frame_changed)
+    // Its first cards, rows {task_id, card_data}; none without a column drag.
+    Q_PROPERTY(kit::RecordListModelBase* frame_cards READ frame_cards CONSTANT)
 
 public:
     explicit ColumnDragView(QObject* parent = nullptr);
@@ -65,6 +75,8 @@ public:
     QString held_id() const;
     int revision() const { return revision_; }
     QVariantMap frame() const { return frame_; }
+    kit::RecordListModelBase* frame_cards() { return &frame_cards_; }
+    const kit::RecordListModel<column_look::FrameCard>& frame_card_model() const { return frame_cards_; }
 
     // The sideways shift of a column of the row, in pixels; 0 without a column drag.
     Q_INVOKABLE double offset(const QString& column_id) const;
@@ -87,6 +99,7 @@ private:
     std::function<animation::Instant()> clock_;
     std::function<QDate()> today_;
     QVariantMap frame_;
+    kit::RecordListModel<column_look::FrameCard> frame_cards_;
     int revision_ = 0;
     std::vector<QMetaObject::Connection> connections_;
 };

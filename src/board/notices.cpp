@@ -2,6 +2,7 @@
 
 #include "board/view.h"
 #include "i18n.h"
+#include "view_failure.h"
 #include "view_notice.h"
 
 namespace board {
@@ -14,6 +15,7 @@ void BoardNotices::set_view(BoardView* view) {
     if (view_ == view) return;
     disconnect(deleted_);
     disconnect(notice_);
+    disconnect(failure_);
     view_ = view;
     if (view) {
         deleted_ = connect(view, &BoardView::tasks_deleted, this, [this](const QString& text, const QString& batch) {
@@ -33,6 +35,9 @@ void BoardNotices::set_view(BoardView* view) {
         });
         notice_ = connect(view, &BoardView::notice, this, [](const QString& text, bool error) {
             view_notice::show_text(error ? view_notice::Kind::Error : view_notice::Kind::Info, text);
+        });
+        failure_ = connect(view, &BoardView::failure_notice, this, [](const QString& key) {
+            view_failure::show(view_failure::Toast::text(key.toStdString()));
         });
     }
     Q_EMIT view_changed();

@@ -1,8 +1,9 @@
 #pragma once
 
 // Shows the board view's notices as the kit's toasts: a deletion's notice with its Undo (when
-// the user may restore) and the other notices the view emits. The one place where the board's
-// pages meet the toasts; the view-model itself only emits.
+// the user may restore), the failures the board reported (through the failure helper) and the
+// other notices the view emits. The one place where the board's pages meet the toasts; the
+// view-model itself only emits.
 
 #include <QObject>
 #include <QPointer>
@@ -29,6 +30,7 @@ private:
     QPointer<BoardView> view_;
     QMetaObject::Connection deleted_;
     QMetaObject::Connection notice_;
+    QMetaObject::Connection failure_;
 };
 
 }  // namespace board

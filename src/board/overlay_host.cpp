@@ -21,7 +21,16 @@ bool low_vision() { return kit::Theme::instance().low_vision(); }
 
 }  // namespace
 
-OverlayHost::OverlayHost(BoardView& view) : QObject(&view), view_(view) {}
+namespace {
+
+const kit::RecordRoles<OverlayPanelRow> panel_roles = {
+    {"panel", [](const OverlayPanelRow& row) { return QVariant::fromValue(row.panel.data()); },
+     [](const OverlayPanelRow& a, const OverlayPanelRow& b) { return a.panel == b.panel; }},
+};
+
+}  // namespace
+
+OverlayHost::OverlayHost(BoardView& view) : QObject(&view), view_(view), panels_(panel_roles, this) {}
 
 OverlayHost::~OverlayHost() {
     // The panel goes first, while the board its events reach still exists.
@@ -78,6 +87,8 @@ void OverlayHost::set_panel(task_panel::TaskPanel* panel) {
     if (panel_ == panel) return;
     if (panel_) panel_->deleteLater();
     panel_ = panel;
+    if (panel) panels_.replace({{++panels_made_, panel}});
+    else panels_.replace({});
     Q_EMIT panel_changed();
 }
 

@@ -10,6 +10,7 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -17,6 +18,7 @@
 
 #include "animation.h"
 #include "board/task_overlay.h"
+#include "kit/record_list_model.h"
 #include "sdk/models/columns.h"
 #include "sdk/models/project.h"
 #include "sdk/models/tasks.h"
@@ -29,6 +31,12 @@ namespace board {
 
 class BoardView;
 
+// The panel the overlay shows, as its one row.
+struct OverlayPanelRow {
+    std::uint64_t id = 0;  // one per panel shown
+    QPointer<QObject> panel;
+};
+
 class OverlayHost final : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -37,6 +45,9 @@ class OverlayHost final : public QObject {
     Q_PROPERTY(QVariantMap state READ state NOTIFY changed)
     // The task panel shown in the overlay (null while none is open or no panel can be made).
     Q_PROPERTY(QObject* panel READ panel_object NOTIFY panel_changed)
+    // The same as a list of one row {panel} or none: a new panel is a new row, so the view the
+    // overlay makes for it starts afresh.
+    Q_PROPERTY(kit::RecordListModelBase* panels READ panels CONSTANT)
 
 public:
     // Makes the task panel of a task opened over the board: the project, its columns, the task
@@ -50,6 +61,7 @@ public:
     void set_panel_factory(PanelFactory factory) { panel_factory_ = std::move(factory); }
     QVariantMap state() const;
     QObject* panel_object() const;
+    kit::RecordListModelBase* panels() { return &panels_; }
     task_panel::TaskPanel* panel() const;
     // The task of an overlay that is open and not closing.
     std::optional<std::string> shown_task() const;
@@ -87,6 +99,8 @@ private:
     task_overlay::OverlayFrame frame_;
     PanelFactory panel_factory_;
     QPointer<task_panel::TaskPanel> panel_;
+    kit::RecordListModel<OverlayPanelRow> panels_;
+    std::uint64_t panels_made_ = 0;
     std::string task_;
 };
 

@@ -57,7 +57,8 @@ bool RelativesFocus::in_family(const std::string& task_id) const {
 void RelativesFocus::load(const QString& task_id, const QString& title, bool parent) {
     if (!board_) return;
     const std::uint64_t generation = ++generation_;
-    focus_ = Focus{task_id.toStdString(), title.toStdString(), parent, true, generation, {}};
+    focus_ = Focus{task_id.toStdString(), title.toStdString(), parent, generation, {}};
+    load_ = kit::LoadState::started();
     Q_EMIT changed();
     board_->send_request(
         sdk::tasks::relations_call(board_->project_key(), focus_->task_id),
@@ -71,14 +72,16 @@ void RelativesFocus::load(const QString& task_id, const QString& title, bool par
                 view_failure::handle(relations.error(), {.report = view_failure::Report::api("load the task's relatives")});
                 focus_.reset();
                 ++generation_;
+                load_ = kit::LoadState::failed_with(view_failure::failure_kind(relations.error()));
                 Q_EMIT changed();
                 return;
             }
-            focus_->loading = false;
             focus_->rows = rows_of(*relations, parent);
             // The header names the parent once it is known.
             if (parent && !focus_->rows.empty()) focus_->title = focus_->rows.front().title;
+            load_ = kit::LoadState::done();
             Q_EMIT changed();
+            if (focus_ && focus_->generation == generation) Q_EMIT arrived();
         });
 }
 
@@ -86,6 +89,7 @@ void RelativesFocus::clear() {
     if (!focus_) return;
     focus_.reset();
     ++generation_;
+    load_ = {};
     Q_EMIT changed();
 }
 

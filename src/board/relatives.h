@@ -15,6 +15,7 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include "kit/load_state.h"
 #include "sdk/json.h"
 #include "sdk/models/tasks.h"
 
@@ -40,12 +41,14 @@ std::vector<RelativeRow> single_row(std::optional<RelativeRow> row);
 std::vector<RelativeRow> rows_of(const sdk::TasksRelationsResult& relations, bool parent);
 
 // The focus on one task (what the card menu's "Show child tasks" / "Show parent task" opens).
+// Its load state is that of the newest focus's rows: Idle with no focus, Loading until they
+// come, Ready with them; Failed once a load failed, which also ends the focus.
 class RelativesFocus final : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the board view")
     Q_PROPERTY(bool active READ active NOTIFY changed)
-    Q_PROPERTY(bool loading READ loading NOTIFY changed)
+    Q_PROPERTY(kit::LoadState load_state READ load_state NOTIFY changed)
     Q_PROPERTY(bool parent READ parent NOTIFY changed)
     Q_PROPERTY(QString taskId READ task_id NOTIFY changed)
     Q_PROPERTY(QString title READ title NOTIFY changed)
@@ -54,7 +57,7 @@ public:
     explicit RelativesFocus(board::Board* board, QObject* parent = nullptr);
 
     bool active() const { return focus_.has_value(); }
-    bool loading() const { return focus_ && focus_->loading; }
+    kit::LoadState load_state() const { return load_; }
     bool parent() const { return focus_ && focus_->parent; }
     QString task_id() const;
     QString title() const;
@@ -68,18 +71,20 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // The newest focus's rows came (after the changed() that shows them).
+    void arrived();
 
 private:
     struct Focus {
         std::string task_id;
         std::string title;
         bool parent = false;
-        bool loading = true;
         std::uint64_t generation = 0;
         std::vector<RelativeRow> rows;
     };
     QPointer<board::Board> board_;
     std::optional<Focus> focus_;
+    kit::LoadState load_;
     std::uint64_t generation_ = 0;
 };
 

@@ -12,11 +12,18 @@
 #include <string_view>
 #include <unordered_map>
 
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
 #include "board/drag.h"
 
 namespace relatives_view {
+Q_NAMESPACE
+QML_NAMED_ELEMENT(CardMark)
 
+// A card's mark, in QML by the name CardMark: CardMark.Relative, CardMark.Outside.
 enum class Mark : std::uint8_t { Off = 0, Relative = 1, SourceParent = 2, SourceChild = 3, Outside = 4 };
+Q_ENUM_NS(Mark)
 
 // The focus as the cards need it.
 struct Marks {

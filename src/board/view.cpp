@@ -21,7 +21,6 @@
 #include "kit/theme.h"
 #include "prefs.h"
 #include "profile.h"
-#include "view_failure.h"
 
 namespace board {
 
@@ -73,32 +72,23 @@ const kit::RecordRoles<TableColumn> table_column_roles = {
 
 const kit::RecordRoles<CardMarkRow> mark_roles = {
     kit::role("task_id", &CardMarkRow::id),
-    kit::role("mark", &CardMarkRow::mark),
+    kit::role<CardMarkRow>("mark", [](const CardMarkRow& row) { return int(row.mark); }),
     kit::role("slot_y", &CardMarkRow::y),
     kit::role("slot_height", &CardMarkRow::height),
-    kit::role("people", &CardMarkRow::people),
+    {"people", [](const CardMarkRow& row) { return QVariant::fromValue(row.people); },
+     [](const CardMarkRow& a, const CardMarkRow& b) { return a.people == b.people; }},
     kit::role("people_id", &CardMarkRow::people_id),
     kit::role("people_tip", &CardMarkRow::people_tip),
 };
 
-QVariant people_list(const std::vector<presence::PresentPerson>& people) {
-    QVariantList out;
-    for (const auto& person : people) {
-        out.append(QVariantMap{{"id", QString::fromStdString(person.user.id)},
-                               {"color", avatar::user_color(person.user).name()},
-                               {"is_agent", person.user.is_agent},
-                               {"away", person.state == presence::State::Away}});
-    }
-    return out;
-}
-
-int mode_from_prefs(const std::string& key) {
+BoardView::Mode mode_from_prefs(const std::string& key) {
+    using Mode = BoardView::Mode;
     const prefs::Prefs p = prefs::current();
     const auto found = p.board_views.find(key);
-    if (found == p.board_views.end()) return 0;
-    if (found->second == "list") return 1;
-    if (found->second == "table") return 2;
-    return 0;
+    if (found == p.board_views.end()) return Mode::Kanban;
+    if (found->second == "list") return Mode::List;
+    if (found->second == "table") return Mode::Table;
+    return Mode::Kanban;
 }
 
 }  // namespace
@@ -212,11 +202,11 @@ CardView BoardView::card_view(const sdk::Task& task, bool is_done) const {
 
 float BoardView::scale() const { return float(kit::Theme::instance().scale()); }
 
-void BoardView::set_mode(int mode) {
-    mode = std::clamp(mode, 0, 2);
+void BoardView::set_mode(Mode mode) {
+    if (mode != Mode::List && mode != Mode::Table) mode = Mode::Kanban;
     static constexpr prefs::BoardViewMode modes[] = {prefs::BoardViewMode::Kanban, prefs::BoardViewMode::List,
                                                      prefs::BoardViewMode::Table};
-    prefs::set_board_view(board_->project_key(), modes[mode]);
+    prefs::set_board_view(board_->project_key(), modes[std::size_t(mode)]);
     if (mode == mode_) return;
     mode_ = mode;
     dirty_ = true;
@@ -308,7 +298,7 @@ void BoardView::refresh(const std::set<std::string>* only) {
     presence_->refresh();
     const auto columns = board_->columns();
     std::vector<ColumnRow> rows;
-    if (columns && mode_ == 0) {
+    if (columns && mode_ == Mode::Kanban) {
         for (const auto& column : *columns) {
             ColumnRow row;
             row.id = column->column.id;
@@ -338,7 +328,7 @@ void BoardView::refresh(const std::set<std::string>* only) {
         }
     }
     columns_.replace(std::move(rows));
-    if (mode_ == 0) {
+    if (mode_ == Mode::Kanban) {
         layout_columns(only);
     } else {
         rebuild_rows();
@@ -484,14 +474,14 @@ std::vector<CardMarkRow> BoardView::card_marks(const BoardColumn& column, const 
     for (const CardRow& row : rows) {
         if (row.dragged || row.pending) continue;
         CardMarkRow mark;
-        mark.mark = int(marks_.mark(row.id));
+        mark.mark = marks_.mark(row.id);
         const auto people = presence::people_in_task(presence_->people(), board_->agents(), row.id);
-        if (mark.mark == int(relatives_view::Mark::Off) && people.empty()) continue;
+        if (mark.mark == relatives_view::Mark::Off && people.empty()) continue;
         mark.id = row.id;
         mark.y = row.y;
         mark.height = row.height;
         if (!people.empty()) {
-            mark.people = people_list(people);
+            mark.people = person_dots(people);
             mark.people_id = presence::row_id(people);
             mark.people_tip = presence::labels(people);
         }
@@ -525,7 +515,7 @@ std::map<std::string, float> BoardView::slot_tops(const BoardColumn& column) con
 void BoardView::count_hidden_relatives(const BoardColumn& column, ColumnCards& cards) {
     const std::string& id = column.column.id;
     const drag::Bounds* area = layout_->geometry().list_area(id);
-    if (!marks_.active || relatives_loading_ || !area) {
+    if (!relatives_shown() || !area) {
         cards.set_hidden_relatives({});
         return;
     }
@@ -608,7 +598,7 @@ bool BoardView::frame() {
     // The relatives reveal asks for the pages it needs first; then the flat modes, which show
     // every task, ask for the next page of every column without one in flight.
     reveal_relatives();
-    if (mode_ != 0 && board_->loaded()) {
+    if (mode_ != Mode::Kanban && board_->loaded()) {
         std::vector<std::string> wanted;
         for (const auto& column : *board_->columns()) {
             if (column->has_more && !column->loading_more) wanted.push_back(column->column.id);
@@ -622,7 +612,7 @@ bool BoardView::frame() {
     if (animating || passes.highlight_expired || passes.finished || dirty_ || had_drag) {
         // A frame of a held card that changed nothing else lays out only what the drag touches.
         const bool partial = !dirty_ && !passes.finished && !passes.highlight_expired && drag_->session().card() &&
-                             had_drag && mode_ == 0;
+                             had_drag && mode_ == Mode::Kanban;
         if (partial) {
             const std::set<std::string> wanted = drag_columns();
             refresh(&wanted);
@@ -643,8 +633,8 @@ bool BoardView::frame() {
     for (const auto& [id, stamp] : board_->recent()) fresh_running |= column::is_fresh(stamp, t);
     // Arriving cards grow on every frame, and the cards below them move down with them (the
     // layout of the frame after the last fresh one draws them whole).
-    if (fresh_running && mode_ == 0) dirty_ = true;
-    const bool revealing = marks_.active && !relatives_loading_ && !relatives_pending_.empty();
+    if (fresh_running && mode_ == Mode::Kanban) dirty_ = true;
+    const bool revealing = relatives_shown() && !relatives_pending_.empty();
     set_wants_frame(passes.wants_frame || fresh_running || dirty_ || overlay_animating || revealing);
     last_frame_pass_ = std::chrono::steady_clock::now() - started;
     return wants_frame_;
@@ -715,16 +705,16 @@ void BoardView::show_relatives(const QString& task_id, bool parent) {
 
 QString BoardView::relatives_header() const {
     if (!relatives_ || !relatives_->active()) return {};
-    return QString::fromStdString(relatives_view::header_text(relatives_->parent(), relatives_->loading(),
+    return QString::fromStdString(relatives_view::header_text(relatives_->parent(), relatives_->load_state().loading(),
                                                               relatives_->title().toStdString(),
                                                               relatives_->rows().size()));
 }
 
+bool BoardView::relatives_shown() const { return marks_.active && relatives_ && relatives_->load_state().ready(); }
+
 void BoardView::on_relatives_changed() {
     Q_EMIT relatives_header_changed();
-    const bool was_loading = relatives_loading_;
     marks_ = {};
-    relatives_loading_ = relatives_->loading();
     if (relatives_->active()) {
         marks_.active = true;
         marks_.task_id = relatives_->task_id().toStdString();
@@ -732,29 +722,33 @@ void BoardView::on_relatives_changed() {
         for (const auto& row : relatives_->rows()) marks_.relatives.emplace(row.id, row.column_id);
     }
     relatives_pending_.clear();
-    if (marks_.active && !relatives_loading_ && was_loading) {
-        const auto columns = board_->columns();
-        // Where a relative is: the column the loaded board holds it in now (it may have moved
-        // since the answer), else the column the answer gave.
-        const auto column_of = [&](const std::string& task_id,
-                                   const std::optional<std::string>& answered) -> std::optional<std::string> {
-            if (!board_->loaded() || !columns) return std::nullopt;
-            if (const sdk::Task* task = task_at(*columns, find_task(*columns, task_id))) return task->column_id;
-            return answered;
-        };
-        for (const auto& [id, column_id] : marks_.relatives) {
-            if (const auto column = column_of(id, column_id)) relatives_pending_.insert(*column);
-        }
-        // The row scrolls to the first laid-out column that holds a relative.
-        for (const auto& [placed_id, placed] : layout_->geometry().columns) {
-            const bool holds = std::any_of(marks_.relatives.begin(), marks_.relatives.end(),
-                                           [&](const auto& r) { return column_of(r.first, r.second) == placed_id; });
-            if (!holds) continue;
-            const float x = relatives_view::reveal_column(float(layout_->columns_scroll_x()), placed.x, placed.width,
-                                                          layout_->geometry().viewport, float(layout_->columns_max_x()));
-            if (x != float(layout_->columns_scroll_x())) layout_->scroll_columns_to(x);
-            break;
-        }
+    dirty_ = true;
+    schedule_frame();
+}
+
+void BoardView::on_relatives_arrived() {
+    if (!relatives_shown()) return;
+    const auto columns = board_->columns();
+    // Where a relative is: the column the loaded board holds it in now (it may have moved
+    // since the answer), else the column the answer gave.
+    const auto column_of = [&](const std::string& task_id,
+                               const std::optional<std::string>& answered) -> std::optional<std::string> {
+        if (!board_->loaded() || !columns) return std::nullopt;
+        if (const sdk::Task* task = task_at(*columns, find_task(*columns, task_id))) return task->column_id;
+        return answered;
+    };
+    for (const auto& [id, column_id] : marks_.relatives) {
+        if (const auto column = column_of(id, column_id)) relatives_pending_.insert(*column);
+    }
+    // The row scrolls to the first laid-out column that holds a relative.
+    for (const auto& [placed_id, placed] : layout_->geometry().columns) {
+        const bool holds = std::any_of(marks_.relatives.begin(), marks_.relatives.end(),
+                                       [&](const auto& r) { return column_of(r.first, r.second) == placed_id; });
+        if (!holds) continue;
+        const float x = relatives_view::reveal_column(float(layout_->columns_scroll_x()), placed.x, placed.width,
+                                                      layout_->geometry().viewport, float(layout_->columns_max_x()));
+        if (x != float(layout_->columns_scroll_x())) layout_->scroll_columns_to(x);
+        break;
     }
     dirty_ = true;
     schedule_frame();
@@ -794,7 +788,7 @@ void BoardView::scroll_to_relative(const QString& column_id, bool upper) {
 }
 
 void BoardView::reveal_relatives() {
-    if (!marks_.active || relatives_loading_ || relatives_pending_.empty() || !board_->loaded()) return;
+    if (!relatives_shown() || relatives_pending_.empty() || !board_->loaded()) return;
     const auto columns = board_->columns();
     std::vector<std::string> done;
     std::vector<std::string> more;
@@ -862,7 +856,7 @@ void BoardView::on_board_event(const BoardEvent& event) {
     }
     // The board reported the failure where it happened: what is left is telling the user.
     const char* key = text_key(event.kind);
-    if (key && *key) view_failure::handle_text(key, {.toast = view_failure::Toast::text(key)});
+    if (key && *key) Q_EMIT failure_notice(QString::fromLatin1(key));
 }
 
 void BoardView::restore_deleted(const QString& batch_id) {
@@ -929,6 +923,7 @@ relatives::RelativesFocus& BoardView::relatives() {
     if (!relatives_) {
         relatives_ = std::make_unique<relatives::RelativesFocus>(board_.get());
         connect(relatives_.get(), &relatives::RelativesFocus::changed, this, &BoardView::on_relatives_changed);
+        connect(relatives_.get(), &relatives::RelativesFocus::arrived, this, &BoardView::on_relatives_arrived);
     }
     return *relatives_;
 }

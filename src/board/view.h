@@ -14,6 +14,7 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -33,6 +34,7 @@
 #include "board/filters.h"
 #include "board/model.h"
 #include "board/overlay_host.h"
+#include "board/people_dots.h"
 #include "board/relatives_view.h"
 #include "board/table_rows.h"
 #include "dropdown.h"
@@ -97,10 +99,10 @@ struct TableColumn {
 // people present in its task.
 struct CardMarkRow {
     std::string id;  // the task id
-    int mark = 0;    // relatives_view::Mark
+    relatives_view::Mark mark = relatives_view::Mark::Off;
     double y = 0;
     double height = 0;
-    QVariant people;  // [{id, color, is_agent, away}]
+    PersonDots people;  // the first five people in the task
     std::string people_id;
     std::string people_tip;
 };
@@ -170,7 +172,7 @@ class BoardView final : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the shell for a project's board")
-    Q_PROPERTY(int mode READ mode WRITE set_mode NOTIFY mode_changed)
+    Q_PROPERTY(board::BoardView::Mode mode READ mode WRITE set_mode NOTIFY mode_changed)
     Q_PROPERTY(kit::LoadState load_state READ load_state NOTIFY changed)
     Q_PROPERTY(QObject* columns READ columns CONSTANT)
     Q_PROPERTY(QObject* list_rows READ list_rows CONSTANT)
@@ -199,6 +201,9 @@ class BoardView final : public QObject {
 
 public:
     using PanelFactory = OverlayHost::PanelFactory;
+    // How the board shows its tasks: in columns, as a list grouped by column, or as a table.
+    enum class Mode : std::uint8_t { Kanban, List, Table };
+    Q_ENUM(Mode)
 
     BoardView(Services services, std::string project_key, QObject* parent = nullptr);
     ~BoardView() override;
@@ -235,8 +240,8 @@ public:
     void invalidate();
     void schedule_frame();
 
-    int mode() const { return mode_; }
-    void set_mode(int mode);
+    Mode mode() const { return mode_; }
+    void set_mode(Mode mode);
     kit::LoadState load_state() const;
     QObject* columns() { return &columns_; }
     QObject* list_rows() { return &list_rows_; }
@@ -313,6 +318,9 @@ Q_SIGNALS:
     void tasks_deleted(const QString& text, const QString& undo_batch);
     // A notice that is no failure of a call of this view: its text and whether it is an error.
     void notice(const QString& text, bool error);
+    // A failure the board has reported where it happened, for the page to tell the user: the key
+    // of its text.
+    void failure_notice(const QString& text_key);
 
 private:
     void on_board_changed();
@@ -341,6 +349,10 @@ private:
     // the board changed: a frame of a drag rebuilds no card.
     const CardRow& cached_row(const TaskPtr& task, bool is_done, const CardContext& context) const;
     void on_relatives_changed();
+    // The focus's rows came: the columns that hold them are to be scrolled to them.
+    void on_relatives_arrived();
+    // A focus whose rows are shown (not still on their way).
+    bool relatives_shown() const;
     void reveal_relatives();
     // The list's slot tops of every shown task of a column (none culled), by task id.
     std::map<std::string, float> slot_tops(const BoardColumn& column) const;
@@ -351,7 +363,7 @@ private:
     Services services_;
     std::unique_ptr<Board> board_;
     std::unique_ptr<filters::FiltersModel> filters_;
-    int mode_ = 0;
+    Mode mode_ = Mode::Kanban;
     table_rows::Sort sort_;
     kit::RecordListModel<ColumnRow> columns_;
     kit::RecordListModel<CardRow> list_rows_;
@@ -387,7 +399,6 @@ private:
     dropdown::ContextMenuHost card_menu_;
     std::unique_ptr<relatives::RelativesFocus> relatives_;  // made at its first use
     relatives_view::Marks marks_;
-    bool relatives_loading_ = false;
     std::set<std::string> relatives_pending_;
     struct DeleteConfirm {
         std::string task_id;

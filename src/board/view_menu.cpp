@@ -37,7 +37,7 @@ ViewMenu::ViewMenu(QObject* parent) : QObject(parent) {
             view_menu::items(menu, self->mode(), [self](int value) {
                 // On the next turn: the dropdown closes first, then the page changes under it.
                 QTimer::singleShot(0, self, [self, value] {
-                    if (self && self->view_) self->view_->set_mode(value);
+                    if (self && self->view_) self->view_->set_mode(BoardView::Mode(value));
                 });
             });
         },
@@ -55,7 +55,7 @@ void ViewMenu::set_view(BoardView* view) {
     Q_EMIT mode_changed();
 }
 
-int ViewMenu::mode() const { return view_ ? view_->mode() : 0; }
+int ViewMenu::mode() const { return view_ ? int(view_->mode()) : 0; }
 
 QString ViewMenu::icon() const { return QString::fromLatin1(view_menu::mode_of(mode()).icon); }
 

@@ -182,7 +182,7 @@ TEST_F(ColumnPieces, DeleteDialogMovesTheTasksFollowsTheProgressThenDeletes) {
     ASSERT_TRUE(dialog.open("c1"));
     EXPECT_EQ(dialog.title(), "Delete the “Column c1” column?");
     EXPECT_EQ(dialog.target(), "c2");  // the first column: the one to its right
-    EXPECT_EQ(dialog.state(), "move");
+    EXPECT_EQ(dialog.state(), board::ColumnDelete::State::Move);
     EXPECT_EQ(dialog.hint(), "It has 2 tasks — move them to delete the column.");
     EXPECT_EQ(dialog.target_label(), "Column c2");
     EXPECT_TRUE(dialog.move_enabled());
@@ -234,7 +234,7 @@ TEST_F(ColumnPieces, DeleteDialogForAnEmptyColumnDeletesAndCloses) {
     dialog.set_board(board.get());
     ASSERT_TRUE(dialog.open("c2"));
     EXPECT_EQ(dialog.target(), "c1");  // the column to its left
-    EXPECT_EQ(dialog.state(), "empty");
+    EXPECT_EQ(dialog.state(), board::ColumnDelete::State::Empty);
     EXPECT_TRUE(dialog.delete_enabled());
     dialog.remove();
     EXPECT_FALSE(dialog.is_open());
@@ -244,7 +244,7 @@ TEST_F(ColumnPieces, DeleteDialogForAnEmptyColumnDeletesAndCloses) {
     // Another client deletes the column while the dialog is open: it says so.
     ASSERT_TRUE(dialog.open("c3"));
     board->delete_column("c3");
-    EXPECT_EQ(dialog.state(), "gone");
+    EXPECT_EQ(dialog.state(), board::ColumnDelete::State::Gone);
 }
 
 TEST_F(ColumnPieces, MenuOffersEditThenDeleteAndActsOnTheColumnAsItIsNow) {

@@ -148,6 +148,10 @@ private Q_SLOTS:
         QCOMPARE(find("column-description-held")->property("text").toString(), description);
         QVERIFY(!find("column-add")->isVisible());
         QVERIFY(wait_until([&] { return !find("column-box-" + QString::fromStdString(held_id)); }, 2000));  // it left the row
+        // The picture shows the column's first card (its own card went with the row).
+        QVERIFY(!column(0).tasks.empty());
+        const QString first_card = "card-" + QString::fromStdString(column(0).tasks.front()->id);
+        QVERIFY(wait_until([&] { return find(first_card) && find(first_card)->isVisible(); }, 2000));
         // Past the second column's middle: it stands in the held column's slot, the gap after it.
         QVERIFY(wait_until([&] {
             QQuickItem* now_second = find("column-box-" + QString::fromStdString(second_id));

@@ -834,11 +834,11 @@ TEST_F(BoardTest, ARelativesAnswerForAnotherFocusIsDropped) {
     focus.load("2", "Two", true);
     auto* first = network->find("GET", "/p/acme/tasks/1/relations");
     FakeNetwork::ok(*first, relations_answer(sdk::Json::array(), {{{"id", "x"}}}));
-    EXPECT_TRUE(focus.loading());
+    EXPECT_TRUE(focus.load_state().loading());
     EXPECT_TRUE(focus.rows().empty());
     FakeNetwork::ok(*network->find("GET", "/p/acme/tasks/2/relations"),
                     relations_answer({{{"id", "p"}, {"title", "Parent"}}}, sdk::Json::array()));
-    EXPECT_FALSE(focus.loading());
+    EXPECT_TRUE(focus.load_state().ready());
     EXPECT_TRUE(focus.in_family("p"));
     EXPECT_EQ(focus.title(), "Parent");
     EXPECT_EQ(board->task_link("1"), "https://vuro.test/p/acme/tasks/1");
@@ -847,33 +847,65 @@ TEST_F(BoardTest, ARelativesAnswerForAnotherFocusIsDropped) {
 // A refusal, a lost connection and a 2xx answer that is not the relations record all fail the
 // load: the focus ends (the board shows everything again) rather than showing no relatives.
 TEST_F(BoardTest, AFailedOrMisshapenRelativesAnswerEndsTheFocus) {
+    using Failure = kit::LoadState::Failure;
     struct Case {
         const char* name;
         std::function<void(board_test::Sent&)> answer;
+        Failure failure;
     };
     const Case cases[] = {
-        {"server error", [](board_test::Sent& s) { FakeNetwork::fail(s, 500); }},
-        {"no ancestors", [](board_test::Sent& s) { FakeNetwork::ok(s, {{"children", sdk::Json::array()}}); }},
+        {"server error", [](board_test::Sent& s) { FakeNetwork::fail(s, 500); }, Failure::Server},
+        {"task gone", [](board_test::Sent& s) { FakeNetwork::fail(s, 404); }, Failure::Lost},
+        {"no ancestors", [](board_test::Sent& s) { FakeNetwork::ok(s, {{"children", sdk::Json::array()}}); },
+         Failure::Server},
         {"ancestors not a list",
          [](board_test::Sent& s) {
              auto answer = relations_answer(sdk::Json::array(), sdk::Json::array());
              answer["ancestors"] = "none";
              FakeNetwork::ok(s, answer);
-         }},
-        {"not JSON", [](board_test::Sent& s) { FakeNetwork::answer(s, sdk::JsonDocument::parse("<html></html>")); }},
+         },
+         Failure::Server},
+        {"not JSON", [](board_test::Sent& s) { FakeNetwork::answer(s, sdk::JsonDocument::parse("<html></html>")); },
+         Failure::Server},
     };
     make_loaded();
     for (const auto& c : cases) {
         relatives::RelativesFocus focus(board.get());
         int changes_seen = 0;
+        int arrivals = 0;
         QObject::connect(&focus, &relatives::RelativesFocus::changed, [&] { ++changes_seen; });
+        QObject::connect(&focus, &relatives::RelativesFocus::arrived, [&] { ++arrivals; });
         focus.load("1", "One", true);
         ASSERT_TRUE(focus.active()) << c.name;
+        ASSERT_TRUE(focus.load_state().loading()) << c.name;
         c.answer(network->get("GET", "/p/acme/tasks/1/relations"));
         EXPECT_FALSE(focus.active()) << c.name;
-        EXPECT_FALSE(focus.loading()) << c.name;
+        EXPECT_EQ(focus.load_state(), kit::LoadState::failed_with(c.failure)) << c.name;
         EXPECT_EQ(changes_seen, 2) << c.name;
+        EXPECT_EQ(arrivals, 0) << c.name;
     }
+}
+
+// Asked again after a failure, the focus shows Loading until its answer; leaving it is Idle.
+TEST_F(BoardTest, ARelativesRetryLoadsUntilItsAnswerAndLeavingIsIdle) {
+    make_loaded();
+    relatives::RelativesFocus focus(board.get());
+    int arrivals = 0;
+    QObject::connect(&focus, &relatives::RelativesFocus::arrived, [&] { ++arrivals; });
+    EXPECT_TRUE(focus.load_state().idle());
+    focus.load("1", "One", false);
+    FakeNetwork::fail(network->get("GET", "/p/acme/tasks/1/relations"), 500);
+    ASSERT_TRUE(focus.load_state().failed());
+    focus.load("1", "One", false);
+    EXPECT_TRUE(focus.load_state().loading());
+    FakeNetwork::ok(network->get("GET", "/p/acme/tasks/1/relations"),
+                    relations_answer(sdk::Json::array(), {{{"id", "c"}}}));
+    EXPECT_TRUE(focus.load_state().ready());
+    EXPECT_EQ(arrivals, 1);
+    EXPECT_TRUE(focus.in_family("c"));
+    focus.clear();
+    EXPECT_TRUE(focus.load_state().idle());
+    EXPECT_FALSE(focus.active());
 }
 
 }  // namespace

@@ -102,7 +102,7 @@ private Q_SLOTS:
         QVERIFY(test_support::wait_for_frame(window.get()));
         shoot("view-menu");
         click(table_row);
-        QVERIFY(wait_until([&] { return view->mode() == 2; }, 2000));
+        QVERIFY(wait_until([&] { return view->mode() == board::BoardView::Mode::Table; }, 2000));
         QCOMPARE(prefs::current().board_views.at("atlas"), std::string("table"));
         QVERIFY(wait_until([&] { return visible("board-table") != nullptr; }, 2000));
         QCOMPARE(find("board-view-menu-label")->property("text").toString(), QStringLiteral("Table"));
@@ -127,7 +127,7 @@ private Q_SLOTS:
     void list_rows_show_the_date_range_of_the_task() {
         QVERIFY(open("atlas"));
         QVERIFY(loaded());
-        view->set_mode(1);
+        view->set_mode(board::BoardView::Mode::List);
         auto* rows = qobject_cast<QAbstractItemModel*>(view->list_rows());
         QVERIFY(rows);
         QVERIFY(wait_until([&] { return rows->rowCount() > 1; }, 5000));
@@ -147,7 +147,7 @@ private Q_SLOTS:
         QVERIFY2(dated > 0, "the seed has dated tasks");
         QVERIFY(test_support::wait_for_frame(window.get()));
         shoot("list");
-        view->set_mode(0);
+        view->set_mode(board::BoardView::Mode::Kanban);
     }
 
     void six_present_people_and_the_rest_counted_each_with_a_card_of_where_they_are() {

@@ -89,10 +89,12 @@ private Q_SLOTS:
 
     // The view opens in the mode stored for its board; only the exact stored names count.
     void the_view_opens_in_the_stored_mode() {
+        using Mode = board::BoardView::Mode;
         const struct {
             const char* stored;
-            int mode;
-        } cases[] = {{"table", 2}, {"list", 1}, {"kanban", 0}, {"Table", 0}, {"", 0}};
+            Mode mode;
+        } cases[] = {{"table", Mode::Table}, {"list", Mode::List}, {"kanban", Mode::Kanban}, {"Table", Mode::Kanban},
+                     {"", Mode::Kanban}};
         const prefs::Prefs saved = prefs::current();
         for (const auto& c : cases) {
             prefs::Prefs p = saved;
@@ -195,6 +197,9 @@ private Q_SLOTS:
             now += 50ms;
             view->frame();
             QVERIFY(view->board().dragging());
+            QVERIFY2(view->drag().ghost_kind()
+                         == (c.column ? board::BoardDrag::GhostKind::Column : board::BoardDrag::GhostKind::Card),
+                     c.name);
             QSignalSpy changed(&view->drag(), &board::BoardDrag::changed);
 
             hub->message("presence-projects.p1", c.event, c.data);
@@ -203,6 +208,7 @@ private Q_SLOTS:
             QVERIFY2(view->drag().dragging() == !c.ends, c.name);
             QVERIFY2(view->board().dragging() == !c.ends, c.name);
             QVERIFY2(view->drag().ghost().isEmpty() == c.ends, c.name);
+            QVERIFY2((view->drag().ghost_kind() == board::BoardDrag::GhostKind::None) == c.ends, c.name);
             if (!c.ends) continue;
             QVERIFY2(changed.count() >= 1, c.name);
             now += 1s;
@@ -646,7 +652,8 @@ private Q_SLOTS:
     }
 
     // The notices: a deletion is announced with its text and, for a user who may not restore,
-    // no batch to undo; a failure shows the kit's error toast through the failure helper.
+    // no batch to undo; a failure is a notice of the view, which the page's notices show as the
+    // kit's error toast through the failure helper (the view-model shows none itself).
     void a_deletion_is_announced_and_a_failed_one_shows_an_error() {
         make_loaded();
         QSignalSpy deleted(view.get(), &board::BoardView::tasks_deleted);
@@ -658,11 +665,22 @@ private Q_SLOTS:
         QCOMPARE(deleted.at(0).at(1).toString(), QString());
 
         auto& toasts = kit::Toasts::instance();
+        QSignalSpy failures(view.get(), &board::BoardView::failure_notice);
         const int before = toasts.rowCount();
         view->ask_delete("2");
         view->confirm_delete();
         FakeNetwork::fail(network->get("POST", "/p/acme/tasks/bulk"), 500);
         QCOMPARE(deleted.count(), 1);
+        QCOMPARE(failures.count(), 1);
+        QCOMPARE(failures.at(0).at(0).toString(), QStringLiteral("board.task_delete_failed"));
+        QCOMPARE(toasts.rowCount(), before);
+
+        board::BoardNotices notices;
+        notices.set_view(view.get());
+        view->ask_delete("2");
+        view->confirm_delete();
+        FakeNetwork::fail(network->get("POST", "/p/acme/tasks/bulk"), 500);
+        QCOMPARE(failures.count(), 2);
         QCOMPARE(toasts.rowCount(), before + 1);
         const QModelIndex last = toasts.index(toasts.rowCount() - 1, 0);
         QCOMPARE(last.data(toasts.roleNames().key("text")).toString(),

@@ -12,8 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "board/card/card_lists.h"
 #include "board/column.h"
 #include "board/minimap_blocks.h"
+#include "board/people_dots.h"
 #include "board/view.h"
 #include "tests/board_model/board_harness.h"
 #include "board/presence_view.h"
@@ -302,6 +304,125 @@ TEST(MinimapBlocks, ABlockHasATopBorderInItsColourAndStripesBelowIt) {
     EXPECT_EQ(image.pixelColor(30, 10), fill);
     // Outside the block nothing is drawn.
     EXPECT_EQ(image.pixelColor(30, 3), QColor(Qt::white));
+}
+
+// ---- the lists a card and its marks draw
+
+// What a list model announced: row inserts, removes, resets and data changes.
+struct RowSignals {
+    int inserted = 0, removed = 0, reset = 0, changed = 0;
+    explicit RowSignals(QAbstractItemModel* model) {
+        QObject::connect(model, &QAbstractItemModel::rowsInserted, [this] { ++inserted; });
+        QObject::connect(model, &QAbstractItemModel::rowsRemoved, [this] { ++removed; });
+        QObject::connect(model, &QAbstractItemModel::modelReset, [this] { ++reset; });
+        QObject::connect(model, &QAbstractItemModel::dataChanged, [this] { ++changed; });
+    }
+    int total() const { return inserted + removed + reset + changed; }
+};
+
+sdk::UserBrief user(std::string id) {
+    sdk::UserBrief u;
+    u.id = id;
+    u.display_name = "Person " + id;
+    return u;
+}
+
+std::vector<std::string> attribute_ids(const board::CardLists& lists) {
+    std::vector<std::string> ids;
+    for (const auto& row : lists.attribute_model().records()) ids.push_back(row.id);
+    return ids;
+}
+
+// A card drawn again with another title keeps its chips and avatars untouched; a new attribute
+// is one insert, a recoloured one one change, and at most four assignees show.
+TEST(CardLists, ARedrawnCardKeepsItsRowsAndAChangedListChangesOnlyItsRows) {
+    const QDate today(2026, 3, 2);
+    sdk::Task task;
+    task.id = "t1";
+    task.title = "One";
+    task.attributes = std::vector<sdk::TaskType>{{"a", "Bug", std::nullopt, "#E5484D", "#FFFFFF"},
+                                                 {"b", "Docs", std::nullopt, "#3984FF", "#FFFFFF"}};
+    task.assignees = std::vector{user("u1"), user("u2")};
+    const auto draw = [&](board::CardLists& lists) {
+        lists.set_card(board::CardView(board::TaskCard::from_task(task, false, false), today));
+    };
+    board::CardLists lists;
+    draw(lists);
+    ASSERT_EQ(attribute_ids(lists), (std::vector<std::string>{"a", "b"}));
+    ASSERT_EQ(lists.avatar_model().rowCount(), 2);
+    EXPECT_EQ(lists.card().attribute_count(), 2);
+    EXPECT_EQ(lists.avatar_model().at(1).id, "u2");
+    EXPECT_TRUE(lists.avatar_model().at(1).avatar.ring);
+
+    RowSignals attributes(lists.attributes());
+    RowSignals avatars(lists.avatars());
+    int cards = 0;
+    QObject::connect(&lists, &board::CardLists::card_changed, [&] { ++cards; });
+
+    task.title = "Renamed";
+    draw(lists);
+    EXPECT_EQ(cards, 1);
+    EXPECT_EQ(attributes.total(), 0);
+    EXPECT_EQ(avatars.total(), 0);
+
+    task.attributes->insert(task.attributes->begin() + 1, {"c", "New", std::nullopt, "#16A878", "#FFFFFF"});
+    draw(lists);
+    EXPECT_EQ(attribute_ids(lists), (std::vector<std::string>{"a", "c", "b"}));
+    EXPECT_EQ(attributes.inserted, 1);
+    EXPECT_EQ(attributes.removed + attributes.reset + attributes.changed, 0);
+
+    (*task.attributes)[2].color = "#F6B100";
+    draw(lists);
+    EXPECT_EQ(attributes.changed, 1);
+    EXPECT_EQ(lists.attribute_model().at(2).chip.color.rgb(), QColor("#F6B100").rgb());
+
+    task.assignees = std::vector{user("u1"), user("u2"), user("u3"), user("u4"), user("u5")};
+    draw(lists);
+    EXPECT_EQ(lists.avatar_model().rowCount(), 4);
+    EXPECT_EQ(avatars.inserted, 1);  // u3 and u4, as one run
+    EXPECT_EQ(avatars.removed + avatars.reset, 0);
+
+    task.attributes.reset();
+    task.assignees.reset();
+    draw(lists);
+    EXPECT_EQ(lists.attribute_model().rowCount(), 0);
+    EXPECT_EQ(lists.avatar_model().rowCount(), 0);
+    EXPECT_EQ(lists.card().avatar_count(), 0);
+}
+
+// The dots of the people in a task: five at most, in their order; the same dots again change
+// nothing, and one person going away changes that row alone.
+TEST(PeopleDots, FiveAtMostAndAChangeOfOnePersonChangesOneRow) {
+    std::vector<presence::PresentPerson> people;
+    for (const char* id : {"p1", "p2", "p3", "p4", "p5", "p6"}) people.push_back({user(id), "t1", presence::State::Active});
+    people[1].user.is_agent = true;
+    const board::PersonDots dots = board::person_dots(people);
+    ASSERT_EQ(dots.size(), 5u);
+    EXPECT_EQ(dots.front().id, "p1");
+    EXPECT_EQ(dots.back().id, "p5");
+    EXPECT_TRUE(dots[1].is_agent);
+    EXPECT_EQ(dots[0].color, avatar::user_color(people[0].user));
+    EXPECT_TRUE(board::person_dots({}).empty());
+
+    board::PeopleDots shown;
+    shown.set_dots(QVariant::fromValue(dots));
+    ASSERT_EQ(shown.row_model().rowCount(), 5);
+    RowSignals rows(shown.rows());
+    int changes = 0;
+    QObject::connect(&shown, &board::PeopleDots::dots_changed, [&] { ++changes; });
+    shown.set_dots(QVariant::fromValue(board::person_dots(people)));
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(rows.total(), 0);
+
+    people[2].state = presence::State::Away;
+    shown.set_dots(QVariant::fromValue(board::person_dots(people)));
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(rows.changed, 1);
+    EXPECT_EQ(rows.inserted + rows.removed + rows.reset, 0);
+    EXPECT_TRUE(shown.row_model().at(2).away);
+    // Anything but dots shows none.
+    shown.set_dots(QVariant(QStringLiteral("dots")));
+    EXPECT_EQ(shown.row_model().rowCount(), 0);
 }
 
 }  // namespace

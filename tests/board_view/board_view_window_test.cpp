@@ -328,7 +328,7 @@ private Q_SLOTS:
         const QPointer<QQuickItem> held(card);
         const auto avatar_size = [&] {
             const auto data = held->property("card_data").value<board::CardView>();
-            return data.avatars.isEmpty() ? 0.0 : data.avatars.front().value<avatar::PersonAvatar>().size;
+            return data.avatar_list.empty() ? 0.0 : data.avatar_list.front().avatar.size;
         };
         QCOMPARE(avatar_size(), 20.0);
         appearance::set_interface_scale(150);
@@ -567,10 +567,10 @@ private Q_SLOTS:
         QVERIFY(wait_until([&] { return find(parent_id) != nullptr; }, 5000));
         view->show_relatives(parent_id, false);
         auto& focus = view->relatives();
-        QVERIFY(focus.active() && focus.loading());
+        QVERIFY(focus.active() && focus.load_state().loading());
         QCOMPARE(find("relatives-title")->property("text").toString(),
                  QString("Child tasks of “%1”…").arg(QString::fromStdString(parent->title)));
-        QVERIFY(wait_until([&] { return !focus.loading(); }, 10000));
+        QVERIFY(wait_until([&] { return focus.load_state().ready(); }, 10000));
         QCOMPARE(int(focus.rows().size()), 2);
         QVERIFY(wait_until([&] { return find("relatives-header")->isVisible() && find("relatives-close-icon")->isVisible(); }, 3000));
         QVERIFY(!find("board-search")->isVisible());
@@ -647,7 +647,7 @@ private Q_SLOTS:
     void list_and_table_load_every_page_and_sort() {
         QVERIFY(open("atlas"));
         QVERIFY(loaded());
-        view->set_mode(1);
+        view->set_mode(board::BoardView::Mode::List);
         QVERIFY(wait_until([&] {
             for (const auto& c : *view->board().columns()) {
                 if (c->has_more || c->loading_more) return false;
@@ -660,7 +660,7 @@ private Q_SLOTS:
         const double task_row = find("list-row-1")->height();
         QCOMPARE(find("list-row-0")->height(), task_row + 4 * task_row / 40);
         shoot("list");
-        view->set_mode(2);
+        view->set_mode(board::BoardView::Mode::Table);
         QVERIFY(test_support::wait_for_frame(window.get()));
         QQuickItem* priority = find("sort-board.table.priority");
         QVERIFY(priority);
@@ -699,7 +699,7 @@ private Q_SLOTS:
         }
         appearance::set_interface_scale(100);
         shoot("table");
-        view->set_mode(0);
+        view->set_mode(board::BoardView::Mode::Kanban);
     }
 
     // Last: it deletes a task of the seed.

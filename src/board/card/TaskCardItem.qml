@@ -15,6 +15,11 @@ Rectangle {
     readonly property real s: Kit.Theme.scale
     readonly property real rem: Kit.Theme.text_size
     objectName: "card-" + card_data.task_id
+    // The chips and avatars as list models: a card drawn again keeps the ones that did not change.
+    CardLists {
+        id: lists
+        card: card.card_data
+    }
     // Drawn once into an image and then only copied: a card has some fifty parts, and a board
     // moves many cards at a time (a scroll, a drop gap opening) without changing any. Whole
     // pixels high, so that the image is copied as it is rather than scaled.
@@ -54,7 +59,7 @@ Rectangle {
 
             Flow {
                 objectName: "card-top-row"
-                visible: card.card_data.shows_priority || card.card_data.attributes.length > 0
+                visible: card.card_data.shows_priority || card.card_data.attribute_count > 0
                 width: parent.width
                 spacing: 6 * card.s
                 PriorityBadge {
@@ -91,11 +96,8 @@ Rectangle {
                     }
                 }
                 Repeater {
-                    model: card.card_data.attributes
-                    AttributeChipItem {
-                        required property var modelData
-                        attribute: modelData
-                    }
+                    model: lists.attributes
+                    AttributeChipItem {}
                 }
             }
             Text {
@@ -201,7 +203,7 @@ Rectangle {
                     objectName: "card-assignees"
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
-                    avatars: card.card_data.avatars
+                    avatars: lists.avatars
                     size: 20 * card.s
                 }
             }

@@ -77,10 +77,18 @@ AttributeChip AttributeChip::from(const sdk::TaskType& type) {
     return chip;
 }
 
-QVariantList attribute_chips(const std::optional<std::vector<sdk::TaskType>>& attributes) {
-    QVariantList out;
+std::vector<CardAttribute> card_attributes(const std::optional<std::vector<sdk::TaskType>>& attributes) {
+    std::vector<CardAttribute> out;
     if (!attributes) return out;
-    for (const auto& type : *attributes) out.append(QVariant::fromValue(AttributeChip::from(type)));
+    out.reserve(attributes->size());
+    for (const auto& type : *attributes) out.push_back({type.id, AttributeChip::from(type)});
+    return out;
+}
+
+std::vector<CardAvatar> card_avatars(const std::vector<sdk::UserBrief>& users, std::size_t count, double size) {
+    std::vector<CardAvatar> out;
+    out.reserve(std::min(users.size(), count));
+    for (std::size_t i = 0; i < users.size() && i < count; ++i) out.push_back({users[i].id, avatar::stack_item(users[i], size)});
     return out;
 }
 
@@ -98,9 +106,9 @@ CardView::CardView(const TaskCard& card, QDate today) {
     overdue = card.overdue(today);
     children_count = qml_int(card.children_count.value_or(0));
     comments_count = qml_int(card.comments_count.value_or(0));
-    attributes = attribute_chips(card.attributes);
+    attribute_list = card_attributes(card.attributes);
     // Stack items: AvatarStack rings each in its user's colour.
-    if (card.assignees) avatars = avatar::stack_items(*card.assignees, 4, 20.0 * ui::scale());
+    if (card.assignees) avatar_list = card_avatars(*card.assignees, 4, 20.0 * ui::scale());
     if (const auto summary = pull_request_summary(card.pull_requests)) {
         has_pull_request = true;
         pull_request_icon = board::pull_request_icon(summary->state);

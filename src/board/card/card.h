@@ -10,7 +10,6 @@
 #include <QColor>
 #include <QDate>
 #include <QString>
-#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <cstdint>
@@ -18,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "avatar.h"
 #include "sdk/models/people.h"
 #include "sdk/models/tasks.h"
 
@@ -80,7 +80,23 @@ public:
     bool operator==(const AttributeChip&) const = default;
     static AttributeChip from(const sdk::TaskType& type);
 };
-QVariantList attribute_chips(const std::optional<std::vector<sdk::TaskType>>& attributes);
+
+// A row of the card's attribute chips (CardLists), keyed by the attribute's id.
+struct CardAttribute {
+    std::string id;
+    AttributeChip chip;
+    bool operator==(const CardAttribute&) const = default;
+};
+std::vector<CardAttribute> card_attributes(const std::optional<std::vector<sdk::TaskType>>& attributes);
+
+// A row of the card's assignee avatars (CardLists), keyed by the user's id.
+struct CardAvatar {
+    std::string id;
+    avatar::PersonAvatar avatar;
+    bool operator==(const CardAvatar&) const = default;
+};
+// The first `count` users as stack items.
+std::vector<CardAvatar> card_avatars(const std::vector<sdk::UserBrief>& users, std::size_t count, double size);
 
 // What the card view reads: the record with its rules already applied.
 class CardView {
@@ -98,8 +114,9 @@ class CardView {
     Q_PROPERTY(bool overdue MEMBER overdue CONSTANT)
     Q_PROPERTY(int children_count MEMBER children_count CONSTANT)
     Q_PROPERTY(int comments_count MEMBER comments_count CONSTANT)
-    Q_PROPERTY(QVariantList attributes MEMBER attributes CONSTANT)
-    Q_PROPERTY(QVariantList avatars MEMBER avatars CONSTANT)
+    // The lists themselves are drawn through CardLists, which follows them row by row.
+    Q_PROPERTY(int attribute_count READ attribute_count CONSTANT)
+    Q_PROPERTY(int avatar_count READ avatar_count CONSTANT)
     Q_PROPERTY(bool has_pull_request MEMBER has_pull_request CONSTANT)
     Q_PROPERTY(QString pull_request_icon MEMBER pull_request_icon CONSTANT)
     Q_PROPERTY(int pull_request_state MEMBER pull_request_state CONSTANT)
@@ -119,8 +136,8 @@ public:
     bool overdue = false;
     int children_count = 0;  // 0 when absent
     int comments_count = 0;
-    QVariantList attributes;    // attribute_chip
-    QVariantList avatars;       // person_avatar, the first four assignees at 20
+    std::vector<CardAttribute> attribute_list;
+    std::vector<CardAvatar> avatar_list;  // the first four assignees at 20
     bool has_pull_request = false;
     QString pull_request_icon;
     int pull_request_state = 0;  // sdk::PullRequestState::Value
@@ -128,6 +145,8 @@ public:
     int pull_request_others = 0;
 
     bool valid() const { return !task_id.isEmpty(); }
+    int attribute_count() const { return int(attribute_list.size()); }
+    int avatar_count() const { return int(avatar_list.size()); }
     bool operator==(const CardView&) const = default;
 };
 
