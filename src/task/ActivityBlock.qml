@@ -85,7 +85,7 @@ Column {
         return index < 0 ? null : list.itemAtIndex(index)
     }
     function start_pin() {
-        if (!view.activity.scroll_focus || view.activity.loading || (view.viewport as Flickable) === null) return
+        if (!view.activity.scroll_focus || !view.activity.load_state.ready || (view.viewport as Flickable) === null) return
         view.activity.focus_scrolled()
         view.pinning = true
         view.pin()
@@ -136,24 +136,28 @@ Column {
     }
     Flow {
         objectName: "activity-filters"
-        visible: view.activity.chips.length > 0
+        visible: view.activity.chips.count > 0
         width: view.width
         spacing: 0.25 * view.rem
         Repeater {
             model: view.activity.chips
             delegate: Kit.SmallButton {
-                required property var modelData
-                readonly property bool current: modelData.kind === view.activity.filter
-                objectName: "filter-" + modelData.name
-                text: modelData.label
+                id: filter_chip
+                required property int kind
+                required property string name
+                required property string label
+                readonly property bool current: kind === view.activity.filter
+                objectName: "filter-" + name
+                text: label
                 text_color: current ? Kit.Theme.colors["primary.foreground"] : Kit.Theme.colors.foreground
                 base_color: current ? Kit.Theme.colors["primary.background"] : "transparent"
-                onClicked: view.activity.set_filter(modelData.kind)
+                onClicked: view.activity.set_filter(filter_chip.kind)
             }
         }
     }
     Column {
-        visible: view.activity.loading
+        // Until the task is loaded in full; a failed load is shown by the panel.
+        visible: !view.activity.load_state.ready
         width: view.width
         spacing: 0.75 * view.rem
         Kit.Skeleton { objectName: "activity-skeleton"; width: 140 * view.s; height: 18 * view.s }
@@ -162,7 +166,7 @@ Column {
     ListView {
         id: list
         objectName: "activity-list"
-        visible: !view.activity.loading
+        visible: view.activity.load_state.ready
         width: view.width
         height: contentHeight
         interactive: false

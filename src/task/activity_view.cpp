@@ -108,6 +108,16 @@ ActivityModel::ActivityModel(QObject* parent)
           },
           parent) {}
 
+namespace {
+
+const kit::RecordRoles<FilterChip> chip_roles = {
+    kit::role<FilterChip>("kind", [](const FilterChip& chip) { return int(chip.kind); }),
+    kit::role("name", &FilterChip::name),
+    kit::role("label", &FilterChip::label),
+};
+
+}  // namespace
+
 ActivityFilter filter_kind(const TimelineItem& item) {
     switch (item.kind()) {
     case TimelineItem::Kind::Thread: {
@@ -424,7 +434,8 @@ std::vector<ProposalRef> comment_proposals(const sdk::TaskComment& comment) {
 
 ActivityView::ActivityView(task::TaskDetail* detail, sdk::Project project, std::vector<sdk::Column> columns,
                            QObject* parent)
-    : QObject(parent), detail_(detail), project_(std::move(project)), columns_(std::move(columns)), model_(this) {
+    : QObject(parent), detail_(detail), project_(std::move(project)), columns_(std::move(columns)), model_(this),
+      chips_(chip_roles, this) {
     monotonic_ = [] { return std::chrono::steady_clock::now(); };
     wall_ = [] {
         const auto ms = QDateTime::currentMSecsSinceEpoch();
@@ -472,7 +483,8 @@ ActivityView::ActivityView(task::TaskDetail* detail, sdk::Project project, std::
         connect(detail_, &task::TaskDetail::runs_changed, this, &ActivityView::rebuild_soon);
         connect(detail_, &task::TaskDetail::members_changed, this, &ActivityView::rebuild_soon);
         connect(detail_, &task::TaskDetail::changed, this, [this] {
-            if (loading_ && detail_ && detail_->is_loaded()) rebuild_soon();
+            // Until the task is loaded in full the state follows its load (failed, retried).
+            if (!load_.ready()) rebuild_soon();
         });
     }
     // A sign-in after the panel was made (or another user) changes whose comments are own.
@@ -622,12 +634,15 @@ void ActivityView::rebuild() {
     now_ = wall_();
     schedule_tick();
     if (!detail_->is_loaded()) {
-        loading_ = true;
+        // A retried load of the task shows Loading again until its answer.
+        const auto task_load = detail_->load_state();
+        load_ = task_load.failed() ? kit::LoadState::failed_with(task_load.failure) : kit::LoadState::started();
         model_.replace({});
+        chips_.replace({});
         Q_EMIT changed();
         return;
     }
-    loading_ = false;
+    load_ = kit::LoadState::done();
     refresh_fresh();
 
     auto assembly = assemble(detail_->comments(), detail_->agent_runs(), detail_->automation_runs(), detail_->history());
@@ -646,21 +661,18 @@ void ActivityView::rebuild() {
     model_.replace(make_rows(shown_, assembly));
 
     total_ = int(counts.at(ActivityFilter::All));
-    chips_.clear();
+    std::vector<FilterChip> chips;
     const auto offered = offered_kinds(counts);
     if (offered.size() > 2) {
         static const char* names[] = {"all", "comments", "agents", "automations", "changes"};
         for (const auto kind : offered) {
-            const auto name = std::string(names[int(kind)]);
-            QVariantMap chip;
-            chip[QStringLiteral("kind")] = int(kind);
-            chip[QStringLiteral("name")] = q(name);
+            auto name = std::string(names[int(kind)]);
             auto label = i18n::translate("task.filters." + name);
             if (kind != ActivityFilter::All) label += " " + std::to_string(counts.at(kind));
-            chip[QStringLiteral("label")] = q(label);
-            chips_.append(chip);
+            chips.push_back({kind, std::move(name), std::move(label)});
         }
     }
+    chips_.replace(std::move(chips));
     Q_EMIT changed();
 }
 

@@ -33,6 +33,7 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
+#include "kit/load_state.h"
 #include "kit/record_list_model.h"
 #include "sdk/models/columns.h"
 #include "sdk/models/project.h"
@@ -137,14 +138,24 @@ struct ProposalRef {
 std::vector<ProposalRef> comment_proposals(const sdk::TaskComment& comment);
 void collect_proposals(const sdk::Json& node, std::vector<ProposalRef>& found);
 
+// One filter chip: the kind it shows, its name (in the element id) and its label with the count.
+struct FilterChip {
+    ActivityFilter kind = ActivityFilter::All;
+    std::string name;
+    std::string label;
+    bool operator==(const FilterChip&) const = default;
+};
+
 class ActivityView final : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the task panel")
     Q_PROPERTY(kit::RecordListModelBase* model READ model CONSTANT)
-    Q_PROPERTY(bool loading READ loading NOTIFY changed)
+    // Loading until the task is loaded in full; failed as the task's load failed.
+    Q_PROPERTY(kit::LoadState load_state READ load_state NOTIFY changed)
     Q_PROPERTY(int total READ total NOTIFY changed)
-    Q_PROPERTY(QVariantList chips READ chips NOTIFY changed)
+    // The filter chips (roles: kind, name, label); none unless more than one kind is shown.
+    Q_PROPERTY(kit::RecordListModelBase* chips READ chip_model CONSTANT)
     Q_PROPERTY(int filter READ filter_value NOTIFY changed)
     Q_PROPERTY(QString focus_key READ focus_key NOTIFY changed)
     // The clock the elapsed labels read: moves once a second while a run is active.
@@ -166,9 +177,10 @@ public:
 
     kit::RecordListModelBase* model() { return &model_; }
     const ActivityModel& rows() const { return model_; }
-    bool loading() const { return loading_; }
+    kit::LoadState load_state() const { return load_; }
     int total() const { return total_; }
-    QVariantList chips() const { return chips_; }
+    kit::RecordListModelBase* chip_model() { return &chips_; }
+    const std::vector<FilterChip>& chips() const { return chips_.records(); }
     int filter_value() const { return int(filter_); }
     QString focus_key() const { return QString::fromStdString(focus_key_.value_or("")); }
     double now_ms() const;
@@ -298,9 +310,9 @@ private:
     ActivityFilter filter_ = ActivityFilter::All;
     std::vector<TimelineItem> shown_;
     std::optional<std::string> focus_key_;
-    bool loading_ = true;
+    kit::LoadState load_ = kit::LoadState::started();
     int total_ = 0;
-    QVariantList chips_;
+    kit::RecordListModel<FilterChip, &FilterChip::kind> chips_;
     bool low_vision_ = false;  // as last seen, to notice a change
     double scale_ = 1.0;       // the interface scale, likewise
     int arrival_frame_ = 0;

@@ -36,17 +36,28 @@ void upsert_into(std::vector<sdk::TaskAttachment>& list, sdk::TaskAttachment att
 
 AttachmentList::AttachmentList(QObject* parent) : RecordListModel(attachment_roles, parent) {}
 
+void AttachmentList::set_load_state(kit::LoadState state) {
+    if (state == load_) return;
+    load_ = state;
+    Q_EMIT load_state_changed();
+}
+
+void AttachmentList::start_load() {
+    if (!load_.ready()) set_load_state(kit::LoadState::started());
+}
+
 void AttachmentList::set_loaded(std::vector<sdk::TaskAttachment> attachments) {
     replace(std::move(attachments));
-    if (!loaded_) {
-        loaded_ = true;
-        Q_EMIT loaded_changed();
-    }
+    set_load_state(kit::LoadState::done());
     Q_EMIT list_changed();
 }
 
+void AttachmentList::set_failed(kit::LoadState::Failure failure) {
+    if (!load_.ready()) set_load_state(kit::LoadState::failed_with(failure));
+}
+
 void AttachmentList::upsert(sdk::TaskAttachment attachment) {
-    if (!loaded_) return;
+    if (!load_.ready()) return;
     auto next = records();
     upsert_into(next, std::move(attachment));
     replace(std::move(next));
@@ -54,7 +65,7 @@ void AttachmentList::upsert(sdk::TaskAttachment attachment) {
 }
 
 void AttachmentList::remove(const std::string& id) {
-    if (!loaded_) return;
+    if (!load_.ready()) return;
     auto next = records();
     std::erase_if(next, [&](const auto& item) { return item.id == id; });
     replace(std::move(next));

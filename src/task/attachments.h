@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
+#include "kit/load_state.h"
 #include "kit/record_list_model.h"
 #include "sdk/json.h"
 #include "sdk/models/tasks.h"
@@ -31,20 +32,26 @@ namespace task {
 
 class TaskDetail;
 
-// The task's attachments: absent until the first load, then a list kept by id.
+// The task's attachments: absent until the first load, then a list kept by id. Once shown, the
+// list stays shown through later loads (after an attach, a reconnection) and their failures;
+// before that, every load shows Loading until its answer.
 class AttachmentList : public kit::RecordListModel<sdk::TaskAttachment> {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the task panel")
-    Q_PROPERTY(bool loaded READ loaded NOTIFY loaded_changed)
+    Q_PROPERTY(kit::LoadState load_state READ load_state NOTIFY load_state_changed)
     Q_PROPERTY(int pending_uploads READ pending_uploads_count NOTIFY pending_uploads_changed)
 
 public:
     explicit AttachmentList(QObject* parent = nullptr);
 
-    bool loaded() const { return loaded_; }
-    // The whole list as loaded (marks the list loaded).
+    kit::LoadState load_state() const { return load_; }
+    // A load was sent: Loading unless the list is already shown.
+    void start_load();
+    // The whole list as loaded (shows the list).
     void set_loaded(std::vector<sdk::TaskAttachment> attachments);
+    // A load failed: Failed with its kind unless the list is already shown.
+    void set_failed(kit::LoadState::Failure failure);
     // Replaces the first attachment with the same id, or appends it. Nothing before the load.
     void upsert(sdk::TaskAttachment attachment);
     // Removes every attachment with the id. Nothing before the load.
@@ -58,12 +65,14 @@ public:
 Q_SIGNALS:
     // Once after every change of the list, when its rows are final.
     void list_changed();
-    void loaded_changed();
+    void load_state_changed();
     void pending_uploads_changed();
 
 private:
     int pending_uploads_count() const { return int(pending_uploads_); }
-    bool loaded_ = false;
+    void set_load_state(kit::LoadState state);
+
+    kit::LoadState load_;
     std::uint64_t pending_uploads_ = 0;
 };
 

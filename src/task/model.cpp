@@ -215,9 +215,16 @@ QString TaskDetail::title() const { return task_ ? QString::fromStdString(task_-
 
 int TaskDetail::priority() const { return task_ ? static_cast<int>(task_->priority) : 0; }
 
-void TaskDetail::reload() { run_reload(); }
+void TaskDetail::reload() {
+    // A retry after a failed load shows Loading until its answer.
+    if (load_state_.failed()) {
+        load_state_ = kit::LoadState::started();
+        Q_EMIT changed();
+    }
+    run_reload(++load_generation_);
+}
 
-QCoro::Task<> TaskDetail::run_reload() {
+QCoro::Task<> TaskDetail::run_reload(std::uint64_t generation) {
     QPointer<TaskDetail> self(this);
     auto pending = bridge::spawn_network(&load_all, api_, project_slug_, task_id_);
     pending.stop_with(this);
@@ -225,7 +232,8 @@ QCoro::Task<> TaskDetail::run_reload() {
     if (!bridge::alive(self)) co_return;
     if (!result) {
         view_failure::handle(result.error(), {.report = view_failure::Report::failure("load a task")});
-        if (!task_) load_state_ = kit::LoadState::failed_with(view_failure::failure_kind(result.error()));
+        if (!task_ && generation == load_generation_)
+            load_state_ = kit::LoadState::failed_with(view_failure::failure_kind(result.error()));
         Q_EMIT changed();
         co_return;
     }

@@ -205,7 +205,7 @@ Q_SIGNALS:
                            const std::optional<std::string>& parent_id);
 
 private:
-    QCoro::Task<> run_reload();
+    QCoro::Task<> run_reload(std::uint64_t generation);
     QCoro::Task<> run_refresh_history();
     QCoro::Task<> run_update(sdk::UpdateTaskRequest request, bool reload_on_failure, std::uint64_t sequence);
     QCoro::Task<> run_control(std::string run_id, bool stop);
@@ -229,6 +229,7 @@ private:
     std::optional<sdk::TaskCommentsListResultRead> read_;
     bool is_loaded_ = false;
     kit::LoadState load_state_ = kit::LoadState::started();
+    std::uint64_t load_generation_ = 0;  // of the newest reload: only its failure fails the load
     // Edits and saves whose answer has not come: a record older than the newest of them is not
     // stored over its local change.
     std::uint64_t next_sequence_ = 0;

@@ -11,6 +11,8 @@
 // Parts notify on their own signals (record, dial, layout, abilities) so that an edit of the
 // priority redraws the chip and not the activity.
 
+#include <cstdint>
+
 #include <QDateTime>
 #include <QObject>
 #include <QTimer>
@@ -532,10 +534,11 @@ private:
     // The task's files (panel_files.cpp).
     void start_files(realtime::Realtime* hub);
     void refresh_files_section();
-    QCoro::Task<> run_load_attachments();
+    QCoro::Task<> run_load_attachments(std::uint64_t generation);
     QCoro::Task<> run_attach(std::vector<uploads::FileSource> files);
     QCoro::Task<> run_delete_attachment(std::string id);
     task::AttachmentList files_;
+    std::uint64_t files_generation_ = 0;  // of the newest load of the files: only its answer counts
     attachment_tiles::FilesSection files_section_;
     std::unique_ptr<task_editors::RealtimeGuard> files_live_;
     kit::KeyContext key_context_{"TaskPanel"};

@@ -42,9 +42,12 @@ void TaskPanel::start_files(realtime::Realtime* hub) {
 
 void TaskPanel::refresh_files_section() { files_section_.set_attachments(files_.records()); }
 
-void TaskPanel::load_attachments() { run_load_attachments(); }
+void TaskPanel::load_attachments() {
+    files_.start_load();
+    run_load_attachments(++files_generation_);
+}
 
-QCoro::Task<> TaskPanel::run_load_attachments() {
+QCoro::Task<> TaskPanel::run_load_attachments(std::uint64_t generation) {
     QPointer<TaskPanel> self(this);
     auto pending = bridge::spawn_network(&sdk::task_attachments::list, api_, project_.slug, task_id_);
     pending.stop_with(this);
@@ -52,8 +55,11 @@ QCoro::Task<> TaskPanel::run_load_attachments() {
     if (!bridge::alive(self)) co_return;
     if (!result) {
         view_failure::handle(result.error(), {.report = view_failure::Report::failure("load the task's files")});
+        if (generation == files_generation_) files_.set_failed(view_failure::failure_kind(result.error()));
         co_return;
     }
+    // An older list answered late would bring back what a newer load no longer holds.
+    if (generation != files_generation_) co_return;
     files_.set_loaded(std::move(*result));
 }
 

@@ -137,7 +137,10 @@ bool TaskRelations::is_related(std::string_view id) const {
 // ---------------------------------------------------------------------------------------------
 // Load
 
-void TaskRelations::load() { run_load(++load_generation_); }
+void TaskRelations::load() {
+    if (!load_.ready()) load_ = kit::LoadState::started();
+    run_load(++load_generation_);
+}
 
 QCoro::Task<> TaskRelations::run_load(std::uint64_t generation) {
     QPointer<TaskRelations> self(this);
@@ -146,11 +149,12 @@ QCoro::Task<> TaskRelations::run_load(std::uint64_t generation) {
     if (!bridge::alive(self)) co_return;
     if (!result) {
         report(result.error(), "load the task's relations");
+        if (generation == load_generation_ && !load_.ready())
+            load_ = kit::LoadState::failed_with(view_failure::failure_kind(result.error()));
     } else if (generation == load_generation_) {
         apply_relations(*result);
         co_return;
     }
-    loaded_ = true;
     Q_EMIT changed();
 }
 
@@ -163,7 +167,7 @@ void TaskRelations::apply_relations(const sdk::TasksRelationsResult& result) {
     parent_id_.reset();
     if (!result.ancestors.empty() && result.ancestors.back().is_object())
         parent_id_ = string_at(result.ancestors.back(), "id");
-    loaded_ = true;
+    load_ = kit::LoadState::done();
     Q_EMIT changed();
 }
 

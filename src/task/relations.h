@@ -26,6 +26,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "kit/load_state.h"
 #include "sdk/api_client.h"
 #include "sdk/json.h"
 #include "sdk/models/tasks.h"
@@ -85,15 +86,16 @@ public:
     const std::optional<std::string>& parent_id() const { return parent_id_; }
     const std::set<std::string>& open_chains() const { return open_chains_; }
     const std::set<std::string>& full_chains() const { return full_chains_; }
-    bool loaded() const { return loaded_; }
+    // Loading until the first answer; once the lists are shown, later loads (after a change)
+    // and their failures keep them shown. Only the newest load sets it.
+    kit::LoadState load_state() const { return load_; }
     bool searching() const { return searching_; }
 
     // Reads all relations again. Only the answer of the newest load is applied: an older one
-    // arriving late would bring back what a later link or unlink changed. Every answer, applied
-    // or not, marks the model loaded.
+    // arriving late would bring back what a later link or unlink changed. Every answer notifies.
     void load();
     // Takes a relations answer as the newest load's: the lists and the parent are replaced, the
-    // model is loaded and notifies. (The load's own success path; benches feed answers here.)
+    // model is Ready and notifies. (The load's own success path; benches feed answers here.)
     void apply_relations(const sdk::TasksRelationsResult& result);
     // Stores the query as given; a blank one empties the results at once and sends nothing.
     // Otherwise the search is sent after the pause if the query is still the same then, and its
@@ -141,7 +143,7 @@ private:
     std::optional<std::string> parent_id_;
     std::set<std::string> open_chains_;
     std::set<std::string> full_chains_;
-    bool loaded_ = false;
+    kit::LoadState load_;
     bool searching_ = false;
     std::uint64_t load_generation_ = 0;
 };

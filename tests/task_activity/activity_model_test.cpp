@@ -92,9 +92,9 @@ protected:
         detail = std::make_unique<TaskDetail>(service.api, "acme", "t1", "p1", std::nullopt, task::TaskDetailOptions{&hub});
         view = std::make_unique<ActivityView>(detail.get(), project(), std::vector<sdk::Column>{});
         view->set_user_id("me");
-        EXPECT_TRUE(view->loading());
+        EXPECT_TRUE(view->load_state().loading());
         EXPECT_EQ(view->rows().rowCount(), 0);
-        ASSERT_TRUE(wait_until([&] { return !view->loading(); }, 10s));
+        ASSERT_TRUE(wait_until([&] { return view->load_state().ready(); }, 10s));
     }
 
     std::vector<std::string> row_keys() const {
@@ -151,13 +151,31 @@ TEST_F(ActivityModelTest, ANewCommentInsertsRowsAndKeepsTheOthersAndTheirEditors
     EXPECT_EQ(reset.count(), 0);
 }
 
+// The task's failed load is the activity's, with its kind; a retry shows Loading until its answer.
+TEST_F(ActivityModelTest, FollowsAFailedAndRetriedLoadOfTheTask) {
+    service.set("GET", "/p/acme/tasks/t1", Service::fail(404, "no such task"));
+    test_support::StderrCapture err;
+    detail = std::make_unique<TaskDetail>(service.api, "acme", "t1", "p1", std::nullopt, task::TaskDetailOptions{&hub});
+    view = std::make_unique<ActivityView>(detail.get(), project(), std::vector<sdk::Column>{});
+    ASSERT_TRUE(wait_until([&] { return view->load_state().failed(); }, 10s));
+    EXPECT_EQ(view->load_state().picture(), QStringLiteral("error_lost"));
+    EXPECT_EQ(view->rows().rowCount(), 0);
+
+    service.answer_load(Service::task_json("t1", "Back"), Json::array({comment("a", "u2", 0)}));
+    service.set("GET", "/p/acme/tasks/t1", Service::ok({{"task", Service::task_json("t1", "Back")}}).after(300ms));
+    detail->reload();
+    EXPECT_TRUE(wait_until([&] { return view->load_state().loading(); }, 250ms));
+    ASSERT_TRUE(wait_until([&] { return view->load_state().ready(); }, 10s));
+    EXPECT_NE(row("thread:a"), nullptr);
+}
+
 TEST_F(ActivityModelTest, ChipsFilterAndTheCount) {
     auto agent_comment = comment("x", "bot", 5);
     agent_comment["author"]["is_agent"] = true;
     load(Json::array({comment("a", "u2", 0), agent_comment}), Json::array({change("e1", "u1", 100)}));
     EXPECT_EQ(view->total(), 3);
     QStringList labels;
-    for (const auto& chip : view->chips()) labels << chip.toMap()["label"].toString();
+    for (const auto& chip : view->chips()) labels << QString::fromStdString(chip.label);
     EXPECT_EQ(labels, (QStringList{"All", "Comments 1", "Agents 1", "Changes 1"}));
 
     view->set_filter(int(activity::ActivityFilter::Agents));
@@ -166,7 +184,7 @@ TEST_F(ActivityModelTest, ChipsFilterAndTheCount) {
 
     // One kind besides All: no chips.
     load(Json::array({comment("a", "u2", 0)}));
-    EXPECT_TRUE(view->chips().isEmpty());
+    EXPECT_TRUE(view->chips().empty());
 }
 
 TEST_F(ActivityModelTest, AFoldOpensIntoItsGroups) {
@@ -351,7 +369,7 @@ TEST_F(ActivityModelTest, AvatarsFollowTheScaleAndCardsOpenTheServicePages) {
                         Json::array({Service::member_json("a1")}));
     detail = std::make_unique<TaskDetail>(service.api, "acme", "t1", "p1", std::nullopt, task::TaskDetailOptions{&hub});
     view = std::make_unique<ActivityView>(detail.get(), project(), std::vector<sdk::Column>{});
-    ASSERT_TRUE(wait_until([&] { return !view->loading() && row("agent:r1") != nullptr; }, 10s));
+    ASSERT_TRUE(wait_until([&] { return view->load_state().ready() && row("agent:r1") != nullptr; }, 10s));
 
     const auto size = [](const QVariant& avatar) { return avatar.value<avatar::PersonAvatar>().size; };
     const auto root = [&] { return row("thread:c1")->entry["root"].toMap(); };

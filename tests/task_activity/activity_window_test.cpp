@@ -119,7 +119,7 @@ class ActivityWindowTest : public QObject {
         QVERIFY(window);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        QTRY_VERIFY_WITH_TIMEOUT(!panel->activity()->loading(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(panel->activity()->load_state().ready(), 10000);
         QVERIFY(test_support::wait_for_frame(window.get()));
     }
     QQuickItem* find(const QString& name) { return test_support::find_item(window->contentItem(), name); }

@@ -113,9 +113,10 @@ TEST_F(TaskDetailTest, CommentsErrorWinsOverTaskError) {
     EXPECT_EQ(text, "load a task: 500 Internal Server Error: comments down\n");
     EXPECT_FALSE(detail->is_loaded());
 
-    // A later successful reload brings the task.
+    // A later successful reload brings the task; until its answer the load shows Loading.
     service.answer_load(Service::task_json("t1", "Back"));
     detail->reload();
+    EXPECT_TRUE(detail->load_state().loading());
     ASSERT_TRUE(wait_until([&] { return detail->load_state().ready(); }, 10s));
     EXPECT_EQ(detail->task()->title, "Back");
 }

@@ -353,7 +353,7 @@ private Q_SLOTS:
                     Service::ok({{"attachment", attachment_json("a3", "c.txt", "text/plain")}, {"cover_url", "x"}}));
         make_panel();
         QVERIFY(service->wait_for("GET", "/p/acme/tasks/t1/attachments", 1));
-        QTRY_VERIFY(panel->files()->loaded());
+        QTRY_VERIFY(panel->files()->load_state().ready());
         std::vector<std::uint64_t> counts;
         connect(panel->files(), &task::AttachmentList::pending_uploads_changed, this,
                 [&] { counts.push_back(panel->files()->pending_uploads()); });
@@ -409,7 +409,7 @@ private Q_SLOTS:
         answer_files(Json::array({attachment_json("a1", "a.txt", "text/plain"), attachment_json("a2", "b.txt", "text/plain")}));
         service->set("DELETE", "/p/acme/tasks/t1/attachments/a1", Service::fail(403, "no"));
         make_panel();
-        QTRY_VERIFY(panel->files()->loaded());
+        QTRY_VERIFY(panel->files()->load_state().ready());
         QCOMPARE(ids(panel->files()->records()), (std::vector<std::string>{"a1", "a2"}));
         test_support::StderrCapture err;
         panel->delete_attachment("a1");
@@ -425,7 +425,7 @@ private Q_SLOTS:
         answer_files(Json::array({attachment_json("a1", "a.txt", "text/plain")}));
         service->set("DELETE", "/p/acme/tasks/t1/attachments/a1", Service::fail(403, "no"));
         make_panel();
-        QTRY_VERIFY(panel->files()->loaded());
+        QTRY_VERIFY(panel->files()->load_state().ready());
         StderrLog log;
         panel->delete_attachment("a1");
         panel.reset();  // the request still goes out
@@ -441,11 +441,14 @@ private Q_SLOTS:
         panel->delete_attachment("a1");
         QVERIFY(service->wait_for("DELETE", "/p/acme/tasks/t1/attachments/a1", 1));
         QVERIFY(service->wait_for("GET", "/p/acme/tasks/t1/attachments", 1));
-        QVERIFY(!panel->files()->loaded());
-        // Absent until a load succeeds, then the server's list as a whole.
+        QTRY_VERIFY(panel->files()->load_state().failed());
+        QCOMPARE(panel->files()->load_state().picture(), QStringLiteral("error_server"));
+        // Absent until a load succeeds, then the server's list as a whole; the retry shows
+        // Loading until its answer.
         answer_files(Json::array({attachment_json("a2", "b.txt", "text/plain")}));
         panel->load_attachments();
-        QTRY_VERIFY(panel->files()->loaded());
+        QVERIFY(panel->files()->load_state().loading());
+        QTRY_VERIFY(panel->files()->load_state().ready());
         QCOMPARE(ids(panel->files()->records()), (std::vector<std::string>{"a2"}));
     }
 
@@ -536,7 +539,7 @@ private Q_SLOTS:
                      Service::ok({{"attachment", attachment_json("v", "a very long name of a recorded screen session.mp4", "video/mp4")}}));
         make_panel();
         open_window();
-        QTRY_VERIFY_WITH_TIMEOUT(panel->files()->loaded(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(panel->files()->load_state().ready(), 10000);
         QTRY_VERIFY(find("task-files-hint") && find("task-files-hint")->isVisible());
         QVERIFY(find("task-attach")->isVisible());
         QVERIFY(!find("task-files-busy")->isVisible());
@@ -561,7 +564,7 @@ private Q_SLOTS:
     void the_task_channel_keeps_the_list() {
         answer_files(Json::array());
         make_panel();
-        QTRY_VERIFY(panel->files()->loaded());
+        QTRY_VERIFY(panel->files()->load_state().ready());
         const std::string channel = "presence-projects.p1.tasks.t1";
         QVERIFY(hub.channels().count(channel) == 1);
         Q_EMIT hub.event(realtime::RealtimeEvent::Message{
@@ -637,7 +640,7 @@ private Q_SLOTS:
         answer_files(Json::array({on_a_comment}));
         make_panel(false);
         open_window();
-        QTRY_VERIFY_WITH_TIMEOUT(panel->files()->loaded(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(panel->files()->load_state().ready(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(find("task-ready") && find("task-ready")->isVisible(), 10000);
         QVERIFY(!panel->can_attach());
         QVERIFY(find("task-files"));
@@ -668,7 +671,7 @@ private Q_SLOTS:
         answer_files(Json::array());
         make_panel(true);
         open_window();
-        QTRY_VERIFY_WITH_TIMEOUT(panel->files()->loaded(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(panel->files()->load_state().ready(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(find("task-ready") && find("task-ready")->isVisible(), 10000);
         QVERIFY(panel->can_attach());
         QTRY_VERIFY(find("task-files") && find("task-files")->isVisible());

@@ -26,7 +26,7 @@ protected:
         inputs = std::make_unique<RelationsInputs>(service.api, "acme", task_id, timer.wait());
         QObject::connect(inputs.get(), &RelationsInputs::save_failed, [this] { ++failures; });
         QObject::connect(inputs.get(), &RelationsInputs::search_focus_requested, [this] { ++focus_requests; });
-        EXPECT_TRUE(wait_until([&] { return inputs->relations().loaded(); }, 10s));
+        EXPECT_TRUE(wait_until([&] { return inputs->relations().load_state().ready(); }, 10s));
     }
 
     // Types into a field and lets its search answer.

@@ -96,7 +96,7 @@ protected:
         model = relations::new_state(service.api, "acme", task_id, timer.wait());
         QObject::connect(model.get(), &TaskRelations::changed, [this] { ++changes; });
         QObject::connect(model.get(), &TaskRelations::save_failed, [this] { ++failures; });
-        ASSERT_TRUE(wait_until([&] { return model->loaded(); }, 10s));
+        ASSERT_TRUE(wait_until([&] { return model->load_state().ready(); }, 10s));
     }
 
     void answer_search(const Json& tasks, std::chrono::milliseconds delay = 0ms) {
@@ -134,26 +134,51 @@ TEST_F(RelationsTest, LoadFillsTheListsAndTakesTheLastAncestorAsParent) {
 TEST_F(RelationsTest, ParentIsNoneUnlessTheLastAncestorHasAStringId) {
     for (const auto& ancestors : {Json::array(), Json::array({entry("p1"), Json{{"id", 4}}}),
                                   Json::array({entry("p1"), Json("p2")})}) {
-        service.set("GET", relations_path, Service::ok(relations_json({}, {}, {}, ancestors)));
+        service.set("GET", relations_path, Service::ok(relations_json(Json::array(), Json::array(), Json::array(), ancestors)));
         auto relations = relations::new_state(service.api, "acme", task_id, timer.wait());
-        ASSERT_TRUE(wait_until([&] { return relations->loaded(); }, 10s));
+        ASSERT_TRUE(wait_until([&] { return relations->load_state().ready(); }, 10s)) << ancestors.dump();
         EXPECT_EQ(relations->parent_id(), std::nullopt) << ancestors.dump();
     }
 }
 
-TEST_F(RelationsTest, FailedLoadMarksLoadedAndKeepsTheLists) {
+// A failed reload keeps the lists shown; a failed first load fails with the answer's kind, and
+// a retry shows Loading until its answer.
+TEST_F(RelationsTest, AFailedLoadKeepsShownListsAndFailsAFirstLoad) {
     start();
     service.set("GET", relations_path, Service::fail(500, "down"));
     const auto before = changes;
     model->load();
+    EXPECT_TRUE(model->load_state().ready());
     ASSERT_TRUE(wait_until([&] { return changes > before; }, 10s));
+    EXPECT_TRUE(model->load_state().ready());
     EXPECT_EQ(ids(model->waits_for()), std::vector<std::string>{"w1"});
     EXPECT_EQ(model->parent_id(), "p1");
 
-    service.set("GET", relations_path, Service::fail(500, "down"));
+    service.set("GET", relations_path, Service::fail(403, "not yours"));
     auto failed_first = relations::new_state(service.api, "acme", task_id, timer.wait());
-    EXPECT_TRUE(wait_until([&] { return failed_first->loaded(); }, 10s));
+    EXPECT_TRUE(failed_first->load_state().loading());
+    ASSERT_TRUE(wait_until([&] { return failed_first->load_state().failed(); }, 10s));
+    EXPECT_EQ(failed_first->load_state().picture(), QStringLiteral("error_forbidden"));
     EXPECT_TRUE(failed_first->waits_for().empty());
+
+    service.set("GET", relations_path, Service::ok(initial));
+    failed_first->load();
+    EXPECT_TRUE(failed_first->load_state().loading());
+    ASSERT_TRUE(wait_until([&] { return failed_first->load_state().ready(); }, 10s));
+    EXPECT_EQ(ids(failed_first->waits_for()), std::vector<std::string>{"w1"});
+}
+
+// An older load failing while a newer one is on its way leaves Loading to the newer one.
+TEST_F(RelationsTest, OnlyTheNewestLoadSetsTheState) {
+    service.set("GET", relations_path, Service::fail(500, "down"));
+    service.on("GET", relations_path, Service::ok(initial).after(600ms));
+    auto relations = relations::new_state(service.api, "acme", task_id, timer.wait());
+    relations->load();
+    ASSERT_TRUE(service.wait_for("GET", relations_path, 2));
+    settle(300ms);  // the first answer is in
+    EXPECT_TRUE(relations->load_state().loading());
+    ASSERT_TRUE(wait_until([&] { return relations->load_state().ready(); }, 10s));
+    EXPECT_EQ(ids(relations->waits_for()), std::vector<std::string>{"w1"});
 }
 
 TEST_F(RelationsTest, AnOlderLoadArrivingLateIsDropped) {

@@ -131,7 +131,7 @@ class RelationsWindowTest : public QObject {
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         window->requestActivate();
         QTRY_VERIFY_WITH_TIMEOUT(find("task-ready") && find("task-ready")->isVisible(), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(panel->relations()->relations().loaded(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(panel->relations()->relations().load_state().ready(), 10000);
     }
     QQuickItem* find(const QString& name) { return test_support::find_item(window->contentItem(), name); }
     static QQuickItem* find_shown_in(QQuickItem* item, const QString& name) {
