@@ -9,7 +9,6 @@
 
 #include "bridge.h"
 #include "realtime/hub.h"
-#include "report.h"
 #include "rich_text/collab/base64.h"
 #include "rich_text/collab/cursors.h"
 #include "rich_text/collab/remote_cursors.h"
@@ -19,6 +18,7 @@
 #include "sdk/api/path.h"
 #include "sdk/api/task_document.h"
 #include "task/document_sync.h"
+#include "view_failure.h"
 
 namespace task {
 
@@ -46,7 +46,9 @@ void request(SharedDescription* entity, F make_task, K then, bool stop_with_enti
     bridge::detail::deliver_to(QPointer<SharedDescription>(entity), std::move(awaitable), std::move(then));
 }
 
-void report_error(const char* action, const sdk::Error& error) { report::report_api_error(action, error); }
+void report_error(const char* action, const sdk::Error& error) {
+    view_failure::handle(error, {.report = view_failure::Report::api(action)});
+}
 
 }  // namespace
 
@@ -432,7 +434,8 @@ void SharedDescription::save_pending(bool relay) {
     // is in from merging: it is dropped, once, with a report.
     const auto undecodable = std::erase_if(batch, [](const crdt::Bytes& update) { return !sync::decodes(update); });
     if (undecodable > 0)
-        report::report_failure(save_action, std::to_string(undecodable) + " local update(s) that do not decode were dropped");
+        view_failure::handle_text(std::to_string(undecodable) + " local update(s) that do not decode were dropped",
+                                  {.report = view_failure::Report::failure(save_action)});
     if (batch.empty()) {
         if (undecodable > 0) {
             Q_EMIT sync_status_changed();
