@@ -37,7 +37,7 @@ Item {
     required property int node
     readonly property real s: Kit.Theme.scale
     readonly property real rem: Kit.Theme.text_size
-    readonly property bool is_chain: kind >= 4
+    readonly property bool is_chain: kind >= OrderKind.ChainToggle
     readonly property color muted: Kit.Theme.colors["muted.foreground"]
     readonly property color hover_fill: Kit.Theme.colors["secondary.background"]
     implicitHeight: is_chain ? Math.max(28 * s, chain_content.implicitHeight) : frame.implicitHeight
@@ -65,7 +65,7 @@ Item {
 
         // Headings: the small label at the bottom of a 22 px box.
         Item {
-            visible: row.kind === 0
+            visible: row.kind === OrderKind.Heading
             width: parent.width
             height: visible ? 22 * row.s : 0
             Text {
@@ -79,7 +79,7 @@ Item {
         }
         // The muted line of an empty side.
         Text {
-            visible: row.kind === 1
+            visible: row.kind === OrderKind.Empty
             textFormat: Text.PlainText
             height: visible ? 32 * row.s : 0
             verticalAlignment: Text.AlignVCenter
@@ -89,7 +89,7 @@ Item {
         }
         // The open task's pill.
         Item {
-            visible: row.kind === 3
+            visible: row.kind === OrderKind.ThisTask
             objectName: visible ? row.element_id : ""
             width: parent.width
             height: visible ? 32 * row.s : 0
@@ -112,7 +112,7 @@ Item {
         // A neighbour: title, done chip or end date, the remove button on hover.
         Rectangle {
             id: neighbour
-            visible: row.kind === 2
+            visible: row.kind === OrderKind.Neighbour
             objectName: visible ? row.element_id : ""
             width: parent.width
             height: visible ? 32 * row.s : 0
@@ -234,15 +234,15 @@ Item {
         }
         // The node on the line.
         Rectangle {
-            visible: row.node !== 0
+            visible: row.node !== ChainNode.None
             x: (row.indented ? 32 : 18) * row.s
             anchors.verticalCenter: parent.verticalCenter
             width: 8 * row.s
             height: 8 * row.s
             radius: width / 2
-            color: row.node === 1 ? (row.done ? Kit.Theme.with_opacity(Appearance.green, 0.55) : Kit.Theme.colors.border)
-                 : row.node === 2 ? Appearance.green : Kit.Theme.colors.background
-            border.width: row.node === 3 ? 2 * row.s : 0
+            color: row.node === ChainNode.ToggleDot ? (row.done ? Kit.Theme.with_opacity(Appearance.green, 0.55) : Kit.Theme.colors.border)
+                 : row.node === ChainNode.DoneDot ? Appearance.green : Kit.Theme.colors.background
+            border.width: row.node === ChainNode.Ring ? 2 * row.s : 0
             border.color: row.mark_color.length > 0 ? row.mark_color : row.muted
         }
     }
@@ -254,7 +254,7 @@ Item {
         height: row.height
         // The toggle: its text and chevron.
         Rectangle {
-            visible: row.kind === 4
+            visible: row.kind === OrderKind.ChainToggle
             objectName: visible ? row.element_id : ""
             x: -6 * row.s
             anchors.verticalCenter: parent.verticalCenter
@@ -292,7 +292,7 @@ Item {
         }
         // The row that shows the hidden rest.
         Text {
-            visible: row.kind === 5
+            visible: row.kind === OrderKind.ChainMore
             objectName: visible ? row.element_id : ""
             textFormat: Text.PlainText
             anchors.verticalCenter: parent.verticalCenter
@@ -307,7 +307,7 @@ Item {
         }
         // A chain task.
         Rectangle {
-            visible: row.kind === 6
+            visible: row.kind === OrderKind.ChainTask
             objectName: visible ? row.element_id : ""
             x: -8 * row.s
             anchors.verticalCenter: parent.verticalCenter

@@ -69,19 +69,19 @@ Column {
                 width: parent.width
                 padding: root.rem
                 spacing: 0.25 * root.rem
-                Repeater {
-                    model: [I18n.texts["task.pull_requests.empty"],
-                            root.section.synced ? I18n.texts["task.pull_requests.empty_synced"]
-                                                : I18n.texts["task.pull_requests.empty_manual"]]
-                    delegate: Text {
-                        required property string modelData
-                        width: root.width - 2 * root.rem
-                        wrapMode: Text.Wrap
-                        textFormat: Text.PlainText
-                        text: modelData
-                        color: Kit.Theme.colors["muted.foreground"]
-                        font: Kit.Theme.fonts.caption
-                    }
+                // The sentence, then what brings pull requests here.
+                Kit.Label {
+                    width: root.width - 2 * root.rem
+                    text: I18n.texts["task.pull_requests.empty"]
+                    muted: true
+                    style: Kit.Theme.fonts.caption
+                }
+                Kit.Label {
+                    width: root.width - 2 * root.rem
+                    text: root.section.synced ? I18n.texts["task.pull_requests.empty_synced"]
+                                              : I18n.texts["task.pull_requests.empty_manual"]
+                    muted: true
+                    style: Kit.Theme.fonts.caption
                 }
             }
             Repeater {

@@ -183,7 +183,7 @@ Column {
             }
         }
         PickerDropdown {
-            visible: root.section.picker === 2 && root.section.dropdown_shown
+            visible: root.section.picker === LinkPicker.None && root.section.dropdown_shown
             width: root.width
             section: root.section
         }
@@ -235,51 +235,14 @@ Column {
             visible: root.section.can_edit
             x: 18 * root.s
             spacing: 0.25 * root.rem
-            Repeater {
-                model: [0, 1]
-                delegate: Rectangle {
-                    id: pick
-                    required property int modelData
-                    objectName: "picker-" + modelData
-                    width: pick_row.implicitWidth + root.rem
-                    height: 28 * root.s
-                    radius: 8 * root.s
-                    color: pick_area.containsMouse || root.section.picker === modelData
-                           ? Kit.Theme.colors["secondary.background"] : "transparent"
-                    Row {
-                        id: pick_row
-                        anchors.centerIn: parent
-                        spacing: 0.375 * root.rem
-                        Kit.Icon {
-                            anchors.verticalCenter: parent.verticalCenter
-                            width: 13 * root.s
-                            height: 13 * root.s
-                            name: pick.modelData === 0 ? "arrow-up" : "arrow-down"
-                            color: Kit.Theme.colors["primary.background"]
-                        }
-                        Text {
-                            textFormat: Text.PlainText
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: pick.modelData === 0 ? I18n.texts["task.add_first"] : I18n.texts["task.add_then"]
-                            color: Kit.Theme.colors["primary.background"]
-                            font: Kit.Theme.fonts.detail_medium
-                        }
-                    }
-                    MouseArea {
-                        id: pick_area
-                        anchors.fill: parent
-                        hoverEnabled: true
-                        cursorShape: Qt.PointingHandCursor
-                        onClicked: root.section.toggle_picker(pick.modelData)
-                    }
-                }
-            }
+            LinkPickerButton { section: root.section; direction: LinkPicker.WaitsFor }
+            LinkPickerButton { section: root.section; direction: LinkPicker.Blocks }
         }
         // The link picker panel.
         Kit.PopoverFrame {
             id: picker_panel
             objectName: "link-picker"
-            visible: root.section.can_edit && root.section.picker !== 2
+            visible: root.section.can_edit && root.section.picker !== LinkPicker.None
             width: root.width
             height: visible ? picker_column.implicitHeight + 0.5 * root.rem : 0
             Column {
@@ -312,7 +275,7 @@ Column {
                     }
                 }
                 PickerDropdown {
-                    visible: root.section.picker !== 2 && root.section.dropdown_shown
+                    visible: root.section.picker !== LinkPicker.None && root.section.dropdown_shown
                     width: parent.width
                     section: root.section
                 }

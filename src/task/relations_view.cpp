@@ -47,28 +47,28 @@ void append_block(std::vector<OrderRow>& out, const std::string& side, const Lin
         out_row.direction = static_cast<int>(direction);
         if (std::holds_alternative<chain::Toggle>(row.kind)) {
             out_row.id = side + neighbour.id + "/toggle";
-            out_row.kind = static_cast<int>(OrderKind::ChainToggle);
+            out_row.kind = OrderKind::ChainToggle;
             out_row.element_id = "chain-toggle-" + neighbour_id;
             out_row.text = q(chain::toggle_text(direction, is_open, entries.size(), count_unfinished));
             out_row.open = is_open;
-            out_row.node = static_cast<int>(ChainNode::ToggleDot);
+            out_row.node = ChainNode::ToggleDot;
             out_row.done = state == chain::ChainState::AllDone;
         } else if (const auto* more = std::get_if<chain::More>(&row.kind)) {
             out_row.id = side + neighbour.id + "/more";
-            out_row.kind = static_cast<int>(OrderKind::ChainMore);
+            out_row.kind = OrderKind::ChainMore;
             out_row.element_id = "chain-more-" + neighbour_id;
             out_row.text = q(chain::more_text(direction, more->hidden));
         } else if (const auto* entry = row.entry()) {
             const bool done = !columns.empty() && columns.is_done(entry->task);
             out_row.id = side + neighbour.id + "/" + entry->task.id;
-            out_row.kind = static_cast<int>(OrderKind::ChainTask);
+            out_row.kind = OrderKind::ChainTask;
             out_row.element_id = "chain-" + q(entry->task.id);
             out_row.task_id = q(entry->task.id);
             out_row.text = q(entry->task.title);
             out_row.done = done;
             out_row.date = !done && entry->task.end_date ? q(*entry->task.end_date) : QString();
             out_row.tooltip = q(chain::task_tooltip(direction, *entry));
-            out_row.node = static_cast<int>(done ? ChainNode::DoneDot : ChainNode::Ring);
+            out_row.node = done ? ChainNode::DoneDot : ChainNode::Ring;
             out_row.mark_color = done ? QColor() : columns.colour(entry->task);
         }
         out.push_back(std::move(out_row));
@@ -80,7 +80,7 @@ OrderRow neighbour_row(const LinkedTask& task, bool blocks, LineState above, Lin
     const bool done = !columns.empty() && columns.is_done(task);
     OrderRow row;
     row.id = (blocks ? "s:" : "p:") + task.id;
-    row.kind = static_cast<int>(OrderKind::Neighbour);
+    row.kind = OrderKind::Neighbour;
     row.element_id = "linked-" + q(task.id);
     row.task_id = q(task.id);
     row.text = q(task.title);
@@ -100,7 +100,7 @@ OrderRow neighbour_row(const LinkedTask& task, bool blocks, LineState above, Lin
 OrderRow plain_row(std::string id, OrderKind kind, QString text, RowMark mark, LineState above, LineState below) {
     OrderRow row;
     row.id = std::move(id);
-    row.kind = static_cast<int>(kind);
+    row.kind = kind;
     row.text = std::move(text);
     row.mark = number(mark);
     row.line_above = number(above);
@@ -111,7 +111,7 @@ OrderRow plain_row(std::string id, OrderKind kind, QString text, RowMark mark, L
 const kit::RecordRoles<OrderRow>& order_roles() {
     static const kit::RecordRoles<OrderRow> roles = {
         kit::role("row_id", &OrderRow::id),
-        kit::role("kind", &OrderRow::kind),
+        kit::role<OrderRow>("kind", [](const OrderRow& row) { return int(row.kind); }),
         kit::role("element_id", &OrderRow::element_id),
         kit::role("text", &OrderRow::text),
         kit::role("date", &OrderRow::date),
@@ -136,7 +136,7 @@ const kit::RecordRoles<OrderRow>& order_roles() {
         kit::role("elbow", &OrderRow::elbow),
         kit::role("chain_line", &OrderRow::chain_line),
         kit::role("direction", &OrderRow::direction),
-        kit::role("node", &OrderRow::node),
+        kit::role<OrderRow>("node", [](const OrderRow& row) { return int(row.node); }),
     };
     return roles;
 }
@@ -368,8 +368,9 @@ void RelationsSection::pick(const QString& task_id) {
     inputs_.pick_task(*found);
 }
 
-void RelationsSection::toggle_picker(int direction) {
-    inputs_.toggle_link_picker(direction == 1 ? relations::LinkPicker::Blocks : relations::LinkPicker::WaitsFor);
+void RelationsSection::toggle_picker(link_picker::Direction direction) {
+    inputs_.toggle_link_picker(direction == link_picker::Direction::Blocks ? relations::LinkPicker::Blocks
+                                                                           : relations::LinkPicker::WaitsFor);
 }
 
 void RelationsSection::unlink(const QString& task_id, bool blocks) {

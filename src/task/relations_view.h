@@ -27,8 +27,12 @@
 
 namespace relations_view {
 
-// What a row of the Order section is.
-enum class OrderKind : int {
+// What a row of the Order section is; in QML by the name OrderKind (OrderKind.ChainTask). The
+// chain kinds come last: a row of ChainToggle or after belongs to a chain block.
+namespace order_kind {
+Q_NAMESPACE
+QML_NAMED_ELEMENT(OrderKind)
+enum class Kind : int {
     Heading = 0,      // "First" / "Then"
     Empty = 1,        // "nothing to wait for" / "nothing waits for it"
     Neighbour = 2,    // a direct predecessor or successor ("linked-{id}")
@@ -37,16 +41,38 @@ enum class OrderKind : int {
     ChainMore = 5,    // shows the hidden rest ("chain-more-{neighbour}")
     ChainTask = 6,    // a task of a chain ("chain-{id}")
 };
+Q_ENUM_NS(Kind)
+}  // namespace order_kind
+using OrderKind = order_kind::Kind;
 
-// The node drawn on a chain row's main line.
-enum class ChainNode : int { None = 0, ToggleDot = 1, DoneDot = 2, Ring = 3 };
+// Which link picker is open (relations::LinkPicker); in QML by the name LinkPicker
+// (LinkPicker.Blocks), the type of the section's `picker`.
+namespace link_picker {
+Q_NAMESPACE
+QML_NAMED_ELEMENT(LinkPicker)
+enum class Direction : int {
+    WaitsFor = int(relations::LinkPicker::WaitsFor),
+    Blocks = int(relations::LinkPicker::Blocks),
+    None = int(relations::LinkPicker::None),
+};
+Q_ENUM_NS(Direction)
+}  // namespace link_picker
+
+// The node drawn on a chain row's main line; in QML by the name ChainNode (ChainNode.Ring).
+namespace chain_node {
+Q_NAMESPACE
+QML_NAMED_ELEMENT(ChainNode)
+enum class Node : int { None = 0, ToggleDot = 1, DoneDot = 2, Ring = 3 };
+Q_ENUM_NS(Node)
+}  // namespace chain_node
+using ChainNode = chain_node::Node;
 
 // One row of the Order section. Neighbour and this-task rows use the list line (line_above,
 // line_below), the mark and the chain joint; chain rows use the outer line (line_above and
 // line_below hold its state for both halves) and the five chain flags.
 struct OrderRow {
     std::string id;  // unique in the list: side and ids
-    int kind = 0;
+    OrderKind kind = OrderKind::Heading;
     QString element_id;
     QString text;
     QString date;      // a neighbour's or chain task's end date, as sent
@@ -67,7 +93,7 @@ struct OrderRow {
     bool chain_above = false, chain_below = false, inner_above = false, inner_below = false, elbow = false;
     int chain_line = 0;    // the block's ChainState
     int direction = 0;     // the block's Direction
-    int node = 0;          // ChainNode
+    ChainNode node = ChainNode::None;
     bool operator==(const OrderRow&) const = default;
 };
 
@@ -134,7 +160,7 @@ class RelationsSection final : public QObject {
     Q_PROPERTY(bool children_visible READ children_visible NOTIFY changed)
     Q_PROPERTY(bool can_edit READ can_edit NOTIFY changed)
     Q_PROPERTY(bool can_create READ can_create NOTIFY changed)
-    Q_PROPERTY(int picker READ picker_number NOTIFY changed)
+    Q_PROPERTY(relations_view::link_picker::Direction picker READ picker_direction NOTIFY changed)
     Q_PROPERTY(QString picker_title READ picker_title NOTIFY changed)
     Q_PROPERTY(int chip_tone READ chip_tone NOTIFY changed)
     Q_PROPERTY(QString chip_icon READ chip_icon NOTIFY changed)
@@ -170,7 +196,7 @@ public:
     bool children_visible() const { return !children_.records().empty() || can_create_; }
     bool can_edit() const { return can_edit_; }
     bool can_create() const { return can_create_; }
-    int picker_number() const { return static_cast<int>(inputs_.picker()); }
+    link_picker::Direction picker_direction() const { return link_picker::Direction(int(inputs_.picker())); }
     QString picker_title() const;
     int chip_tone() const { return chip_.tone; }
     QString chip_icon() const { return chip_.icon; }
@@ -192,7 +218,7 @@ public:
     // Clicks.
     Q_INVOKABLE void create_child();
     Q_INVOKABLE void pick(const QString& task_id);
-    Q_INVOKABLE void toggle_picker(int direction);
+    Q_INVOKABLE void toggle_picker(relations_view::link_picker::Direction direction);
     Q_INVOKABLE void unlink(const QString& task_id, bool blocks);
     Q_INVOKABLE void toggle_chain(const QString& neighbour_id) { relations().toggle_chain(neighbour_id.toStdString()); }
     Q_INVOKABLE void show_full_chain(const QString& neighbour_id) {

@@ -50,7 +50,7 @@ Json straight(const std::string& neighbour, std::size_t length, std::size_t done
 
 // A row as text: its id, and for list rows the line states and mark ("p:w1 1/0 m2").
 std::string describe(const OrderRow& row) {
-    if (row.kind >= int(OrderKind::ChainToggle)) return row.id;
+    if (row.kind >= OrderKind::ChainToggle) return row.id;
     return row.id + " " + std::to_string(row.line_above) + "/" + std::to_string(row.line_below) + " m" +
            std::to_string(row.mark);
 }
@@ -72,7 +72,7 @@ protected:
     void load(const Json& relations, bool can_edit = true, std::vector<sdk::Column> project_columns = columns) {
         service.set("GET", relations_path, Service::ok(relations));
         section = std::make_unique<RelationsSection>(service.api, "acme", task_id, timer.wait());
-        ASSERT_TRUE(wait_until([&] { return section->relations().loaded(); }, 10s));
+        ASSERT_TRUE(wait_until([&] { return section->relations().load_state().ready(); }, 10s));
         section->set_context(std::move(project_columns), can_edit, true);
     }
 
@@ -100,7 +100,7 @@ TEST_F(RelationsViewTest, BeforeTheFirstLoadTheListsAreEmpty) {
     EXPECT_TRUE(early.order().empty());
     early.set_context(columns, true, false);
     EXPECT_EQ(early.order().size(), 3u);
-    ASSERT_TRUE(wait_until([&] { return early.relations().loaded(); }, 10s));
+    ASSERT_TRUE(wait_until([&] { return early.relations().load_state().ready(); }, 10s));
     EXPECT_NE(find(early.order(), "p:w1"), nullptr);
 }
 
@@ -160,7 +160,7 @@ TEST_F(RelationsViewTest, ChainsAreCutAtSevenWithTheMoreRowOnTheSideFoundLast) {
     section->toggle_chain("b1");
     std::vector<std::string> ids;
     for (const auto& row : section->order())
-        if (row.kind >= int(OrderKind::ChainToggle) || row.kind == int(OrderKind::Neighbour)) ids.push_back(row.id);
+        if (row.kind >= OrderKind::ChainToggle || row.kind == OrderKind::Neighbour) ids.push_back(row.id);
     EXPECT_EQ(ids, (std::vector<std::string>{
                        // Earlier: the tasks found last (e9 … e5) are hidden, More above the rest.
                        "p:w1/toggle", "p:w1/more", "p:w1/w1e4", "p:w1/w1e3", "p:w1/w1e2", "p:w1/w1e1", "p:w1",
@@ -189,7 +189,7 @@ TEST_F(RelationsViewTest, ChainRowsMatchTheWalkOverTheWholeListIncludingCycles) 
     section->toggle_chain("w1");
     std::vector<std::string> shown;
     for (const auto& row : section->order())
-        if (row.kind == int(OrderKind::ChainTask)) shown.push_back(row.task_id.toStdString());
+        if (row.kind == OrderKind::ChainTask) shown.push_back(row.task_id.toStdString());
     std::vector<std::string> walked;
     for (const auto& entry : chain::collect("w1", section->relations().indirect_waits_for(), chain::Direction::Earlier))
         walked.push_back(entry.task.id);
@@ -206,7 +206,7 @@ TEST_F(RelationsViewTest, ChainTaskRingsTakeOnlyFullHexColours) {
     for (const char* id : {"p:w1/r2", "p:w1/r3", "p:w1/r4"}) EXPECT_FALSE(find(section->order(), id)->mark_color.isValid()) << id;
     const auto* done = find(section->order(), "p:w1/r5");
     EXPECT_TRUE(done->done);
-    EXPECT_EQ(done->node, int(relations_view::ChainNode::DoneDot));
+    EXPECT_EQ(done->node, relations_view::ChainNode::DoneDot);
 }
 
 struct ChipCase {
@@ -281,7 +281,7 @@ TEST_F(RelationsViewTest, DropdownOffersNoCreateRowForATaskIdOrInsideTheLinkPick
     section->edit_child("0a1b2c3d-0000-4abc-8def-0123456789");  // ten digits in the last group
     EXPECT_EQ(dropdown_ids(*section), std::vector<std::string>{"create"});
 
-    section->toggle_picker(0);
+    section->toggle_picker(relations_view::link_picker::Direction::WaitsFor);
     EXPECT_FALSE(section->dropdown_shown());
     section->edit_search("Write docs");
     EXPECT_TRUE(dropdown_ids(*section).empty());
