@@ -24,16 +24,15 @@ Rectangle {
          : badge ? Kit.Theme.colors["secondary.background"] : "transparent"
     border.width: accent || badge ? 0 : 1
     border.color: Kit.Theme.colors.border
-    Text {
+    Kit.Label {
         id: label
         anchors.centerIn: parent
         width: Math.min(implicitWidth, chip.width - 14 * chip.s)
         elide: Text.ElideRight
-        textFormat: Text.PlainText
+        wrapMode: Text.NoWrap
         text: chip.text
-        font.family: Kit.Theme.font_family
-        font.pixelSize: (chip.badge ? 11 : 12) * chip.s
-        font.weight: chip.badge ? Font.Normal : Font.Medium
+        // A badge in the note style (11 px), a value in the tiny one (12 px, medium).
+        style: chip.badge ? Kit.Theme.fonts.note : Kit.Theme.fonts.tiny
         font.strikeout: chip.struck
         color: chip.danger ? Kit.Theme.colors["danger.background"]
              : chip.accent ? Kit.Theme.colors["primary.background"] : Kit.Theme.colors["muted.foreground"]

@@ -25,7 +25,7 @@ Flow {
         text: stop ? I18n.texts["task.stop"] : I18n.texts["task.restart"]
         // Stop in the kit's danger style (filled), as on the agent's card; run again quiet.
         base_color: stop ? Kit.Theme.colors["danger.background"] : "transparent"
-        hover_color: stop ? Qt.darker(Kit.Theme.colors["danger.background"], 1.12) : Kit.Theme.with_opacity(text_color, 0.12)
+        hover_color: stop ? Kit.Theme.colors["danger.hover.background"] : Kit.Theme.with_opacity(text_color, 0.12)
         text_color: stop ? Kit.Theme.colors["danger.foreground"] : Kit.Theme.colors.foreground
         onClicked: controls.activity.run_control(controls.run.id, stop)
     }

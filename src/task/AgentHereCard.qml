@@ -182,7 +182,7 @@ Column {
             text: card.agent.working ? I18n.texts["task.stop"] : I18n.texts["task.wake"]
             base_color: card.agent.working ? Kit.Theme.colors["danger.background"] : Kit.Theme.colors["primary.background"]
             text_color: card.agent.working ? Kit.Theme.colors["danger.foreground"] : Kit.Theme.colors["primary.foreground"]
-            hover_color: card.agent.working ? Qt.darker(Kit.Theme.colors["danger.background"], 1.12) : Kit.Theme.colors["primary.hover.background"]
+            hover_color: card.agent.working ? Kit.Theme.colors["danger.hover.background"] : Kit.Theme.colors["primary.hover.background"]
             onClicked: {
                 const panel = card.panel
                 if (card.agent.working) panel.on_run_control(card.agent.working_run_id, true)

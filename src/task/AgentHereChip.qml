@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Vuro.Kit as Kit
 import Vuro.App
@@ -49,7 +50,6 @@ Item {
         Loader {
             active: card.open
             // Built at each opening; it reads the chip's panel and card model.
-            // qmllint disable unqualified
             sourceComponent: Component {
                 AgentHereCard {
                     panel: chip.panel
@@ -57,7 +57,6 @@ Item {
                     onAction: card.close()
                 }
             }
-            // qmllint enable unqualified
         }
     }
 }
