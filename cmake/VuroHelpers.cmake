@@ -36,6 +36,19 @@ function(vuro_test_optimisation target)
   endif()
 endfunction()
 
+# Test programs whose files define the same names in their anonymous namespaces (fixtures, case
+# tables, settle helpers): a unity build of them would be one unit with the names twice, so each
+# of their files is compiled alone. A new program joins the list, or gives its helpers names of
+# their own, when its unity build fails with a redefinition.
+set(VURO_UNITY_SKIP test_api_tasks test_api_projects attachment_cache_test test_board_view_maths
+  test_api_account test_crdt test_rich_text test_task_detail test_task_panel test_task_runs
+  test_task_relations test_task_timeline test_task_viewer)
+function(vuro_test_unity target)
+  if(target IN_LIST VURO_UNITY_SKIP)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
+  endif()
+endfunction()
+
 function(vuro_gtest name)
   cmake_parse_arguments(ARG "QT_APP" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   vuro_uses_kit(uses_kit "${ARG_LIBS}")
@@ -51,6 +64,7 @@ function(vuro_gtest name)
       vuro_test_support)
   endif()
   vuro_test_optimisation(${name})
+  vuro_test_unity(${name})
   vuro_use_pch(${name} UI)
   add_test(NAME ${name} COMMAND ${name})
   if(NOT ARG_TIMEOUT)
@@ -78,6 +92,7 @@ function(vuro_qtest name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt6::Test vuro_test_support)
   vuro_test_optimisation(${name})
+  vuro_test_unity(${name})
   vuro_use_pch(${name} UI)
   add_test(NAME ${name} COMMAND ${name})
   if(NOT ARG_TIMEOUT)

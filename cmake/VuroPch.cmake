@@ -27,8 +27,10 @@ endif()
 # compile a few small functions. Precompiled (cmake/pch/qml.h) they cost about half: 2.7 instead
 # of 5.0 CPU seconds each, measured cold. On by default (GCC); every QML module gets it from
 # vuro_qml_module_pch (vuro_area calls it).
+# A unity build reads those headers once per batch of the files already, and a batch that mixed
+# them with the target's own files could not use the header: no precompiled header then.
 set(VURO_QMLCACHE_PCH_ENABLED FALSE)
-if(VURO_QMLCACHE_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+if(VURO_QMLCACHE_PCH AND NOT VURO_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   set(VURO_QMLCACHE_PCH_ENABLED TRUE)
 endif()
 

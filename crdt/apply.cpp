@@ -10,8 +10,6 @@ namespace crdt {
 
 namespace {
 
-constexpr std::uint64_t max_clock = 0xffffffffull;
-
 // Refuses references that can never be satisfied: an item that depends on its own client's
 // future (a cycle) or on itself.
 void validate(const ParsedUpdate& u) {

@@ -7,7 +7,6 @@
 namespace crdt {
 
 namespace {
-constexpr std::uint64_t max_clock = 0xffffffffull;
 
 std::string_view string_tail(const std::string& s, Clock offset, bool& split) {
     std::size_t b = utf8_offset_of_utf16(s, offset, &split);

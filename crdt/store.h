@@ -19,6 +19,8 @@ namespace crdt {
 
 using ClientId = std::uint64_t;
 using Clock = std::uint32_t;
+// The largest clock (and length) an update may name: clocks are 32 bits.
+inline constexpr std::uint64_t max_clock = 0xffffffffull;
 
 struct Id {
     ClientId client = 0;
