@@ -83,13 +83,11 @@ Column {
                     width: 30 * view.s
                     height: 30 * view.s
                     // The selected swatch's small shadow.
-                    Rectangle {
+                    Kit.Shadow {
                         visible: swatch.modelData.selected
-                        y: 1
-                        width: parent.width
-                        height: parent.height
+                        anchors.fill: parent
                         radius: width / 2
-                        color: Kit.Theme.colors["shadow"]
+                        rings: 1
                     }
                     Rectangle {
                         anchors.fill: parent

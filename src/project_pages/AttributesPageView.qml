@@ -19,8 +19,8 @@ Item {
         anchors.fill: parent
         title: I18n.texts["nav.attributes"]
         action: view.page.can_manage ? add_action : null
-        body: view.page.loaded ? (view.page.rows.count > 0 ? list_body : empty_body)
-                               : view.page.failed ? failed_body : loading_body
+        body: view.page.load_state.ready ? (view.page.rows.count > 0 ? list_body : empty_body)
+                                         : view.page.load_state.failed ? failed_body : loading_body
     }
 
     // The frame makes its action and body in contexts of its own: they are wired here.

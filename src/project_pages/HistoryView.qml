@@ -212,7 +212,7 @@ Item {
 
                 Column {
                     objectName: "history-loading"
-                    visible: !view.page.loaded && !view.page.failed
+                    visible: !view.page.load_state.ready && !view.page.load_state.failed
                     x: view.rem
                     y: view.rem
                     width: parent.width - 2 * view.rem
@@ -224,7 +224,7 @@ Item {
                 }
                 Kit.Label {
                     objectName: "history-error"
-                    visible: !view.page.loaded && view.page.failed
+                    visible: view.page.load_state.failed
                     x: view.rem
                     y: view.rem
                     width: parent.width - 2 * view.rem
@@ -233,7 +233,7 @@ Item {
                 }
                 Kit.Label {
                     objectName: "history-empty"
-                    visible: view.page.loaded && view.page.change_count === 0
+                    visible: view.page.load_state.ready && view.page.change_count === 0
                     x: view.rem
                     y: view.rem
                     width: parent.width - 2 * view.rem
@@ -248,14 +248,14 @@ Item {
                     y: banner.height + (banner.visible ? 0.5 * view.rem : 0)
                     width: parent.width
                     height: parent.height - y
-                    visible: view.page.loaded
+                    visible: view.page.load_state.ready
                     clip: true
                     bottomMargin: view.rem
                     boundsBehavior: Flickable.StopAtBounds
                     model: view.page.rows
                     T.ScrollBar.vertical: Kit.ScrollBar {}
                     delegate: HistoryFeedRow {
-                        loading: view.page.loading
+                        loading: view.page.paging
                         onPicked: {
                             view.page.select(row_id)
                             view.forceActiveFocus()

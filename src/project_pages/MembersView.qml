@@ -22,7 +22,8 @@ Item {
         anchors.fill: parent
         title: I18n.texts["nav.members"]
         action: view.page.can_manage ? invite_action : null
-        body: view.page.members.loaded ? list_body : view.page.members.failed ? failed_body : loading_body
+        body: view.page.members.load_state.ready ? list_body
+                                                 : view.page.members.load_state.failed ? failed_body : loading_body
     }
 
     // The frame makes its action and body in contexts of its own: they are wired here.

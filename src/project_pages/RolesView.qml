@@ -20,8 +20,8 @@ Item {
         id: frame
         anchors.fill: parent
         title: I18n.texts["nav.roles"]
-        action: view.page.loaded && view.page.editable ? create_action : null
-        body: view.page.loaded ? loaded_body : view.page.failed ? failed_body : loading_body
+        action: view.page.load_state.ready && view.page.editable ? create_action : null
+        body: view.page.load_state.ready ? loaded_body : view.page.load_state.failed ? failed_body : loading_body
     }
 
     // The frame makes its action and bodies in contexts of its own: they are wired here.

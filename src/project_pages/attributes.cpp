@@ -113,10 +113,17 @@ bool AttributesPage::can_manage() const {
 
 void AttributesPage::load() {
     if (!api_) return;
-    if (!task_types_ && !failed_) load_ = kit::LoadState::started();
+    const std::uint64_t generation = ++load_generation_;
+    // A list already shown stays while it reloads; otherwise (the first load, a retry) it loads.
+    if (!load_.ready()) {
+        load_ = kit::LoadState::started();
+        Q_EMIT changed();
+    }
     bridge::spawn_for(
         this, [api = api_, slug = slug_] { return attributes::load_project_and_types(api, slug); },
-        [](AttributesPage& self, attributes::LoadAnswers answers) { self.apply_load(std::move(answers)); });
+        [generation](AttributesPage& self, attributes::LoadAnswers answers) {
+            if (generation == self.load_generation_) self.apply_load(std::move(answers));
+        });
 }
 
 void AttributesPage::apply_load(attributes::LoadAnswers answers) {
@@ -133,8 +140,7 @@ void AttributesPage::apply_load(attributes::LoadAnswers answers) {
                                              : (answers.task_types ? answers.task_types->error()
                                                                    : sdk::Error::connection("the network task ended"));
         view_failure::handle(error, {.report = view_failure::Report::failure("load the project's attributes")});
-        failed_ = !task_types_.has_value();
-        if (failed_) load_ = kit::LoadState::failed_with(view_failure::failure_kind(error));
+        if (!load_.ready()) load_ = kit::LoadState::failed_with(view_failure::failure_kind(error));
     }
     refresh_rows();
     Q_EMIT changed();
@@ -154,7 +160,6 @@ void AttributesPage::delete_(const std::string& id) {
 void AttributesPage::upsert_task_type(sdk::TaskType type) {
     attributes::upsert(task_types_, std::move(type));
     // A list is shown now: no failure picture any more.
-    failed_ = false;
     load_ = kit::LoadState::done();
     refresh_rows();
     Q_EMIT changed();

@@ -16,6 +16,7 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -73,9 +74,7 @@ class AttributesPage final : public shell::Page {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the shell for a project's attributes route")
-    Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
-    // The first load failed and no list came since.
-    Q_PROPERTY(bool failed READ failed NOTIFY changed)
+    // Failed while no list came since; a later failed load keeps the list shown.
     Q_PROPERTY(kit::LoadState load_state READ load_state NOTIFY changed)
     // The project came and grants "attributes_manage": the add, edit and delete buttons.
     Q_PROPERTY(bool can_manage READ can_manage NOTIFY changed)
@@ -90,9 +89,9 @@ public:
     const std::string& slug() const { return slug_; }
     const std::optional<sdk::Project>& project() const { return project_; }
     const std::optional<std::vector<sdk::TaskType>>& task_types() const { return task_types_; }
-    bool loaded() const { return task_types_.has_value(); }
-    bool failed() const { return failed_; }
     kit::LoadState load_state() const { return load_; }
+    // The same as load_state().ready(), for C++ callers.
+    bool loaded() const { return load_.ready(); }
     bool can_manage() const;
     kit::RecordListModelBase* rows() { return &rows_; }
     const std::vector<attributes::AttributeRow>& row_records() const { return rows_.records(); }
@@ -138,7 +137,7 @@ private:
     std::string slug_;
     std::optional<sdk::Project> project_;
     std::optional<std::vector<sdk::TaskType>> task_types_;
-    bool failed_ = false;
+    std::uint64_t load_generation_ = 0;  // only the newest load's answer is applied
     kit::LoadState load_;
     kit::RecordListModel<attributes::AttributeRow, &attributes::AttributeRow::key> rows_;
     page_openers::RowClicks delete_clicks_;  // by attribute id

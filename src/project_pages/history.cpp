@@ -68,17 +68,6 @@ kit::RecordRoles<HistoryRow> row_roles() {
 
 std::string trimmed(const QString& text) { return text.trimmed().toStdString(); }
 
-// The notice kind of an undo toast (its kind is kit::Toasts::Kind as a number).
-view_notice::Kind notice_kind(int kind) {
-    switch (static_cast<kit::Toasts::Kind>(kind)) {
-    case kit::Toasts::Kind::Info: return view_notice::Kind::Info;
-    case kit::Toasts::Kind::Success: return view_notice::Kind::Success;
-    case kit::Toasts::Kind::Warning: return view_notice::Kind::Warning;
-    case kit::Toasts::Kind::Error: break;
-    }
-    return view_notice::Kind::Error;
-}
-
 // An undo request and its toast; the toast is shown even when the page has gone meanwhile, the
 // reload only while it lives. Only a toast that waits for its button stays; the others hide
 // themselves.
@@ -114,9 +103,9 @@ QCoro::Task<> send_revert(QPointer<HistoryPage> page, std::shared_ptr<sdk::ApiCl
         // "Undo anyway" waits for the user; every other toast, "Bring back" too, hides itself.
         view_notice::Action button{action_label, std::move(action), action_id};
         if (toast.follow == UndoToast::Anyway)
-            view_notice::show_text(notice_kind(toast.kind), QString::fromStdString(toast.text), std::move(button));
+            view_notice::show_text(toast.kind, QString::fromStdString(toast.text), std::move(button));
         else
-            view_notice::show_for(notice_kind(toast.kind), QString::fromStdString(toast.text), std::move(button));
+            view_notice::show_for(toast.kind, QString::fromStdString(toast.text), std::move(button));
     }
     if (bridge::alive(page)) page->reload();
 }
@@ -202,7 +191,7 @@ UndoToast undo_toast(const sdk::ActivityBatchesRevertResult& answer, const std::
     const auto reverted = std::to_string(answer.reverted.size());
     const auto skipped = std::to_string(answer.skipped.size());
     if (!answer.reverted.empty() && !answer.skipped.empty())
-        return {int(kit::Toasts::Kind::Success),
+        return {view_notice::Kind::Success,
                 i18n::translate_with("history.reverted_partly", {{"reverted", reverted}, {"skipped", skipped}}),
                 answer.batch_id ? UndoToast::Back : UndoToast::None};
     if (answer.reverted.empty() && !answer.skipped.empty()) {
@@ -210,12 +199,12 @@ UndoToast undo_toast(const sdk::ActivityBatchesRevertResult& answer, const std::
         const auto reason = i18n::try_translate(i18n::current_locale(), key);
         const bool changed = std::any_of(answer.skipped.begin(), answer.skipped.end(),
                                          [](const auto& entry) { return entry.reason == "changed"; });
-        return {int(kit::Toasts::Kind::Warning), i18n::translate_with("history.not_reverted", {{"reason", reason ? *reason : key}}),
+        return {view_notice::Kind::Warning, i18n::translate_with("history.not_reverted", {{"reason", reason ? *reason : key}}),
                 changed ? UndoToast::Anyway : UndoToast::None};
     }
     std::string text = success_text.empty() ? i18n::translate_plural("history.reverted", std::int64_t(answer.reverted.size()))
                                             : success_text;
-    return {int(kit::Toasts::Kind::Success), std::move(text), answer.batch_id ? UndoToast::Back : UndoToast::None};
+    return {view_notice::Kind::Success, std::move(text), answer.batch_id ? UndoToast::Back : UndoToast::None};
 }
 
 std::string day_label(const QDate& date, const QDate& today) {
@@ -390,7 +379,8 @@ void HistoryPage::load_project() {
 }
 
 void HistoryPage::reload(std::optional<std::int64_t> page) {
-    loading_ = true;
+    request_pending_ = true;
+    newest_appends_ = page.has_value();
     const std::uint64_t request = ++last_request_;
     // A first-page reload starts a new generation: answers of older ones, and the further pages
     // asked for under them, no longer apply. The next page of the list shown belongs to its
@@ -398,6 +388,8 @@ void HistoryPage::reload(std::optional<std::int64_t> page) {
     if (!page) {
         generation_ = request;
         next_page_.reset();
+        // A feed already shown stays while it reloads; otherwise (the first load, a retry) it loads.
+        if (!load_.ready()) load_ = kit::LoadState::started();
     }
     const std::uint64_t generation = generation_;
     sdk::project_history::Filters filters;
@@ -425,14 +417,14 @@ void HistoryPage::load_more() {
 
 void HistoryPage::apply_history(sdk::Result<sdk::ProjectHistoryGetResult> result, bool append, std::uint64_t request,
                                 std::uint64_t generation) {
-    if (request == last_request_) loading_ = false;
+    if (request == last_request_) request_pending_ = false;
     if (generation != generation_) {
         Q_EMIT changed();
         return;
     }
     if (!result) {
         view_failure::handle(result.error(), {.report = view_failure::Report::api("load the project's history")});
-        failed_ = !commits_.has_value();
+        if (!append && !load_.ready()) load_ = kit::LoadState::failed_with(view_failure::failure_kind(result.error()));
         // A first page that failed leaves no next page to offer under its filters.
         if (!append && commits_) rebuild_rows();
         Q_EMIT changed();
@@ -450,7 +442,7 @@ void HistoryPage::apply_history(sdk::Result<sdk::ProjectHistoryGetResult> result
     } else {
         commits_ = std::move(page.commits);
     }
-    failed_ = false;
+    load_ = kit::LoadState::done();
     days_ = history_feed::build_days(*commits_);
     if (!selection_ || !history_feed::find_item(days_, *selection_)) {
         const auto ids = history_feed::item_ids(days_);

@@ -33,11 +33,13 @@
 
 #include "avatar.h"
 #include "kit/keymap.h"
+#include "kit/load_state.h"
 #include "kit/record_list_model.h"
 #include "project_pages/history_feed.h"
 #include "sdk/api/activity.h"
 #include "sdk/result.h"
 #include "shell/page.h"
+#include "view_notice.h"
 
 namespace sdk {
 class ApiClient;
@@ -97,9 +99,10 @@ class HistoryPage final : public shell::Page {
     Q_PROPERTY(int actor_count READ actor_count NOTIFY changed)
     Q_PROPERTY(QString period READ period NOTIFY changed)
     Q_PROPERTY(QVariantList people READ people NOTIFY changed)
-    Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
-    Q_PROPERTY(bool loading READ loading NOTIFY changed)
-    Q_PROPERTY(bool failed READ failed NOTIFY changed)
+    // The first page's: failed only while no page came; a later failed reload keeps the feed.
+    Q_PROPERTY(kit::LoadState load_state READ load_state NOTIFY changed)
+    // A further page ("history-more") is on its way.
+    Q_PROPERTY(bool paging READ paging NOTIFY changed)
     Q_PROPERTY(bool has_more READ has_more NOTIFY changed)
     Q_PROPERTY(bool can_revert READ can_revert NOTIFY changed)
     Q_PROPERTY(int change_count READ change_count NOTIFY changed)
@@ -137,9 +140,12 @@ public:
     bool has_actor(const std::string& id) const { return actors_.count(id) != 0; }
     QString period() const { return QString::fromStdString(period_.value_or("")); }
     QVariantList people() const;
-    bool loaded() const { return commits_.has_value(); }
-    bool loading() const { return loading_; }
-    bool failed() const { return failed_; }
+    kit::LoadState load_state() const { return load_; }
+    // The same as load_state().ready(), for C++ callers.
+    bool loaded() const { return load_.ready(); }
+    // The newest history request, of a first or a further page, is on its way.
+    bool loading() const { return request_pending_; }
+    bool paging() const { return request_pending_ && newest_appends_; }
     bool has_more() const { return next_page_.has_value(); }
     bool can_revert() const { return can_revert_; }
     int change_count() const { return int(history_feed::item_count(days_)); }
@@ -241,8 +247,9 @@ private:
     std::optional<RollbackPreview> rollback_;
     bool rollback_counting_ = false;
     bool rollback_applying_ = false;
-    bool loading_ = false;
-    bool failed_ = false;
+    kit::LoadState load_;
+    bool request_pending_ = false;
+    bool newest_appends_ = false;  // the newest request asks for a further page
     bool can_revert_ = false;
     std::uint64_t last_request_ = 0;     // the number of the newest request
     std::uint64_t generation_ = 0;       // the number of the newest first-page reload
@@ -284,7 +291,7 @@ InspectorActions inspector_actions(const history_feed::HistoryItem& item, bool c
 // The toast of an undo's answer: its kind, text and follow-up ("anyway": "Undo anyway", "back":
 // "Bring back" of the answer's batch, none).
 struct UndoToast {
-    int kind = 0;  // kit::Toasts::Kind
+    view_notice::Kind kind = view_notice::Kind::Success;
     std::string text;
     enum Follow { None, Anyway, Back } follow = None;
 };

@@ -72,16 +72,22 @@ MembersPage::MembersPage(std::shared_ptr<sdk::ApiClient> api, std::string projec
 
 void MembersPage::load() {
     if (!api_) return;
-    if (!team_ && !load_.failed()) load_ = kit::LoadState::started();
+    const std::uint64_t generation = ++load_generation_;
+    // A list already shown stays while it reloads; otherwise (the first load, a retry) it loads.
+    if (!load_.ready()) {
+        load_ = kit::LoadState::started();
+        Q_EMIT changed();
+    }
     bridge::spawn_for(
         this, [api = api_, project = project_] { return sdk::project_team::list(api, project); },
-        [](MembersPage& self, sdk::Result<sdk::ProjectTeamListResult> result) {
+        [generation](MembersPage& self, sdk::Result<sdk::ProjectTeamListResult> result) {
+            if (generation != self.load_generation_) return;
             if (result) {
                 self.set_team(std::move(result.value()));
                 return;
             }
             view_failure::handle(result.error(), {.report = view_failure::Report::failure("load the project's members")});
-            if (!self.team_) self.load_ = kit::LoadState::failed_with(view_failure::failure_kind(result.error()));
+            if (!self.load_.ready()) self.load_ = kit::LoadState::failed_with(view_failure::failure_kind(result.error()));
             Q_EMIT self.changed();
         });
 }

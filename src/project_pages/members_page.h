@@ -16,6 +16,7 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,8 +48,6 @@ class MembersPage final : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the shell's page factory")
-    Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
-    Q_PROPERTY(bool failed READ failed NOTIFY changed)
     // Failed only while no list came: a later failed load keeps the list shown.
     Q_PROPERTY(kit::LoadState load_state READ load_state NOTIFY changed)
     // The text filter over the members' shown name, username and e-mail ("" keeps them all).
@@ -60,10 +59,9 @@ public:
     const std::string& project() const { return project_; }
     // The team list of the last answer, none before the first.
     const std::optional<sdk::ProjectTeamListResult>& team() const { return team_; }
-    bool loaded() const { return team_.has_value(); }
-    // The page could not load and has no list to show.
-    bool failed() const { return load_.failed(); }
     kit::LoadState load_state() const { return load_; }
+    // The same as load_state().ready(), for C++ callers.
+    bool loaded() const { return load_.ready(); }
 
     QString filter() const { return filter_; }
     void set_filter(const QString& filter);
@@ -101,6 +99,7 @@ private:
     std::string project_;
     std::optional<sdk::ProjectTeamListResult> team_;
     kit::LoadState load_;
+    std::uint64_t load_generation_ = 0;  // only the newest load's answer is applied
     QPointer<QQuickWindow> window_;
     QString filter_;
     QString folded_filter_;

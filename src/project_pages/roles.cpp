@@ -89,11 +89,12 @@ QCoro::Task<> send_delete(QPointer<RolesPage> page, QPointer<QQuickWindow> windo
     auto result = co_await std::move(pending);
     if (QCoreApplication::closingDown() || window_gone(had_window, window)) co_return;
     if (!result) {
-        view_failure::handle(result.error(), {.report = view_failure::Report::failure("delete a role")});
+        // The service's own words when it gave some, else the error as it reads.
         const auto message = result.error().user_message();
-        view_notice::show_text(view_notice::Kind::Error,
-                               QString::fromStdString(message && !message->empty() ? std::string(*message)
-                                                                                   : result.error().to_string()));
+        view_failure::handle(result.error(),
+                             {.report = view_failure::Report::failure("delete a role"),
+                              .toast = message && !message->empty() ? view_failure::Toast::user_message("common.error")
+                                                                   : view_failure::Toast::display_text()});
     }
     if (bridge::alive(page)) page->load();
 }
@@ -105,8 +106,8 @@ QCoro::Task<> send_duplicate(QPointer<RolesPage> page, QPointer<QQuickWindow> wi
     auto result = co_await std::move(pending);
     if (QCoreApplication::closingDown() || window_gone(had_window, window)) co_return;
     if (!result) {
-        view_failure::handle(result.error(), {.report = view_failure::Report::failure("copy a role")});
-        view_notice::show_text(view_notice::Kind::Error, QString::fromStdString(result.error().to_string()));
+        view_failure::handle(result.error(), {.report = view_failure::Report::failure("copy a role"),
+                                              .toast = view_failure::Toast::display_text()});
         co_return;
     }
     view_notice::show(view_notice::Kind::Success, "roles.duplicated");
@@ -216,16 +217,20 @@ bool RolesPage::default_locked() const {
 
 void RolesPage::load(std::optional<std::int64_t> select) {
     if (!api_) return;
-    if (!list_ && !load_failed_) load_ = kit::LoadState::started();
+    const std::uint64_t generation = ++load_generation_;
+    // A list already shown stays while it reloads; otherwise (the first load, a retry) it loads.
+    if (!load_.ready()) {
+        load_ = kit::LoadState::started();
+        Q_EMIT changed();
+    }
     bridge::spawn_for(
         this, [api = api_, slug = slug_] { return sdk::project_roles::list(api, slug); },
-        [select](RolesPage& self, sdk::Result<sdk::ProjectRolesListResult> result) {
+        [select, generation](RolesPage& self, sdk::Result<sdk::ProjectRolesListResult> result) {
+            if (generation != self.load_generation_) return;
             if (!result) {
                 view_failure::handle(result.error(), {.report = view_failure::Report::failure("load the project's roles")});
-                if (!self.list_) {
-                    self.load_failed_ = true;
+                if (!self.load_.ready())
                     self.load_ = kit::LoadState::failed_with(view_failure::failure_kind(result.error()));
-                }
                 Q_EMIT self.changed();
                 return;
             }
@@ -235,9 +240,11 @@ void RolesPage::load(std::optional<std::int64_t> select) {
 
 void RolesPage::load_keeping_edit(std::int64_t saved) {
     if (!api_) return;
+    const std::uint64_t generation = ++load_generation_;
     bridge::spawn_for(
         this, [api = api_, slug = slug_] { return sdk::project_roles::list(api, slug); },
-        [saved](RolesPage& self, sdk::Result<sdk::ProjectRolesListResult> result) {
+        [saved, generation](RolesPage& self, sdk::Result<sdk::ProjectRolesListResult> result) {
+            if (generation != self.load_generation_) return;
             if (!result) {
                 view_failure::handle(result.error(), {.report = view_failure::Report::failure("load the project's roles")});
                 return;
@@ -256,7 +263,6 @@ void RolesPage::apply_load(sdk::ProjectRolesListResult list, std::optional<std::
     if (!wanted && editing_) wanted = editing_->role_id;
     const auto chosen = keep ? std::nullopt : chosen_role(list, wanted);
     list_ = std::move(list);
-    load_failed_ = false;
     load_ = kit::LoadState::done();
     // The choice applies with the answer: a role chosen replaces the record; none leaves it.
     if (chosen) {

@@ -68,8 +68,7 @@ class RolesPage final : public shell::Page {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the shell for a project's roles route")
-    Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
-    Q_PROPERTY(bool failed READ failed NOTIFY changed)
+    // Failed only while no list came: a later failed load keeps the list shown.
     Q_PROPERTY(kit::LoadState load_state READ load_state NOTIFY changed)
     // The list is loaded and the user may manage roles: the editing controls work.
     Q_PROPERTY(bool editable READ editable NOTIFY changed)
@@ -106,9 +105,9 @@ public:
     // The role the editor shows: the list's role of the edit record.
     const sdk::ProjectRole* shown_role() const;
 
-    bool loaded() const { return list_.has_value(); }
-    bool failed() const { return load_failed_; }
     kit::LoadState load_state() const { return load_; }
+    // The same as load_state().ready(), for C++ callers.
+    bool loaded() const { return load_.ready(); }
     bool editable() const { return list_ && list_->can_manage; }
     bool saving() const { return saving_; }
     QAbstractItemModel* rows() { return &rows_; }
@@ -190,8 +189,8 @@ private:
     std::string slug_;
     std::optional<sdk::ProjectRolesListResult> list_;
     std::optional<RoleEdit> editing_;
-    bool load_failed_ = false;
     kit::LoadState load_;
+    std::uint64_t load_generation_ = 0;  // only the newest load's answer is applied
     bool saving_ = false;
     int edit_serial_ = 0;
     kit::RecordListModel<RoleRow, &RoleRow::id> rows_;

@@ -165,7 +165,7 @@ private Q_SLOTS:
         auto* attributes = qobject_cast<AttributesPage*>(page.get());
         QVERIFY(attributes);
         QCOMPARE(attributes->slug(), std::string("atlas"));
-        QTRY_VERIFY(attributes->loaded());
+        QTRY_VERIFY(attributes->load_state().ready());
         engine = std::make_unique<QQmlEngine>();
         qml_plugins::prepare(*engine);
         QQmlComponent view(engine.get(), page->view());
@@ -197,12 +197,12 @@ private Q_SLOTS:
         AttributesPage page(api, "atlas");
         QVERIFY(page.load_state().loading());
         QVERIFY(!page.can_manage());  // nothing before the project came
-        QTRY_VERIFY(page.loaded() || page.failed());
+        QTRY_VERIFY(!page.load_state().loading());
         QTest::qWait(50);
         const std::string lines = errors.text();
-        QCOMPARE(page.loaded(), stored);
+        QCOMPARE(page.load_state().ready(), stored);
         QCOMPARE(page.project().has_value(), stored);
-        QCOMPARE(page.failed(), !stored);
+        QCOMPARE(page.load_state().failed(), !stored);
         QCOMPARE(page.can_manage(), stored);
         QCOMPARE(int(page.row_records().size()), stored ? 1 : 0);
         if (reported.isEmpty()) {
@@ -222,8 +222,8 @@ private Q_SLOTS:
         answers->set(types_path, Reply::json(200, types_answer(json::array())));
         AttributesPage page(api, "atlas");
         QVERIFY(server->wait_for_requests(2, 450ms));
-        QVERIFY(!page.loaded());
-        QTRY_VERIFY(page.loaded());
+        QVERIFY(page.load_state().loading());
+        QTRY_VERIFY(page.load_state().ready());
         QCOMPARE(count("GET", project_path), 1);
         QCOMPARE(count("GET", types_path), 1);
     }
@@ -232,14 +232,34 @@ private Q_SLOTS:
         answers->set(project_path, Reply::json(200, project_answer(true)));
         answers->set(types_path, Reply::json(200, types_answer(json::array({type("t1", "Bug"), type("t2", "Idea")}))));
         AttributesPage page(api, "atlas");
-        QTRY_VERIFY(page.loaded());
+        QTRY_VERIFY(page.load_state().ready());
         answers->set(types_path, Reply::json(500, "{}"));
         page.load();
         QTRY_COMPARE(count("GET", types_path), 2);
         QTest::qWait(200);
         QCOMPARE(ids(page), std::string("t1,t2"));
-        QVERIFY(!page.failed());
+        QVERIFY(page.load_state().ready());
         QVERIFY(page.can_manage());
+    }
+
+    void a_retry_loads_and_only_the_newest_answer_counts() {
+        answers->set(project_path, Reply::json(200, project_answer(true)));
+        answers->set(types_path, Reply::json(500, "{}"));
+        AttributesPage page(api, "atlas");
+        QTRY_VERIFY(page.load_state().failed());
+        // The retry is loading, not failed, until its answer; that answer comes late, after the
+        // answer of a newer load, and is dropped.
+        answers->set(types_path, Reply::json(200, types_answer(json::array({type("t1", "Bug")}))).after(400ms));
+        page.load();
+        QVERIFY(page.load_state().loading());
+        QTRY_COMPARE(count("GET", types_path), 2);
+        answers->set(types_path, Reply::json(200, types_answer(json::array({type("t1", "Bug"), type("t2", "Idea")}))));
+        page.load();
+        QTRY_VERIFY(page.load_state().ready());
+        QCOMPARE(ids(page), std::string("t1,t2"));
+        QTest::qWait(600);
+        QCOMPARE(count("GET", types_path), 3);
+        QCOMPARE(ids(page), std::string("t1,t2"));
     }
 
     void saved_attributes_enter_the_list_data() {
@@ -267,7 +287,7 @@ private Q_SLOTS:
         QPointer<AttributesPage> weak(&page);
         AttributesPage::on_attribute_saved(weak, task_type(saved.toStdString(), "Saved"));
         QCOMPARE(QString::fromStdString(ids(page)), after);
-        QVERIFY(!page.failed());
+        QVERIFY(page.load_state().ready());
         const auto& rows = page.row_records();
         const auto row = std::find_if(rows.begin(), rows.end(), [&](const auto& r) { return r.id == saved.toStdString(); });
         QVERIFY(row != rows.end());
@@ -297,7 +317,7 @@ private Q_SLOTS:
         QQuickWindow plain;
         AttributesPage page(api, "atlas");
         if (windowed) page.set_window(&plain);
-        QTRY_VERIFY(page.loaded());
+        QTRY_VERIFY(page.load_state().ready());
         QAbstractItemModelTester tester(page.rows(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         test_support::StderrCapture errors;
         page.delete_(QStringLiteral("t2"));
@@ -398,7 +418,7 @@ private Q_SLOTS:
         answers->set(types_path, types.isEmpty() ? Reply::json(500, "{}") : Reply::json(200, types));
         AttributesPage page(api, "atlas");
         show_page(&page);
-        QTRY_VERIFY(page.loaded() || page.failed());
+        QTRY_VERIFY(!page.load_state().loading());
         QVERIFY(test_support::wait_for_frame(window.get()));
         QCOMPARE(shown("attribute-add"), manage && !types.isEmpty());
         if (types.isEmpty()) {

@@ -297,14 +297,16 @@ private Q_SLOTS:
         answers.emplace("search=x", Reply::json(200, history_answer({"x1"})));
         answers.emplace("search=xy", Reply::json(500, "{}"));
         auto page = make_page();
-        QTRY_VERIFY(page->failed());
-        QVERIFY(!page->loaded());
+        QTRY_VERIFY(page->load_state().failed());
+        QCOMPARE(page->load_state().failure, kit::LoadState::Failure::Server);
         page->set_search("x");
-        QTRY_VERIFY(page->loaded());
-        QVERIFY(!page->failed());
+        // The new search loads: the page is no longer failed while its answer is on the way.
+        QVERIFY(page->load_state().loading());
+        QTRY_VERIFY(page->load_state().ready());
         page->set_search("xy");
+        QVERIFY(page->load_state().ready());  // the feed shown stays while it reloads
         QTRY_VERIFY(!page->loading());
-        QVERIFY(!page->failed());
+        QVERIFY(page->load_state().ready());
         QCOMPARE(batch_ids(*page), (std::vector<std::string>{"x1"}));
         QVERIFY(capture.text().find("load the project's history") != std::string::npos);
     }
@@ -485,8 +487,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("follow");
-        const int success = int(kit::Toasts::Kind::Success);
-        const int warning = int(kit::Toasts::Kind::Warning);
+        const int success = int(view_notice::Kind::Success);
+        const int warning = int(view_notice::Kind::Warning);
         using T = project_pages::UndoToast;
         QTest::newRow("partly, with a batch") << revert_answer(3, {"changed", "missing"}, "b9") << "Change 1 undone" << success
                                               << "Undone: 3, skipped: 2" << int(T::Back);
@@ -508,7 +510,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(int, follow);
         const auto toast = project_pages::undo_toast(answer, success_text.toStdString());
-        QCOMPARE(toast.kind, kind);
+        QCOMPARE(int(toast.kind), kind);
         QCOMPARE(QString::fromStdString(toast.text), text);
         QCOMPARE(int(toast.follow), follow);
     }

@@ -464,7 +464,7 @@ private Q_SLOTS:
             std::string joined;
             for (const auto& id : memberships(*page)) joined += (joined.empty() ? "" : ",") + id;
             QCOMPARE(QString::fromStdString(joined), after);
-            QVERIFY(!page->failed());  // a failed reload keeps the list it had
+            QVERIFY(page->load_state().ready());  // a failed reload keeps the list it had
         }
     }
 
@@ -556,9 +556,13 @@ private Q_SLOTS:
         QCOMPARE(find("members-failed")->property("text").toString(), QStringLiteral("Could not load the data"));
         QVERIFY(!shown("members-invite"));
         // An empty team: the header and nothing under it.
-        server->enqueue(Reply::json(200, R"({"members":[],"roles":[],"can_manage":false,"can_manage_roles":false})"));
+        server->enqueue(Reply::json(200, R"({"members":[],"roles":[],"can_manage":false,"can_manage_roles":false})").after(300ms));
         page->members()->load();
-        QTRY_VERIFY(page->members()->loaded());
+        // The retry shows the skeletons, not the old failure, until its answer.
+        QVERIFY(page->members()->load_state().loading());
+        QVERIFY(test_support::wait_for_frame(window.get()));
+        QVERIFY(shown("members-loading") && !shown("members-failed"));
+        QTRY_VERIFY(page->members()->load_state().ready());
         QTRY_VERIFY(shown("members-list"));
         QVERIFY(!shown("members-failed") && !shown("members-invite"));
         QCOMPARE(page->rows()->rowCount(), 0);

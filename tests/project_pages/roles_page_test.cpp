@@ -69,7 +69,7 @@ class RolesPageTest : public QObject {
     // A page whose first load has answered (or failed).
     std::unique_ptr<RolesPage> loaded_page() {
         auto page = std::make_unique<RolesPage>(api, "my proj");
-        if (!QTest::qWaitFor([&] { return page->loaded() || page->failed(); }, 10000)) qWarning("the roles did not load");
+        if (!QTest::qWaitFor([&] { return !page->load_state().loading(); }, 10000)) qWarning("the roles did not load");
         return page;
     }
 
@@ -185,7 +185,7 @@ private Q_SLOTS:
 
     void loads_open_the_wanted_role_else_the_first() {
         auto page = loaded_page();
-        QVERIFY(page->loaded());
+        QVERIFY(page->load_state().ready());
         // The first load opens the first role, not the owner.
         QCOMPARE(page->editing()->role_id, 5);
         QCOMPARE(page->row_records().size(), std::size_t(3));
@@ -240,10 +240,15 @@ private Q_SLOTS:
         list_status = 503;
         test_support::StderrCapture capture;
         auto failing = loaded_page();
-        QVERIFY(failing->failed());
-        QVERIFY(!failing->loaded());
-
+        QVERIFY(failing->load_state().failed());
+        QCOMPARE(failing->load_state().failure, kit::LoadState::Failure::Server);
+        // A retry loads again: it is no longer failed while its answer is on the way.
         list_status = 200;
+        failing->load();
+        QVERIFY(failing->load_state().loading());
+        QTRY_VERIFY(failing->load_state().ready());
+        QVERIFY(!failing->row_records().empty());
+
         auto page = loaded_page();
         list_status = 404;
         page->set_color("#7C4DFF");
@@ -251,8 +256,7 @@ private Q_SLOTS:
         page->load();
         QTRY_COMPARE(gets(), before + 1);
         QTest::qWait(50);
-        QVERIFY(page->loaded());
-        QVERIFY(!page->failed());
+        QVERIFY(page->load_state().ready());
         QCOMPARE(page->edit_color(), QStringLiteral("#7C4DFF"));
     }
 

@@ -119,7 +119,7 @@ class RolesViewTest : public QObject {
         page->set_window(window.get());
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        QTRY_VERIFY_WITH_TIMEOUT(page->loaded(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(page->load_state().ready(), 10000);
         QTRY_VERIFY(shown("role-abilities"));
     }
 
