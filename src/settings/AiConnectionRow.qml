@@ -34,7 +34,7 @@ Rectangle {
     Rectangle {
         anchors.fill: parent
         radius: row.last ? row.corner : 0
-        color: Qt.rgba(row.hover_fill.r, row.hover_fill.g, row.hover_fill.b, row.hover_fill.a / 2)
+        color: Kit.Theme.with_opacity(row.hover_fill, 0.5)
         Rectangle {
             visible: row.last
             width: parent.width
@@ -110,7 +110,7 @@ Rectangle {
         height: 24 * row.s
         width: pill_text.implicitWidth + row.rem
         radius: 6 * row.s
-        color: Qt.rgba(row.tone_color.r, row.tone_color.g, row.tone_color.b, row.tone_color.a * 0.14)
+        color: Kit.Theme.with_opacity(row.tone_color, 0.14)
         Kit.Label {
             id: pill_text
             objectName: "ai-status-text-" + row.connection_id

@@ -38,14 +38,14 @@ Column {
     }
     Kit.Skeleton {
         objectName: "ai-loading"
-        visible: !view.section.loaded && !view.section.load_failed
+        visible: !view.section.load_state.ready && !view.section.load_state.failed
         width: parent.width
         height: 320 * view.s
         radius: 14 * view.s
     }
     Kit.Label {
         objectName: "ai-error"
-        visible: !view.section.loaded && view.section.load_failed
+        visible: view.section.load_state.failed
         width: parent.width
         text: I18n.texts["common.error"]
     }

@@ -51,7 +51,7 @@ Rectangle {
                 width: 40 * card.s
                 height: 40 * card.s
                 radius: 12 * card.s
-                color: Qt.rgba(card.ink.r, card.ink.g, card.ink.b, card.ink.a * card.tint)
+                color: Kit.Theme.with_opacity(card.ink, card.tint)
                 Kit.Icon {
                     objectName: "ai-logo-mark-" + card.value
                     visible: card.logo.length > 0

@@ -20,7 +20,7 @@ SettingsCard {
 
     Kit.Skeleton {
         objectName: "applications-loading"
-        visible: !view.section.loaded && !view.section.failed
+        visible: !view.section.load_state.ready && !view.section.load_state.failed
         width: parent.width
         height: 120 * view.s
         radius: 12 * view.s
@@ -28,14 +28,14 @@ SettingsCard {
 
     Kit.Label {
         objectName: "applications-error"
-        visible: !view.section.loaded && view.section.failed
+        visible: view.section.load_state.failed
         width: parent.width
         text: I18n.texts["common.error"]
     }
 
     Kit.Label {
         objectName: "applications-empty"
-        visible: view.section.loaded && view.section.count === 0
+        visible: view.section.load_state.ready && view.section.count === 0
         width: parent.width
         text: I18n.texts["project_applications.empty"]
         muted: true
@@ -43,7 +43,7 @@ SettingsCard {
 
     Column {
         objectName: "applications-list"
-        visible: view.section.loaded && view.section.count > 0
+        visible: view.section.load_state.ready && view.section.count > 0
         width: parent.width
         spacing: 0.5 * view.rem
 

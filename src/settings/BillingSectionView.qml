@@ -21,13 +21,13 @@ Column {
 
     Kit.Skeleton {
         objectName: "billing-loading"
-        visible: !view.section.loaded
+        visible: !view.section.load_state.ready
         width: parent.width
         height: 280 * view.s
         radius: 14 * view.s
     }
     Kit.Skeleton {
-        visible: !view.section.loaded
+        visible: !view.section.load_state.ready
         width: parent.width
         height: 200 * view.s
         radius: 14 * view.s
@@ -35,7 +35,7 @@ Column {
 
     SettingsCard {
         objectName: "billing-plan"
-        visible: view.section.loaded
+        visible: view.section.load_state.ready
         width: parent.width
         title: I18n.texts["billing.plan_name"]
         hint: I18n.texts["billing.plan_tagline"]
@@ -53,7 +53,9 @@ Column {
                 model: view.section.price_rows
                 delegate: Item {
                     id: price_row
-                    required property var modelData
+                    required property string icon
+                    required property string label
+                    required property string amount
                     required property int index
                     objectName: "billing-row-" + index
                     width: parent.width
@@ -63,7 +65,7 @@ Column {
                         anchors.verticalCenter: parent.verticalCenter
                         width: 18 * view.s
                         height: width
-                        name: price_row.modelData.icon
+                        name: price_row.icon
                         color: view.emphasis
                     }
                     Kit.Label {
@@ -74,7 +76,7 @@ Column {
                         anchors.right: row_amount.left
                         anchors.rightMargin: 0.75 * view.rem
                         anchors.verticalCenter: parent.verticalCenter
-                        text: price_row.modelData.label
+                        text: price_row.label
                         style: Kit.Theme.fonts.small
                     }
                     Kit.Label {
@@ -82,7 +84,7 @@ Column {
                         objectName: "billing-row-amount-" + price_row.index
                         anchors.right: parent.right
                         anchors.verticalCenter: parent.verticalCenter
-                        text: price_row.modelData.amount
+                        text: price_row.amount
                         style: Kit.Theme.fonts.small
                         wrapMode: Text.NoWrap
                     }
@@ -185,7 +187,7 @@ Column {
 
     SettingsCard {
         objectName: "billing-history"
-        visible: view.section.loaded
+        visible: view.section.load_state.ready
         width: parent.width
         title: I18n.texts["billing.history"]
         hint: view.section.balance_text

@@ -29,7 +29,7 @@ Column {
     Kit.Label {
         objectName: "env-error"
         width: parent.width
-        visible: !view.section.loaded && view.section.failed
+        visible: view.section.load_state.failed
         text: I18n.texts["common.error"]
         style: Kit.Theme.fonts.small
         muted: true
@@ -39,12 +39,12 @@ Column {
         width: parent.width
         height: 360 * view.s
         radius: 14 * view.s
-        visible: !view.section.loaded && !view.section.failed
+        visible: !view.section.load_state.ready && !view.section.load_state.failed
     }
 
     SettingsCard {
         objectName: "env-requests"
-        visible: view.section.loaded && view.section.has_requests
+        visible: view.section.load_state.ready && view.section.has_requests
         width: parent.width
         title: I18n.texts["env_requests.title"]
 
@@ -123,7 +123,7 @@ Column {
 
     SettingsCard {
         objectName: "env-file"
-        visible: view.section.loaded
+        visible: view.section.load_state.ready
         width: parent.width
         title: I18n.texts["environment.file.title"]
 
@@ -188,7 +188,7 @@ Column {
 
     SettingsCard {
         objectName: "env-keys"
-        visible: view.section.loaded && view.section.keys_shown
+        visible: view.section.load_state.ready && view.section.keys_shown
         width: parent.width
         title: I18n.texts["env_requests.agents"]
         hint: I18n.texts["env_requests.agents_hint"]

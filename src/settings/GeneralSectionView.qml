@@ -42,7 +42,7 @@ Column {
 
     Kit.Skeleton {
         objectName: "notifications-loading"
-        visible: !view.section.loaded
+        visible: !view.section.load_state.ready
         width: parent.width
         height: 320 * view.s
         radius: 14 * view.s
@@ -50,7 +50,7 @@ Column {
 
     SettingsCard {
         objectName: "settings-notifications"
-        visible: view.section.loaded
+        visible: view.section.load_state.ready
         width: parent.width
         title: I18n.texts["settings.notifications"]
         hint: I18n.texts["settings.notifications_hint"]

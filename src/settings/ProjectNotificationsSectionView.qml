@@ -17,7 +17,7 @@ Column {
 
     Kit.Skeleton {
         objectName: "project-events-loading"
-        visible: !view.section.loaded && !view.section.failed
+        visible: !view.section.load_state.ready && !view.section.load_state.failed
         width: parent.width
         height: 280 * view.s
         radius: 14 * view.s
@@ -25,7 +25,7 @@ Column {
 
     Kit.Label {
         objectName: "project-events-error"
-        visible: !view.section.loaded && view.section.failed
+        visible: view.section.load_state.failed
         width: parent.width
         text: I18n.texts["common.error"]
         textFormat: Text.PlainText
@@ -33,7 +33,7 @@ Column {
 
     SettingsCard {
         objectName: "project-events"
-        visible: view.section.loaded
+        visible: view.section.load_state.ready
         width: parent.width
         title: I18n.texts["settings.project_events"]
         hint: I18n.texts["settings.project_events_hint"]

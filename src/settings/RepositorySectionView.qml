@@ -33,14 +33,14 @@ Column {
 
     Kit.Skeleton {
         objectName: "repository-loading"
-        visible: !view.section.loaded && !view.section.load_failed
+        visible: !view.section.load_state.ready && !view.section.load_state.failed
         width: parent.width
         height: 320 * view.s
         radius: 14 * view.s
     }
     Kit.Label {
         objectName: "repository-error"
-        visible: !view.section.loaded && view.section.load_failed
+        visible: view.section.load_state.failed
         width: parent.width
         text: I18n.texts["common.error"]
         style: Kit.Theme.fonts.caption
@@ -50,7 +50,7 @@ Column {
     SettingsCard {
         id: summary
         objectName: "repository-summary"
-        visible: view.section.loaded
+        visible: view.section.load_state.ready
         width: parent.width
         title: view.section.title.length > 0 ? view.section.title : I18n.texts["repository.summary.empty"]
         hint: view.section.has_repository ? "" : I18n.texts["repository.summary.hint"]
@@ -90,7 +90,7 @@ Column {
 
     SettingsCard {
         objectName: "repository-github-block"
-        visible: view.section.loaded && view.section.github_shown
+        visible: view.section.load_state.ready && view.section.github_shown
         width: parent.width
         title: I18n.texts["repository.github.heading"]
         hint: I18n.texts["repository.github.pick_help"]
@@ -118,7 +118,7 @@ Column {
 
     Column {
         objectName: "repository-ssh-block"
-        visible: view.section.loaded && view.section.ssh_shown
+        visible: view.section.load_state.ready && view.section.ssh_shown
         width: parent.width
         spacing: 0.75 * view.rem
 

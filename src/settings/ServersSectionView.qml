@@ -54,7 +54,7 @@ Column {
         }
         Kit.Label {
             objectName: "servers-empty"
-            visible: view.section.loaded && list.count === 0
+            visible: view.section.load_state.ready && list.count === 0
             width: parent.width
             text: I18n.texts["servers.empty"]
             style: Kit.Theme.fonts.small
@@ -62,14 +62,14 @@ Column {
         }
         Kit.Label {
             objectName: "servers-error"
-            visible: !view.section.loaded && view.section.failed
+            visible: view.section.load_state.failed
             width: parent.width
             text: I18n.texts["common.error"]
             style: Kit.Theme.fonts.small
         }
         Kit.Skeleton {
             objectName: "servers-loading"
-            visible: !view.section.loaded && !view.section.failed
+            visible: !view.section.load_state.ready && !view.section.load_state.failed
             width: parent.width
             height: 160 * view.s
             radius: 12 * view.s

@@ -50,18 +50,14 @@ kit::RecordRoles<ProviderCard> card_roles() {
     };
 }
 
-void toast_error(const std::string& text) {
-    view_notice::show_for(view_notice::Kind::Error, QString::fromStdString(text));
-}
-
 // The check's and the removal's answers are reported and toasted also when the section has gone
 // meanwhile; only the reload needs the section.
 QCoro::Task<> send_check(QPointer<AiConnectionsSection> section, std::shared_ptr<sdk::ApiClient> api, std::string id) {
     auto pending = bridge::spawn_network(&sdk::settings::check_ai_connection, std::move(api), std::move(id));
     auto result = co_await std::move(pending);
     if (!result) {
-        view_failure::handle(result.error(), {.report = view_failure::Report::api("check an AI connection")});
-        toast_error(result.error().to_string());
+        view_failure::handle(result.error(), {.report = view_failure::Report::api("check an AI connection"),
+                                              .toast = view_failure::Toast::display_text()});
     }
     if (section) section->load();
 }
@@ -133,21 +129,29 @@ void AiConnectionsSection::set_window(QQuickWindow* window) {
 
 void AiConnectionsSection::load() {
     if (!api_) return;
+    const std::uint64_t generation = ++load_generation_;
+    // A list already shown stays while it reloads; otherwise (the first load, a retry) it loads.
+    if (!load_.ready()) {
+        load_ = kit::LoadState::started();
+        Q_EMIT changed();
+    }
     bridge::spawn_for(
         this, [api = api_] { return sdk::settings::ai_index(api); },
-        [](AiConnectionsSection& self, sdk::Result<sdk::SettingsAiIndexResult> result) {
+        [generation](AiConnectionsSection& self, sdk::Result<sdk::SettingsAiIndexResult> result) {
+            if (generation != self.load_generation_) return;
             if (result) {
                 self.apply(std::move(result.value()));
                 return;
             }
             view_failure::handle(result.error(), {.report = view_failure::Report::api("load the AI connections")});
-            self.load_failed_ = !self.data_.has_value();
+            if (!self.load_.ready()) self.load_ = kit::LoadState::failed_with(view_failure::failure_kind(result.error()));
             self.refresh();
         });
 }
 
 void AiConnectionsSection::apply(sdk::SettingsAiIndexResult answer) {
     data_ = std::move(answer);
+    load_ = kit::LoadState::done();
     refresh();
 }
 

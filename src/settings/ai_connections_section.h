@@ -17,11 +17,13 @@
 
 #include <functional>
 #include <map>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "kit/popup_menu.h"
+#include "kit/load_state.h"
 #include "kit/record_list_model.h"
 #include "sdk/instant.h"
 #include "sdk/models/ai_connections.h"
@@ -51,8 +53,8 @@ class AiConnectionsSection final : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the settings page")
-    Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
-    Q_PROPERTY(bool load_failed READ load_failed NOTIFY changed)
+    // Failed only while no list came: a later failed load keeps the list shown.
+    Q_PROPERTY(kit::LoadState load_state READ load_state NOTIFY changed)
     Q_PROPERTY(QAbstractItemModel* cards READ cards CONSTANT)
     Q_PROPERTY(QQuickWindow* window READ window WRITE set_window NOTIFY window_changed)
 
@@ -70,8 +72,9 @@ public:
 
     // The last answer of GET /settings/ai, with the removals made since; none before the first.
     const std::optional<sdk::SettingsAiIndexResult>& data() const { return data_; }
-    bool loaded() const { return data_.has_value(); }
-    bool load_failed() const { return load_failed_; }
+    kit::LoadState load_state() const { return load_; }
+    // The same as load_state().ready(), for C++ callers.
+    bool loaded() const { return load_.ready(); }
     QAbstractItemModel* cards() { return &cards_; }
     const std::vector<ProviderCard>& card_records() const { return cards_.records(); }
     // The rows of the card of this provider value; nullptr when there is no such card.
@@ -109,7 +112,8 @@ private:
     std::shared_ptr<sdk::ApiClient> api_;
     Services services_;
     std::optional<sdk::SettingsAiIndexResult> data_;
-    bool load_failed_ = false;
+    kit::LoadState load_;
+    std::uint64_t load_generation_ = 0;  // only the newest load's answer is applied
     kit::RecordListModel<ProviderCard, &ProviderCard::value> cards_;
     // The rows of every card shown so far, by provider value (kept while the section lives, so a
     // card's delegate keeps its list across reloads).

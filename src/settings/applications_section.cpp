@@ -9,7 +9,6 @@
 #include "sdk/api/project_applications.h"
 #include "task/page_openers.h"
 #include "view_failure.h"
-#include "view_notice.h"
 
 namespace settings {
 
@@ -66,10 +65,16 @@ ApplicationsSection::~ApplicationsSection() = default;
 
 void ApplicationsSection::load() {
     if (!api_) return;
+    const std::uint64_t generation = ++load_generation_;
+    // A list already shown stays while it reloads; otherwise (the first load, a retry) it loads.
+    if (!load_.ready()) {
+        load_ = kit::LoadState::started();
+        Q_EMIT changed();
+    }
     bridge::spawn_for(
         this, [api = api_, project = project_] { return sdk::project_applications::list(api, project); },
-        [](ApplicationsSection& self, sdk::Result<std::vector<sdk::ProjectApplicationsListResult>> result) {
-            self.apply_load(std::move(result));
+        [generation](ApplicationsSection& self, sdk::Result<std::vector<sdk::ProjectApplicationsListResult>> result) {
+            if (generation == self.load_generation_) self.apply_load(std::move(result));
         });
 }
 
@@ -77,12 +82,12 @@ void ApplicationsSection::apply_load(sdk::Result<std::vector<sdk::ProjectApplica
     if (!result) {
         view_failure::handle(result.error(), {.report = view_failure::Report::api("load the project's applications")});
         // A list already shown stays as it was.
-        failed_ = !applications_.has_value();
+        if (!load_.ready()) load_ = kit::LoadState::failed_with(view_failure::failure_kind(result.error()));
         Q_EMIT changed();
         return;
     }
     applications_ = std::move(result.value());
-    failed_ = false;
+    load_ = kit::LoadState::done();
     refresh_rows();
 }
 
@@ -101,9 +106,9 @@ void ApplicationsSection::revoke(std::string id) {
 
 void ApplicationsSection::apply_revoke(sdk::Result<void> result) {
     if (!result) {
-        view_failure::handle(result.error(), {.report = view_failure::Report::api("revoke an application")});
         // The error's own text, untranslated.
-        view_notice::show_for(view_notice::Kind::Error, QString::fromStdString(result.error().to_string()));
+        view_failure::handle(result.error(), {.report = view_failure::Report::api("revoke an application"),
+                                              .toast = view_failure::Toast::display_text()});
     }
     // Either way the service says what holds now.
     load();

@@ -16,11 +16,13 @@
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "kit/load_state.h"
 #include "kit/record_list_model.h"
 #include "sdk/api_client.h"
 #include "sdk/models/project_settings.h"
@@ -58,10 +60,8 @@ class ApplicationsSection final : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the settings page")
-    // A list has arrived (possibly empty).
-    Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
-    // The first load failed: no list to show.
-    Q_PROPERTY(bool failed READ failed NOTIFY changed)
+    // Ready once a list (possibly empty) arrived; failed only while none did.
+    Q_PROPERTY(kit::LoadState load_state READ load_state NOTIFY changed)
     Q_PROPERTY(int count READ count NOTIFY changed)
     // Rows: application_id, name, status, available, availability, scopes.
     Q_PROPERTY(QObject* rows READ rows_object CONSTANT)
@@ -71,8 +71,9 @@ public:
     ~ApplicationsSection() override;
 
     const std::string& project() const { return project_; }
-    bool loaded() const { return applications_.has_value(); }
-    bool failed() const { return failed_; }
+    kit::LoadState load_state() const { return load_; }
+    // The same as load_state().ready(), for C++ callers.
+    bool loaded() const { return load_.ready(); }
     int count() const { return applications_ ? int(applications_->size()) : 0; }
     QObject* rows_object() { return &rows_; }
     const std::vector<ApplicationRow>& application_rows() const { return rows_.records(); }
@@ -97,7 +98,8 @@ private:
     std::shared_ptr<sdk::ApiClient> api_;
     std::string project_;
     std::optional<std::vector<sdk::ProjectApplicationsListResult>> applications_;
-    bool failed_ = false;
+    kit::LoadState load_;
+    std::uint64_t load_generation_ = 0;  // only the newest load's answer is applied
     kit::RecordListModel<ApplicationRow> rows_;
 };
 

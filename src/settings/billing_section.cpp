@@ -89,6 +89,14 @@ namespace {
 
 using billing::EntryRow;
 
+kit::RecordRoles<billing::PriceRow> price_roles() {
+    return {
+        kit::role("icon", &billing::PriceRow::icon),
+        kit::role("label", &billing::PriceRow::label),
+        kit::role("amount", &billing::PriceRow::amount),
+    };
+}
+
 kit::RecordRoles<EntryRow> entry_roles() {
     return {
         kit::role("key", &EntryRow::key),
@@ -116,6 +124,7 @@ BillingSection::BillingSection(std::shared_ptr<sdk::ApiClient> api, QObject* par
       api_(std::move(api)),
       offer_url_(billing::public_offer_url()),
       open_([](const QUrl& url) { return QDesktopServices::openUrl(url); }),
+      price_rows_(price_roles()),
       entries_(entry_roles()) {
     i18n::on_language_changed(this, [this] {
         refresh_texts();
@@ -133,14 +142,15 @@ void BillingSection::set_offer_url(std::string url) {
 
 void BillingSection::load() {
     if (!api_) return;
+    const std::uint64_t generation = ++load_generation_;
     if (!billing_) {
         load_ = kit::LoadState::started();
         Q_EMIT changed();
     }
     bridge::spawn_for(
         this, [api = api_] { return sdk::settings::billing_show(api, std::nullopt); },
-        [](BillingSection& self, sdk::Result<sdk::SettingsBillingShowResult> result) {
-            self.apply_billing(std::move(result));
+        [generation](BillingSection& self, sdk::Result<sdk::SettingsBillingShowResult> result) {
+            if (generation == self.load_generation_) self.apply_billing(std::move(result));
         });
 }
 
@@ -204,12 +214,7 @@ void BillingSection::refresh_texts() {
     const auto& price = billing_->price;
     price_line_ = text(i18n::translate_with("billing.per_month",
                                             {{"price", billing::format_money(price.total, price.currency, locale)}}));
-    price_rows_.clear();
-    for (const auto& row : billing::price_rows(price, locale)) {
-        price_rows_.append(QVariantMap{{QStringLiteral("icon"), text(row.icon)},
-                                       {QStringLiteral("label"), text(row.label)},
-                                       {QStringLiteral("amount"), text(row.amount)}});
-    }
+    price_rows_.replace(billing::price_rows(price, locale));
     const auto& subscription = billing_->subscription;
     if (!subscription) {
         status_ = billing::Status::None;

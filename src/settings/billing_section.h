@@ -77,11 +77,10 @@ class BillingSection final : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the settings page")
-    Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
     Q_PROPERTY(kit::LoadState load_state READ load_state NOTIFY changed)
     Q_PROPERTY(QString price_line READ price_line NOTIFY changed)
-    // Three maps of icon, label, amount.
-    Q_PROPERTY(QVariantList price_rows READ price_rows NOTIFY changed)
+    // The plan card's three rows. Roles: icon, label, amount.
+    Q_PROPERTY(kit::RecordListModelBase* price_rows READ price_rows CONSTANT)
     Q_PROPERTY(int status READ status NOTIFY changed)  // billing::Status
     Q_PROPERTY(QString status_text READ status_text NOTIFY changed)
     // Card or wallet payment is possible: the pay button, else the coming-soon text.
@@ -99,11 +98,13 @@ public:
     // Starts the first load at once. The offer button follows the build's address.
     explicit BillingSection(std::shared_ptr<sdk::ApiClient> api, QObject* parent = nullptr);
 
-    bool loaded() const { return billing_.has_value(); }
     kit::LoadState load_state() const { return load_; }
+    // The same as load_state().ready(), for C++ callers.
+    bool loaded() const { return load_.ready(); }
     const std::optional<sdk::SettingsBillingShowResult>& billing() const { return billing_; }
     QString price_line() const { return price_line_; }
-    QVariantList price_rows() const { return price_rows_; }
+    kit::RecordListModelBase* price_rows() { return &price_rows_; }
+    const std::vector<billing::PriceRow>& price_records() const { return price_rows_.records(); }
     int status() const { return int(status_); }
     QString status_text() const { return status_text_; }
     bool can_pay() const;
@@ -140,13 +141,14 @@ private:
     std::shared_ptr<sdk::ApiClient> api_;
     std::optional<sdk::SettingsBillingShowResult> billing_;
     kit::LoadState load_;
+    std::uint64_t load_generation_ = 0;  // only the newest load's answer is applied
     bool paying_ = false;
     QString notice_;
     std::string offer_url_;
     std::function<bool(const QUrl&)> open_;
 
     QString price_line_;
-    QVariantList price_rows_;
+    kit::RecordListModel<billing::PriceRow, &billing::PriceRow::icon> price_rows_;
     billing::Status status_ = billing::Status::None;
     QString status_text_;
     QString pay_label_;

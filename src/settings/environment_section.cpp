@@ -32,8 +32,11 @@ EnvInputs inputs_of(const sdk::ProjectEnvironmentGetResultEnvironment& environme
             environment.shared_with_all_agents};
 }
 
-void toast_error(const std::string& text) {
-    view_notice::show_for(view_notice::Kind::Error, QString::fromStdString(text));
+// The toast of a failure: the service's own words when it gave some, else the error as it reads.
+view_failure::Toast error_toast(const sdk::Error& error) {
+    const auto message = error.user_message();
+    return message && !message->empty() ? view_failure::Toast::user_message("common.error")
+                                        : view_failure::Toast::display_text();
 }
 
 // The writes run to their end when the section goes meanwhile (a save is not cut off half way);
@@ -66,8 +69,8 @@ QCoro::Task<> send_answer(QPointer<EnvironmentSection> section, std::shared_ptr<
     auto result = co_await std::move(pending);
     if (!bridge::alive(section)) co_return;
     if (!result) {
-        view_failure::handle(result.error(), {.report = view_failure::Report::api("answer an agent's request")});
-        toast_error(result.error().to_string());
+        view_failure::handle(result.error(), {.report = view_failure::Report::api("answer an agent's request"),
+                                              .toast = view_failure::Toast::display_text()});
     }
     section->load();
 }
@@ -107,23 +110,27 @@ void EnvironmentSection::set_content_text(const QString& text) {
 
 void EnvironmentSection::load() {
     if (!api_) return;
+    const std::uint64_t generation = ++load_generation_;
+    // A record already shown stays while it reloads; otherwise (the first load, a retry) it loads.
+    if (!load_.ready()) {
+        load_ = kit::LoadState::started();
+        Q_EMIT changed();
+    }
     bridge::spawn_for(
         this, [api = api_, project = project_] { return sdk::project_environment::get(api, project); },
-        [](EnvironmentSection& self, sdk::Result<sdk::ProjectEnvironmentGetResult> result) {
-            self.apply_load(std::move(result));
+        [generation](EnvironmentSection& self, sdk::Result<sdk::ProjectEnvironmentGetResult> result) {
+            if (generation == self.load_generation_) self.apply_load(std::move(result));
         });
 }
 
 void EnvironmentSection::report_failure(const sdk::Error& error, const char* action) {
-    view_failure::handle(error, {.report = view_failure::Report::api(action)});
-    const auto message = error.user_message();
-    toast_error(message && !message->empty() ? std::string(*message) : error.to_string());
-    if (!loaded_) failed_ = true;
+    view_failure::handle(error, {.report = view_failure::Report::api(action), .toast = error_toast(error)});
     Q_EMIT changed();
 }
 
 void EnvironmentSection::apply_load(sdk::Result<sdk::ProjectEnvironmentGetResult> result) {
     if (!result) {
+        if (!load_.ready()) load_ = kit::LoadState::failed_with(view_failure::failure_kind(result.error()));
         report_failure(result.error(), "load the project's environment");
         return;
     }
@@ -169,6 +176,7 @@ void EnvironmentSection::show(sdk::ProjectEnvironmentGetResult record, const std
     if (first || record.environment.content != loaded_->environment.content)
         keys_ = project_environment::file_keys(record.environment.content);
     loaded_ = std::move(record);
+    load_ = kit::LoadState::done();
 
     std::vector<EnvRequestRow> requests;
     requests.reserve(loaded_->requests.size());

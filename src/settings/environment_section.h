@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/load_state.h"
 #include "kit/record_list_model.h"
 #include "sdk/api_client.h"
 #include "sdk/models/environment.h"
@@ -66,8 +67,8 @@ class EnvironmentSection final : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the settings page")
-    Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
-    Q_PROPERTY(bool failed READ failed NOTIFY changed)
+    // Failed only while no record came: a later failed load keeps the record shown.
+    Q_PROPERTY(kit::LoadState load_state READ load_state NOTIFY changed)
     Q_PROPERTY(bool saving READ saving NOTIFY changed)
     Q_PROPERTY(bool share_all READ share_all WRITE set_share_all NOTIFY inputs_changed)
     Q_PROPERTY(QString path_text READ path_text WRITE set_path_text NOTIFY inputs_changed)
@@ -87,8 +88,9 @@ public:
     EnvironmentSection(std::shared_ptr<sdk::ApiClient> api, std::string project, QObject* parent = nullptr);
     ~EnvironmentSection() override;
 
-    bool loaded() const { return loaded_.has_value(); }
-    bool failed() const { return failed_; }
+    kit::LoadState load_state() const { return load_; }
+    // The same as load_state().ready(), for C++ callers.
+    bool loaded() const { return load_.ready(); }
     bool saving() const { return saves_in_flight_ > 0; }
     bool share_all() const { return inputs_.share_all; }
     QString path_text() const { return inputs_.path; }
@@ -132,6 +134,7 @@ private:
     // what `sent` says, gets the record's value.
     void show(sdk::ProjectEnvironmentGetResult record, const std::optional<EnvInputs>& sent);
     void rebuild_key_rows();
+    // Reports the failure and shows the service's words, else the error as it reads.
     void report_failure(const sdk::Error& error, const char* action);
 
     std::shared_ptr<sdk::ApiClient> api_;
@@ -140,7 +143,8 @@ private:
     std::vector<std::string> keys_;  // file_keys of the loaded content
     EnvInputs inputs_;
     EnvInputs given_;  // what the service gave last, as the inputs would hold it
-    bool failed_ = false;
+    kit::LoadState load_;
+    std::uint64_t load_generation_ = 0;  // only the newest load's answer is applied
     int saves_in_flight_ = 0;
     kit::RecordListModel<EnvRequestRow> requests_;
     kit::RecordListModel<EnvKeyRow> key_rows_;

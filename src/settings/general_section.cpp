@@ -137,12 +137,18 @@ void GeneralSection::set_event(const QString& event, bool checked) {
 
 void GeneralSection::load() {
     if (!api_) return;
+    if (!load_.ready()) {
+        load_ = kit::LoadState::started();
+        Q_EMIT changed();
+    }
     bridge::spawn_for(
         this, [api = api_] { return sdk::settings::notifications_show(api); },
         [](GeneralSection& self, sdk::Result<sdk::SettingsNotificationsShowResult> result) {
             if (!result) {
                 view_failure::handle(result.error(),
                                      {.report = view_failure::Report::api("load the notification settings")});
+                if (!self.load_.ready())
+                    self.load_ = kit::LoadState::failed_with(view_failure::failure_kind(result.error()));
                 Q_EMIT self.changed();
                 return;
             }
@@ -197,6 +203,7 @@ void GeneralSection::save_finished(sdk::Result<sdk::SettingsNotificationsShowRes
 
 void GeneralSection::apply(sdk::SettingsNotificationsShowResult settings) {
     notifications_ = std::move(settings);
+    load_ = kit::LoadState::done();
     channels_.replace({{"desktop", notifications_->channels.desktop},
                        {"mobile", notifications_->channels.mobile},
                        {"email", notifications_->channels.email}});

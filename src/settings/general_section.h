@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/load_state.h"
 #include "kit/record_list_model.h"
 #include "sdk/api_client.h"
 #include "sdk/models/account.h"
@@ -67,8 +68,8 @@ class GeneralSection final : public QObject {
     Q_PROPERTY(QString language READ language NOTIFY changed)
     Q_PROPERTY(QVariantList theme_options READ theme_options NOTIFY changed)
     Q_PROPERTY(QVariantList language_options READ language_options CONSTANT)
-    // The notification settings have arrived.
-    Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
+    // Of the notification settings: ready once they arrived.
+    Q_PROPERTY(kit::LoadState load_state READ load_state NOTIFY changed)
     Q_PROPERTY(QString email READ email NOTIFY changed)
     // Rows: channel_id, on.
     Q_PROPERTY(QObject* channels READ channels_object CONSTANT)
@@ -83,7 +84,9 @@ public:
     QString language() const;
     QVariantList theme_options() const;
     QVariantList language_options() const;
-    bool loaded() const { return notifications_.has_value(); }
+    kit::LoadState load_state() const { return load_; }
+    // The same as load_state().ready(), for C++ callers.
+    bool loaded() const { return load_.ready(); }
     QString email() const;
     QObject* channels_object() { return &channels_; }
     QObject* events_object() { return &events_; }
@@ -114,6 +117,7 @@ private:
 
     std::shared_ptr<sdk::ApiClient> api_;
     std::optional<sdk::SettingsNotificationsShowResult> notifications_;
+    kit::LoadState load_;
     // The event list of the newest event save asked for, while event saves are on their way.
     std::optional<std::vector<std::string>> events_sent_;
     int event_saves_ = 0;

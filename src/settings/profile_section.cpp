@@ -246,8 +246,8 @@ void ProfileSection::cancel_pending(const QString& type) {
 
 void ProfileSection::finish_change(const sdk::Result<security::Outcome>& result, Clears clears) {
     if (!result) {
-        view_failure::handle(result.error(), {.report = view_failure::Report::api("change the profile")});
-        view_notice::show_text(view_notice::Kind::Error, QString::fromStdString(result.error().to_string()));
+        view_failure::handle(result.error(), {.report = view_failure::Report::api("change the profile"),
+                                              .toast = view_failure::Toast::display_text()});
         return;
     }
     view_notice::show(view_notice::Kind::Success, security::toast_key(*result));

@@ -78,10 +78,20 @@ QStringList ProjectNotificationsSection::events_list() const {
 void ProjectNotificationsSection::load() {
     if (!api_) return;
     ++unanswered_;
+    const std::uint64_t generation = ++load_generation_;
+    // A record already shown stays while it reloads; otherwise (the first load, a retry) it loads.
+    if (!load_.ready()) {
+        load_ = kit::LoadState::started();
+        Q_EMIT changed();
+    }
     bridge::spawn_for(
         this, [api = api_, project = project_] { return sdk::project_preferences::get(api, project); },
-        [](ProjectNotificationsSection& self, sdk::Result<sdk::ProjectPreferencesGetResult> result) {
-            self.apply_load(std::move(result));
+        [generation](ProjectNotificationsSection& self, sdk::Result<sdk::ProjectPreferencesGetResult> result) {
+            if (generation == self.load_generation_) {
+                self.apply_load(std::move(result));
+            } else if (self.unanswered_ > 0) {
+                --self.unanswered_;  // answered, though too late to be shown
+            }
         });
 }
 
@@ -91,7 +101,7 @@ void ProjectNotificationsSection::apply_load(sdk::Result<sdk::ProjectPreferences
         view_failure::handle(result.error(),
                              {.report = view_failure::Report::api("load the project notification settings")});
         // A reload after a failed save keeps the record on screen.
-        if (!preferences_) failed_ = true;
+        if (!load_.ready()) load_ = kit::LoadState::failed_with(view_failure::failure_kind(result.error()));
         Q_EMIT changed();
         return;
     }
@@ -141,6 +151,7 @@ void ProjectNotificationsSection::apply_save(std::uint64_t save, sdk::ProjectPre
 
 void ProjectNotificationsSection::show(sdk::ProjectPreferencesGetResult preferences) {
     preferences_ = std::move(preferences);
+    load_ = kit::LoadState::done();
     std::vector<ProjectEventRow> rows;
     for (const auto& name : project_events()) {
         if (!contains(preferences_->event_options, name)) continue;

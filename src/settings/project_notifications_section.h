@@ -24,6 +24,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "kit/load_state.h"
 #include "kit/record_list_model.h"
 #include "sdk/api_client.h"
 #include "sdk/models/project_settings.h"
@@ -52,8 +53,8 @@ class ProjectNotificationsSection final : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the settings page")
-    Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
-    Q_PROPERTY(bool failed READ failed NOTIFY changed)
+    // Failed only while no record came: a later failed load keeps the record shown.
+    Q_PROPERTY(kit::LoadState load_state READ load_state NOTIFY changed)
     Q_PROPERTY(bool customized READ customized NOTIFY changed)
     // The events list the boxes are drawn with.
     Q_PROPERTY(QStringList events READ events_list NOTIFY changed)
@@ -64,8 +65,9 @@ public:
     ProjectNotificationsSection(std::shared_ptr<sdk::ApiClient> api, std::string project, QObject* parent = nullptr);
     ~ProjectNotificationsSection() override;
 
-    bool loaded() const { return preferences_.has_value(); }
-    bool failed() const { return failed_; }
+    kit::LoadState load_state() const { return load_; }
+    // The same as load_state().ready(), for C++ callers.
+    bool loaded() const { return load_.ready(); }
     bool customized() const { return preferences_ && preferences_->customized; }
     QStringList events_list() const;
     QObject* rows_object() { return &rows_; }
@@ -96,7 +98,8 @@ private:
     std::shared_ptr<sdk::ApiClient> api_;
     std::string project_;
     std::optional<sdk::ProjectPreferencesGetResult> preferences_;
-    bool failed_ = false;
+    kit::LoadState load_;
+    std::uint64_t load_generation_ = 0;  // only the newest load's answer is applied
     std::uint64_t saves_ = 0;  // saves started
     std::uint64_t unanswered_ = 0;  // saves and loads sent and not answered yet
     // The last save started while no other request was unanswered: its snapshot is what the

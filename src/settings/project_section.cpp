@@ -12,6 +12,7 @@
 #include "i18n.h"
 #include "sdk/api/projects.h"
 #include "task/page_openers.h"
+#include "kit/swatches.h"
 #include "view_failure.h"
 #include "view_notice.h"
 
@@ -25,10 +26,6 @@ bool same_ignoring_ascii_case(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
 }
 
-void toast_error(const sdk::Error& error) {
-    view_notice::show_for(view_notice::Kind::Error, QString::fromStdString(error.to_string()));
-}
-
 bool quitting() { return !QCoreApplication::instance() || QCoreApplication::closingDown(); }
 
 // Not tied to the section's life: the answer is reported and toasted also when the user has
@@ -40,8 +37,8 @@ QCoro::Task<> send_update(QPointer<ProjectSection> section, std::shared_ptr<sdk:
     auto result = co_await std::move(pending);
     if (quitting()) co_return;
     if (!result) {
-        view_failure::handle(result.error(), {.report = view_failure::Report::api("save a project")});
-        toast_error(result.error());
+        view_failure::handle(result.error(), {.report = view_failure::Report::api("save a project"),
+                                              .toast = view_failure::Toast::display_text()});
     } else {
         view_notice::show_for(view_notice::Kind::Success, QString::fromStdString(i18n::translate("settings.saved")));
     }
@@ -55,8 +52,8 @@ QCoro::Task<> send_delete(std::shared_ptr<sdk::ApiClient> api, std::string slug,
     auto result = co_await std::move(pending);
     if (quitting()) co_return;
     if (!result) {
-        view_failure::handle(result.error(), {.report = view_failure::Report::api("delete a project")});
-        toast_error(result.error());
+        view_failure::handle(result.error(), {.report = view_failure::Report::api("delete a project"),
+                                              .toast = view_failure::Toast::display_text()});
         co_return;
     }
     if (listener) listener(ProjectSectionEvent::Deleted);
@@ -65,8 +62,11 @@ QCoro::Task<> send_delete(std::shared_ptr<sdk::ApiClient> api, std::string slug,
 }  // namespace
 
 const QStringList& project_colors() {
-    static const QStringList colors{"#E8DEF8", "#6750A4", "#3984FF", "#00A7D4", "#16A878", "#8BC34A",
-                                    "#F6B100", "#E9781B", "#D73A69", "#B3261E", "#79747E", "#1C1B1F"};
+    static const QStringList colors = [] {
+        QStringList out;
+        for (const auto colour : kit::swatch_palette) out << QString::fromUtf8(colour.data(), qsizetype(colour.size()));
+        return out;
+    }();
     return colors;
 }
 

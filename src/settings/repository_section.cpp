@@ -10,7 +10,6 @@
 #include "session.h"
 #include "task/page_openers.h"
 #include "view_failure.h"
-#include "view_notice.h"
 
 namespace settings {
 
@@ -94,7 +93,9 @@ RepositorySection::RepositorySection(std::shared_ptr<sdk::ApiClient> api, std::s
       api_(std::move(api)),
       project_(std::move(project)),
       open_([](const QUrl& url) { return QDesktopServices::openUrl(url); }) {
-    if (api_) run(this, true, &sdk::project_repository::get, api_, project_);
+    if (!api_) return;
+    load_ = kit::LoadState::started();
+    run(this, true, &sdk::project_repository::get, api_, project_);
 }
 
 RepositorySection::~RepositorySection() = default;
@@ -185,11 +186,12 @@ void RepositorySection::apply(sdk::Result<sdk::ProjectRepositoryGetResult> resul
     busy_ = false;
     if (!result) {
         const auto& error = result.error();
-        view_failure::handle(error, {.report = view_failure::Report::api(action)});
-        load_failed_ = !state_;
+        if (!load_.ready()) load_ = kit::LoadState::failed_with(view_failure::failure_kind(error));
+        // The service's own words when it gave some, else the error as it reads.
         const auto message = error.user_message();
-        view_notice::show_for(view_notice::Kind::Error, QString::fromStdString(message && !message->empty() ? std::string(*message)
-                                                                                              : error.to_string()));
+        view_failure::handle(error, {.report = view_failure::Report::api(action),
+                                     .toast = message && !message->empty() ? view_failure::Toast::user_message("common.error")
+                                                                          : view_failure::Toast::display_text()});
         Q_EMIT changed();
         return;
     }
@@ -199,7 +201,7 @@ void RepositorySection::apply(sdk::Result<sdk::ProjectRepositoryGetResult> resul
     author_name_text_ = texts.author_name;
     author_email_text_ = texts.author_email;
     state_ = std::move(result.value());
-    load_failed_ = false;
+    load_ = kit::LoadState::done();
     Q_EMIT inputs_changed();
     Q_EMIT changed();
 }

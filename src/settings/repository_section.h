@@ -28,6 +28,7 @@
 #include <string>
 #include <string_view>
 
+#include "kit/load_state.h"
 #include "sdk/api_client.h"
 #include "sdk/models/repository.h"
 #include "sdk/result.h"
@@ -95,8 +96,8 @@ class RepositorySection final : public QObject {
     Q_PROPERTY(QString branch_placeholder READ branch_placeholder CONSTANT)
     Q_PROPERTY(QString author_name_placeholder READ author_name_placeholder CONSTANT)
     Q_PROPERTY(QString author_email_placeholder READ author_email_placeholder CONSTANT)
-    Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
-    Q_PROPERTY(bool load_failed READ load_failed NOTIFY changed)
+    // Failed only while no state came: a later failure keeps the state shown.
+    Q_PROPERTY(kit::LoadState load_state READ load_state NOTIFY changed)
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
     // The summary: its title ("" for the view's "nothing connected" text), whether the hint
     // shows, the status (a project_repository::Status) and the disconnect button.
@@ -123,8 +124,9 @@ public:
 
     const std::optional<sdk::ProjectRepositoryGetResult>& state() const { return state_; }
     project_repository::FormTexts inputs() const;
-    bool loaded() const { return state_.has_value(); }
-    bool load_failed() const { return load_failed_; }
+    kit::LoadState load_state() const { return load_; }
+    // The same as load_state().ready(), for C++ callers.
+    bool loaded() const { return load_.ready(); }
     bool busy() const { return busy_; }
     QString title() const;
     QString full_name() const;
@@ -166,7 +168,7 @@ private:
     std::shared_ptr<sdk::ApiClient> api_;
     std::string project_;
     std::optional<sdk::ProjectRepositoryGetResult> state_;
-    bool load_failed_ = false;
+    kit::LoadState load_;
     bool busy_ = false;
     QString remote_text_;
     QString branch_text_;

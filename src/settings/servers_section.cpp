@@ -157,19 +157,28 @@ ServersSection::~ServersSection() = default;
 
 void ServersSection::load() {
     if (!api_) return;
+    const std::uint64_t generation = ++load_generation_;
+    // A list already shown stays while it reloads; otherwise (the first load, a retry) it loads.
+    if (!load_.ready()) {
+        load_ = kit::LoadState::started();
+        Q_EMIT changed();
+    }
     bridge::spawn_for(
         this, [api = api_, project = project_] { return sdk::servers::list(api, project); },
-        [](ServersSection& self, sdk::Result<std::vector<sdk::SshServer>> result) { self.apply_load(std::move(result)); });
+        [generation](ServersSection& self, sdk::Result<std::vector<sdk::SshServer>> result) {
+            if (generation == self.load_generation_) self.apply_load(std::move(result));
+        });
 }
 
 void ServersSection::apply_load(sdk::Result<std::vector<sdk::SshServer>> result) {
     if (!result) {
         view_failure::handle(result.error(), {.report = view_failure::Report::api("load the project's servers")});
-        failed_ = !servers_.has_value();
+        if (!load_.ready()) load_ = kit::LoadState::failed_with(view_failure::failure_kind(result.error()));
         Q_EMIT changed();
         return;
     }
     servers_ = std::move(result.value());
+    load_ = kit::LoadState::done();
     refresh();
 }
 
@@ -194,8 +203,12 @@ void ServersSection::change(const QString& id, sdk::servers::ServerChange change
 
 void ServersSection::apply_change(std::optional<std::string> success, sdk::Result<void> result) {
     if (!result) {
-        view_failure::handle(result.error(), {.report = view_failure::Report::api("change a server")});
-        view_notice::show_for(view_notice::Kind::Error, QString::fromStdString(project_servers::error_text(result.error())));
+        // The service's own words when it gave some, else the error as it reads (error_text).
+        const auto message = result.error().user_message();
+        view_failure::handle(result.error(),
+                             {.report = view_failure::Report::api("change a server"),
+                              .toast = message && !message->empty() ? view_failure::Toast::user_message("common.error")
+                                                                   : view_failure::Toast::display_text()});
     } else if (success) {
         view_notice::show_for(view_notice::Kind::Success, QString::fromStdString(*success));
     }

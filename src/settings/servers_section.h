@@ -29,6 +29,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kit/load_state.h"
 #include "kit/record_list_model.h"
 #include "sdk/api/servers.h"
 #include "sdk/api_client.h"
@@ -93,8 +94,8 @@ class ServersSection final : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the settings page")
-    Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
-    Q_PROPERTY(bool failed READ failed NOTIFY changed)
+    // Failed only while no list came: a later failed load keeps the list shown.
+    Q_PROPERTY(kit::LoadState load_state READ load_state NOTIFY changed)
     // Rows: server_id, name, address, status, connection (0 testing, 1 connected, 2 unreachable),
     // expanded, public_key, command.
     Q_PROPERTY(QObject* rows READ rows_object CONSTANT)
@@ -104,8 +105,9 @@ public:
     ~ServersSection() override;
 
     const std::string& project() const { return project_; }
-    bool loaded() const { return servers_.has_value(); }
-    bool failed() const { return failed_; }
+    kit::LoadState load_state() const { return load_; }
+    // The same as load_state().ready(), for C++ callers.
+    bool loaded() const { return load_.ready(); }
     const std::optional<std::vector<sdk::SshServer>>& servers() const { return servers_; }
     const std::set<std::string>& expanded() const { return expanded_; }
     QObject* rows_object() { return &rows_; }
@@ -155,7 +157,8 @@ private:
     std::string project_;
     std::optional<std::vector<sdk::SshServer>> servers_;
     std::set<std::string> expanded_;
-    bool failed_ = false;
+    kit::LoadState load_;
+    std::uint64_t load_generation_ = 0;  // only the newest load's answer is applied
     kit::RecordListModel<ServerRow> rows_;
     std::function<bool(const QUrl&)> open_;
     std::optional<std::string> origin_;

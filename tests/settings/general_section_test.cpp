@@ -93,8 +93,8 @@ private Q_SLOTS:
     void shows_the_offered_events_in_a_fixed_order() {
         server->enqueue(Reply::json(200, notifications({"assigned"}, true, {"automation", "ticket_received", "assigned"})));
         GeneralSection section(api);
-        QVERIFY(!section.loaded());
-        QTRY_VERIFY_WITH_TIMEOUT(section.loaded(), 10000);
+        QVERIFY(section.load_state().loading());
+        QTRY_VERIFY_WITH_TIMEOUT(section.load_state().ready(), 10000);
         QCOMPARE(server->request(0).path, QByteArray("/api/v1/settings/notifications"));
         QCOMPARE(section.event_rows().size(), 2u);
         QCOMPARE(section.event_rows()[0].id, std::string("assigned"));
@@ -192,7 +192,8 @@ private Q_SLOTS:
         kit::Toasts::instance().replace({});
         QSignalSpy changed(&section, &GeneralSection::changed);
         QTRY_VERIFY_WITH_TIMEOUT(changed.count() > 0, 20000);
-        QVERIFY(!section.loaded());
+        QVERIFY(section.load_state().failed());
+        QCOMPARE(section.load_state().failure, kit::LoadState::Failure::Server);
         QVERIFY(kit::Toasts::instance().records().empty());
     }
 

@@ -123,16 +123,15 @@ private Q_SLOTS:
         test_support::StderrCapture quiet;
         answer("GET", "/settings/ai", Reply::json(500, R"({"message":"Boom."})"));
         auto section = make_section();
-        QVERIFY(!section->loaded());
-        QVERIFY(!section->load_failed());  // loading: the placeholder
-        QTRY_VERIFY(section->load_failed());
-        QVERIFY(!section->loaded());
+        QVERIFY(section->load_state().loading());  // the placeholder
+        QTRY_VERIFY(section->load_state().failed());
+        QCOMPARE(section->load_state().failure, kit::LoadState::Failure::Server);
         QCOMPARE(section->cards()->rowCount(), 0);
 
         listed = json::array({connection("c1", "openai")});
         section->load();
-        QTRY_VERIFY(section->loaded());
-        QVERIFY(section->load_failed());  // left as it was: a loaded list is shown whatever it says
+        QVERIFY(section->load_state().loading());  // the retry shows the placeholder, not the failure
+        QTRY_VERIFY(section->load_state().ready());
         QCOMPARE(section->cards()->rowCount(), 4);  // every provider has its card, with rows or not
         QCOMPARE(shown_ids(*section, "openai"), std::vector<std::string>{"c1"});
         QCOMPARE(shown_ids(*section, "anthropic"), std::vector<std::string>{});
@@ -140,9 +139,10 @@ private Q_SLOTS:
         answer("GET", "/settings/ai", Reply::json(500, R"({"message":"Later."})"));
         const int gets = count("GET", "/settings/ai");
         section->load();
-        // A failure with a list shown clears the flag and keeps the list.
-        QTRY_VERIFY(!section->load_failed());
-        QCOMPARE(count("GET", "/settings/ai"), gets + 1);
+        // A failure with a list shown keeps the list.
+        QTRY_COMPARE(count("GET", "/settings/ai"), gets + 1);
+        QTest::qWait(100);
+        QVERIFY(section->load_state().ready());
         QCOMPARE(shown_ids(*section, "openai"), std::vector<std::string>{"c1"});
         QVERIFY(toast_texts().isEmpty());  // a failed load toasts nothing
     }

@@ -156,9 +156,8 @@ private Q_SLOTS:
         test_support::StderrCapture quiet;
         answer_get(list_of(two_apps()).after(100ms));
         ApplicationsSection section(api, "a/b");
-        QVERIFY(!section.loaded());
-        QVERIFY(!section.failed());
-        QTRY_VERIFY(section.loaded());
+        QVERIFY(section.load_state().loading());
+        QTRY_VERIFY(section.load_state().ready());
         QCOMPARE(sent("GET").at(0).path, QByteArray("/api/v1/p/a%2Fb/applications"));
         QCOMPARE(names(section), (QStringList{"Deploy bot", "Old tracker"}));
         const auto& rows = section.application_rows();
@@ -173,8 +172,7 @@ private Q_SLOTS:
         QSignalSpy changes(&section, &ApplicationsSection::changed);
         section.load();
         QTRY_COMPARE(changes.size(), 1);
-        QVERIFY(section.loaded());
-        QVERIFY(!section.failed());
+        QVERIFY(section.load_state().ready());
         QCOMPARE(section.count(), 2);
         answer_get(list_of(json::array({app("i-3", "New", {"events:read"}, "suspended", true)})));
         section.load();
@@ -192,15 +190,15 @@ private Q_SLOTS:
         test_support::StderrCapture quiet;
         answer_get(Reply::json(403, R"({"message":"Owners only."})"));
         ApplicationsSection section(api, "acme");
-        QTRY_VERIFY(section.failed());
-        QVERIFY(!section.loaded());
+        QTRY_VERIFY(section.load_state().failed());
+        QCOMPARE(section.load_state().failure, kit::LoadState::Failure::Forbidden);
         QVERIFY(toast_texts().isEmpty());
         QVERIFY(quiet.text().find("load the project's applications: ") != std::string::npos);
         // An empty list is a list.
         answer_get(list_of(json::array()));
         section.load();
-        QTRY_VERIFY(section.loaded());
-        QVERIFY(!section.failed());
+        QVERIFY(section.load_state().loading());  // the retry is no longer failed
+        QTRY_VERIFY(section.load_state().ready());
         QCOMPARE(section.count(), 0);
     }
 

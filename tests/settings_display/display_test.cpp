@@ -250,12 +250,17 @@ private Q_SLOTS:
     void a_failed_load_shows_the_error_and_ignores_saves() {
         server->enqueue(Reply::json(200, R"({"events":[]})"));  // unreadable
         ProjectNotificationsSection section(api, "a/b");
-        QTRY_VERIFY_WITH_TIMEOUT(section.failed(), 10000);
-        QVERIFY(!section.loaded());
+        QTRY_VERIFY_WITH_TIMEOUT(section.load_state().failed(), 10000);
+        QCOMPARE(section.load_state().failure, kit::LoadState::Failure::Server);
         section.reset();
         section.toggle_event({}, "assigned", true);
         QTest::qWait(0);
         QCOMPARE(server->requests().size(), 1u);
+        // A retry loads: no longer failed while its answer is on the way.
+        server->enqueue(Reply::json(200, preferences(json{"assigned"}, false)));
+        section.load();
+        QVERIFY(section.load_state().loading());
+        QTRY_VERIFY_WITH_TIMEOUT(section.load_state().ready(), 10000);
     }
 
     void sections_in_a_window() {

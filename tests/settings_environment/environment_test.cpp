@@ -170,8 +170,8 @@ private Q_SLOTS:
     void load_fills_the_inputs_and_offers_the_loaded_keys() {
         // Loading, then loaded; nothing typed yet is offered.
         auto section = std::make_unique<EnvironmentSection>(api, "acme");
-        QVERIFY(!section->loaded() && !section->failed());
-        QTRY_VERIFY(section->loaded());
+        QVERIFY(section->load_state().loading());
+        QTRY_VERIFY(section->load_state().ready());
         QCOMPARE(section->path_text(), QString(".env"));
         QCOMPARE(section->content_text(), QString::fromStdString(file));
         QCOMPARE(section->offered_keys(), (Keys{"LOG_LEVEL", "PORT"}));
@@ -201,15 +201,20 @@ private Q_SLOTS:
         test_support::StderrCapture quiet;
         script("GET", "/environment", Reply::json(500, R"({"message":"Boom."})"));
         auto section = std::make_unique<EnvironmentSection>(api, "acme");
-        QTRY_VERIFY(section->failed());
-        QVERIFY(!section->loaded());
+        QTRY_VERIFY(section->load_state().failed());
         QCOMPARE(toast_texts(), QStringList{"Boom."});
+        // A retry loads: no longer failed while its answer is on the way.
+        serve(environment_json(file));
+        section->load();
+        QVERIFY(section->load_state().loading());
+        QTRY_VERIFY(section->load_state().ready());
+        QCOMPARE(section->content_text(), QString::fromStdString(file));
 
         section = loaded_section();
         script("GET", "/environment", Reply::json(500, R"({"message":"Later."})"));
         section->load();
         QTRY_COMPARE(toast_texts().size(), 2);
-        QVERIFY(section->loaded() && !section->failed());
+        QVERIFY(section->load_state().ready());
         QCOMPARE(section->content_text(), QString::fromStdString(file));
     }
 
@@ -246,7 +251,7 @@ private Q_SLOTS:
         QTRY_COMPARE(toast_texts(), QStringList{"The content is too long."});
         QCOMPARE(section->content_text(), QString("BROKEN"));
         QVERIFY(section->share_all());
-        QVERIFY(!section->failed());
+        QVERIFY(section->load_state().ready());
         QVERIFY((quiet.text().find("save the project's environment") != std::string::npos));
         QVERIFY(!(quiet.text().find("load the project's environment") != std::string::npos));
 

@@ -158,7 +158,7 @@ private Q_SLOTS:
         };
         for (const auto& c : cases) {
             RepositorySection section(nullptr, "acme");
-            QVERIFY2(!section.loaded() && !section.busy() && !section.load_failed(), c.name);
+            QVERIFY2(section.load_state().idle() && !section.busy(), c.name);  // no client: nothing asked
             section.apply(result_of(c.state));
             QVERIFY2(section.loaded(), c.name);
             QVERIFY2(section.status() == c.status, c.name);
@@ -246,7 +246,7 @@ private Q_SLOTS:
         QTRY_COMPARE(toast_texts(), QStringList{"The remote must be an SSH address."});
         QCOMPARE(section->inputs(), (settings::project_repository::FormTexts{"bad address", "dev", "", ""}));
         QCOMPARE(section->state()->repository->clone_url, std::optional<std::string>("git@github.com:team/acme.git"));
-        QVERIFY(!section->load_failed());
+        QVERIFY(section->load_state().ready());
 
         // Without a message of the service's own: the client's text for the status.
         test_support::clear_toasts();
@@ -288,8 +288,8 @@ private Q_SLOTS:
             // Nothing listens on port 1.
             const bool refused = QByteArray(c.name) == "no connection";
             RepositorySection section(refused ? sdk::ApiClient::create("http://127.0.0.1:1/api/v1") : api, "acme");
-            QTRY_VERIFY2_WITH_TIMEOUT(section.load_failed(), c.name, 15000);
-            QVERIFY2(!section.loaded(), c.name);
+            QVERIFY2(section.load_state().loading(), c.name);
+            QTRY_VERIFY2_WITH_TIMEOUT(section.load_state().failed(), c.name, 15000);
             QTRY_COMPARE(toast_texts().size(), 1);
             QVERIFY2(toast_texts()[0].startsWith(c.toast_start), qPrintable(c.name + (": " + toast_texts()[0])));
             QVERIFY2(QString::fromStdString(quiet.text()).contains("change the project's repository: "), c.name);
@@ -299,7 +299,7 @@ private Q_SLOTS:
         RepositorySection section(nullptr, "acme");
         section.apply(result_of(state_json(github_repository())));
         section.apply(sdk::Error::connection("gone"));
-        QVERIFY(section.loaded() && !section.load_failed());
+        QVERIFY(section.load_state().ready());
         QCOMPARE(section.full_name(), QString("team/acme"));
     }
 

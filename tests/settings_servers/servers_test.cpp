@@ -248,12 +248,12 @@ private Q_SLOTS:
         // The first load fails: the error state; a later load shows the list.
         service->script("GET /api/v1/p/acme/servers", Reply::json(500, R"({"message":"Boom."})"));
         ServersSection section(api, "acme");
-        QTRY_VERIFY(section.failed());
-        QVERIFY(!section.loaded());
+        QTRY_VERIFY(section.load_state().failed());
         QVERIFY(quiet.text().find("load the project's servers: 500") != std::string::npos);
         service->servers = json::array({server_json("s1"), server_json("s2")});
         section.load();
-        QTRY_VERIFY(section.loaded());
+        QVERIFY(section.load_state().loading());  // the retry is no longer failed
+        QTRY_VERIFY(section.load_state().ready());
         QCOMPARE(section.row_records().size(), size_t(2));
 
         // A failed reload keeps the list, and no toast.
