@@ -16,7 +16,7 @@ Item {
     required property person_avatar avatar
     required property string ring_color
     required property bool is_agent
-    required property int presence_state  // 0 active, 1 away, 2 agent at work
+    required property int presence_state  // PresenceState
     required property string task_id
     required property bool task_loaded
     required property string task_title
@@ -29,7 +29,7 @@ Item {
     objectName: "present-" + person_id
     implicitWidth: ring.width
     implicitHeight: ring.height
-    opacity: presence_state === 1 ? 0.55 : 1
+    opacity: presence_state === PresenceState.Away ? 0.55 : 1
 
     Rectangle {
         id: ring
@@ -65,10 +65,10 @@ Item {
             anchors.fill: parent
             anchors.margins: 1.5
             radius: width / 2
-            color: item.presence_state === 1 ? "transparent"
-                 : item.presence_state === 2 ? Kit.Theme.colors["primary.background"]
+            color: item.presence_state === PresenceState.Away ? "transparent"
+                 : item.presence_state === PresenceState.Agent ? Kit.Theme.colors["primary.background"]
                  : Kit.Theme.colors["success.background"]
-            border.width: item.presence_state === 1 ? 2 : 0
+            border.width: item.presence_state === PresenceState.Away ? 2 : 0
             border.color: Kit.Theme.colors["muted.foreground"]
         }
     }

@@ -87,7 +87,7 @@ Strip strip(const std::vector<PresentPerson>& people, const board::ColumnsSnapsh
         item.avatar = avatar::user_avatar(person.user, avatar_size);
         item.ring_color = avatar::user_color(person.user).name().toStdString();
         item.is_agent = person.user.is_agent;
-        item.state = int(person.state);
+        item.state = person.state;
         item.status_key = status_key(person.state, person.task_id.has_value());
         if (person.task_id) {
             item.task_id = *person.task_id;
@@ -132,7 +132,7 @@ const kit::RecordRoles<presence::StripItem> strip_roles = {
     kit::role<presence::StripItem>("avatar", [](const presence::StripItem& item) { return QVariant::fromValue(item.avatar); }),
     kit::role("ring_color", &presence::StripItem::ring_color),
     kit::role("is_agent", &presence::StripItem::is_agent),
-    kit::role("presence_state", &presence::StripItem::state),
+    kit::role<presence::StripItem>("presence_state", [](const presence::StripItem& item) { return int(item.state); }),
     kit::role("task_id", &presence::StripItem::task_id),
     kit::role("task_loaded", &presence::StripItem::task_loaded),
     kit::role("task_title", &presence::StripItem::task_title),

@@ -20,8 +20,12 @@
 #include "sdk/models/people.h"
 
 namespace presence {
+Q_NAMESPACE
+QML_NAMED_ELEMENT(PresenceState)
 
+// How a person is present, in QML by the name PresenceState: PresenceState.Away.
 enum class State : std::uint8_t { Active = 0, Away = 1, Agent = 2 };
+Q_ENUM_NS(State)
 
 struct PresentPerson {
     sdk::UserBrief user;
@@ -61,7 +65,7 @@ struct StripItem {
     avatar::PersonAvatar avatar;
     std::string ring_color;  // the person's colour, "#rrggbb"
     bool is_agent = false;
-    int state = 0;            // State
+    State state = State::Active;
     std::string task_id;      // "" when in no task
     bool task_loaded = false; // the task is among the loaded tasks of the board
     std::string task_title;

@@ -120,7 +120,7 @@ TEST(PresenceStrip, StatusAndWhereaboutsOfEachPerson) {
 
     const auto& away = strip.items[2];
     EXPECT_EQ(away.status_key, "presence.away");
-    EXPECT_EQ(away.state, int(presence::State::Away));
+    EXPECT_EQ(away.state, presence::State::Away);
     EXPECT_EQ(away.task_excerpt, "the excerpt");
     EXPECT_EQ(away.column_name, "Todo");
 
