@@ -114,7 +114,7 @@ namespace {
 // The size the row draws the avatar at, before the interface scale.
 constexpr double avatar_size = 36;
 
-kit::RecordRoles<AgentRow> row_roles() {
+kit::RecordRoles<AgentRow> agent_row_roles() {
     return {
         kit::role("agent_id", &AgentRow::id),
         kit::role("agent_index", &AgentRow::index),
@@ -206,7 +206,7 @@ AgentsPage::AgentsPage(std::shared_ptr<sdk::ApiClient> api, std::string project,
       api_(std::move(api)),
       project_(std::move(project)),
       services_(std::move(services)),
-      rows_(row_roles()),
+      rows_(agent_row_roles()),
       window_(window) {
     i18n::on_language_changed(this, [this] { refresh_rows(); });
     load();

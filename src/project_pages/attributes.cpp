@@ -69,7 +69,7 @@ namespace {
 
 using attributes::AttributeRow;
 
-kit::RecordRoles<AttributeRow> row_roles() {
+kit::RecordRoles<AttributeRow> attribute_row_roles() {
     return {
         kit::role("attribute_id", &AttributeRow::id),
         kit::role("name", &AttributeRow::name),
@@ -103,7 +103,7 @@ AttributesPage::AttributesPage(std::shared_ptr<sdk::ApiClient> api, std::string 
     : shell::Page(QUrl(QStringLiteral("qrc:/qt/qml/Vuro/ProjectPages/AttributesPageView.qml")), parent),
       api_(std::move(api)),
       slug_(std::move(slug)),
-      rows_(row_roles()) {
+      rows_(attribute_row_roles()) {
     load();
 }
 

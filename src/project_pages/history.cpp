@@ -33,7 +33,7 @@ std::string hh_mm(const QDateTime& time) { return time.toString(QStringLiteral("
 using history_feed::HistoryItem;
 using history_feed::HistoryItemKind;
 
-kit::RecordRoles<HistoryRow> row_roles() {
+kit::RecordRoles<HistoryRow> history_row_roles() {
     return {
         kit::role("row_id", &HistoryRow::id),
         kit::role("row_kind", &HistoryRow::kind),
@@ -254,7 +254,7 @@ HistoryPage::HistoryPage(std::shared_ptr<sdk::ApiClient> api, std::string slug, 
       api_(std::move(api)),
       slug_(std::move(slug)),
       navigate_(std::move(navigate)),
-      rows_(row_roles()) {
+      rows_(history_row_roles()) {
     static const bool keys_bound = [] {
         register_history_keys(kit::Keymap::instance());
         return true;

@@ -15,7 +15,7 @@ namespace project_pages {
 namespace {
 
 // The size the row draws the avatar at, before the interface scale.
-constexpr double avatar_size = 36;
+constexpr double member_avatar_size = 36;
 
 std::optional<std::string> text_member(const sdk::MapOrList<sdk::Json>& member, const char* key) {
     const auto found = member.find(key);
@@ -57,7 +57,7 @@ MemberRow member_row(const sdk::MapOrList<sdk::Json>& member, bool can_manage,
         row.name = user.display_label();
         row.email = user.email;
         row.is_agent = user.is_agent;
-        row.avatar = avatar::user_avatar(user, avatar_size);
+        row.avatar = avatar::user_avatar(user, member_avatar_size);
         person_id = user.id;
     }
     row.role = text_member(member, "role").value_or("");

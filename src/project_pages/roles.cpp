@@ -29,7 +29,7 @@ struct RolesPageAccess {
 
 namespace {
 
-kit::RecordRoles<RoleRow> row_roles() {
+kit::RecordRoles<RoleRow> role_row_roles() {
     return {
         kit::role("role_id", &RoleRow::id),
         kit::role("name", &RoleRow::name),
@@ -158,7 +158,7 @@ RolesPage::RolesPage(std::shared_ptr<sdk::ApiClient> api, std::string slug, QObj
     : shell::Page(QUrl(QStringLiteral("qrc:/qt/qml/Vuro/ProjectPages/RolesView.qml")), parent),
       api_(std::move(api)),
       slug_(std::move(slug)),
-      rows_(row_roles()),
+      rows_(role_row_roles()),
       abilities_(ability_roles()) {
     load();
 }

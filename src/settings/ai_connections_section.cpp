@@ -24,7 +24,7 @@ namespace {
 
 using RowModel = kit::RecordListModel<ai_connections::ConnectionRow>;
 
-kit::RecordRoles<ai_connections::ConnectionRow> row_roles() {
+kit::RecordRoles<ai_connections::ConnectionRow> connection_row_roles() {
     using ai_connections::ConnectionRow;
     return {
         kit::role("connection_id", &ConnectionRow::id),
@@ -213,7 +213,7 @@ void AiConnectionsSection::refresh() {
     cards.reserve(data_->providers.size());
     for (const auto& provider : data_->providers) {
         auto& rows = rows_[provider.value];
-        if (!rows) rows = std::make_unique<RowModel>(row_roles());
+        if (!rows) rows = std::make_unique<RowModel>(connection_row_roles());
         rows->replace(ai_connections::connection_rows(
             ai_connections::connections_of(data_->connections, provider),
             [&](const sdk::AiConnection& connection) { return ai_connections::connection_row(connection, time_ago, zone); }));

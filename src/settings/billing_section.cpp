@@ -115,7 +115,7 @@ bool web_address(const QUrl& url) {
            !url.host().isEmpty();
 }
 
-QString text(const std::string& value) { return QString::fromStdString(value); }
+QString qtext(const std::string& value) { return QString::fromStdString(value); }
 
 }  // namespace
 
@@ -179,19 +179,19 @@ void BillingSection::finish_paying(sdk::Result<sdk::Payment> result) {
     paying_ = false;
     if (!result) {
         view_failure::handle(result.error(), {.report = view_failure::Report::api("start paying for a month")});
-        notice_ = text(i18n::translate("billing.pay_failed"));
+        notice_ = qtext(i18n::translate("billing.pay_failed"));
     } else if (result->status == sdk::PaymentStatus::Paid) {
-        notice_ = text(i18n::translate("billing.paid"));
+        notice_ = qtext(i18n::translate("billing.paid"));
         load();
     } else {
         // "Opened in the browser" only when a payment page really went to the browser.
-        const QUrl page = result->pay_url ? QUrl(text(*result->pay_url), QUrl::StrictMode) : QUrl();
+        const QUrl page = result->pay_url ? QUrl(qtext(*result->pay_url), QUrl::StrictMode) : QUrl();
         if (web_address(page) && open_ && open_(page)) {
-            notice_ = text(i18n::translate("billing.pay_in_browser"));
+            notice_ = qtext(i18n::translate("billing.pay_in_browser"));
         } else {
             view_failure::handle_text("the payment came without a page to open",
                                       {.report = view_failure::Report::failure("start paying for a month")});
-            notice_ = text(i18n::translate("billing.pay_failed"));
+            notice_ = qtext(i18n::translate("billing.pay_failed"));
         }
     }
     Q_EMIT changed();
@@ -204,7 +204,7 @@ void BillingSection::refresh() {
 }
 
 void BillingSection::open_offer() {
-    const QUrl url(text(offer_url_), QUrl::StrictMode);
+    const QUrl url(qtext(offer_url_), QUrl::StrictMode);
     if (web_address(url) && open_) open_(url);
 }
 
@@ -212,20 +212,20 @@ void BillingSection::refresh_texts() {
     if (!billing_) return;
     const std::string locale = i18n::current_locale();
     const auto& price = billing_->price;
-    price_line_ = text(i18n::translate_with("billing.per_month",
+    price_line_ = qtext(i18n::translate_with("billing.per_month",
                                             {{"price", billing::format_money(price.total, price.currency, locale)}}));
     price_rows_.replace(billing::price_rows(price, locale));
     const auto& subscription = billing_->subscription;
     if (!subscription) {
         status_ = billing::Status::None;
-        status_text_ = text(i18n::translate("billing.none"));
+        status_text_ = qtext(i18n::translate("billing.none"));
     } else {
         status_ = subscription->active ? billing::Status::Active : billing::Status::Ended;
-        status_text_ = text(i18n::translate_with(subscription->active ? "billing.active" : "billing.ended",
+        status_text_ = qtext(i18n::translate_with(subscription->active ? "billing.active" : "billing.ended",
                                                  {{"date", billing::format_date(subscription->paid_until)}}));
     }
-    pay_label_ = text(billing::pay_label(*billing_, locale));
-    balance_text_ = text(i18n::translate_with(
+    pay_label_ = qtext(billing::pay_label(*billing_, locale));
+    balance_text_ = qtext(i18n::translate_with(
         "billing.balance", {{"balance", billing::format_money(billing_->balance, price.currency, locale)}}));
     std::vector<EntryRow> rows;
     rows.reserve(billing_->entries.size());

@@ -16,7 +16,7 @@ namespace settings {
 
 namespace {
 
-kit::RecordRoles<ProjectEventRow> event_roles() {
+kit::RecordRoles<ProjectEventRow> project_event_roles() {
     return {kit::role("event_id", &ProjectEventRow::id), kit::role("checked", &ProjectEventRow::checked)};
 }
 
@@ -62,7 +62,7 @@ nlohmann::ordered_json project_events_body(const std::optional<std::vector<std::
 
 ProjectNotificationsSection::ProjectNotificationsSection(std::shared_ptr<sdk::ApiClient> api, std::string project,
                                                          QObject* parent)
-    : QObject(parent), api_(std::move(api)), project_(std::move(project)), rows_(event_roles()) {
+    : QObject(parent), api_(std::move(api)), project_(std::move(project)), rows_(project_event_roles()) {
     load();
 }
 

@@ -119,7 +119,7 @@ namespace {
 
 using project_servers::Connection;
 
-kit::RecordRoles<ServerRow> row_roles() {
+kit::RecordRoles<ServerRow> server_row_roles() {
     return {kit::role("server_id", &ServerRow::id),
             kit::role("name", &ServerRow::name),
             kit::role("address", &ServerRow::address),
@@ -147,7 +147,7 @@ ServersSection::ServersSection(std::shared_ptr<sdk::ApiClient> api, std::string 
     : QObject(parent),
       api_(std::move(api)),
       project_(std::move(project)),
-      rows_(row_roles()),
+      rows_(server_row_roles()),
       open_([](const QUrl& url) { return QDesktopServices::openUrl(url); }) {
     i18n::on_language_changed(this, [this] { refresh(); });
     load();
