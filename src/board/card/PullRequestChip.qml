@@ -1,6 +1,7 @@
 import QtQuick
 import Vuro.Kit as Kit
 import Vuro.App
+import Vuro.Card
 
 // The pull-request summary in one line: the state icon, the label in the monospace font and
 // "+N" for the others, coloured by the shown one's state. Merged: the green accent (16 % of its
@@ -9,23 +10,23 @@ import Vuro.App
 Rectangle {
     id: chip
     property string icon: "git-pull-request"
-    property int state_value: 0   // 0 open, 1 merged, 2 closed; anything else counts as open
+    property int state_value: PullRequestLook.Open  // anything else counts as open
     property string label
     property int others: 0
     readonly property real s: Kit.Theme.scale
     readonly property color open_color: Kit.Theme.colors["base.blue"]
-    readonly property color icon_color: state_value === 1 ? Appearance.green
-                                        : state_value === 2 ? Kit.Theme.colors["muted.foreground"]
+    readonly property color icon_color: state_value === PullRequestLook.Merged ? Appearance.green
+                                        : state_value === PullRequestLook.Closed ? Kit.Theme.colors["muted.foreground"]
                                         : open_color
-    readonly property color text_color: state_value === 1 ? Kit.Theme.colors.foreground
-                                        : state_value === 2 ? Kit.Theme.colors["muted.foreground"]
+    readonly property color text_color: state_value === PullRequestLook.Merged ? Kit.Theme.colors.foreground
+                                        : state_value === PullRequestLook.Closed ? Kit.Theme.colors["muted.foreground"]
                                         : open_color
     objectName: "pull-request-summary"
     implicitWidth: row.implicitWidth + 12 * s
     implicitHeight: row.implicitHeight + 2 * s
     radius: 6 * s
-    color: state_value === 1 ? Kit.Theme.with_opacity(Appearance.green, 0.16)
-           : state_value === 2 ? Kit.Theme.colors["muted.background"]
+    color: state_value === PullRequestLook.Merged ? Kit.Theme.with_opacity(Appearance.green, 0.16)
+           : state_value === PullRequestLook.Closed ? Kit.Theme.colors["muted.background"]
            : Kit.Theme.with_opacity(open_color, 0.14)
     Row {
         id: row

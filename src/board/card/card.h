@@ -9,7 +9,9 @@
 
 #include <QColor>
 #include <QDate>
+#include <QObject>
 #include <QString>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <cstdint>
@@ -20,6 +22,15 @@
 #include "avatar.h"
 #include "sdk/models/people.h"
 #include "sdk/models/tasks.h"
+
+// How a pull-request chip is drawn, in QML by the name PullRequestLook: PullRequestLook.Merged.
+// The numbers are those of sdk::PullRequestState; another state is drawn as an open one.
+namespace pull_request_look {
+Q_NAMESPACE
+QML_NAMED_ELEMENT(PullRequestLook)
+enum class Look : std::uint8_t { Open = 0, Merged = 1, Closed = 2 };
+Q_ENUM_NS(Look)
+}  // namespace pull_request_look
 
 namespace board {
 
@@ -138,9 +149,13 @@ public:
     int comments_count = 0;
     std::vector<CardAttribute> attribute_list;
     std::vector<CardAvatar> avatar_list;  // the first four assignees at 20
+    // The same two lists as variants (attribute_chip, person_avatar), for C++ readers that
+    // take them so; QML draws the lists above through CardLists.
+    QVariantList attributes;
+    QVariantList avatars;
     bool has_pull_request = false;
     QString pull_request_icon;
-    int pull_request_state = 0;  // sdk::PullRequestState::Value
+    int pull_request_state = 0;  // pull_request_look::Look
     QString pull_request_label;
     int pull_request_others = 0;
 
