@@ -46,7 +46,7 @@ Kit.Dialog {
             onAccepted: dialog.form.submit()
         }
         Text {
-            visible: !dialog.form.candidates_loaded
+            visible: dialog.form.load_state.idle || dialog.form.load_state.loading
             textFormat: Text.PlainText
             text: "…"
             color: Kit.Theme.colors["muted.foreground"]
@@ -54,7 +54,7 @@ Kit.Dialog {
         }
         Text {
             objectName: "pull-request-none"
-            visible: dialog.form.candidates_loaded && dialog.form.candidates.count === 0
+            visible: (dialog.form.load_state.ready || dialog.form.load_state.failed) && dialog.form.candidates.count === 0
             width: parent.width
             wrapMode: Text.Wrap
             textFormat: Text.PlainText

@@ -114,7 +114,10 @@ LinkForm::LinkForm(std::shared_ptr<sdk::ApiClient> api, std::string project, std
           kit::role<list_rows::CandidateRow>("candidate",
                                              [](const list_rows::CandidateRow& row) { return QVariant::fromValue(row); }),
       }) {
-    if (synced_) load_candidates();
+    if (synced_) {
+        load_ = kit::LoadState::started();
+        load_candidates();
+    }
 }
 
 QCoro::Task<> LinkForm::load_candidates() {
@@ -124,9 +127,11 @@ QCoro::Task<> LinkForm::load_candidates() {
     if (!bridge::alive(self)) co_return;
     if (result) {
         candidates_ = std::move(*result);
+        load_ = kit::LoadState::done();
     } else {
         view_failure::handle(result.error(), {.report = view_failure::Report::api("list the repository's pull requests")});
-        candidates_.emplace();
+        candidates_.clear();
+        load_ = kit::LoadState::failed_with(view_failure::failure_kind(result.error()));
     }
     refilter();
     Q_EMIT changed();
@@ -134,13 +139,11 @@ QCoro::Task<> LinkForm::load_candidates() {
 
 void LinkForm::refilter() {
     std::vector<list_rows::CandidateRow> shown;
-    if (candidates_) {
-        // The form trims and lower-cases what was typed; the match takes that query as it is.
-        const auto query = lower(rich_text::unicode::trim(search_.toStdString()));
-        for (const auto& candidate : *candidates_) {
-            if (!pull_request_candidates::matches(linked_numbers_, query, candidate)) continue;
-            shown.push_back(list_rows::candidate_row(candidate.title, candidate.head_branch, candidate.number, selected_));
-        }
+    // The form trims and lower-cases what was typed; the match takes that query as it is.
+    const auto query = lower(rich_text::unicode::trim(search_.toStdString()));
+    for (const auto& candidate : candidates_) {
+        if (!pull_request_candidates::matches(linked_numbers_, query, candidate)) continue;
+        shown.push_back(list_rows::candidate_row(candidate.title, candidate.head_branch, candidate.number, selected_));
     }
     candidate_rows_.replace(std::move(shown));
 }

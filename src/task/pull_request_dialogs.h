@@ -22,6 +22,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "kit/load_state.h"
 #include "kit/record_list_model.h"
 #include "sdk/api_client.h"
 #include "sdk/models/tasks.h"
@@ -92,7 +93,9 @@ class LinkForm final : public QObject {
     Q_PROPERTY(bool pick_mode READ pick_mode NOTIFY changed)
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
     Q_PROPERTY(QString error READ error NOTIFY changed)
-    Q_PROPERTY(bool candidates_loaded READ candidates_loaded NOTIFY changed)
+    // The repository's open pull requests: Idle in a project without a repository, else Loading
+    // until their answer (a failed list shows as none).
+    Q_PROPERTY(kit::LoadState load_state READ load_state NOTIFY changed)
     Q_PROPERTY(kit::RecordListModelBase* candidates READ candidate_model CONSTANT)
     Q_PROPERTY(int state READ state_index WRITE set_state_index NOTIFY changed)
     Q_PROPERTY(bool can_submit READ can_submit NOTIFY changed)
@@ -109,7 +112,7 @@ public:
     bool pick_mode() const { return pick_mode_; }
     bool busy() const { return busy_; }
     QString error() const { return QString::fromStdString(error_.value_or("")); }
-    bool candidates_loaded() const { return candidates_.has_value(); }
+    kit::LoadState load_state() const { return load_; }
     kit::RecordListModelBase* candidate_model() { return &candidate_rows_; }
     const std::vector<list_rows::CandidateRow>& candidate_rows() const { return candidate_rows_.records(); }
     int state_index() const;
@@ -154,7 +157,8 @@ private:
     std::string task_id_;
     std::vector<std::int64_t> linked_numbers_;
     std::vector<std::int64_t> selected_;
-    std::optional<std::vector<sdk::ProjectPullRequestsListResult>> candidates_;
+    std::vector<sdk::ProjectPullRequestsListResult> candidates_;
+    kit::LoadState load_;
     std::optional<std::string> error_;
     Linked on_linked_;
     bool synced_ = false;

@@ -325,7 +325,7 @@ TEST_F(LinkFormTest, ManualProjectsOnlyPasteLinks) {
     auto form = open(false);
     settle(100ms);
     EXPECT_FALSE(form->pick_mode());
-    EXPECT_FALSE(form->candidates_loaded());
+    EXPECT_TRUE(form->load_state().idle());
     EXPECT_EQ(service.count("GET", "/p/acme/pull-requests"), 0u);
     form->switch_mode();
     EXPECT_FALSE(form->pick_mode());
@@ -353,8 +353,8 @@ TEST_F(LinkFormTest, ListFiltersAndKeepsTheOrderOfSelection) {
                                                             candidate(14, "Already linked", "x")})}}));
     auto form = open(true, {14});
     EXPECT_TRUE(form->pick_mode());
-    EXPECT_FALSE(form->candidates_loaded());  // "…" until the list arrives
-    ASSERT_TRUE(wait_until([&] { return form->candidates_loaded(); }, 10s));
+    EXPECT_TRUE(form->load_state().loading());  // "…" until the list arrives
+    ASSERT_TRUE(wait_until([&] { return form->load_state().ready(); }, 10s));
     EXPECT_EQ(shown(*form), (std::vector<std::string>{"pull-request-pick-12", "pull-request-pick-13"}));
 
     for (const auto& [query, expected] : std::vector<std::pair<const char*, std::vector<std::string>>>{
@@ -384,7 +384,7 @@ TEST_F(LinkFormTest, AFailureStopsTheRunAndASecondSubmitSendsOnlyWhatIsLeft) {
                 Service::ok({{"pull_requests", Json::array({candidate(1, "A", "a"), candidate(2, "B", "b"),
                                                             candidate(3, "C", "c")})}}));
     auto form = open(true);
-    ASSERT_TRUE(wait_until([&] { return form->candidates_loaded(); }, 10s));
+    ASSERT_TRUE(wait_until([&] { return form->load_state().ready(); }, 10s));
     for (double number : {1, 2, 3}) form->toggle(number);
 
     service.on("POST", "/p/acme/tasks/t1/pull-requests", Service::ok(linked("n1", 1)));
@@ -424,7 +424,7 @@ TEST_F(LinkFormTest, CheckboxesWorkDuringARunAndALinkedNumberNeverComesBack) {
                 Service::ok({{"pull_requests", Json::array({candidate(1, "A", "a"), candidate(2, "B", "b"),
                                                             candidate(3, "C", "c"), candidate(4, "D", "d")})}}));
     auto form = open(true);
-    ASSERT_TRUE(wait_until([&] { return form->candidates_loaded(); }, 10s));
+    ASSERT_TRUE(wait_until([&] { return form->load_state().ready(); }, 10s));
     for (double number : {1, 2}) form->toggle(number);
 
     service.on("POST", "/p/acme/tasks/t1/pull-requests", Service::ok(linked("n1", 1)));
@@ -481,7 +481,7 @@ TEST_F(LinkFormTest, AFormClosedByItsSuccessSendsNothingMore) {
         const auto sent_before = link_bodies().size();
         closes = 0;
         auto form = open(true);
-        ASSERT_TRUE(wait_until([&] { return form->candidates_loaded(); }, 10s));
+        ASSERT_TRUE(wait_until([&] { return form->load_state().ready(); }, 10s));
         if (list_mode) {
             form->toggle(1);
         } else {
@@ -509,7 +509,7 @@ TEST_F(LinkFormTest, AFormClosedDuringItsRunLetsTheRunEndButSubmitsNothing) {
     service.set("GET", "/p/acme/pull-requests",
                 Service::ok({{"pull_requests", Json::array({candidate(1, "A", "a"), candidate(2, "B", "b")})}}));
     auto form = open(true);
-    ASSERT_TRUE(wait_until([&] { return form->candidates_loaded(); }, 10s));
+    ASSERT_TRUE(wait_until([&] { return form->load_state().ready(); }, 10s));
     for (double number : {1, 2}) form->toggle(number);
     service.on("POST", "/p/acme/tasks/t1/pull-requests", Service::ok(linked("n1", 1)).after(300ms));
     service.on("POST", "/p/acme/tasks/t1/pull-requests", Service::fail(500, "boom"));
@@ -530,7 +530,8 @@ TEST_F(LinkFormTest, AFormClosedDuringItsRunLetsTheRunEndButSubmitsNothing) {
 TEST_F(LinkFormTest, AFailedListShowsNoneAndAFailureWithoutFieldsTheGeneralText) {
     service.set("GET", "/p/acme/pull-requests", Service::fail(500, "down"));
     auto form = open(true);
-    ASSERT_TRUE(wait_until([&] { return form->candidates_loaded(); }, 10s));
+    ASSERT_TRUE(wait_until([&] { return form->load_state().failed(); }, 10s));
+    EXPECT_EQ(form->load_state().picture(), QStringLiteral("error_server"));
     EXPECT_TRUE(form->candidate_rows().empty());
 
     form->switch_mode();

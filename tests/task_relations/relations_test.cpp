@@ -170,12 +170,14 @@ TEST_F(RelationsTest, AFailedLoadKeepsShownListsAndFailsAFirstLoad) {
 
 // An older load failing while a newer one is on its way leaves Loading to the newer one.
 TEST_F(RelationsTest, OnlyTheNewestLoadSetsTheState) {
-    service.set("GET", relations_path, Service::fail(500, "down"));
-    service.on("GET", relations_path, Service::ok(initial).after(600ms));
+    service.set("GET", relations_path, Service::fail(500, "down").after(600ms));
+    service.on("GET", relations_path, Service::ok(initial).after(1500ms));
     auto relations = relations::new_state(service.api, "acme", task_id, timer.wait());
+    // One request after the other, so that each takes its own answer.
+    ASSERT_TRUE(service.wait_for("GET", relations_path, 1));
     relations->load();
     ASSERT_TRUE(service.wait_for("GET", relations_path, 2));
-    settle(300ms);  // the first answer is in
+    settle(900ms);  // the first answer is in, the second not yet
     EXPECT_TRUE(relations->load_state().loading());
     ASSERT_TRUE(wait_until([&] { return relations->load_state().ready(); }, 10s));
     EXPECT_EQ(ids(relations->waits_for()), std::vector<std::string>{"w1"});
