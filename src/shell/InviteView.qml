@@ -10,18 +10,18 @@ Item {
     required property InvitePage page
     readonly property real s: Kit.Theme.scale
     readonly property real rem: Kit.Theme.text_size
-    readonly property string status: page.status
+    readonly property int status: page.status
 
     objectName: "invite-page"
 
     Kit.Spinner {
         anchors.centerIn: parent
-        visible: view.page.state === "loading"
+        visible: !view.page.load_state.ready && !view.page.load_state.failed
     }
     EmptyState {
         objectName: "invite-failed"
         anchors.centerIn: parent
-        visible: view.page.state === "failed"
+        visible: view.page.load_state.failed
         kind: view.page.load_state.picture
         title: I18n.texts["common.error"]
         Kit.PillButton {
@@ -33,7 +33,7 @@ Item {
     EmptyState {
         objectName: "invite-unavailable"
         anchors.centerIn: parent
-        visible: view.page.state === "unavailable"
+        visible: view.page.load_state.ready && !view.page.available
         kind: "error_lost"
         base: 160
         title_style: Kit.Theme.fonts.page_title
@@ -55,7 +55,7 @@ Item {
     }
     Column {
         objectName: "invite-card"
-        visible: view.page.state === "card"
+        visible: view.page.load_state.ready && view.page.available
         anchors.centerIn: parent
         width: Math.min(parent.width - 3 * view.rem, 460 * view.s)
         spacing: 12 * view.s
@@ -109,13 +109,13 @@ Item {
             spacing: 8 * view.s
             Kit.PillButton {
                 objectName: "invite-decline"
-                visible: view.status === "valid"
+                visible: view.status === InvitePage.Valid
                 text: I18n.texts["invite.decline"]
                 onClicked: view.page.decline()
             }
             Kit.PillButton {
                 objectName: "invite-join"
-                visible: view.status === "valid"
+                visible: view.status === InvitePage.Valid
                 emphasised: true
                 busy: view.page.joining
                 text: I18n.texts["invite.join"]
@@ -123,14 +123,14 @@ Item {
             }
             Kit.PillButton {
                 objectName: "invite-open"
-                visible: view.status === "already_member"
+                visible: view.status === InvitePage.AlreadyMember
                 emphasised: true
                 text: I18n.texts["invite.open_board"]
                 onClicked: view.page.open_board()
             }
             Kit.PillButton {
                 objectName: "invite-to-projects"
-                visible: view.status !== "valid"
+                visible: view.status !== InvitePage.Valid
                 text: I18n.texts["invite.to_projects"]
                 onClicked: view.page.decline()
             }

@@ -22,11 +22,13 @@ InvitePage::InvitePage(std::string token, std::shared_ptr<sdk::ApiClient> api, Q
 
 void InvitePage::load() {
     load_ = kit::LoadState::started();
+    const std::uint64_t generation = ++load_generation_;
     Q_EMIT changed();
     if (!api_) return;
     bridge::spawn_for(
         this, [api = api_, token = token_] { return sdk::invites::get(api, token); },
-        [](InvitePage& self, sdk::Result<sdk::InvitesGetResult> result) {
+        [generation](InvitePage& self, sdk::Result<sdk::InvitesGetResult> result) {
+            if (generation != self.load_generation_) return;
             if (result) {
                 self.result_ = std::move(result.value());
                 self.load_ = kit::LoadState::done();
@@ -63,26 +65,23 @@ void InvitePage::open_board() {
     if (result_ && result_->project) Q_EMIT finished(result_->project->slug);
 }
 
-QString InvitePage::state_name() const {
-    if (load_.loading() || load_.idle()) return QStringLiteral("loading");
-    if (load_.failed()) return QStringLiteral("failed");
-    if (!result_->project || result_->status.value() == sdk::InvitesGetResultStatus::Invalid) return QStringLiteral("unavailable");
-    return QStringLiteral("card");
+bool InvitePage::available() const {
+    return result_ && result_->project && result_->status.value() != sdk::InvitesGetResultStatus::Invalid;
 }
 
-QString InvitePage::status_name() const {
-    if (!result_) return {};
+InvitePage::Status InvitePage::status() const {
+    if (!result_) return Status::Other;
     using S = sdk::InvitesGetResultStatus;
     switch (result_->status.value()) {
-    case S::Valid: return QStringLiteral("valid");
-    case S::Expired: return QStringLiteral("expired");
-    case S::Used: return QStringLiteral("used");
-    case S::WrongRecipient: return QStringLiteral("wrong_recipient");
-    case S::AlreadyMember: return QStringLiteral("already_member");
-    case S::Invalid: return QStringLiteral("invalid");
+    case S::Valid: return Status::Valid;
+    case S::Expired: return Status::Expired;
+    case S::Used: return Status::Used;
+    case S::WrongRecipient: return Status::WrongRecipient;
+    case S::AlreadyMember: return Status::AlreadyMember;
+    case S::Invalid: return Status::Invalid;
     default: break;
     }
-    return QStringLiteral("other");
+    return Status::Other;
 }
 
 QString InvitePage::project_name() const { return result_ && result_->project ? q(result_->project->name) : QString(); }
@@ -105,15 +104,16 @@ QString InvitePage::byline() const {
 }
 
 QString InvitePage::notice() const {
-    const QString status = status_name();
-    if (status == "already_member") return q(i18n::translate("invite.already_member"));
-    if (status == "expired") return q(i18n::translate("invite.expired"));
-    if (status == "used") return q(i18n::translate("invite.used"));
-    if (status == "wrong_recipient") {
+    switch (status()) {
+    case Status::AlreadyMember: return q(i18n::translate("invite.already_member"));
+    case Status::Expired: return q(i18n::translate("invite.expired"));
+    case Status::Used: return q(i18n::translate("invite.used"));
+    case Status::WrongRecipient: {
         const std::string email = result_->email.value_or("");
         return q(i18n::translate_with("invite.wrong_recipient", {{"email", email}}));
     }
-    return {};
+    default: return {};
+    }
 }
 
 }  // namespace shell

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,9 +24,9 @@ class InvitePage final : public Page {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the shell")
-    Q_PROPERTY(QString state READ state_name NOTIFY changed)
     Q_PROPERTY(kit::LoadState load_state READ load_state NOTIFY changed)
-    Q_PROPERTY(QString status READ status_name NOTIFY changed)
+    Q_PROPERTY(bool available READ available NOTIFY changed)
+    Q_PROPERTY(Status status READ status NOTIFY changed)
     Q_PROPERTY(QString project_name READ project_name NOTIFY changed)
     Q_PROPERTY(QString project_color READ project_color NOTIFY changed)
     Q_PROPERTY(QString description READ description NOTIFY changed)
@@ -34,9 +35,14 @@ class InvitePage final : public Page {
     Q_PROPERTY(bool joining READ joining NOTIFY changed)
 
 public:
+    // The invitation's status as the service words it; Other for a value the client does not
+    // know, and before an answer.
+    enum class Status { Valid, Expired, Used, WrongRecipient, AlreadyMember, Invalid, Other };
+    Q_ENUM(Status)
+
     InvitePage(std::string token, std::shared_ptr<sdk::ApiClient> api, QObject* parent = nullptr);
 
-    // GET /invites/{token}.
+    // GET /invites/{token}; a load started again drops the answer of the one before.
     Q_INVOKABLE void load();
     // POST /invites/{token}/accept, once at a time.
     Q_INVOKABLE void join();
@@ -47,10 +53,10 @@ public:
     const std::optional<sdk::InvitesGetResult>& result() const { return result_; }
     bool joining() const { return joining_; }
 
-    // "loading", "failed", "unavailable" (invalid, or no project) or "card".
-    QString state_name() const;
-    // The wire status ("valid", ...), or "other" for a value the client does not know.
-    QString status_name() const;
+    // Once loaded: whether the invitation shows as its card (it names a project and is not
+    // invalid); otherwise the page says it is unavailable.
+    bool available() const;
+    Status status() const;
     QString project_name() const;
     QString project_color() const;
     QString description() const;
@@ -66,6 +72,7 @@ private:
     std::string token_;
     std::shared_ptr<sdk::ApiClient> api_;
     kit::LoadState load_ = kit::LoadState::started();
+    std::uint64_t load_generation_ = 0;  // counts the loads started; only the newest applies
     std::optional<sdk::InvitesGetResult> result_;
     bool joining_ = false;
 };
