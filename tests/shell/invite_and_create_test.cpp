@@ -3,9 +3,12 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <set>
+
 #include "i18n.h"
 #include "i18n_signal.h"
 #include "kit/layers.h"
+#include "kit/swatches.h"
 #include "shell/dashboard/project_create.h"
 #include "shell/invite/invite_page.h"
 #include "support/http_server.h"
@@ -43,8 +46,7 @@ private Q_SLOTS:
             server.set_handler([reply = c.reply](const test_support::RecordedRequest&) { return reply; });
             InvitePage page("tok/1", api_for(server));
             page.load();
-            QTRY_COMPARE_WITH_TIMEOUT(page.state_name(), QStringLiteral("failed"), 20000);
-            QVERIFY(page.load_state().failed());
+            QTRY_VERIFY_WITH_TIMEOUT(page.load_state().failed(), 20000);
             QCOMPARE(page.load_state().picture(), QString::fromLatin1(c.picture));
             QCOMPARE(server.request(0).path, QByteArray("/api/v1/invites/tok%2F1"));
         }
@@ -53,19 +55,19 @@ private Q_SLOTS:
     void statuses() {
         struct Case {
             const char* body;
-            const char* state;
-            const char* status;
+            bool available;
+            InvitePage::Status status;
             const char* notice;
             const char* byline;
         };
         const Case cases[] = {
-            {R"({"status":"valid","project":{"name":"ßeta","slug":"beta","members_count":3},"invited_by":{"name":"Ada"}})", "card", "valid",
+            {R"({"status":"valid","project":{"name":"ßeta","slug":"beta","members_count":3},"invited_by":{"name":"Ada"}})", true, InvitePage::Status::Valid,
              "", "Invited by Ada · 3 members"},
-            {R"({"status":"wrong_recipient","project":{"name":"A","slug":"a","members_count":1}})", "card", "wrong_recipient",
+            {R"({"status":"wrong_recipient","project":{"name":"A","slug":"a","members_count":1}})", true, InvitePage::Status::WrongRecipient,
              "This invitation was sent to . Sign in with that address to accept it.", "1 member"},
-            {R"({"status":"brand_new","project":{"name":"A","slug":"a","members_count":2}})", "card", "other", "", "2 members"},
-            {R"({"status":"invalid","project":{"name":"A","slug":"a","members_count":2}})", "unavailable", "invalid", "", "2 members"},
-            {R"({"status":"valid"})", "unavailable", "valid", "", ""},
+            {R"({"status":"brand_new","project":{"name":"A","slug":"a","members_count":2}})", true, InvitePage::Status::Other, "", "2 members"},
+            {R"({"status":"invalid","project":{"name":"A","slug":"a","members_count":2}})", false, InvitePage::Status::Invalid, "", "2 members"},
+            {R"({"status":"valid"})", false, InvitePage::Status::Valid, "", ""},
         };
         for (const auto& c : cases) {
             HttpServer server;
@@ -73,11 +75,29 @@ private Q_SLOTS:
             InvitePage page("t", api_for(server));
             page.load();
             QTRY_VERIFY(page.load_state().ready());
-            QCOMPARE(page.state_name(), QString::fromLatin1(c.state));
-            QCOMPARE(page.status_name(), QString::fromLatin1(c.status));
+            QCOMPARE(page.available(), c.available);
+            QCOMPARE(page.status(), c.status);
             QCOMPARE(page.notice(), QString::fromUtf8(c.notice));
             QCOMPARE(page.byline(), QString::fromUtf8(c.byline));
         }
+    }
+
+    // A retry shows Loading until its own answer, and an answer of a load started before it
+    // (here a late failure) changes nothing.
+    void only_the_newest_load_sets_the_state() {
+        HttpServer server;
+        server.enqueue(Reply::json(404, "{}").after(300ms));
+        server.enqueue(Reply::json(200, R"({"status":"valid","project":{"name":"A","slug":"a","members_count":1}})").after(50ms));
+        InvitePage page("t", api_for(server));
+        page.load();
+        QTRY_COMPARE(server.request_count(), 1);
+        page.load();
+        QVERIFY(page.load_state().loading());
+        QTRY_VERIFY(page.load_state().ready());
+        QTRY_COMPARE(server.request_count(), 2);
+        QTest::qWait(400);
+        QVERIFY(page.load_state().ready());
+        QCOMPARE(page.status(), InvitePage::Status::Valid);
     }
 
     void the_texts_follow_the_interface_language() {
@@ -85,7 +105,7 @@ private Q_SLOTS:
         server.enqueue(Reply::json(200, R"({"status":"valid","project":{"name":"A","slug":"a","members_count":3},"invited_by":{"name":"Ada"}})"));
         InvitePage page("t", api_for(server));
         page.load();
-        QTRY_COMPARE(page.state_name(), QStringLiteral("card"));
+        QTRY_VERIFY(page.load_state().ready() && page.available());
         QCOMPARE(page.byline(), QStringLiteral("Invited by Ada · 3 members"));
         QSignalSpy changed(&page, &InvitePage::changed);
         i18n::set_current_locale("ru");
@@ -103,7 +123,7 @@ private Q_SLOTS:
         InvitePage page("t", api_for(server));
         QSignalSpy finished(&page, &InvitePage::finished);
         page.load();
-        QTRY_COMPARE(page.state_name(), QStringLiteral("card"));
+        QTRY_VERIFY(page.load_state().ready() && page.available());
         page.join();
         page.join();
         QVERIFY(page.joining());
@@ -121,7 +141,7 @@ private Q_SLOTS:
         InvitePage page("t", api_for(server));
         QSignalSpy finished(&page, &InvitePage::finished);
         page.load();
-        QTRY_COMPARE(page.state_name(), QStringLiteral("card"));
+        QTRY_VERIFY(page.load_state().ready() && page.available());
         auto& toasts = kit::Toasts::instance();
         const int before = toasts.count();
         page.join();
@@ -130,7 +150,7 @@ private Q_SLOTS:
         QCOMPARE(toasts.at(toasts.count() - 1).text, QString::fromStdString(i18n::translate("invite.join_failed")));
         QCOMPARE(toasts.at(toasts.count() - 1).kind, int(kit::Toasts::Kind::Error));
         QCOMPARE(finished.count(), 0);
-        QCOMPARE(page.state_name(), QStringLiteral("card"));
+        QVERIFY(page.load_state().ready() && page.available());
     }
 
     void suggested_addresses() {
@@ -179,6 +199,36 @@ private Q_SLOTS:
         QCOMPARE(created[0][0].toString(), QStringLiteral("made"));
         QVERIFY(form.dark_check(QStringLiteral("#E8DEF8")));
         QVERIFY(!form.dark_check(QStringLiteral("#1C1B1F")));
+    }
+
+    // The palette is the kit's, the blue chosen at first; a choice changes the chosen mark of
+    // the two rows concerned and nothing else.
+    void the_swatches_mark_the_chosen_colour() {
+        project_create::ProjectCreate form(nullptr);
+        const auto& rows = form.swatch_records();
+        QCOMPARE(rows.size(), kit::swatch_palette.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            QCOMPARE(rows[i].id, std::string(kit::swatch_palette[i]));
+            QCOMPARE(rows[i].chosen, rows[i].id == "#3984FF");
+        }
+        QVERIFY(rows[0].dark_check);    // #E8DEF8, a light fill
+        QVERIFY(!rows[11].dark_check);  // #1C1B1F
+        QCOMPARE(form.color(), QStringLiteral("#3984FF"));
+
+        QAbstractItemModel* model = form.swatches();
+        QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+        QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+        form.choose_color(QStringLiteral("#D73A69"));
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(changed.count(), 2);
+        const int chosen_role = model->roleNames().key("chosen");
+        std::set<int> rows_changed;
+        for (const auto& signal : changed) {
+            QCOMPARE(signal.at(2).value<QList<int>>(), QList<int>{chosen_role});
+            rows_changed.insert(signal.at(0).toModelIndex().row());
+        }
+        QCOMPARE(rows_changed, (std::set<int>{2, 8}));
+        QVERIFY(rows[8].chosen && !rows[2].chosen);
     }
 };
 

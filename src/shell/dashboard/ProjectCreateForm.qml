@@ -75,17 +75,18 @@ Column {
         width: parent.width
         spacing: 8 * form_view.s
         Repeater {
-            model: form_view.ready ? form_view.form.palette : []
+            model: form_view.ready ? form_view.form.swatches : null
             delegate: Rectangle {
                 id: swatch
-                required property string modelData
+                required property string swatch_color
+                required property bool chosen
+                required property bool dark_check
                 required property int index
-                readonly property bool chosen: form_view.form.color === modelData
                 objectName: "project-color-" + index
                 width: 30 * form_view.s
                 height: width
                 radius: width / 2
-                color: ProjectBadgeStyle.chip_color(modelData)
+                color: ProjectBadgeStyle.chip_color(swatch.swatch_color)
                 border.width: chosen ? 2 : 0
                 border.color: Kit.Theme.colors.ring
                 Kit.Icon {
@@ -94,12 +95,12 @@ Column {
                     name: "check"
                     width: 16 * form_view.s
                     height: width
-                    color: form_view.form.dark_check(swatch.modelData) ? Kit.Theme.colors["swatch.check.on_light"] : Kit.Theme.colors["swatch.check.on_dark"]
+                    color: swatch.dark_check ? Kit.Theme.colors["swatch.check.on_light"] : Kit.Theme.colors["swatch.check.on_dark"]
                 }
                 MouseArea {
                     anchors.fill: parent
                     cursorShape: Qt.PointingHandCursor
-                    onClicked: form_view.form.choose_color(swatch.modelData)
+                    onClicked: form_view.form.choose_color(swatch.swatch_color)
                 }
             }
         }

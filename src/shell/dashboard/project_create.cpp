@@ -5,6 +5,7 @@
 #include "bridge.h"
 #include "color.h"
 #include "i18n.h"
+#include "kit/swatches.h"
 #include "view_failure.h"
 #include "rich_text/unicode.h"
 #include "sdk/api/projects.h"
@@ -42,7 +43,28 @@ std::string slug_from_name(std::string_view name) {
     return slug;
 }
 
-ProjectCreate::ProjectCreate(std::shared_ptr<sdk::ApiClient> api, QObject* parent) : QObject(parent), api_(std::move(api)) {}
+namespace {
+const kit::RecordRoles<Swatch> swatch_roles = {
+    kit::role("swatch_color", &Swatch::id),
+    kit::role("chosen", &Swatch::chosen),
+    kit::role("dark_check", &Swatch::dark_check),
+};
+}  // namespace
+
+ProjectCreate::ProjectCreate(std::shared_ptr<sdk::ApiClient> api, QObject* parent)
+    : QObject(parent), api_(std::move(api)), swatches_(swatch_roles, this) {
+    show_swatches();
+}
+
+void ProjectCreate::show_swatches() {
+    std::vector<Swatch> swatches;
+    swatches.reserve(kit::swatch_palette.size());
+    for (const std::string_view color : kit::swatch_palette) {
+        const QString text = QString::fromUtf8(color.data(), qsizetype(color.size()));
+        swatches.push_back({std::string(color), text == color_, dark_check(text)});
+    }
+    swatches_.replace(std::move(swatches));
+}
 
 bool ProjectCreate::can_submit() const {
     const std::string name = name_.toStdString();
@@ -70,6 +92,7 @@ void ProjectCreate::slug_event() {
 
 void ProjectCreate::choose_color(const QString& color) {
     color_ = color;
+    show_swatches();
     Q_EMIT changed();
 }
 

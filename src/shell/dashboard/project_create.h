@@ -6,13 +6,15 @@
 
 #include <QObject>
 #include <QString>
-#include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "kit/record_list_model.h"
+#include "kit/swatches.h"
 #include "sdk/api_client.h"
 
 namespace project_create {
@@ -24,8 +26,12 @@ std::string transliterate(char32_t c);
 // no "-" at either end, at most 64 characters.
 std::string slug_from_name(std::string_view name);
 
-inline const QStringList palette{"#E8DEF8", "#6750A4", "#3984FF", "#00A7D4", "#16A878", "#8BC34A",
-                                 "#F6B100", "#E9781B", "#D73A69", "#B3261E", "#79747E", "#1C1B1F"};
+// One colour of the form's palette; its id is the colour's text.
+struct Swatch {
+    std::string id;
+    bool chosen = false;
+    bool dark_check = false;  // a dark check mark, on a light fill
+};
 
 class ProjectCreate final : public QObject {
     Q_OBJECT
@@ -38,7 +44,8 @@ class ProjectCreate final : public QObject {
     Q_PROPERTY(bool slug_touched READ slug_touched NOTIFY changed)
     Q_PROPERTY(bool submitting READ submitting NOTIFY changed)
     Q_PROPERTY(bool can_submit READ can_submit NOTIFY changed)
-    Q_PROPERTY(QStringList palette READ colors CONSTANT)
+    // The colours to pick from, in swatch order (roles: swatch_color, chosen, dark_check).
+    Q_PROPERTY(kit::RecordListModelBase* swatches READ swatches CONSTANT)
 
 public:
     explicit ProjectCreate(std::shared_ptr<sdk::ApiClient> api, QObject* parent = nullptr);
@@ -50,7 +57,8 @@ public:
     bool slug_touched() const { return slug_touched_; }
     bool submitting() const { return submitting_; }
     bool can_submit() const;
-    QStringList colors() const { return palette; }
+    kit::RecordListModelBase* swatches() { return &swatches_; }
+    const std::vector<Swatch>& swatch_records() const { return swatches_.records(); }
 
     // The name field's text changed: the address follows it until the user edited the address.
     Q_INVOKABLE void set_name(const QString& text);
@@ -70,13 +78,16 @@ Q_SIGNALS:
     void created(const QString& slug);
 
 private:
+    void show_swatches();
+
     std::shared_ptr<sdk::ApiClient> api_;
     QString name_;
     QString slug_;
-    QString color_ = QStringLiteral("#3984FF");
+    QString color_ = QString::fromUtf8(kit::swatch_palette[2].data(), qsizetype(kit::swatch_palette[2].size()));  // the blue
     QString error_;
     bool slug_touched_ = false;
     bool submitting_ = false;
+    kit::RecordListModel<Swatch> swatches_;
 };
 
 }  // namespace project_create
