@@ -1,6 +1,5 @@
 import QtQuick
 import Vuro.Kit as Kit
-import Vuro.App
 import Vuro.Inbox
 
 // The rail's bell: the button with the unread badge, and the popover listing every notification
@@ -9,6 +8,9 @@ import Vuro.Inbox
 Item {
     id: bell
     required property Inbox inbox
+    // The popover's panel, made when it opens: it gets this bell as its `bell` and shows the
+    // inbox's BellList in the program's popover surface (the shell gives it).
+    required property Component panel
     property real row_height: 40
     property real icon_size: 18
     property real label_opacity: 1
@@ -28,7 +30,7 @@ Item {
         popover_id: "bell-popover"
         framed: false
         anchors.fill: parent
-        content: Component { BellPopoverContent {} }
+        content: bell.panel
 
         Rectangle {
             id: trigger
@@ -53,7 +55,7 @@ Item {
                 }
                 Kit.Label {
                     objectName: "bell-label"
-                    text: I18n.texts["inbox.title"]
+                    text: BellTexts.title
                     opacity: bell.label_opacity
                     visible: bell.label_opacity > 0
                     color: Kit.Theme.colors["sidebar.foreground"]
@@ -70,17 +72,12 @@ Item {
             }
         }
     }
-    // The popover makes its panel in a file of its own, which gets the inbox from here and hands
-    // the clicks back.
+    // The panel is made by the popover; it gets the bell from here and hands clicks back to it.
     Binding {
         when: popover.panel !== null
         target: popover.panel
-        property: "inbox"
-        value: bell.inbox
-    }
-    Connections {
-        target: popover.panel as BellPopoverContent
-        function onOpen_requested(notification_id: string) { bell.open_row(notification_id) }
+        property: "bell"
+        value: bell
     }
 
     Rectangle {

@@ -1,16 +1,17 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Vuro.Kit as Kit
-import Vuro.App
 import Vuro.Inbox
 
 // The bell popover's content: the header with "Read all" while something is unread, then
 // "Loading…" before the first load, the empty state, or every notification in list order.
+// The empty state's block is the caller's (the default property): the program's shared one.
 Column {
     id: list
     required property Inbox inbox
     // A row was clicked.
     signal open_requested(string notification_id)
+    default property alias empty_state: empty_slot.data
     readonly property real s: Kit.Theme.scale
 
     objectName: "bell-content"
@@ -22,7 +23,7 @@ Column {
         height: Math.max(title.implicitHeight, read_all.height)
         Kit.Label {
             id: title
-            text: I18n.texts["inbox.title"]
+            text: BellTexts.title
             weight: Font.DemiBold
             anchors.verticalCenter: parent.verticalCenter
         }
@@ -47,7 +48,7 @@ Column {
                     anchors.verticalCenter: parent.verticalCenter
                 }
                 Kit.Label {
-                    text: I18n.texts["inbox.read_all"]
+                    text: BellTexts.read_all
                     style: Kit.Theme.fonts.small
                     wrapMode: Text.NoWrap
                     anchors.verticalCenter: parent.verticalCenter
@@ -65,23 +66,24 @@ Column {
 
     Kit.Label {
         objectName: "bell-loading"
-        visible: !list.inbox.loaded
-        text: I18n.texts["common.loading"]
+        visible: !list.inbox.load_state.ready
+        text: BellTexts.loading
         muted: true
     }
 
-    EmptyState {
+    Item {
+        id: empty_slot
         objectName: "bell-empty"
-        visible: list.inbox.loaded && rows.count === 0
+        visible: list.inbox.load_state.ready && rows.count === 0
         anchors.horizontalCenter: parent.horizontalCenter
-        compact: true
-        title: I18n.texts["dashboard.inbox_empty"]
+        width: childrenRect.width
+        height: childrenRect.height
     }
 
     ListView {
         id: rows
         objectName: "bell-list"
-        visible: list.inbox.loaded && count > 0
+        visible: list.inbox.load_state.ready && count > 0
         width: parent.width
         height: Math.min(contentHeight, 460 * list.s)
         clip: true

@@ -1,6 +1,6 @@
 import QtQuick
 import Vuro.Kit as Kit
-import Vuro.App
+import Vuro.Inbox
 
 // One notification: the actor's avatar (a plain circle without one), the line, the time and
 // the action, and the unread dot. The bell's list and the dashboard's aside show it; the bell
@@ -77,7 +77,7 @@ Rectangle {
         id: meta
         x: line.x
         y: line.y + line.height + 2 * row.s
-        text: (row.when.length > 0 ? row.when + " " : "") + I18n.texts["·"] + " "
+        text: (row.when.length > 0 ? row.when + " " : "") + BellTexts.separator + " "
         textFormat: Text.PlainText
         color: Kit.Theme.colors["muted.foreground"]
         font: Kit.Theme.fonts.meta

@@ -124,8 +124,6 @@ int Inbox::unread_count() const {
 
 QString Inbox::badge_text() const { return QString::fromStdString(bell::badge_text(unread_count())); }
 
-void Inbox::set_loaded(bool loaded) { loaded_ = loaded; }
-
 void Inbox::watch_user(std::optional<std::string> user_id) {
     if (watching_user_ && user_id == user_id_) return;
     watching_user_ = true;
@@ -137,7 +135,7 @@ void Inbox::watch_user(std::optional<std::string> user_id) {
     shown_generation_ = ++load_generation_;  // the empty list is newer than any answer before
     ++user_generation_;                      // answers for the previous user are dropped
     list_.replace({});
-    set_loaded(false);
+    load_ = {};
     user_id_ = std::move(user_id);
     if (user_id_) {
         channel_ = "private-users." + *user_id_;
@@ -162,7 +160,13 @@ void Inbox::on_realtime_event(const realtime::RealtimeEvent& event) {
 
 void Inbox::load() {
     if (!services_.api) return;
-    load_task(++load_generation_);
+    const std::uint64_t generation = ++load_generation_;
+    // A shown list stays while it reloads; anything else waits for this answer.
+    if (!load_.ready() && !load_.loading()) {
+        load_ = kit::LoadState::started();
+        Q_EMIT changed();
+    }
+    load_task(generation);
 }
 
 QCoro::Task<> Inbox::load_task(std::uint64_t generation) {
@@ -179,12 +183,16 @@ QCoro::Task<> Inbox::load_task(std::uint64_t generation) {
     if (user != user_generation_) co_return;
     if (!result) {
         if (services_.report) services_.report("load the notifications", result.error());
+        if (generation == load_generation_ && !load_.ready()) {
+            load_ = kit::LoadState::failed_with(view_failure::failure_kind(result.error()));
+            Q_EMIT changed();
+        }
         co_return;
     }
     if (generation <= shown_generation_) co_return;
     shown_generation_ = generation;
     list_.replace(std::move(*result));
-    set_loaded(true);
+    load_ = kit::LoadState::done();
     Q_EMIT changed();
 }
 
@@ -196,7 +204,7 @@ void Inbox::receive_notification(const sdk::Json& data) {
     // reload may have listed it before its push came, and a push of the same id again is news
     // again (it also moves the row up).
     if (!(services_.window_active && services_.window_active())) show_notice(*notification);
-    set_loaded(true);
+    load_ = kit::LoadState::done();
     if (row >= 0) {
         list_.move(notification->id, 0);
         list_.update(std::move(*notification));

@@ -29,6 +29,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "inbox/notification.h"
+#include "kit/load_state.h"
 #include "kit/record_list_model.h"
 #include "sdk/error.h"
 #include "sdk/json.h"
@@ -59,7 +60,10 @@ class Inbox final : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the app for the signed-in user")
-    Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
+    // Idle while nobody is watched, Loading until the first list of the user came (also when a
+    // load failed and another was started), Ready once a list shows (a failed reload keeps it),
+    // Failed when the newest load failed before any list showed.
+    Q_PROPERTY(kit::LoadState load_state READ load_state NOTIFY changed)
     Q_PROPERTY(int unread_count READ unread_count NOTIFY changed)
     Q_PROPERTY(QString badge_text READ badge_text NOTIFY changed)
     Q_PROPERTY(kit::RecordListModelBase* notifications READ notifications CONSTANT)
@@ -81,7 +85,8 @@ public:
         std::function<QVariant(const sdk::UserBrief&)> avatar;
         std::function<void(std::string_view action, const sdk::Error& error)> report;
 
-        // The program's: the global hub, the session bus, the focus window, report_failure.
+        // The program's: the global hub, the session bus, the focus window, and failures
+        // reported through view_failure.
         static Services real(std::shared_ptr<sdk::ApiClient> api);
     };
 
@@ -92,7 +97,7 @@ public:
     static Inbox* global();
     static void set_global(Inbox* inbox);
 
-    bool loaded() const { return loaded_; }
+    kit::LoadState load_state() const { return load_; }
     int unread_count() const;
     QString badge_text() const;
     kit::RecordListModelBase* notifications() { return &list_; }
@@ -124,7 +129,6 @@ Q_SIGNALS:
 private:
     void on_realtime_event(const realtime::RealtimeEvent& event);
     void show_notice(const Notification& notification);
-    void set_loaded(bool loaded);
     QCoro::Task<> load_task(std::uint64_t generation);
     static QCoro::Task<> send_read(std::shared_ptr<sdk::ApiClient> api, sdk::Json body,
                                    std::function<void(std::string_view, const sdk::Error&)> report);
@@ -133,7 +137,7 @@ private:
     QPointer<realtime::Realtime> hub_;  // the hub may go first at the end of the program
     NotificationList list_;
     std::unique_ptr<Notices> notices_;
-    bool loaded_ = false;
+    kit::LoadState load_;
     std::optional<std::string> user_id_;
     std::optional<std::string> channel_;
     bool watching_user_ = false;  // watch_user ran once: the same user again is a no-op

@@ -117,11 +117,11 @@ Rectangle {
             objectName: "bell-slot"
             width: parent.width
             Component.onCompleted: reload()
-            // The bell's component takes `inbox` (required) and may have row_height, icon_size
-            // and label_opacity.
+            // The bell's component takes `inbox` and the popover's `panel` (both required) and
+            // may have row_height, icon_size and label_opacity.
             function reload() {
                 if (String(rail_view.shell.bell_view).length > 0 && rail_view.shell.inbox !== null)
-                    setSource(rail_view.shell.bell_view, { inbox: rail_view.shell.inbox, row_height: 40, icon_size: 18 })
+                    setSource(rail_view.shell.bell_view, { inbox: rail_view.shell.inbox, panel: bell_slot.bell_panel, row_height: 40, icon_size: 18 })
                 else
                     setSource("")
             }
@@ -129,6 +129,9 @@ Rectangle {
                 target: rail_view.shell
                 function onInbox_changed() { bell_slot.reload() }
             }
+            // Made from its file, not declared here: the bell's popover makes the panel in its
+            // own context, which a component bound to this file's context refuses.
+            readonly property Component bell_panel: Qt.createComponent("BellPanel.qml")
             Binding {
                 when: bell_slot.item !== null && ("label_opacity" in bell_slot.item)
                 target: bell_slot.item

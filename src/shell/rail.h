@@ -55,7 +55,6 @@ class Rail final : public QObject {
     Q_PROPERTY(double label_opacity READ label_opacity NOTIFY changed)
     Q_PROPERTY(bool animating READ animating NOTIFY changed)
     Q_PROPERTY(bool expanded READ expanded NOTIFY changed)
-    Q_PROPERTY(bool visibly_expanded READ visibly_expanded NOTIFY changed)
 
 public:
     static constexpr float expanded_width = 240;
@@ -84,7 +83,6 @@ public:
     bool animating() const { return is_animating(now_); }
     bool expanded() const { return expanded_; }
     bool auto_collapsed() const { return auto_collapsed_; }
-    bool visibly_expanded() const { return expanded_ && !auto_collapsed_; }
     float target_width() const { return to_width_; }
 
     // The user's choice: saves the preference and animates when the visible state changes.
@@ -114,6 +112,8 @@ Q_SIGNALS:
     void changed();
 
 private:
+    // Open as the user sees it: expanded and not collapsed for the task panel.
+    bool visibly_expanded() const { return expanded_ && !auto_collapsed_; }
     void animate_width_to(float target, animation::Instant now);
     void stamp_change(animation::Instant now);
     void notify();

@@ -10,6 +10,7 @@
 #include "appearance.h"
 #include "avatar.h"
 #include "i18n.h"
+#include "i18n_signal.h"
 #include "kit/theme.h"
 #include "popover.h"
 #include "qml_plugins.h"
@@ -71,7 +72,7 @@ class BellViewTest : public QObject {
         services.time_ago = [](const sdk::Instant&) { return std::string("2 h"); };
         inbox = std::make_unique<Inbox>(std::move(services));
         inbox->watch_user("u1");
-        if (load) QVERIFY(wait_until([&] { return inbox->loaded(); }));
+        if (load) QVERIFY(wait_until([&] { return inbox->load_state().ready(); }));
 
         QQmlComponent component(&engine);
         component.setData(R"(
@@ -79,12 +80,13 @@ class BellViewTest : public QObject {
             import QtQuick.Window
             import Vuro.Kit as Kit
             import Vuro.Inbox
+            import Vuro.Shell
             Window {
                 id: root
                 required property Inbox inbox
                 width: 480 * Kit.Theme.scale; height: 760 * Kit.Theme.scale
                 color: Kit.Theme.colors["sidebar.background"]
-                BellButton { x: 16; y: 16; width: 208; inbox: root.inbox }
+                BellButton { x: 16; y: 16; width: 208; inbox: root.inbox; panel: Component { BellPanel {} } }
             })", QUrl());
         window.reset(qobject_cast<QQuickWindow*>(
             component.createWithInitialProperties({{QStringLiteral("inbox"), QVariant::fromValue(inbox.get())}})));
@@ -140,9 +142,24 @@ private Q_SLOTS:
         QVERIFY(!find("bell-badge")->isVisible());
         open_popover();
         QVERIFY(find("bell-empty")->isVisible());
+        QVERIFY(find("empty-state-title")->isVisible());
+        QCOMPARE(find("empty-state-title")->property("text").toString(), QStringLiteral("Nothing is waiting for your reply."));
         QVERIFY(!find("bell-loading")->isVisible());
         QVERIFY(!find("bell-read-all")->isVisible());
         shoot("bell-empty");
+    }
+
+    // The bell's own texts are made again when the interface language changes.
+    void the_texts_follow_the_interface_language() {
+        open(sample());
+        open_popover();
+        QCOMPARE(find("bell-label")->property("text").toString(), QStringLiteral("Notifications"));
+        i18n::set_current_locale("ru");
+        i18n::LanguageSignal::instance()->notify();
+        QCOMPARE(find("bell-label")->property("text").toString(), QStringLiteral("Уведомления"));
+        i18n::set_current_locale("en");
+        i18n::LanguageSignal::instance()->notify();
+        QCOMPARE(find("bell-label")->property("text").toString(), QStringLiteral("Notifications"));
     }
 
     void hovering_an_unread_row_marks_it_read_once() {

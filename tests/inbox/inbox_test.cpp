@@ -39,11 +39,11 @@ private Q_SLOTS:
         QAbstractItemModelTester tester(inbox.notifications(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         QSignalSpy resets(inbox.notifications(), &QAbstractItemModel::modelReset);
         QSignalSpy inserted(inbox.notifications(), &QAbstractItemModel::rowsInserted);
-        QVERIFY(!inbox.loaded());
+        QVERIFY(inbox.load_state().idle());
 
         inbox.watch_user("u1");
         QCOMPARE(inbox.channel(), std::optional<std::string>("private-users.u1"));
-        QVERIFY(wait_until([&] { return inbox.loaded(); }));
+        QVERIFY(wait_until([&] { return inbox.load_state().ready(); }));
         QCOMPARE(ids(inbox), (std::vector<std::string>{"b", "c", "d"}));
         QCOMPARE(inbox.unread_count(), 2);
         QCOMPARE(inbox.badge_text(), QStringLiteral("2"));
@@ -80,7 +80,7 @@ private Q_SLOTS:
         inbox.watch_user("u1");
         QVERIFY(wait_until([&] { return rig.subscribed("private-users.u1"); }));
         rig.push("private-users.u1", note("pushed"));
-        QVERIFY(wait_until([&] { return inbox.loaded(); }));
+        QVERIFY(wait_until([&] { return inbox.load_state().ready(); }));
         QCOMPARE(ids(inbox), std::vector<std::string>{"pushed"});
         QVERIFY(wait_until([&] { return inbox.list().count() == 2; }));
         QCOMPARE(ids(inbox), (std::vector<std::string>{"p", "q"}));
@@ -90,7 +90,7 @@ private Q_SLOTS:
         Rig rig;
         Inbox inbox(rig.services());
         inbox.watch_user("u1");
-        QVERIFY(wait_until([&] { return inbox.loaded(); }));
+        QVERIFY(wait_until([&] { return inbox.load_state().ready(); }));
         inbox.watch_user("u1");
         settle(200);
         QCOMPARE(rig.requests("GET", "/notifications").size(), std::size_t(1));
@@ -107,9 +107,9 @@ private Q_SLOTS:
         QVERIFY(wait_until([&] { return rig.subscribed("private-users.u1"); }));
 
         inbox.watch_user("u2");
-        QVERIFY(!inbox.loaded());
+        QVERIFY(inbox.load_state().loading());
         QVERIFY(!rig.hub.channels().contains("private-users.u1"));
-        QVERIFY(wait_until([&] { return inbox.loaded(); }));
+        QVERIFY(wait_until([&] { return inbox.load_state().ready(); }));
         QCOMPARE(ids(inbox), std::vector<std::string>{"new"});
         QVERIFY(wait_until([&] { return rig.subscribed("private-users.u2") && !rig.subscribed("private-users.u1"); }));
 
@@ -129,7 +129,7 @@ private Q_SLOTS:
         rig.answer(list_reply({note("first")}));
         Inbox inbox(rig.services());
         inbox.watch_user("u1");
-        QVERIFY(wait_until([&] { return inbox.loaded(); }));
+        QVERIFY(wait_until([&] { return inbox.load_state().ready(); }));
         rig.answer(list_reply({note("stale")}, 700ms));
         rig.answer(list_reply({note("newest")}));
         inbox.load();
@@ -151,9 +151,31 @@ private Q_SLOTS:
         QVERIFY(wait_until([&] { return rig.requests("GET", "/notifications").size() == 1; }));
         inbox.load();
         QVERIFY(wait_until([&] { return rig.reported.size() == 1; }));
-        QVERIFY(!inbox.loaded());
-        QVERIFY(wait_until([&] { return inbox.loaded(); }));
+        QVERIFY(inbox.load_state().failed());
+        QVERIFY(wait_until([&] { return inbox.load_state().ready(); }));
         QCOMPARE(ids(inbox), std::vector<std::string>{"older"});
+    }
+
+    // A first load that failed shows its kind; a retry is Loading until its own answer, and the
+    // failure of a load it overtook leaves it so.
+    void a_retry_loads_until_its_own_answer() {
+        Rig rig(false);
+        rig.answer(Reply::json(404, "{}"));
+        Inbox inbox(rig.services());
+        inbox.watch_user("u1");
+        QVERIFY(wait_until([&] { return inbox.load_state().failed(); }));
+        QCOMPARE(inbox.load_state().picture(), QStringLiteral("error_lost"));
+
+        rig.answer(Reply::json(404, "{}").after(300ms));
+        rig.answer(list_reply({note("x")}, 900ms));
+        inbox.load();
+        QVERIFY(inbox.load_state().loading());
+        QVERIFY(wait_until([&] { return rig.requests("GET", "/notifications").size() == 2; }));
+        inbox.load();
+        QVERIFY(wait_until([&] { return rig.reported.size() == 2; }));
+        QVERIFY(inbox.load_state().loading());
+        QVERIFY(wait_until([&] { return inbox.load_state().ready(); }));
+        QCOMPARE(ids(inbox), std::vector<std::string>{"x"});
     }
 
     // An overtaken load of the same user changes nothing on screen but its failure is reported;
@@ -163,7 +185,7 @@ private Q_SLOTS:
         rig.answer(list_reply({note("first")}));
         Inbox inbox(rig.services());
         inbox.watch_user("u1");
-        QVERIFY(wait_until([&] { return inbox.loaded(); }));
+        QVERIFY(wait_until([&] { return inbox.load_state().ready(); }));
         rig.answer(Reply::json(500, R"({"message":"down"})").after(700ms));
         rig.answer(list_reply({note("newest")}));
         inbox.load();
@@ -190,11 +212,11 @@ private Q_SLOTS:
         Inbox inbox(rig.services());
         QSignalSpy changed(&inbox, &Inbox::changed);
         inbox.watch_user("u1");
-        QVERIFY(wait_until([&] { return inbox.loaded() && rig.subscribed("private-users.u1"); }));
+        QVERIFY(wait_until([&] { return inbox.load_state().ready() && rig.subscribed("private-users.u1"); }));
         changed.clear();
         inbox.watch_user(std::nullopt);
         QCOMPARE(changed.count(), 1);
-        QVERIFY(!inbox.loaded());
+        QVERIFY(inbox.load_state().idle());
         QCOMPARE(inbox.list().count(), 0);
         QCOMPARE(inbox.unread_count(), 0);
         QVERIFY(!inbox.channel());
@@ -211,7 +233,7 @@ private Q_SLOTS:
         rig.answer(list_reply({note("b"), note("a")}));
         Inbox inbox(rig.services());
         inbox.watch_user("u1");
-        QVERIFY(wait_until([&] { return inbox.loaded(); }));
+        QVERIFY(wait_until([&] { return inbox.load_state().ready(); }));
         Q_EMIT rig.hub.event(realtime::RealtimeEvent::Resynced{});
         QVERIFY(wait_until([&] { return inbox.list().count() == 2; }));
         QCOMPARE(ids(inbox), (std::vector<std::string>{"b", "a"}));
@@ -225,7 +247,7 @@ private Q_SLOTS:
         auto inbox = std::make_unique<Inbox>(rig.services());
         Inbox::set_global(inbox.get());
         inbox->watch_user("u1");
-        QVERIFY(wait_until([&] { return inbox->loaded(); }));
+        QVERIFY(wait_until([&] { return inbox->load_state().ready(); }));
         inbox::reload_inbox();
         QVERIFY(wait_until([&] { return inbox->list().count() == 2; }));
         inbox.reset();
@@ -241,7 +263,7 @@ private Q_SLOTS:
                                note("e", false, {{"project", nullptr}})}));
         Inbox inbox(rig.services());
         inbox.watch_user("u1");
-        QVERIFY(wait_until([&] { return inbox.loaded(); }));
+        QVERIFY(wait_until([&] { return inbox.load_state().ready(); }));
         QSignalSpy opened(&inbox, &Inbox::open_task_requested);
         QSignalSpy data_changed(inbox.notifications(), &QAbstractItemModel::dataChanged);
         const int read_role = inbox.list().role_of("is_read");
@@ -287,7 +309,7 @@ private Q_SLOTS:
         rig.answer(Reply::json(200, R"({"other":[]})"));
         Inbox inbox(rig.services());
         inbox.watch_user("u1");
-        QVERIFY(wait_until([&] { return inbox.loaded(); }));
+        QVERIFY(wait_until([&] { return inbox.load_state().ready(); }));
 
         inbox.load();
         QVERIFY(wait_until([&] { return !rig.reported.empty(); }));
@@ -303,7 +325,7 @@ private Q_SLOTS:
         // An answer without a "notifications" array is an empty list, not a failure.
         inbox.load();
         QVERIFY(wait_until([&] { return inbox.list().count() == 0; }));
-        QVERIFY(inbox.loaded());
+        QVERIFY(inbox.load_state().ready());
         QCOMPARE(rig.reported.size(), std::size_t(2));
     }
 

@@ -37,7 +37,7 @@ struct Setup {
         rig.window_active = false;
         inbox = std::make_unique<Inbox>(std::move(services));
         inbox->watch_user("u1");
-        wait_until([this] { return inbox->loaded(); });
+        wait_until([this] { return inbox->load_state().ready(); });
     }
     Rig rig{false};
     std::vector<std::string> reported;

@@ -29,6 +29,18 @@ using test_support::StderrCapture;
 
 namespace {
 
+// The aside's list as the view reads it: the value of a role in the n-th row of one of its
+// parts (4: the activity rows).
+QVariant aside_value(Dashboard& d, int part, int n, const char* name) {
+    QAbstractItemModel* rows = d.aside_rows();
+    const int part_role = rows->roleNames().key("part");
+    for (int row = 0; row < rows->rowCount(); ++row) {
+        const QModelIndex index = rows->index(row, 0);
+        if (rows->data(index, part_role).toInt() == part && n-- == 0) return rows->data(index, rows->roleNames().key(name));
+    }
+    return {};
+}
+
 json project(const std::string& id, const std::string& name) {
     return {{"id", id},          {"slug", id + "-slug"}, {"name", name},         {"public_link", false},
             {"is_member", true}, {"is_owner", true},     {"can_manage", true},   {"can_delete", true},
@@ -493,12 +505,10 @@ private Q_SLOTS:
         QCOMPARE(activity[1].action(), QStringLiteral("created task «Write»"));
         QCOMPARE(activity[2].action(), QStringLiteral("task_archived «Write»"));
         QCOMPARE(activity[1].text(), QStringLiteral("Someone"));
-        // The view reads the same texts through the model's roles.
-        auto* rows = d->activity_rows();
-        const auto role = [&](const char* name) { return rows->roleNames().key(name); };
-        QCOMPARE(rows->data(rows->index(1, 0), role("action")).toString(), QStringLiteral("created task «Write»"));
-        QCOMPARE(rows->data(rows->index(0, 0), role("text")).toString(), QStringLiteral("TODAY"));
-        QCOMPARE(rows->data(rows->index(1, 0), role("when")).toString(), QStringLiteral("3 hours ago"));
+        // The view reads the same texts through the aside's roles.
+        QCOMPARE(aside_value(*d, 4, 1, "action").toString(), QStringLiteral("created task «Write»"));
+        QCOMPARE(aside_value(*d, 4, 0, "text").toString(), QStringLiteral("TODAY"));
+        QCOMPARE(aside_value(*d, 4, 1, "when").toString(), QStringLiteral("3 hours ago"));
         d->set_actor_filter(2);
         QCOMPARE(d->activity_empty(), QStringLiteral("None among the loaded events."));
         QVERIFY(!d->can_load_more());
@@ -557,7 +567,7 @@ private Q_SLOTS:
             if (!row.header) tasks.push_back(row.task_id);
         }
         QCOMPARE(tasks, (std::vector<std::string>{"a", "b", "b"}));
-        QCOMPARE(d->task_rows()->rowCount(), 4);
+        QCOMPARE(d->task_row_records().size(), size_t(4));
         std::set<std::string> keys;
         for (const auto& row : d->task_row_records()) keys.insert(row.key);
         QCOMPARE(keys.size(), size_t(4));
@@ -624,11 +634,14 @@ private Q_SLOTS:
             return text;
         };
         QCOMPARE(summary_text(), QStringLiteral("You have|3 overdue tasks|and|2 tasks due today|"));
-        auto* rows = d->activity_rows();
+        auto* rows = d->aside_rows();
         const int action = rows->roleNames().key("action");
         int event_row = -1;
-        for (int i = 0; i < rows->rowCount(); ++i)
-            if (!rows->data(rows->index(i, 0), rows->roleNames().key("heading")).toBool()) event_row = i;
+        for (int i = 0; i < rows->rowCount(); ++i) {
+            const QModelIndex index = rows->index(i, 0);
+            if (rows->data(index, rows->roleNames().key("part")).toInt() == 4 && !rows->data(index, rows->roleNames().key("heading")).toBool())
+                event_row = i;
+        }
         QVERIFY(event_row >= 0);
         QCOMPARE(rows->data(rows->index(event_row, 0), action).toString(), QStringLiteral("created task «Write»"));
         QSignalSpy reworded(rows, &QAbstractItemModel::dataChanged);

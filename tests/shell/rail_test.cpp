@@ -110,7 +110,7 @@ TEST(Rail, HandleDragSwitchesOutsideTheDeadBand) {
     for (const Step& step : {Step{230, false}, Step{252, false}, Step{253, true}, Step{210, true}, Step{204, true},
                              Step{203, false}, Step{250, false}}) {
         rail.follow_drag(step.x);
-        EXPECT_EQ(rail.visibly_expanded(), step.expanded) << step.x;
+        EXPECT_EQ(rail.expanded(), step.expanded) << step.x;
     }
     EXPECT_EQ(f.saved, (std::vector<bool>{true, false}));
 }

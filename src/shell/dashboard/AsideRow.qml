@@ -84,7 +84,7 @@ Item {
                     // The number of unread notifications, once the list has come.
                     Rectangle {
                         objectName: "inbox-badge"
-                        visible: row.dashboard.inbox_loaded && row.dashboard.unread_count > 0
+                        visible: row.dashboard.inbox_state.ready && row.dashboard.unread_count > 0
                         anchors.verticalCenter: parent.verticalCenter
                         width: Math.max(20 * row.s, badge_text.implicitWidth + 0.75 * row.rem)
                         height: 20 * row.s
@@ -104,7 +104,7 @@ Item {
                 // Until the list comes: two bars.
                 Column {
                     objectName: "inbox-loading"
-                    visible: !row.dashboard.inbox_loaded
+                    visible: !row.dashboard.inbox_state.ready
                     spacing: 0.5 * row.rem
                     Repeater {
                         model: 2
@@ -118,7 +118,7 @@ Item {
                 }
                 EmptyState {
                     objectName: "inbox-empty"
-                    visible: row.dashboard.inbox_loaded && row.dashboard.unread_count === 0
+                    visible: row.dashboard.inbox_state.ready && row.dashboard.unread_count === 0
                     width: row.width - 2.5 * row.rem
                     kind: "empty_done"
                     compact: true

@@ -379,7 +379,7 @@ void Dashboard::open_notification(const QString& id) {
 
 kit::RecordListModelBase* Dashboard::unread_rows() const { return unread_.get(); }
 int Dashboard::unread_count() const { return unread_->count(); }
-bool Dashboard::inbox_loaded() const { return inbox_ && inbox_->loaded(); }
+kit::LoadState Dashboard::inbox_state() const { return inbox_ ? inbox_->load_state() : kit::LoadState(); }
 
 namespace {
 // A form the dialog let go of: gone now, or once its create has answered.

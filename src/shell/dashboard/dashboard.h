@@ -232,7 +232,6 @@ class Dashboard : public QObject {
     Q_PROPERTY(QString overdue_note READ overdue_note NOTIFY changed)
     Q_PROPERTY(QString empty_text READ empty_text NOTIFY changed)
     Q_PROPERTY(QString later_text READ later_text NOTIFY changed)
-    Q_PROPERTY(QObject* task_rows READ task_rows_object CONSTANT)
     // The task rows in sight (as `show_task_rows` last set it), each at its place ("row_top")
     // in the whole list of `task_rows_height`, both in pixels at scale 1: a page lays out the
     // whole list but makes items only for these.
@@ -243,16 +242,15 @@ class Dashboard : public QObject {
     Q_PROPERTY(ProjectsState projects_state READ projects_state NOTIFY changed)
     Q_PROPERTY(int matching_projects READ matching_count NOTIFY changed)
     Q_PROPERTY(QString projects_toggle READ projects_toggle NOTIFY changed)
-    Q_PROPERTY(QObject* agent_cards READ agent_cards_object CONSTANT)
     Q_PROPERTY(int agent_runs READ agent_run_count NOTIFY changed)
-    Q_PROPERTY(QObject* activity_rows READ activity_rows_object CONSTANT)
     Q_PROPERTY(bool activity_loaded READ activity_loaded NOTIFY changed)
     Q_PROPERTY(QString activity_empty READ activity_empty NOTIFY changed)
     Q_PROPERTY(bool can_load_more READ can_load_more NOTIFY changed)
     Q_PROPERTY(int actor_filter READ actor_filter_number NOTIFY changed)
     Q_PROPERTY(int unread_count READ unread_count NOTIFY unread_count_changed)
-    // Whether the inbox's list has come (until then the aside shows two skeleton bars).
-    Q_PROPERTY(bool inbox_loaded READ inbox_loaded NOTIFY inbox_changed)
+    // The inbox's load: until its list is ready the aside shows two skeleton bars (Idle without
+    // an inbox).
+    Q_PROPERTY(kit::LoadState inbox_state READ inbox_state NOTIFY inbox_changed)
     // The aside's list: the agents' cards (block 0), the title of the unread notifications
     // (block 1), the unread notifications (block 2), the activity's heading (block 3), the
     // activity rows (block 4).
@@ -370,7 +368,6 @@ public:
     QString overdue_note() const;
     QString empty_text() const { return empty_text_; }
     QString later_text() const { return later_text_; }
-    QAbstractItemModel* task_rows() { return &task_rows_; }
     QAbstractItemModel* shown_task_rows() { return &shown_task_rows_; }
     double task_rows_height() const { return task_rows_height_; }
     QAbstractItemModel* week_cells() { return &week_cells_; }
@@ -378,24 +375,19 @@ public:
     ProjectsState projects_state() const { return projects_state_; }
     int matching_count() const { return matching_count_; }
     QString projects_toggle() const { return projects_toggle_; }
-    QAbstractItemModel* agent_cards() { return &agent_cards_; }
     int agent_run_count() const { return data_ ? int(data_->agent_runs.size()) : 0; }
-    QAbstractItemModel* activity_rows() { return &activity_rows_; }
     bool activity_loaded() const { return activity_.has_value(); }
     QString activity_empty() const { return activity_empty_; }
     bool can_load_more() const { return activity_cursor_.has_value() && !activity_empty_rows_; }
     int actor_filter_number() const { return int(actor_filter_); }
     kit::RecordListModelBase* unread_rows() const;
     int unread_count() const;
-    bool inbox_loaded() const;
+    kit::LoadState inbox_state() const;
     QAbstractItemModel* aside_rows() { return aside_rows_.get(); }
     // The row models as QML sees them.
-    QObject* task_rows_object() { return task_rows(); }
     QObject* shown_task_rows_object() { return shown_task_rows(); }
     QObject* week_cells_object() { return week_cells(); }
     QObject* project_rows_object() { return project_rows(); }
-    QObject* agent_cards_object() { return agent_cards(); }
-    QObject* activity_rows_object() { return activity_rows(); }
     QObject* aside_rows_object() { return aside_rows(); }
 
     const std::vector<TaskRow>& task_row_records() const { return task_rows_.records(); }
