@@ -104,7 +104,7 @@ public:
     bool watching_deploys() const { return static_cast<bool>(deploys_); }
 
     // Seams for tests. The opener runs open_window() by default; the reporter is
-    // report::report_failure; the installer runs on the background pool (install()), the
+    // view_failure::handle_text with a failure report; the installer runs on the background pool (install()), the
     // restarter on the UI thread (restart()).
     void set_window_opener(std::function<void()> opener);
     void set_reporter(std::function<void(std::string_view action, std::string_view error)> reporter);

@@ -14,8 +14,8 @@
 #include "app_update/app_update.h"
 #include "appearance.h"
 #include "qml_prepare.h"
-#include "report.h"
 #include "session.h"
+#include "view_failure.h"
 
 namespace app_update {
 
@@ -42,8 +42,10 @@ QString megabytes(std::uint64_t bytes) { return QString::number(static_cast<doub
 
 void open_download_page() {
     const QUrl page(QString::fromStdString(session::api_base_url()) + QStringLiteral("/download"));
+    // Only reported: the update window stays as it is.
     if (!QDesktopServices::openUrl(page))
-        report::report_failure("open the download page", "no handler of the desktop opened the address");
+        view_failure::handle_text("no handler of the desktop opened the address",
+                                  {.report = view_failure::Report::failure("open the download page")});
 }
 
 UpdateWindowModel::UpdateWindowModel(AppUpdate* update, QObject* parent) : QObject(parent), update_(update) {
@@ -76,7 +78,8 @@ void AppUpdate::open_window() {
         delete made;
         delete model;
         set_window(nullptr);
-        report::report_failure("open the update window", component.errorString().trimmed().toStdString());
+        view_failure::handle_text(component.errorString().trimmed().toStdString(),
+                                  {.report = view_failure::Report::failure("open the update window")});
         return;
     }
     model->setParent(window);
