@@ -12,7 +12,7 @@ Rectangle {
     width: row.implicitWidth + rem * 1.5
     height: row.implicitHeight + rem * 0.5
     radius: height / 2
-    color: Qt.rgba(accent.r, accent.g, accent.b, accent.a * 0.14)
+    color: Kit.Theme.with_opacity(accent, 0.14)
     Row {
         id: row
         anchors.centerIn: parent

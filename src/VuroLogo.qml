@@ -12,21 +12,21 @@ Item {
     width: size
     height: size
 
-    Repeater {
-        // column, row, disc
-        model: [[0, 0, true], [1, 0, false], [0, 1, false], [1, 1, true]]
-        Rectangle {
-            required property var modelData
-            required property int index
-            objectName: "logo-tile-" + index
-            x: (modelData[0] === 0 ? 1 : 13) * logo.u
-            y: (modelData[1] === 0 ? 1 : 13) * logo.u
-            width: 10 * logo.u
-            height: 10 * logo.u
-            radius: (modelData[2] ? 5 : 3) * logo.u
-            antialiasing: true
-            color: modelData[2] ? Kit.Theme.colors["primary.background"]
-                                : Appearance.orange
-        }
+    // A tile in the grid's column and row (0 or 1): a disc or a rounded square.
+    component Tile: Rectangle {
+        property int column
+        property int row
+        property bool disc
+        x: (column === 0 ? 1 : 13) * logo.u
+        y: (row === 0 ? 1 : 13) * logo.u
+        width: 10 * logo.u
+        height: 10 * logo.u
+        radius: (disc ? 5 : 3) * logo.u
+        antialiasing: true
+        color: disc ? Kit.Theme.colors["primary.background"] : Appearance.orange
     }
+    Tile { objectName: "logo-tile-0"; column: 0; row: 0; disc: true }
+    Tile { objectName: "logo-tile-1"; column: 1; row: 0; disc: false }
+    Tile { objectName: "logo-tile-2"; column: 0; row: 1; disc: false }
+    Tile { objectName: "logo-tile-3"; column: 1; row: 1; disc: true }
 }

@@ -42,7 +42,7 @@ Rectangle {
     color: {
         const hovered = area.containsMouse && button.pressable
         if (button.danger)
-            return hovered ? Qt.darker(Theme.colors["danger.background"], 1.12) : Theme.colors["danger.background"]
+            return hovered ? Theme.colors["danger.hover.background"] : Theme.colors["danger.background"]
         if (button.emphasised)
             return hovered ? Theme.colors["primary.hover.background"] : Theme.colors["primary.background"]
         if (button.ghost)

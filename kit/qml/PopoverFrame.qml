@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import Vuro.Kit
 
@@ -9,21 +8,8 @@ Item {
     readonly property color text_color: Theme.colors["popover.foreground"]
     default property alias content: body.data
 
-    // The shadow: a few widening, fading outlines, a little lower than the panel.
-    Repeater {
-        model: 3
-        delegate: Rectangle {
-            required property int index
-            readonly property real spread: (index + 1) * 2 * Theme.scale
-            x: -spread
-            y: -spread + 2 * Theme.scale
-            width: frame.width + 2 * spread
-            height: frame.height + 2 * spread
-            radius: Theme.radius + spread
-            color: "transparent"
-            border.width: spread
-            border.color: Theme.with_opacity(Theme.colors.shadow, 1 / (index + 1))
-        }
+    Shadow {
+        anchors.fill: parent
     }
     Rectangle {
         objectName: "popover-frame"

@@ -51,17 +51,15 @@ Rectangle {
         z: -1
     }
     // close: two crossed strokes
-    Repeater {
-        model: control.kind === "close" ? [45, -45] : []
-        Rectangle {
-            required property int modelData
-            anchors.centerIn: parent
-            width: control.glyph * 1.25; height: 1.5
-            rotation: modelData
-            antialiasing: true
-            color: control.ink
-        }
+    component Stroke: Rectangle {
+        visible: control.kind === "close"
+        anchors.centerIn: parent
+        width: control.glyph * 1.25; height: 1.5
+        antialiasing: true
+        color: control.ink
     }
+    Stroke { rotation: 45 }
+    Stroke { rotation: -45 }
     MouseArea {
         id: area
         anchors.fill: parent
