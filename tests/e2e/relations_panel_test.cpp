@@ -110,7 +110,7 @@ private Q_SLOTS:
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         QVERIFY(wait_until([&] { return panel->description_loaded(); }, 20000));
-        QVERIFY(wait_until([&] { return panel->relations()->relations().loaded(); }, 20000));
+        QVERIFY(wait_until([&] { return panel->relations()->relations().load_state().ready(); }, 20000));
     }
 
     void cleanupTestCase() {

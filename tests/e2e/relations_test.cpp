@@ -61,7 +61,7 @@ private Q_SLOTS:
         RelationsInputs inputs(api_, "atlas", open);
         int failures = 0;
         connect(&inputs, &RelationsInputs::save_failed, [&] { ++failures; });
-        QVERIFY(wait_until([&] { return inputs.relations().loaded(); }, 10000));
+        QVERIFY(wait_until([&] { return inputs.relations().load_state().ready(); }, 10000));
 
         // Link the predecessor through the picker, searching for its pasted link.
         inputs.toggle_link_picker(LinkPicker::WaitsFor);
