@@ -137,8 +137,6 @@ public:
     const std::vector<AgentRow>& row_records() const { return rows_.records(); }
     // Ready once a list came; a load after a failure shows Loading until its answer.
     kit::LoadState load_state() const { return load_; }
-    // The same as load_state().ready(), for C++ callers.
-    bool loaded() const { return load_.ready(); }
     // A list came and holds no agent.
     bool empty() const { return agents_ && agents_->empty(); }
     bool can_manage() const { return can_manage_; }

@@ -90,8 +90,6 @@ public:
     const std::optional<sdk::Project>& project() const { return project_; }
     const std::optional<std::vector<sdk::TaskType>>& task_types() const { return task_types_; }
     kit::LoadState load_state() const { return load_; }
-    // The same as load_state().ready(), for C++ callers.
-    bool loaded() const { return load_.ready(); }
     bool can_manage() const;
     kit::RecordListModelBase* rows() { return &rows_; }
     const std::vector<attributes::AttributeRow>& row_records() const { return rows_.records(); }

@@ -141,9 +141,9 @@ public:
     QString period() const { return QString::fromStdString(period_.value_or("")); }
     QVariantList people() const;
     kit::LoadState load_state() const { return load_; }
-    // The same as load_state().ready(), for C++ callers.
-    bool loaded() const { return load_.ready(); }
-    // The newest history request, of a first or a further page, is on its way.
+    // The newest history request, of a first or a further page, is on its way. Unlike
+    // load_state(), which stays ready while a shown feed reloads, this clears only with the
+    // newest request's answer.
     bool loading() const { return request_pending_; }
     bool paging() const { return request_pending_ && newest_appends_; }
     bool has_more() const { return next_page_.has_value(); }

@@ -60,8 +60,6 @@ public:
     // The team list of the last answer, none before the first.
     const std::optional<sdk::ProjectTeamListResult>& team() const { return team_; }
     kit::LoadState load_state() const { return load_; }
-    // The same as load_state().ready(), for C++ callers.
-    bool loaded() const { return load_.ready(); }
 
     QString filter() const { return filter_; }
     void set_filter(const QString& filter);

@@ -21,17 +21,17 @@ Column {
 
     objectName: "profile-section"
     width: parent ? parent.width : implicitWidth
-    spacing: view.section.loaded ? 1.25 * rem : rem
+    spacing: view.section.load_state.ready ? 1.25 * rem : rem
 
     Kit.Skeleton {
         objectName: "profile-loading"
-        visible: !view.section.loaded
+        visible: !view.section.load_state.ready
         width: parent.width
         height: 200 * view.s
         radius: 14 * view.s
     }
     Kit.Skeleton {
-        visible: !view.section.loaded
+        visible: !view.section.load_state.ready
         width: parent.width
         height: 260 * view.s
         radius: 14 * view.s
@@ -41,7 +41,7 @@ Column {
 
     SettingsCard {
         objectName: "profile-look"
-        visible: view.section.loaded
+        visible: view.section.load_state.ready
         width: parent.width
         title: I18n.texts["settings.look"]
         hint: I18n.texts["settings.look_hint"]
@@ -130,7 +130,7 @@ Column {
 
     SettingsCard {
         objectName: "profile-security"
-        visible: view.section.loaded
+        visible: view.section.load_state.ready
         width: parent.width
         title: I18n.texts["settings.security"]
         hint: I18n.texts["settings.security_hint"]

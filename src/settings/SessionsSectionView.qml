@@ -24,13 +24,13 @@ Column {
 
         Kit.Skeleton {
             objectName: "sessions-loading"
-            visible: !view.section.loaded
+            visible: !view.section.load_state.ready
             width: parent.width
             height: 120 * view.s
         }
         Kit.Label {
             objectName: "sessions-empty"
-            visible: view.section.loaded && view.section.rows.count === 0
+            visible: view.section.load_state.ready && view.section.rows.count === 0
             width: parent.width
             text: I18n.texts["settings.sessions_empty"]
             muted: true
@@ -39,7 +39,7 @@ Column {
         PageScrolledList {
             id: token_list
             objectName: "sessions-list"
-            visible: view.section.loaded && view.section.rows.count > 0
+            visible: view.section.load_state.ready && view.section.rows.count > 0
             width: parent.width
             model: view.section.rows
             delegate: Item {

@@ -73,8 +73,6 @@ public:
     // The last answer of GET /settings/ai, with the removals made since; none before the first.
     const std::optional<sdk::SettingsAiIndexResult>& data() const { return data_; }
     kit::LoadState load_state() const { return load_; }
-    // The same as load_state().ready(), for C++ callers.
-    bool loaded() const { return load_.ready(); }
     QAbstractItemModel* cards() { return &cards_; }
     const std::vector<ProviderCard>& card_records() const { return cards_.records(); }
     // The rows of the card of this provider value; nullptr when there is no such card.

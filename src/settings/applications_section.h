@@ -72,8 +72,6 @@ public:
 
     const std::string& project() const { return project_; }
     kit::LoadState load_state() const { return load_; }
-    // The same as load_state().ready(), for C++ callers.
-    bool loaded() const { return load_.ready(); }
     int count() const { return applications_ ? int(applications_->size()) : 0; }
     QObject* rows_object() { return &rows_; }
     const std::vector<ApplicationRow>& application_rows() const { return rows_.records(); }

@@ -99,8 +99,6 @@ public:
     explicit BillingSection(std::shared_ptr<sdk::ApiClient> api, QObject* parent = nullptr);
 
     kit::LoadState load_state() const { return load_; }
-    // The same as load_state().ready(), for C++ callers.
-    bool loaded() const { return load_.ready(); }
     const std::optional<sdk::SettingsBillingShowResult>& billing() const { return billing_; }
     QString price_line() const { return price_line_; }
     kit::RecordListModelBase* price_rows() { return &price_rows_; }

@@ -89,8 +89,6 @@ public:
     ~EnvironmentSection() override;
 
     kit::LoadState load_state() const { return load_; }
-    // The same as load_state().ready(), for C++ callers.
-    bool loaded() const { return load_.ready(); }
     bool saving() const { return saves_in_flight_ > 0; }
     bool share_all() const { return inputs_.share_all; }
     QString path_text() const { return inputs_.path; }

@@ -85,8 +85,6 @@ public:
     QVariantList theme_options() const;
     QVariantList language_options() const;
     kit::LoadState load_state() const { return load_; }
-    // The same as load_state().ready(), for C++ callers.
-    bool loaded() const { return load_.ready(); }
     QString email() const;
     QObject* channels_object() { return &channels_; }
     QObject* events_object() { return &events_; }

@@ -68,7 +68,6 @@ class ProfileSection final : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the settings page")
-    Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
     Q_PROPERTY(kit::LoadState load_state READ load_state NOTIFY changed)
     // The inputs. A reload writes the first four (texts_reset); the passwords are cleared by a
     // successful change that used them.
@@ -102,7 +101,6 @@ public:
     // Starts the first load at once.
     explicit ProfileSection(std::shared_ptr<sdk::ApiClient> api, QObject* parent = nullptr);
 
-    bool loaded() const { return profile_.has_value(); }
     kit::LoadState load_state() const { return load_; }
     const std::optional<sdk::SettingsProfileShowResult>& profile() const { return profile_; }
     const std::optional<std::string>& color() const { return color_; }

@@ -66,8 +66,6 @@ public:
     ~ProjectNotificationsSection() override;
 
     kit::LoadState load_state() const { return load_; }
-    // The same as load_state().ready(), for C++ callers.
-    bool loaded() const { return load_.ready(); }
     bool customized() const { return preferences_ && preferences_->customized; }
     QStringList events_list() const;
     QObject* rows_object() { return &rows_; }

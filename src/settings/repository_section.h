@@ -125,8 +125,6 @@ public:
     const std::optional<sdk::ProjectRepositoryGetResult>& state() const { return state_; }
     project_repository::FormTexts inputs() const;
     kit::LoadState load_state() const { return load_; }
-    // The same as load_state().ready(), for C++ callers.
-    bool loaded() const { return load_.ready(); }
     bool busy() const { return busy_; }
     QString title() const;
     QString full_name() const;

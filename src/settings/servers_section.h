@@ -106,8 +106,6 @@ public:
 
     const std::string& project() const { return project_; }
     kit::LoadState load_state() const { return load_; }
-    // The same as load_state().ready(), for C++ callers.
-    bool loaded() const { return load_.ready(); }
     const std::optional<std::vector<sdk::SshServer>>& servers() const { return servers_; }
     const std::set<std::string>& expanded() const { return expanded_; }
     QObject* rows_object() { return &rows_; }

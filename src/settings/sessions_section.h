@@ -55,8 +55,8 @@ class SessionsSection final : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the settings page")
-    // A list came (until then the view shows its skeleton, also after a failed first load).
-    Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
+    // Ready once a list came, and kept while later loads run or fail (until then the view shows
+    // its skeleton, also after a failed first load).
     Q_PROPERTY(kit::LoadState load_state READ load_state NOTIFY changed)
     // Roles: token_id (text), name, is_current, meta.
     Q_PROPERTY(kit::RecordListModelBase* rows READ rows CONSTANT)
@@ -65,7 +65,6 @@ public:
     // Starts the first load at once.
     explicit SessionsSection(std::shared_ptr<sdk::ApiClient> api, QObject* parent = nullptr);
 
-    bool loaded() const { return tokens_.has_value(); }
     kit::LoadState load_state() const { return load_; }
     const std::optional<std::vector<sdk::SettingsTokensIndexResult>>& tokens() const { return tokens_; }
     kit::RecordListModelBase* rows() { return &rows_; }

@@ -68,7 +68,7 @@ private Q_SLOTS:
         window->show();
         window->requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
-        QTRY_VERIFY_WITH_TIMEOUT(page->loaded(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(page->load_state().ready(), 10000);
         QVERIFY(page->can_manage());
         for (const auto& row : page->row_records())
             if (!row.on_vacation) {

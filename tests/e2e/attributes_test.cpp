@@ -69,7 +69,7 @@ private Q_SLOTS:
         window->show();
         window->requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
-        QTRY_VERIFY_WITH_TIMEOUT(page->loaded(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(page->load_state().ready(), 10000);
         QVERIFY(page->can_manage());
         // The service's attributes in its order.
         std::vector<std::string> served;

@@ -65,9 +65,10 @@ class HistoryEndToEnd : public QObject {
         const auto& toasts = kit::Toasts::instance().records();
         return toasts.empty() ? nullptr : &toasts.back();
     }
-    void reload_and_wait() {
+    // Reloads the feed and waits for its answer to hold the change to `title`.
+    void reload_until_changed_to(const std::string& title) {
         page->reload();
-        QTRY_VERIFY_WITH_TIMEOUT(!page->loading(), 10000);
+        QVERIFY(wait_until([&] { return !change_to(title).empty(); }, 10000));
     }
 
 private Q_SLOTS:
@@ -91,13 +92,13 @@ private Q_SLOTS:
         window->show();
         window->requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
-        QTRY_VERIFY_WITH_TIMEOUT(page->loaded() && page->can_revert(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(page->load_state().ready() && page->can_revert(), 10000);
     }
 
     void undo_with_the_key_then_bring_back() {
         const std::string original = served_title();
         retitle("First title");
-        reload_and_wait();
+        reload_until_changed_to("First title");
         const std::string change = change_to("First title");
         QVERIFY(!change.empty());
         page->select(QString::fromStdString(change));
@@ -116,7 +117,7 @@ private Q_SLOTS:
     void a_task_changed_since_offers_undo_anyway() {
         retitle("Second title");
         retitle("Third title");
-        reload_and_wait();
+        reload_until_changed_to("Third title");
         const std::string change = change_to("Second title");
         QVERIFY(!change.empty());
         page->select(QString::fromStdString(change));
@@ -131,7 +132,7 @@ private Q_SLOTS:
     void a_rollback_marks_its_rows_then_applies() {
         retitle("Fourth title");
         retitle("Fifth title");
-        reload_and_wait();
+        reload_until_changed_to("Fifth title");
         const std::string point = change_to("Fourth title");
         QVERIFY(!point.empty());
         page->select(QString::fromStdString(point));
@@ -141,7 +142,7 @@ private Q_SLOTS:
                                   qPrintable(QStringLiteral("shown %1, counting %2, loading %3, focus %4")
                                                  .arg(page->rollback_shown())
                                                  .arg(page->rollback_counting())
-                                                 .arg(page->loading())
+                                                 .arg(page->load_state().loading())
                                                  .arg(window->activeFocusItem() ? window->activeFocusItem()->objectName()
                                                                                 : QStringLiteral("none"))),
                                   20000);

@@ -58,7 +58,7 @@ private Q_SLOTS:
         window->show();
         window->requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
-        QTRY_VERIFY_WITH_TIMEOUT(page->members()->loaded(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(page->members()->load_state().ready(), 10000);
         QVERIFY(page->can_manage());
     }
 

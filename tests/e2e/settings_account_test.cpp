@@ -91,7 +91,7 @@ void SettingsAccountE2e::a_month_paid_from_the_wallet_or_in_the_browser() {
         opens << url.toString();
         return true;
     });
-    QVERIFY(wait_until([&] { return section.loaded(); }, 10000));
+    QVERIFY(wait_until([&] { return section.load_state().ready(); }, 10000));
     QVERIFY(section.can_pay());
     QVERIFY(section.pay_label().startsWith(QStringLiteral("Pay for a month \u2014 ")));
     // Nothing in the wallet: the payment page goes to the browser.
@@ -120,7 +120,7 @@ void SettingsAccountE2e::a_month_paid_from_the_wallet_or_in_the_browser() {
 
 void SettingsAccountE2e::the_profile_photo_name_and_about_text() {
     settings::ProfileSection section(api_);
-    QVERIFY(wait_until([&] { return section.loaded(); }, 10000));
+    QVERIFY(wait_until([&] { return section.load_state().ready(); }, 10000));
     QVERIFY(section.avatar_url().isEmpty());
 
     QTemporaryDir dir;

@@ -68,7 +68,7 @@ private Q_SLOTS:
         window->show();
         window->requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
-        QTRY_VERIFY_WITH_TIMEOUT(section->loaded(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(section->load_state().ready(), 10000);
     }
 
     void cleanupTestCase() {

@@ -69,7 +69,7 @@ class SettingsEnvironmentEndToEnd : public QObject {
         window->show();
         window->requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
-        QTRY_VERIFY_WITH_TIMEOUT(section->loaded(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(section->load_state().ready(), 10000);
         QTRY_VERIFY(shown("env-save"));
     }
     // Types into the focused input, replacing what it holds; a "\n" is the Return key.

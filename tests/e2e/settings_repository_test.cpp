@@ -54,7 +54,7 @@ class SettingsRepositoryEndToEnd : public QObject {
         auto fresh = std::make_unique<settings::RepositorySection>(client, "atlas");
         window->setProperty("section", QVariant::fromValue(fresh.get()));
         section = std::move(fresh);
-        QTRY_VERIFY_WITH_TIMEOUT(section->loaded(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(section->load_state().ready(), 10000);
     }
 
 private Q_SLOTS:
@@ -74,7 +74,7 @@ private Q_SLOTS:
         window->show();
         window->requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
-        QTRY_VERIFY_WITH_TIMEOUT(section->loaded(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(section->load_state().ready(), 10000);
     }
 
     void cleanupTestCase() {

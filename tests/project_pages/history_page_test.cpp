@@ -169,7 +169,7 @@ private Q_SLOTS:
         QFETCH(std::function<void(HistoryPage&)>, change);
         QFETCH(QString, query);
         auto page = make_page();
-        QTRY_VERIFY(page->loaded());
+        QTRY_VERIFY(page->load_state().ready());
         QCOMPARE(batch_ids(*page), std::vector<std::string>{"q:"});
         change(*page);
         // The feed is the answer of the newest request.
@@ -179,7 +179,7 @@ private Q_SLOTS:
 
     void every_filter_change_reloads() {
         auto page = make_page();
-        QTRY_VERIFY(page->loaded());
+        QTRY_VERIFY(page->load_state().ready());
         page->set_period("month");
         page->set_period("month");  // the period already chosen still reloads
         page->set_search("a");
@@ -196,7 +196,7 @@ private Q_SLOTS:
         answers.emplace("page=3", Reply::json(200, history_answer({"c2", "c1"})));  // c2 again: shown once
         answers.emplace("types[]=moves", Reply::json(200, history_answer({"m1"})));
         auto page = make_page();
-        QTRY_VERIFY(page->loaded());
+        QTRY_VERIFY(page->load_state().ready());
         QVERIFY(page->has_more());
         page->load_more();
         QTRY_COMPARE(batch_ids(*page), (std::vector<std::string>{"c3", "c2", "c1"}));
@@ -211,7 +211,7 @@ private Q_SLOTS:
         answers.emplace("search=a", Reply::json(200, history_answer({"old"})).after(400ms));
         answers.emplace("search=ab", Reply::json(200, history_answer({"new"})));
         auto page = make_page();
-        QTRY_VERIFY(page->loaded());
+        QTRY_VERIFY(page->load_state().ready());
         page->set_search("a");
         page->set_search("ab");
         QTRY_COMPARE(batch_ids(*page), (std::vector<std::string>{"new"}));
@@ -226,7 +226,7 @@ private Q_SLOTS:
         answers.emplace("page=2", Reply::json(200, history_answer({"c1"})).after(400ms));
         answers.emplace("types[]=edits", Reply::json(200, history_answer({"e1"})));
         auto page = make_page();
-        QTRY_VERIFY(page->loaded());
+        QTRY_VERIFY(page->load_state().ready());
         page->load_more();
         page->toggle_type("edits");
         QTRY_COMPARE(batch_ids(*page), (std::vector<std::string>{"e1"}));
@@ -240,7 +240,7 @@ private Q_SLOTS:
         answers.emplace("search=x", Reply::json(200, history_answer({"x9"}, 2)).after(300ms));
         answers.emplace("search=x&page=2", Reply::json(200, history_answer({"x8"})));
         auto page = make_page();
-        QTRY_VERIFY(page->loaded());
+        QTRY_VERIFY(page->load_state().ready());
         QVERIFY(page->has_more());
         page->set_search("x");
         // The old list's next page means nothing under the new search: not offered, not asked.
@@ -258,7 +258,7 @@ private Q_SLOTS:
         answers.emplace("", Reply::json(200, history_answer({"c9"}, 3)));
         answers.emplace("search=x", Reply::json(500, "{}"));
         auto page = make_page();
-        QTRY_VERIFY(page->loaded());
+        QTRY_VERIFY(page->load_state().ready());
         page->set_search("x");
         QTRY_VERIFY(!page->loading());
         QVERIFY(!page->has_more());
@@ -272,7 +272,7 @@ private Q_SLOTS:
     void an_empty_page_offers_no_more_row() {
         answers.emplace("", Reply::json(200, history_answer({}, 2)));
         auto page = make_page();
-        QTRY_VERIFY(page->loaded());
+        QTRY_VERIFY(page->load_state().ready());
         QCOMPARE(page->change_count(), 0);
         QVERIFY(page->row_records().empty());
     }
@@ -281,7 +281,7 @@ private Q_SLOTS:
         answers.emplace("search=a", Reply::json(200, history_answer({"a"})));
         answers.emplace("search=ab", Reply::json(200, history_answer({"ab"})).after(400ms));
         auto page = make_page();
-        QTRY_VERIFY(page->loaded());
+        QTRY_VERIFY(page->load_state().ready());
         page->set_search("a");
         page->set_search("ab");
         QTRY_COMPARE(server->request_count(), 4);
@@ -328,7 +328,7 @@ private Q_SLOTS:
         project = answer;
         answers.emplace("", Reply::json(200, history_answer({"c1"})));
         auto page = make_page();
-        QTRY_VERIFY(page->loaded());
+        QTRY_VERIFY(page->load_state().ready());
         QTRY_COMPARE(server->request_count(), 2);
         QTest::qWait(50);
         QCOMPARE(page->can_revert(), can_revert);
@@ -343,7 +343,7 @@ private Q_SLOTS:
         answers.emplace("search=c1", Reply::json(200, history_answer({"c1"})));
         answers.emplace("search=none", Reply::json(200, history_answer({})));
         auto page = make_page();
-        QTRY_VERIFY(page->loaded());
+        QTRY_VERIFY(page->load_state().ready());
         QCOMPARE(page->selection(), std::optional<std::string>("e-c3"));  // the first item
         page->move_selection(-1);
         QCOMPARE(page->selection(), std::optional<std::string>("e-c3"));  // no wrap at the top
@@ -368,7 +368,7 @@ private Q_SLOTS:
     void a_new_selection_changes_two_rows() {
         answers.emplace("", Reply::json(200, history_answer({"c2", "c1"})));
         auto page = make_page();
-        QTRY_VERIFY(page->loaded());
+        QTRY_VERIFY(page->load_state().ready());
         auto* rows = page->rows();
         QSignalSpy changed(rows, &QAbstractItemModel::dataChanged);
         QSignalSpy reset(rows, &QAbstractItemModel::modelReset);
@@ -380,7 +380,7 @@ private Q_SLOTS:
     void keys_of_the_page() {
         answers.emplace("", Reply::json(200, history_answer({"c2", "c1"})));
         auto page = make_page();
-        QTRY_VERIFY(page->loaded());
+        QTRY_VERIFY(page->load_state().ready());
         QSignalSpy search(page.get(), &HistoryPage::focus_search);
         QVERIFY(page->key_pressed(Qt::Key_Down, Qt::NoModifier, 0, {}));
         QCOMPARE(page->selection(), std::optional<std::string>("e-c1"));
@@ -420,7 +420,7 @@ private Q_SLOTS:
         test_support::StderrCapture capture;
         answers.emplace("", Reply::json(200, history_answer({"c2", "c1"})));
         auto page = make_page();
-        QTRY_VERIFY(page->loaded());
+        QTRY_VERIFY(page->load_state().ready());
         QTRY_VERIFY(page->can_revert());
         QCOMPARE(page->key_pressed(key, modifiers, 0, text), handled);
         auto posted = [&](const QByteArray& path) {
@@ -442,7 +442,7 @@ private Q_SLOTS:
     void day_headings_follow_midnight_and_the_language() {
         answers.emplace("", Reply::json(200, history_answer({"c1"})));
         auto page = make_page();
-        QTRY_VERIFY(page->loaded());
+        QTRY_VERIFY(page->load_state().ready());
         const QDate day = page->days().front().date;
         QDateTime now(day, QTime(23, 59, 59, 700));
         page->set_clock([&now] { return now; });
@@ -476,7 +476,7 @@ private Q_SLOTS:
         auto* history = qobject_cast<HistoryPage*>(page.get());
         QVERIFY(history);
         QCOMPARE(history->slug(), std::string("atlas"));
-        QTRY_VERIFY(history->loaded());
+        QTRY_VERIFY(history->load_state().ready());
         history->open_selected_task();  // the context's navigation is the page's
         QCOMPARE(opened, (std::vector<std::pair<std::string, std::string>>{{"atlas", "t-c1"}}));
     }
@@ -528,7 +528,7 @@ private Q_SLOTS:
             return Reply::json(200, history_answer({"c2", "c1"}));
         });
         auto page = make_page();
-        QTRY_VERIFY(page->loaded());
+        QTRY_VERIFY(page->load_state().ready());
         QTRY_VERIFY(page->can_revert());
         auto posts = [&] {
             QStringList out;
@@ -588,7 +588,7 @@ private Q_SLOTS:
             return Reply::json(200, history_answer({"c1"}));
         });
         auto page = make_page();
-        QTRY_VERIFY(page->loaded());
+        QTRY_VERIFY(page->load_state().ready());
         QTRY_VERIFY(page->can_revert());
         if (rollback) {
             page->preview_selection();
@@ -611,7 +611,7 @@ private Q_SLOTS:
             return Reply::json(200, history_answer({"c1"}));
         });
         auto page = make_page();
-        QTRY_VERIFY(page->loaded());
+        QTRY_VERIFY(page->load_state().ready());
         QTRY_VERIFY(page->can_revert());
         page->undo_selection();
         QTRY_VERIFY(last_toast());
@@ -624,7 +624,7 @@ private Q_SLOTS:
         project = project_answer(json{{"history_revert", false}});
         answers.emplace("", Reply::json(200, history_answer({"c1"})));
         auto page = make_page();
-        QTRY_VERIFY(page->loaded());
+        QTRY_VERIFY(page->load_state().ready());
         QTRY_COMPARE(server->request_count(), 2);
         QVERIFY(page->key_pressed(Qt::Key_Z, Qt::ControlModifier, 0, "z"));
         QVERIFY(page->key_pressed(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, 0, "Z"));
@@ -649,7 +649,7 @@ private Q_SLOTS:
             return Reply::json(200, history_answer({"c2", "c1"}));
         });
         auto page = make_page();
-        QTRY_VERIFY(page->loaded());
+        QTRY_VERIFY(page->load_state().ready());
         QTRY_VERIFY(page->can_revert());
         // A preview cancelled before its answer: the answer changes nothing.
         QVERIFY(page->key_pressed(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, 0, "Z"));
@@ -693,7 +693,7 @@ private Q_SLOTS:
         });
         auto page = make_page();
         QTRY_VERIFY(page->can_revert());
-        QTRY_VERIFY(page->loaded());
+        QTRY_VERIFY(page->load_state().ready());
         page->preview_selection();
         QVERIFY(page->rollback_shown());
         QTRY_VERIFY(!page->rollback_shown());

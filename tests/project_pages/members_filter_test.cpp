@@ -80,7 +80,7 @@ private Q_SLOTS:
         auto api = sdk::ApiClient::create(server.origin_std() + "/api/v1");
         MembersShellPage page(api, "atlas", nullptr);
         QAbstractItemModelTester tester(page.rows(), QAbstractItemModelTester::FailureReportingMode::QtTest);
-        QTRY_VERIFY(page.members()->loaded());
+        QTRY_VERIFY(page.members()->load_state().ready());
         QCOMPARE(shown_names(page), (std::vector<std::string>{"m1", "m2", "m3", "m4"}));
 
         int resets = 0;

@@ -435,7 +435,7 @@ private Q_SLOTS:
 
         server->enqueue(Reply::json(200, team_answer({"m1", "m2"})));
         page->load();
-        QTRY_VERIFY(page->loaded());
+        QTRY_VERIFY(page->load_state().ready());
 
         const int removal = statuses[0];
         // No answer: the connection ends in the middle of one (a dropped connection would be

@@ -71,7 +71,7 @@ class GeneralSectionTest : public QObject {
     std::unique_ptr<GeneralSection> loaded_section(const std::vector<std::string>& events) {
         server->enqueue(Reply::json(200, notifications(events)));
         auto section = std::make_unique<GeneralSection>(api);
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(section->loaded(), 10000); }();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(section->load_state().ready(), 10000); }();
         return section;
     }
 

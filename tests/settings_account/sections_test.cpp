@@ -126,7 +126,7 @@ private Q_SLOTS:
         answers->set("DELETE", token_path, status == 204 ? Reply::empty(204) : Reply::json(500, R"({"message":"boom"})"));
         settings::SessionsSection section(client);
         QAbstractItemModelTester tester(section.rows(), QAbstractItemModelTester::FailureReportingMode::QtTest);
-        QTRY_VERIFY(section.loaded());
+        QTRY_VERIFY(section.load_state().ready());
         QCOMPARE(section.row_records().size(), 2u);
         QVERIFY(section.row_records()[0].is_current);
         QCOMPARE(section.row_records()[1].id_text, QStringLiteral("9007199254740993"));
@@ -148,11 +148,11 @@ private Q_SLOTS:
         test_support::StderrCapture errors;
         settings::SessionsSection section(client);
         QTRY_VERIFY(section.load_state().failed());
-        QVERIFY(!section.loaded());
+        QVERIFY(!section.load_state().ready());
         QVERIFY(errors.text().find("load the sessions: ") != std::string::npos);
         answers->set("GET", api("/settings/tokens"), Reply::json(200, R"({"tokens":[]})"));
         section.load();
-        QTRY_VERIFY(section.loaded());
+        QTRY_VERIFY(section.load_state().ready());
         QVERIFY(section.row_records().empty());
         answers->set("GET", api("/settings/tokens"), Reply::json(200, R"({"nothing":[]})"));
         test_support::StderrCapture decode_errors;
@@ -161,7 +161,7 @@ private Q_SLOTS:
         QTRY_COMPARE(count("GET", api("/settings/tokens")), asked + 1);
         QTest::qWait(100);
         QVERIFY(decode_errors.text().find("load the sessions: decode") != std::string::npos);
-        QVERIFY(section.loaded());
+        QVERIFY(section.load_state().ready());
         QVERIFY(section.load_state().ready());
     }
 
@@ -205,7 +205,7 @@ private Q_SLOTS:
             opens << url.toString();
             return true;
         });
-        QTRY_VERIFY(section.loaded());
+        QTRY_VERIFY(section.load_state().ready());
         QCOMPARE(section.pay_label(), QStringLiteral("Pay for a month \u2014 1,200\u00A0\u20BD"));
         test_support::StderrCapture errors;
         section.pay();
@@ -227,7 +227,7 @@ private Q_SLOTS:
         QCOMPARE(section.notice(), QString());
         QTRY_COMPARE(count("GET", api("/settings/billing")), loads + 1);
         QTest::qWait(100);
-        QVERIFY(section.loaded());
+        QVERIFY(section.load_state().ready());
         QCOMPARE(section.entry_records().size(), 1u);
     }
 
@@ -256,8 +256,8 @@ private Q_SLOTS:
     void a_load_fills_the_inputs_and_a_reload_overwrites_them() {
         answers->set("GET", api("/settings/profile"), Reply::json(200, dump(profile_answer(true))));
         settings::ProfileSection section(client);
-        QVERIFY(!section.loaded());
-        QTRY_VERIFY(section.loaded());
+        QVERIFY(!section.load_state().ready());
+        QTRY_VERIFY(section.load_state().ready());
         QCOMPARE(section.name(), QStringLiteral("Dana Avery"));
         QCOMPARE(section.initials(), QStringLiteral("DA"));
         QCOMPARE(section.email(), QStringLiteral("dana@example.test"));
@@ -277,7 +277,7 @@ private Q_SLOTS:
         answers->set("GET", api("/settings/profile"), Reply::json(200, dump(profile_answer(false))));
         answers->set("PATCH", api("/settings/profile"), Reply::json(200, dump(profile_answer(false))));
         settings::ProfileSection section(client);
-        QTRY_VERIFY(section.loaded());
+        QTRY_VERIFY(section.load_state().ready());
         section.set_name(QStringLiteral("  Dana A. "));
         section.set_bio(QStringLiteral("   "));
         section.choose_color(0);
@@ -328,7 +328,7 @@ private Q_SLOTS:
         answers->set(method, path, answer.isEmpty() ? Reply::empty(204)
                                                     : Reply::json(200, dump(json{{"status", answer.toStdString()}})));
         settings::ProfileSection section(client);
-        QTRY_VERIFY(section.loaded());
+        QTRY_VERIFY(section.load_state().ready());
         QCOMPARE(section.pending_rows().size(), 1u);
         QCOMPARE(section.pending_rows()[0].text, std::string("Waiting for you to confirm b@example.test."));
         section.set_username(QStringLiteral("  dana.b "));
@@ -353,7 +353,7 @@ private Q_SLOTS:
         answers->set("PUT", api("/settings/password"),
                      Reply::json(422, R"({"message":"The password is too short.","errors":{"password":["Too short."]}})"));
         settings::ProfileSection section(client);
-        QTRY_VERIFY(section.loaded());
+        QTRY_VERIFY(section.load_state().ready());
         section.set_new_password(QStringLiteral("abc"));
         section.set_password_again(QStringLiteral("abc"));
         section.set_current_password(QStringLiteral("cur"));
@@ -373,7 +373,7 @@ private Q_SLOTS:
     void a_photo_that_cannot_be_read_sends_nothing() {
         answers->set("GET", api("/settings/profile"), Reply::json(200, dump(profile_answer(true))));
         settings::ProfileSection section(client);
-        QTRY_VERIFY(section.loaded());
+        QTRY_VERIFY(section.load_state().ready());
         test_support::StderrCapture errors;
         QTemporaryDir dir;
         section.change_photo(QUrl::fromLocalFile(dir.filePath("missing.png")));
@@ -389,7 +389,7 @@ private Q_SLOTS:
         answers->set("GET", api("/settings/profile"), Reply::json(200, dump(profile_answer(true))));
         answers->set("PATCH", api("/settings/profile"), Reply::json(500, R"({"message":"late"})").after(300ms));
         auto section = std::make_unique<settings::ProfileSection>(client);
-        QTRY_VERIFY(section->loaded());
+        QTRY_VERIFY(section->load_state().ready());
         test_support::StderrCapture errors;
         section->save_profile();
         QVERIFY(server->wait_for_requests(2));

@@ -150,7 +150,7 @@ private Q_SLOTS:
     void removal_shows_at_once_and_a_refusal_brings_the_row_back() {
         listed = json::array({connection("c1", "openai"), connection("c2", "openai"), connection("c3", "anthropic")});
         auto section = make_section();
-        QTRY_VERIFY(section->loaded());
+        QTRY_VERIFY(section->load_state().ready());
 
         // Accepted: the row is gone before the answer, and the reload agrees.
         answer("DELETE", "/settings/ai/c1", Reply::empty(204).after(300ms));
@@ -176,7 +176,7 @@ private Q_SLOTS:
         test_support::StderrCapture quiet;
         listed = json::array({connection("c1", "openai")});
         auto section = make_section();
-        QTRY_VERIFY(section->loaded());
+        QTRY_VERIFY(section->load_state().ready());
         answer("DELETE", "/settings/ai/c1", Reply::json(500, R"({"message":"No."})").after(200ms));
         section->remove("c1");
         const int gets = count("GET", "/settings/ai");
@@ -189,7 +189,7 @@ private Q_SLOTS:
     void a_check_reloads_and_a_refusal_toasts_the_errors_text() {
         listed = json::array({connection("c1", "openai")});
         auto section = make_section();
-        QTRY_VERIFY(section->loaded());
+        QTRY_VERIFY(section->load_state().ready());
         const int gets = count("GET", "/settings/ai");
 
         // Two quick checks: two requests, two reloads; the answer itself is not shown.
@@ -212,7 +212,7 @@ private Q_SLOTS:
     void form_sends_what_the_inputs_say() {
         listed = json::array();
         auto section = make_section();
-        QTRY_VERIFY(section->loaded());
+        QTRY_VERIFY(section->load_state().ready());
         struct Case {
             int card;  // anthropic, openai, google, ollama
             QString kind, name, credential, json_text, base_url;
@@ -247,7 +247,7 @@ private Q_SLOTS:
 
     void form_sends_once_while_pending_and_an_add_closes_toasts_and_reloads() {
         auto section = make_section();
-        QTRY_VERIFY(section->loaded());
+        QTRY_VERIFY(section->load_state().ready());
         auto* form = section->new_form(1);
         form->set_credential("sk-1");
         int added = 0;
@@ -269,7 +269,7 @@ private Q_SLOTS:
     void form_shows_the_refusal_until_the_next_edit() {
         test_support::StderrCapture quiet;
         auto section = make_section();
-        QTRY_VERIFY(section->loaded());
+        QTRY_VERIFY(section->load_state().ready());
         auto* form = section->new_form(1);
         form->set_credential("sk-bad");
         answer("POST", "/settings/ai",
@@ -305,7 +305,7 @@ private Q_SLOTS:
 
     void form_guide_follows_provider_and_kind() {
         auto section = make_section();
-        QTRY_VERIFY(section->loaded());
+        QTRY_VERIFY(section->load_state().ready());
         auto* google = section->new_form(2);
         QCOMPARE(google->kind(), QStringLiteral("api_key"));
         QVERIFY(!google->steps().isEmpty());

@@ -206,7 +206,7 @@ private Q_SLOTS:
         test_support::StderrCapture quiet;
         answer_get(list_of(two_apps()));
         ApplicationsSection section(api, "acme");
-        QTRY_VERIFY(section.loaded());
+        QTRY_VERIFY(section.load_state().ready());
 
         // Accepted: DELETE without a body, then the list again; no toast.
         answer_delete(Reply::empty(204));
@@ -233,7 +233,7 @@ private Q_SLOTS:
     void a_revoke_outlives_its_section_quietly() {
         answer_get(list_of(two_apps()));
         auto section = std::make_unique<ApplicationsSection>(api, "acme");
-        QTRY_VERIFY(section->loaded());
+        QTRY_VERIFY(section->load_state().ready());
         answer_delete(Reply::json(500, R"({"message":"Late."})").after(300ms));
         section->revoke("i-1");
         QTRY_COMPARE(sent("DELETE").size(), size_t(1));

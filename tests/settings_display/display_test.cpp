@@ -85,7 +85,7 @@ class DisplayTest : public QObject {
     std::unique_ptr<ProjectNotificationsSection> loaded(const json& events, bool customized) {
         server->enqueue(Reply::json(200, preferences(events, customized)));
         auto section = std::make_unique<ProjectNotificationsSection>(api, "a/b");
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(section->loaded(), 10000); }();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(section->load_state().ready(), 10000); }();
         return section;
     }
 
@@ -296,7 +296,7 @@ private Q_SLOTS:
             const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
             QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
         };
-        QTRY_VERIFY_WITH_TIMEOUT(notifications.loaded(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(notifications.load_state().ready(), 10000);
         QTRY_VERIFY(find("project-event-commented"));
         QVERIFY(!find("project-event-task_overdue"));  // not offered
         QVERIFY(!find("project-events-reset")->isVisible());

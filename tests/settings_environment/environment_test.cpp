@@ -85,7 +85,7 @@ class EnvironmentSectionTest : public QObject {
     }
     std::unique_ptr<EnvironmentSection> loaded_section() {
         auto section = std::make_unique<EnvironmentSection>(api, "acme");
-        [&] { QTRY_VERIFY(section->loaded()); }();
+        [&] { QTRY_VERIFY(section->load_state().ready()); }();
         return section;
     }
     static std::vector<std::string> ticked(const EnvironmentSection& section, const std::string& agent) {

@@ -95,7 +95,7 @@ class RepositorySectionTest : public QObject {
     std::unique_ptr<RepositorySection> loaded(const json& state) {
         server->enqueue(answer(state));
         auto section = std::make_unique<RepositorySection>(api, "acme");
-        if (!QTest::qWaitFor([&] { return section->loaded(); }, 10000)) return nullptr;
+        if (!QTest::qWaitFor([&] { return section->load_state().ready(); }, 10000)) return nullptr;
         return section;
     }
     static void type(RepositorySection& section, QString remote, QString branch, QString name, QString email) {
@@ -160,7 +160,7 @@ private Q_SLOTS:
             RepositorySection section(nullptr, "acme");
             QVERIFY2(section.load_state().idle() && !section.busy(), c.name);  // no client: nothing asked
             section.apply(result_of(c.state));
-            QVERIFY2(section.loaded(), c.name);
+            QVERIFY2(section.load_state().ready(), c.name);
             QVERIFY2(section.status() == c.status, c.name);
             QVERIFY2(section.title() == c.title, qPrintable(c.name + (": " + section.title())));
             QVERIFY2(section.github_connected() == c.github_connected, c.name);
@@ -520,7 +520,7 @@ private Q_SLOTS:
         auto* section = qobject_cast<RepositorySection*>(slot.entity);
         QVERIFY(section);
         QCOMPARE(section->parent(), &parent);
-        QTRY_VERIFY(section->loaded());
+        QTRY_VERIFY(section->load_state().ready());
         QCOMPARE(server->request(0).path, QByteArray("/api/v1/p/acme/repository"));
 
         // The view the page loads with { section: … }.

@@ -139,7 +139,7 @@ class ServersTest : public QObject {
     std::size_t loads() const { return sent("GET", "/api/v1/p/acme/servers").size(); }
     std::unique_ptr<ServersSection> loaded_section() {
         auto section = std::make_unique<ServersSection>(api, "acme");
-        [&] { QTRY_VERIFY(section->loaded()); }();
+        [&] { QTRY_VERIFY(section->load_state().ready()); }();
         return section;
     }
 
@@ -261,7 +261,7 @@ private Q_SLOTS:
         section.load();
         QTRY_COMPARE(loads(), size_t(3));
         QTest::qWait(50);
-        QVERIFY(section.loaded());
+        QVERIFY(section.load_state().ready());
         QCOMPARE(section.row_records().size(), size_t(2));
         QVERIFY(toast_texts().isEmpty());
 
@@ -269,7 +269,7 @@ private Q_SLOTS:
         service->servers = json::array();
         section.load();
         QTRY_VERIFY(section.row_records().empty());
-        QVERIFY(section.loaded());
+        QVERIFY(section.load_state().ready());
     }
 
     void actions_send_one_request_toast_and_reload() {
@@ -362,7 +362,7 @@ private Q_SLOTS:
         QVERIFY(section);
         QCOMPARE(section->project(), std::string("acme"));
         QVERIFY(slot.view.toString().endsWith("/ServersSectionView.qml"));
-        QTRY_VERIFY(section->loaded());  // its first load started at creation
+        QTRY_VERIFY(section->load_state().ready());  // its first load started at creation
         QCOMPARE(loads(), size_t(1));
     }
 
