@@ -1,6 +1,5 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Vuro.Kit as Kit
 import Vuro.ProjectPages
 
 // The rows of the attributes page in the service's order; the page view wires it.

@@ -1,7 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Vuro.Kit as Kit
-import Vuro.App
 
 // One row of the abilities panel: a group's heading (upper-cased, muted), or an ability with its
 // switch "ability-{key}" or its three scope buttons "ability-{key}-{scope}". The controls show
@@ -14,6 +13,8 @@ Item {
     required property bool on
     required property string scope
     property bool editable: false
+    // The page's scope buttons (RolesPage.scopes), in order.
+    property QtObject scope_choices: null
     signal switched(string key, bool on)
     signal scoped(string key, string scope)
     readonly property real s: Kit.Theme.scale
@@ -79,16 +80,17 @@ Item {
                 y: 2 * row.s
                 spacing: 2 * row.s
                 Repeater {
-                    model: ["none", "own", "all"]
+                    model: row.kind === 2 ? row.scope_choices : null
                     Kit.SmallButton {
-                        required property string modelData
-                        readonly property bool marked: row.scope === modelData
-                        objectName: row.kind === 2 ? "ability-" + row.key + "-" + modelData : ""
-                        text: I18n.texts["roles.scopes." + modelData]
+                        required property string scope
+                        required property string scope_text
+                        readonly property bool marked: row.scope === scope
+                        objectName: "ability-" + row.key + "-" + scope
+                        text: scope_text
                         enabled: row.editable
                         text_color: marked ? Kit.Theme.colors["primary.foreground"] : Kit.Theme.colors["muted.foreground"]
                         base_color: marked ? Kit.Theme.colors["primary.background"] : "transparent"
-                        onClicked: row.scoped(row.key, modelData)
+                        onClicked: row.scoped(row.key, scope)
                     }
                 }
             }

@@ -186,6 +186,7 @@ Column {
                         RoleAbilityRow {
                             width: parent ? parent.width : 0
                             editable: (root.page?.editable ?? false) && !(root.page?.owner_view ?? false)
+                            scope_choices: root.page?.scopes ?? null
                             onSwitched: (key, on) => root.page.set_ability_on(key, on)
                             onScoped: (key, scope) => root.page.set_ability_scope(key, scope)
                         }

@@ -7,6 +7,7 @@
 #include "bridge.h"
 #include "color.h"
 #include "i18n.h"
+#include "i18n_signal.h"
 #include "sdk/api/project_roles.h"
 #include "task/page_openers.h"
 #include "view_failure.h"
@@ -50,6 +51,14 @@ kit::RecordRoles<role_abilities::Row> ability_roles() {
         kit::role("text", &Row::text),
         kit::role("on", &Row::on),
         kit::role("scope", &Row::scope),
+    };
+}
+
+kit::RecordRoles<role_abilities::ScopeChoice> scope_roles() {
+    using role_abilities::ScopeChoice;
+    return {
+        kit::role("scope", &ScopeChoice::scope),
+        kit::role("scope_text", &ScopeChoice::text),
     };
 }
 
@@ -159,7 +168,10 @@ RolesPage::RolesPage(std::shared_ptr<sdk::ApiClient> api, std::string slug, QObj
       api_(std::move(api)),
       slug_(std::move(slug)),
       rows_(role_row_roles()),
-      abilities_(ability_roles()) {
+      abilities_(ability_roles()),
+      scopes_(scope_roles()) {
+    scopes_.replace(role_abilities::scope_choices());
+    i18n::on_language_changed(this, [this] { scopes_.replace(role_abilities::scope_choices()); });
     load();
 }
 

@@ -75,6 +75,8 @@ class RolesPage final : public shell::Page {
     Q_PROPERTY(bool saving READ saving NOTIFY changed)
     Q_PROPERTY(QAbstractItemModel* rows READ rows CONSTANT)
     Q_PROPERTY(QAbstractItemModel* abilities READ abilities CONSTANT)
+    // The buttons of a scoped ability, in order. Roles: scope, scope_text.
+    Q_PROPERTY(QAbstractItemModel* scopes READ scopes CONSTANT)
     Q_PROPERTY(QStringList icons READ icons NOTIFY changed)
     // The icon each of `icons` shows, in the same order.
     Q_PROPERTY(QStringList icon_sources READ icon_sources NOTIFY changed)
@@ -106,12 +108,12 @@ public:
     const sdk::ProjectRole* shown_role() const;
 
     kit::LoadState load_state() const { return load_; }
-    // The same as load_state().ready(), for C++ callers.
-    bool loaded() const { return load_.ready(); }
     bool editable() const { return list_ && list_->can_manage; }
     bool saving() const { return saving_; }
     QAbstractItemModel* rows() { return &rows_; }
     QAbstractItemModel* abilities() { return &abilities_; }
+    QAbstractItemModel* scopes() { return &scopes_; }
+    const std::vector<role_abilities::ScopeChoice>& scope_records() const { return scopes_.records(); }
     const std::vector<RoleRow>& row_records() const { return rows_.records(); }
     const std::vector<role_abilities::Row>& ability_records() const { return abilities_.records(); }
     QStringList icons() const;
@@ -195,6 +197,7 @@ private:
     int edit_serial_ = 0;
     kit::RecordListModel<RoleRow, &RoleRow::id> rows_;
     kit::RecordListModel<role_abilities::Row, &role_abilities::Row::id> abilities_;
+    kit::RecordListModel<role_abilities::ScopeChoice, &role_abilities::ScopeChoice::scope> scopes_;
     QPointer<QQuickWindow> window_;
     std::function<void()> delete_click_;  // of the shown role; none without one
 };

@@ -111,6 +111,14 @@ std::vector<Row> rows(const std::vector<sdk::ProjectRolesListResultPermission>& 
     return out;
 }
 
+std::vector<ScopeChoice> scope_choices() {
+    std::vector<ScopeChoice> out;
+    for (std::string_view scope : {"none", "own", "all"}) {
+        out.push_back({std::string(scope), i18n::translate("roles.scopes." + std::string(scope))});
+    }
+    return out;
+}
+
 }  // namespace role_abilities
 
 RoleEdit RoleEdit::from(const sdk::ProjectRole& role) {

@@ -95,6 +95,15 @@ struct Row {
 // The panel's rows for the permissions in order, the values read from `values` (nullptr: none).
 std::vector<Row> rows(const std::vector<sdk::ProjectRolesListResultPermission>& permissions, const sdk::Json* values);
 
+// One of the buttons a scoped ability offers: the scope it sets and its text.
+struct ScopeChoice {
+    std::string scope;  // "none", "own" or "all"
+    std::string text;
+    bool operator==(const ScopeChoice&) const = default;
+};
+// The scopes from the least to the most, with their texts in the current language.
+std::vector<ScopeChoice> scope_choices();
+
 }  // namespace role_abilities
 
 // The editable copy of one role.

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "appearance.h"
+#include "i18n.h"
 #include "kit/dialog_slot.h"
 #include "project_pages/roles.h"
 #include "qml_plugins.h"
@@ -163,6 +164,21 @@ private Q_SLOTS:
         // Headings of the groups, in upper case.
         QCOMPARE(find("ability-heading-tasks")->property("text").toString(), QStringLiteral("TASKS"));
         QCOMPARE(find("ability-heading-columns")->property("text").toString(), QStringLiteral("BOARD"));
+
+        // A scoped ability offers its scopes from the least to the most, in the current
+        // language; a switch offers none.
+        const auto scope_texts = [&] {
+            QStringList texts;
+            for (const char* scope : {"none", "own", "all"})
+                texts << find(QStringLiteral("ability-tasks_title-") + scope)->property("text").toString();
+            return texts;
+        };
+        QCOMPARE(scope_texts(), (QStringList{"None", "Own", "All"}));
+        QVERIFY(!find("ability-tasks_create-own"));
+        i18n::set_current_locale("ru");
+        QTRY_COMPARE(find("ability-tasks_title-own")->property("text").toString(), QStringLiteral("Свои"));
+        i18n::set_current_locale("en");
+        QTRY_COMPARE(scope_texts(), (QStringList{"None", "Own", "All"}));
 
         click("ability-tasks_title-all");
         QTRY_VERIFY(page->editing()->abilities["tasks_title"] == sdk::Json("all"));
