@@ -24,18 +24,11 @@ Item {
         function onFocus_search() { search.forceActiveFocus() }
     }
 
-    // The items of the three filter menus, built when a menu opens: key, label and tick.
+    // The items of the type and period menus, built when a menu opens: key, label and tick.
     function type_items(): var {
         const out = []
         for (const key of ["moves", "edits", "created", "deleted", "comments", "columns"])
             out.push({ key: key, label: I18n.texts["history.types." + key], ticked: view.page.has_type(key) })
-        return out
-    }
-    function people_items(): var {
-        const out = []
-        const people = view.page.people
-        for (let i = 0; i < people.length; ++i)
-            out.push({ key: people[i].id, label: people[i].label, ticked: view.page.has_actor(people[i].id) })
         return out
     }
     function period_items(): var {
@@ -98,12 +91,7 @@ Item {
             MenuPopover {
                 anchors.verticalCenter: parent.verticalCenter
                 menu_id: "history-people-menu"
-                onBuild: (menu) => {
-                    const items = view.people_items()
-                    for (let i = 0; i < items.length; ++i)
-                        menu.action({ label: items[i].label, key: items[i].key, checked: items[i].ticked })
-                    menu.activated.connect((row, key) => view.page.toggle_actor(key))
-                }
+                builder: view.page.people_menu
                 Kit.Button {
                     objectName: "history-people"
                     small: true

@@ -254,7 +254,8 @@ HistoryPage::HistoryPage(std::shared_ptr<sdk::ApiClient> api, std::string slug, 
       api_(std::move(api)),
       slug_(std::move(slug)),
       navigate_(std::move(navigate)),
-      rows_(history_row_roles()) {
+      rows_(history_row_roles()),
+      people_menu_(new dropdown::MenuBuilder([this](kit::PopupMenu& menu) { fill_people_menu(menu); }, this)) {
     static const bool keys_bound = [] {
         register_history_keys(kit::Keymap::instance());
         return true;
@@ -550,12 +551,16 @@ QStringList HistoryPage::types() const {
     return list;
 }
 
-QVariantList HistoryPage::people() const {
-    QVariantList list;
-    for (const auto& person : people_)
-        list << QVariantMap{{QStringLiteral("id"), QString::fromStdString(person.id)},
-                            {QStringLiteral("label"), QString::fromStdString(person.display_label())}};
-    return list;
+void HistoryPage::fill_people_menu(kit::PopupMenu& menu) {
+    QPointer<HistoryPage> self(this);
+    for (const auto& person : people_) {
+        menu.add_action({.label = QString::fromStdString(person.display_label()),
+                         .checked = has_actor(person.id),
+                         .on_activate = [self, id = QString::fromStdString(person.id)] {
+                             if (self) self->toggle_actor(id);
+                         },
+                         .key = QString::fromStdString(person.id)});
+    }
 }
 
 bool HistoryPage::has_type(const QString& key) const { return types_.count(key.toStdString()) != 0; }

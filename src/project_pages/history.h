@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "avatar.h"
+#include "dropdown.h"
 #include "kit/keymap.h"
 #include "kit/load_state.h"
 #include "kit/record_list_model.h"
@@ -98,7 +99,9 @@ class HistoryPage final : public shell::Page {
     Q_PROPERTY(QStringList types READ types NOTIFY changed)
     Q_PROPERTY(int actor_count READ actor_count NOTIFY changed)
     Q_PROPERTY(QString period READ period NOTIFY changed)
-    Q_PROPERTY(QVariantList people READ people NOTIFY changed)
+    // The people filter's menu: the members of the project who are not agents, each ticked
+    // while the feed shows their changes only; a choice toggles them.
+    Q_PROPERTY(dropdown::MenuBuilder* people_menu READ people_menu CONSTANT)
     // The first page's: failed only while no page came; a later failed reload keeps the feed.
     Q_PROPERTY(kit::LoadState load_state READ load_state NOTIFY changed)
     // A further page ("history-more") is on its way.
@@ -139,7 +142,7 @@ public:
     int actor_count() const { return int(actors_.size()); }
     bool has_actor(const std::string& id) const { return actors_.count(id) != 0; }
     QString period() const { return QString::fromStdString(period_.value_or("")); }
-    QVariantList people() const;
+    dropdown::MenuBuilder* people_menu() const { return people_menu_; }
     kit::LoadState load_state() const { return load_; }
     // The newest history request, of a first or a further page, is on its way. Unlike
     // load_state(), which stays ready while a shown feed reloads, this clears only with the
@@ -227,6 +230,7 @@ private:
     // filter are laid over them by rebuild_rows.
     void describe_rows();
     void rebuild_rows();
+    void fill_people_menu(kit::PopupMenu& menu);
     // Describes the loaded rows again (a new day, another language).
     void refresh_texts();
     void arm_midnight();
@@ -257,6 +261,7 @@ private:
     std::vector<const history_feed::HistoryItem*> row_items_;  // the item of each described row, or null
     std::vector<std::string> row_subjects_;                  // the subject key of each row's session
     kit::RecordListModel<HistoryRow> rows_;
+    dropdown::MenuBuilder* people_menu_;
     kit::KeyContext key_context_{"HistoryPage"};
     QPointer<QQuickItem> keys_root_;
     std::function<QDateTime()> clock_ = [] { return QDateTime::currentDateTime(); };

@@ -11,6 +11,7 @@
 #include "i18n.h"
 #include "i18n_signal.h"
 #include "kit/layers.h"
+#include "kit/popup_menu.h"
 #include "project_pages/history.h"
 #include "sdk/api_client.h"
 #include "shell/page.h"
@@ -333,8 +334,17 @@ private Q_SLOTS:
         QTest::qWait(50);
         QCOMPARE(page->can_revert(), can_revert);
         // Agents are not offered as people.
-        QCOMPARE(page->people().size(), 1);
-        QCOMPARE(page->people().front().toMap()["label"].toString(), QString("Ada"));
+        kit::PopupMenu people;
+        page->people_menu()->fill(people);
+        QCOMPARE(people.rowCount(), 1);
+        QCOMPARE(people.data(people.index(0), kit::PopupMenu::LabelRole).toString(), QString("Ada"));
+        QVERIFY(!people.data(people.index(0), kit::PopupMenu::CheckedRole).toBool());
+        // A choice filters by the person, and the menu opened again shows the tick.
+        people.activate(0);
+        QCOMPARE(page->actor_count(), 1);
+        kit::PopupMenu again;
+        page->people_menu()->fill(again);
+        QVERIFY(again.data(again.index(0), kit::PopupMenu::CheckedRole).toBool());
     }
 
     void selection_follows_the_feed() {
