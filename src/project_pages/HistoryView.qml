@@ -24,21 +24,6 @@ Item {
         function onFocus_search() { search.forceActiveFocus() }
     }
 
-    // The items of the type and period menus, built when a menu opens: key, label and tick.
-    function type_items(): var {
-        const out = []
-        for (const key of ["moves", "edits", "created", "deleted", "comments", "columns"])
-            out.push({ key: key, label: I18n.texts["history.types." + key], ticked: view.page.has_type(key) })
-        return out
-    }
-    function period_items(): var {
-        const out = []
-        const current = view.page.period.length > 0 ? view.page.period : "all"
-        for (const key of ["all", "day", "week", "month"])
-            out.push({ key: key, label: I18n.texts["history.periods." + key], ticked: key === current })
-        return out
-    }
-
     Column {
         anchors.fill: parent
 
@@ -70,12 +55,7 @@ Item {
             MenuPopover {
                 anchors.verticalCenter: parent.verticalCenter
                 menu_id: "history-types-menu"
-                onBuild: (menu) => {
-                    const items = view.type_items()
-                    for (let i = 0; i < items.length; ++i)
-                        menu.action({ label: items[i].label, key: items[i].key, checked: items[i].ticked })
-                    menu.activated.connect((row, key) => view.page.toggle_type(key))
-                }
+                builder: view.page.types_menu
                 Kit.Button {
                     objectName: "history-types"
                     small: true
@@ -107,12 +87,7 @@ Item {
             MenuPopover {
                 anchors.verticalCenter: parent.verticalCenter
                 menu_id: "history-period-menu"
-                onBuild: (menu) => {
-                    const items = view.period_items()
-                    for (let i = 0; i < items.length; ++i)
-                        menu.action({ label: items[i].label, key: items[i].key, checked: items[i].ticked })
-                    menu.activated.connect((row, key) => view.page.set_period(key === "all" ? "" : key))
-                }
+                builder: view.page.period_menu
                 Kit.Button {
                     objectName: "history-period"
                     small: true

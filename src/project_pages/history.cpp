@@ -255,7 +255,9 @@ HistoryPage::HistoryPage(std::shared_ptr<sdk::ApiClient> api, std::string slug, 
       slug_(std::move(slug)),
       navigate_(std::move(navigate)),
       rows_(history_row_roles()),
-      people_menu_(new dropdown::MenuBuilder([this](kit::PopupMenu& menu) { fill_people_menu(menu); }, this)) {
+      people_menu_(new dropdown::MenuBuilder([this](kit::PopupMenu& menu) { fill_people_menu(menu); }, this)),
+      types_menu_(new dropdown::MenuBuilder([this](kit::PopupMenu& menu) { fill_types_menu(menu); }, this)),
+      period_menu_(new dropdown::MenuBuilder([this](kit::PopupMenu& menu) { fill_period_menu(menu); }, this)) {
     static const bool keys_bound = [] {
         register_history_keys(kit::Keymap::instance());
         return true;
@@ -549,6 +551,31 @@ QStringList HistoryPage::types() const {
     for (const auto& key : type_keys())
         if (types_.count(key)) list << QString::fromStdString(key);
     return list;
+}
+
+void HistoryPage::fill_types_menu(kit::PopupMenu& menu) {
+    QPointer<HistoryPage> self(this);
+    for (const auto& key : type_keys()) {
+        menu.add_action({.label = QString::fromStdString(i18n::translate("history.types." + key)),
+                         .checked = types_.count(key) != 0,
+                         .on_activate = [self, key = QString::fromStdString(key)] {
+                             if (self) self->toggle_type(key);
+                         },
+                         .key = QString::fromStdString(key)});
+    }
+}
+
+void HistoryPage::fill_period_menu(kit::PopupMenu& menu) {
+    QPointer<HistoryPage> self(this);
+    const std::string current = period_.value_or("all");
+    for (std::string_view key : {"all", "day", "week", "month"}) {
+        menu.add_action({.label = QString::fromStdString(i18n::translate("history.periods." + std::string(key))),
+                         .checked = key == current,
+                         .on_activate = [self, period = key == "all" ? QString() : QString::fromUtf8(key.data(), qsizetype(key.size()))] {
+                             if (self) self->set_period(period);
+                         },
+                         .key = QString::fromUtf8(key.data(), qsizetype(key.size()))});
+    }
 }
 
 void HistoryPage::fill_people_menu(kit::PopupMenu& menu) {

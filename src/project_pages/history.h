@@ -102,6 +102,10 @@ class HistoryPage final : public shell::Page {
     // The people filter's menu: the members of the project who are not agents, each ticked
     // while the feed shows their changes only; a choice toggles them.
     Q_PROPERTY(dropdown::MenuBuilder* people_menu READ people_menu CONSTANT)
+    // The type filter's menu (every type, ticked while chosen; a choice toggles it) and the
+    // period's (all time, a day, a week, a month, the current one ticked).
+    Q_PROPERTY(dropdown::MenuBuilder* types_menu READ types_menu CONSTANT)
+    Q_PROPERTY(dropdown::MenuBuilder* period_menu READ period_menu CONSTANT)
     // The first page's: failed only while no page came; a later failed reload keeps the feed.
     Q_PROPERTY(kit::LoadState load_state READ load_state NOTIFY changed)
     // A further page ("history-more") is on its way.
@@ -143,6 +147,8 @@ public:
     bool has_actor(const std::string& id) const { return actors_.count(id) != 0; }
     QString period() const { return QString::fromStdString(period_.value_or("")); }
     dropdown::MenuBuilder* people_menu() const { return people_menu_; }
+    dropdown::MenuBuilder* types_menu() const { return types_menu_; }
+    dropdown::MenuBuilder* period_menu() const { return period_menu_; }
     kit::LoadState load_state() const { return load_; }
     // The newest history request, of a first or a further page, is on its way. Unlike
     // load_state(), which stays ready while a shown feed reloads, this clears only with the
@@ -231,6 +237,8 @@ private:
     void describe_rows();
     void rebuild_rows();
     void fill_people_menu(kit::PopupMenu& menu);
+    void fill_types_menu(kit::PopupMenu& menu);
+    void fill_period_menu(kit::PopupMenu& menu);
     // Describes the loaded rows again (a new day, another language).
     void refresh_texts();
     void arm_midnight();
@@ -262,6 +270,8 @@ private:
     std::vector<std::string> row_subjects_;                  // the subject key of each row's session
     kit::RecordListModel<HistoryRow> rows_;
     dropdown::MenuBuilder* people_menu_;
+    dropdown::MenuBuilder* types_menu_;
+    dropdown::MenuBuilder* period_menu_;
     kit::KeyContext key_context_{"HistoryPage"};
     QPointer<QQuickItem> keys_root_;
     std::function<QDateTime()> clock_ = [] { return QDateTime::currentDateTime(); };
