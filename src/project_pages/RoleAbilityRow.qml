@@ -1,13 +1,14 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Vuro.Kit as Kit
+import Vuro.ProjectPages
 
 // One row of the abilities panel: a group's heading (upper-cased, muted), or an ability with its
 // switch "ability-{key}" or its three scope buttons "ability-{key}-{scope}". The controls show
 // the row's value and only report clicks; the page keeps the value.
 Item {
     id: row
-    required property int kind      // 0 heading, 1 switch, 2 scopes
+    required property int kind      // an AbilityRowKind
     required property string key
     required property string text
     required property bool on
@@ -20,13 +21,13 @@ Item {
     readonly property real s: Kit.Theme.scale
     readonly property real rem: Kit.Theme.text_size
 
-    objectName: kind === 0 ? "ability-group-" + key : "ability-row-" + key
-    implicitHeight: kind === 0 ? heading.implicitHeight + 1.25 * rem : Math.max(44 * s, label.implicitHeight + 8 * s)
+    objectName: kind === AbilityRowKind.Heading ? "ability-group-" + key : "ability-row-" + key
+    implicitHeight: kind === AbilityRowKind.Heading ? heading.implicitHeight + 1.25 * rem : Math.max(44 * s, label.implicitHeight + 8 * s)
 
     Text {
         id: heading
         objectName: "ability-heading-" + row.key
-        visible: row.kind === 0
+        visible: row.kind === AbilityRowKind.Heading
         textFormat: Text.PlainText
         y: row.rem
         width: parent.width
@@ -38,7 +39,7 @@ Item {
 
     Text {
         id: label
-        visible: row.kind !== 0
+        visible: row.kind !== AbilityRowKind.Heading
         textFormat: Text.PlainText
         anchors {
             left: parent.left; right: control.left; rightMargin: row.rem
@@ -52,15 +53,15 @@ Item {
 
     Item {
         id: control
-        visible: row.kind !== 0
+        visible: row.kind !== AbilityRowKind.Heading
         anchors { right: parent.right; verticalCenter: parent.verticalCenter }
-        width: row.kind === 1 ? toggle.implicitWidth : scopes.width
-        height: row.kind === 1 ? toggle.implicitHeight : scopes.height
+        width: row.kind === AbilityRowKind.Switch ? toggle.implicitWidth : scopes.width
+        height: row.kind === AbilityRowKind.Switch ? toggle.implicitHeight : scopes.height
 
         Kit.Switch {
             id: toggle
-            objectName: row.kind === 1 ? "ability-" + row.key : ""
-            visible: row.kind === 1
+            objectName: row.kind === AbilityRowKind.Switch ? "ability-" + row.key : ""
+            visible: row.kind === AbilityRowKind.Switch
             controlled: true
             checked: row.on
             enabled: row.editable
@@ -69,7 +70,7 @@ Item {
 
         Rectangle {
             id: scopes
-            visible: row.kind === 2
+            visible: row.kind === AbilityRowKind.Scoped
             width: buttons.implicitWidth + 4 * row.s
             height: buttons.implicitHeight + 4 * row.s
             radius: 9 * row.s
@@ -80,7 +81,7 @@ Item {
                 y: 2 * row.s
                 spacing: 2 * row.s
                 Repeater {
-                    model: row.kind === 2 ? row.scope_choices : null
+                    model: row.kind === AbilityRowKind.Scoped ? row.scope_choices : null
                     Kit.SmallButton {
                         required property string scope
                         required property string scope_text
@@ -98,7 +99,7 @@ Item {
     }
 
     Rectangle {
-        visible: row.kind !== 0
+        visible: row.kind !== AbilityRowKind.Heading
         anchors.bottom: parent.bottom
         width: parent.width
         height: 1

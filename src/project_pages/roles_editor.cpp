@@ -92,7 +92,7 @@ std::vector<Row> rows(const std::vector<sdk::ProjectRolesListResultPermission>& 
     for (const auto& block : blocks(permissions)) {
         Row heading;
         heading.id = "h" + std::to_string(block_index++);
-        heading.kind = Row::Heading;
+        heading.kind = Row::Kind::Heading;
         heading.key = block.group;
         heading.text = rich_text::unicode::to_upper(i18n::translate("roles.groups." + block.group));
         out.push_back(std::move(heading));
@@ -100,7 +100,7 @@ std::vector<Row> rows(const std::vector<sdk::ProjectRolesListResultPermission>& 
             const sdk::Json value = value_of(permission, values);
             Row row;
             row.id = "a" + std::to_string(position++) + ":" + permission.key;
-            row.kind = permission.scoped ? Row::Scoped : Row::Switch;
+            row.kind = permission.scoped ? Row::Kind::Scoped : Row::Kind::Switch;
             row.key = permission.key;
             row.text = i18n::translate("roles.abilities." + permission.key);
             row.on = !permission.scoped && switch_on(value);

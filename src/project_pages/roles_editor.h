@@ -57,6 +57,14 @@ bool same_color(std::string_view a, std::string_view b);
 // A swatch's fill: the colour of "#" and six hexadecimal digits, else fully transparent.
 QColor swatch_fill(std::string_view text);
 
+// What a row of the abilities panel is; in QML by the name AbilityRowKind (AbilityRowKind.Scoped).
+namespace ability_row_kind {
+Q_NAMESPACE
+QML_NAMED_ELEMENT(AbilityRowKind)
+enum class Kind : int { Heading = 0, Switch = 1, Scoped = 2 };
+Q_ENUM_NS(Kind)
+}  // namespace ability_row_kind
+
 namespace role_abilities {
 
 // The 23 abilities of a role's save, in its order, and whether each takes a scope.
@@ -83,9 +91,9 @@ std::string marked_scope(const sdk::Json& value);
 
 // One row of the panel: a block's heading or one ability.
 struct Row {
-    enum Kind : int { Heading = 0, Switch = 1, Scoped = 2 };
+    using Kind = ability_row_kind::Kind;
     std::string id;    // unique in the panel: "h{block}" or "a{position}:{key}"
-    int kind = Heading;
+    Kind kind = Kind::Heading;
     std::string key;   // the ability; the group for a heading
     std::string text;  // the heading upper-cased, or the ability's label
     bool on = false;            // Switch

@@ -199,7 +199,7 @@ private Q_SLOTS:
         QVERIFY(page->owner_view());
         QVERIFY(page->row_records()[0].selected);
         for (const auto& row : page->ability_records())
-            if (row.kind == project_pages::role_abilities::Row::Scoped) QCOMPARE(row.scope, std::string("all"));
+            if (row.kind == project_pages::role_abilities::Row::Kind::Scoped) QCOMPARE(row.scope, std::string("all"));
 
         // A reload with no record and no wish opens the first role again.
         int gets_before = gets();
