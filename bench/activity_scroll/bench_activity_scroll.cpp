@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
     if (!window) return 1;
     window->show();
     if (!QTest::qWaitForWindowExposed(window.get()) ||
-        !run_until_frame(window.get(), [&] { return !panel.activity()->loading(); })) {
+        !run_until_frame(window.get(), [&] { return !panel.activity()->load_state().loading(); })) {
         std::fprintf(stderr, "the task did not show\n");
         return 1;
     }
