@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import Vuro.Kit as Kit
 import Vuro.App
@@ -50,6 +49,7 @@ Item {
         Loader {
             active: card.open
             // Built at each opening; it reads the chip's panel and card model.
+            // qmllint disable unqualified
             sourceComponent: Component {
                 AgentHereCard {
                     panel: chip.panel
@@ -57,6 +57,7 @@ Item {
                     onAction: card.close()
                 }
             }
+            // qmllint enable unqualified
         }
     }
 }

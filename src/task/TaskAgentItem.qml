@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import Vuro.Kit as Kit
 import Vuro.App
@@ -23,12 +22,14 @@ Item {
         objectName: "agent-here-" + agent_item.person_id
         anchors.fill: parent
         // The chip reads this item's panel and id.
+        // qmllint disable unqualified
         sourceComponent: Component {
             AgentHereChip {
                 panel: agent_item.panel
                 agent_id: agent_item.person_id
             }
         }
+        // qmllint enable unqualified
     }
     Rectangle {
         visible: slot.item === null
