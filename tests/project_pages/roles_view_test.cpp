@@ -14,6 +14,7 @@
 
 #include "appearance.h"
 #include "i18n.h"
+#include "i18n_signal.h"
 #include "kit/dialog_slot.h"
 #include "project_pages/roles.h"
 #include "qml_plugins.h"
@@ -154,6 +155,13 @@ private Q_SLOTS:
     void cleanup() {
         window.reset();
         page.reset();
+        // A test that failed half-way through a language switch leaves the next in English.
+        if (i18n::current_locale() != "en") switch_language("en");
+    }
+
+    static void switch_language(const char* locale) {
+        i18n::set_current_locale(locale);
+        i18n::LanguageSignal::instance()->notify();
     }
 
     void the_panel_sets_the_open_role() {
@@ -175,9 +183,9 @@ private Q_SLOTS:
         };
         QCOMPARE(scope_texts(), (QStringList{"None", "Own", "All"}));
         QVERIFY(!find("ability-tasks_create-own"));
-        i18n::set_current_locale("ru");
+        switch_language("ru");
         QTRY_COMPARE(find("ability-tasks_title-own")->property("text").toString(), QStringLiteral("Свои"));
-        i18n::set_current_locale("en");
+        switch_language("en");
         QTRY_COMPARE(scope_texts(), (QStringList{"None", "Own", "All"}));
 
         click("ability-tasks_title-all");
