@@ -86,7 +86,14 @@ void RelativesFocus::load(const QString& task_id, const QString& title, bool par
 }
 
 void RelativesFocus::clear() {
-    if (!focus_) return;
+    if (!focus_) {
+        // A failed load ends its focus but keeps its failure until the view lets it go.
+        if (!load_.idle()) {
+            load_ = {};
+            Q_EMIT changed();
+        }
+        return;
+    }
     focus_.reset();
     ++generation_;
     load_ = {};

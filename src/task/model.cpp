@@ -237,6 +237,8 @@ QCoro::Task<> TaskDetail::run_reload(std::uint64_t generation) {
         Q_EMIT changed();
         co_return;
     }
+    // An older reload that answers after a newer one was asked for brings an older record.
+    if (generation != load_generation_) co_return;
     apply_loaded(std::move(*result));
 }
 

@@ -229,7 +229,7 @@ private:
     std::optional<sdk::TaskCommentsListResultRead> read_;
     bool is_loaded_ = false;
     kit::LoadState load_state_ = kit::LoadState::started();
-    std::uint64_t load_generation_ = 0;  // of the newest reload: only its failure fails the load
+    std::uint64_t load_generation_ = 0;  // of the newest reload: only its answer counts
     // Edits and saves whose answer has not come: a record older than the newest of them is not
     // stored over its local change.
     std::uint64_t next_sequence_ = 0;

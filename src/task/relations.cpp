@@ -138,7 +138,10 @@ bool TaskRelations::is_related(std::string_view id) const {
 // Load
 
 void TaskRelations::load() {
-    if (!load_.ready()) load_ = kit::LoadState::started();
+    if (!load_.ready() && !load_.loading()) {
+        load_ = kit::LoadState::started();
+        Q_EMIT changed();
+    }
     run_load(++load_generation_);
 }
 

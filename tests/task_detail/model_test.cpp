@@ -121,6 +121,19 @@ TEST_F(TaskDetailTest, CommentsErrorWinsOverTaskError) {
     EXPECT_EQ(detail->task()->title, "Back");
 }
 
+TEST_F(TaskDetailTest, AnOlderReloadAnsweringLastIsDropped) {
+    auto detail = open_loaded();
+    service.set("GET", "/p/acme/tasks/t1", Service::ok({{"task", Service::task_json("t1", "Older")}}).after(400ms));
+    detail->reload();
+    settle(50ms);  // the older request is out with its slow answer
+    service.set("GET", "/p/acme/tasks/t1", Service::ok({{"task", Service::task_json("t1", "Newer")}}));
+    detail->reload();
+    ASSERT_TRUE(wait_until([&] { return detail->task()->title == "Newer"; }, 10s));
+    settle(700ms);  // the older answer is in by now
+    EXPECT_EQ(detail->task()->title, "Newer");
+    EXPECT_TRUE(detail->load_state().ready());
+}
+
 TEST_F(TaskDetailTest, AFailedLoadKeepsAHeldTask) {
     service.set("GET", "/p/acme/tasks/t1", Service::fail(404, "gone"));
     StderrCapture err;
