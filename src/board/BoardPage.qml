@@ -182,30 +182,15 @@ FocusScope {
             }
         }
 
-        // The minimap's shadow, as the kit's popovers draw theirs: widening, fading outlines a
-        // little below it.
-        Item {
+        // The minimap's shadow, the kit's raised-surface one.
+        Kit.Shadow {
             objectName: "board-minimap-shadow"
             visible: minimap.visible
             x: minimap.x
             y: minimap.y
             width: minimap.width
             height: minimap.height
-            Repeater {
-                model: 3
-                delegate: Rectangle {
-                    required property int index
-                    readonly property real spread: (index + 1) * 2 * page.s
-                    x: -spread
-                    y: -spread + 2 * page.s
-                    width: minimap.width + 2 * spread
-                    height: minimap.height + 2 * spread
-                    radius: minimap.radius + spread
-                    color: "transparent"
-                    border.width: spread
-                    border.color: Kit.Theme.with_opacity(Kit.Theme.colors.shadow, 1 / (index + 1))
-                }
-            }
+            radius: minimap.radius
         }
         Rectangle {
             id: minimap

@@ -590,8 +590,6 @@ void HistoryPage::fill_people_menu(kit::PopupMenu& menu) {
     }
 }
 
-bool HistoryPage::has_type(const QString& key) const { return types_.count(key.toStdString()) != 0; }
-
 void HistoryPage::set_search(const QString& text) {
     if (text == search_) return;
     search_ = text;

@@ -198,8 +198,6 @@ public:
     Q_INVOKABLE void toggle_actor(const QString& id);
     // "day", "week", "month", or empty for all time.
     Q_INVOKABLE void set_period(const QString& key);
-    Q_INVOKABLE bool has_type(const QString& key) const;
-    Q_INVOKABLE bool has_actor(const QString& id) const { return has_actor(id.toStdString()); }
 
     // GET /p/{slug}/history with the current filters; a page number asks for that page, whose
     // answer is appended.

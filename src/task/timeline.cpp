@@ -133,13 +133,6 @@ TimelineItem changes_item(std::vector<sdk::ActivityEvent> group) {
     return TimelineItem{TimelineItem::Changes{std::move(group), std::move(actor)}};
 }
 
-std::vector<TimelineItem> changes_items(std::vector<std::vector<sdk::ActivityEvent>> groups) {
-    std::vector<TimelineItem> items;
-    items.reserve(groups.size());
-    for (auto& group : groups) items.push_back(changes_item(std::move(group)));
-    return items;
-}
-
 namespace {
 
 bool same_actor(const sdk::ActivityEvent& a, const sdk::ActivityEvent& b) {

@@ -128,7 +128,6 @@ void sort_by_time(std::vector<TimelineItem>& items);
 
 // The entry of one group of history events; the group must not be empty.
 TimelineItem changes_item(std::vector<sdk::ActivityEvent> group);
-std::vector<TimelineItem> changes_items(std::vector<std::vector<sdk::ActivityEvent>> groups);
 
 // Groups consecutive events: an event joins the group before it when both have no actor or
 // actors with the same id, and it is at most 600 s after that group's last event (a negative

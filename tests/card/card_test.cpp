@@ -75,22 +75,22 @@ TEST(CardView, EmptyTitleCountsAssigneesAndPriorityZero) {
     EXPECT_FALSE(view.shows_priority);
     EXPECT_EQ(view.comments_count, 0);
     EXPECT_EQ(view.children_count, 3);
-    EXPECT_EQ(view.avatars.size(), 4);
+    EXPECT_EQ(view.avatar_list.size(), 4u);
     // Stack items: each drawn in a ring of its user's colour.
-    for (qsizetype i = 0; i < view.avatars.size(); ++i) {
-        const auto avatar = view.avatars[i].value<avatar::PersonAvatar>();
+    for (std::size_t i = 0; i < view.avatar_list.size(); ++i) {
+        const auto& avatar = view.avatar_list[i].avatar;
         EXPECT_TRUE(avatar.ring) << i;
-        EXPECT_EQ(avatar.color, avatar::user_color((*task.assignees)[std::size_t(i)])) << i;
+        EXPECT_EQ(avatar.color, avatar::user_color((*task.assignees)[i])) << i;
     }
-    EXPECT_TRUE(view.attributes.isEmpty());
+    EXPECT_TRUE(view.attribute_list.empty());
 }
 
 TEST(CardView, AttributeColoursThatAreNotHexFallBack) {
     auto task = sample_task();
     task.attributes = std::vector<sdk::TaskType>{{"t1", "Bug", std::nullopt, "#FF0000", "white"}};
     const CardView view(TaskCard::from_task(task, false, false), QDate(2026, 3, 10));
-    ASSERT_EQ(view.attributes.size(), 1);
-    const auto chip = view.attributes.front().value<board::AttributeChip>();
+    ASSERT_EQ(view.attribute_list.size(), 1u);
+    const auto& chip = view.attribute_list.front().chip;
     EXPECT_EQ(chip.name.toStdString(), "Bug");
     EXPECT_EQ(chip.color.name(), "#ff0000");
     EXPECT_FALSE(chip.text_color.isValid());

@@ -109,8 +109,6 @@ CardView::CardView(const TaskCard& card, QDate today) {
     attribute_list = card_attributes(card.attributes);
     // Stack items: AvatarStack rings each in its user's colour.
     if (card.assignees) avatar_list = card_avatars(*card.assignees, 4, 20.0 * ui::scale());
-    for (const auto& row : attribute_list) attributes.append(QVariant::fromValue(row.chip));
-    for (const auto& row : avatar_list) avatars.append(QVariant::fromValue(row.avatar));
     if (const auto summary = pull_request_summary(card.pull_requests)) {
         has_pull_request = true;
         pull_request_icon = board::pull_request_icon(summary->state);

@@ -24,7 +24,7 @@
 #include "sdk/models/tasks.h"
 
 // How a pull-request chip is drawn, in QML by the name PullRequestLook: PullRequestLook.Merged.
-// The numbers are those of sdk::PullRequestState; another state is drawn as an open one.
+// A state other than merged or closed is drawn as an open one (the card maps them).
 namespace pull_request_look {
 Q_NAMESPACE
 QML_NAMED_ELEMENT(PullRequestLook)
@@ -149,10 +149,6 @@ public:
     int comments_count = 0;
     std::vector<CardAttribute> attribute_list;
     std::vector<CardAvatar> avatar_list;  // the first four assignees at 20
-    // The same two lists as variants (attribute_chip, person_avatar), for C++ readers that
-    // take them so; QML draws the lists above through CardLists.
-    QVariantList attributes;
-    QVariantList avatars;
     bool has_pull_request = false;
     QString pull_request_icon;
     int pull_request_state = 0;  // pull_request_look::Look
