@@ -50,6 +50,10 @@ std::string toast_text(const sdk::Error* error, const Toast& toast) {
         return i18n::translate(toast.key);
     case Toast::Kind::DisplayText:
         return error != nullptr ? error->to_string() : std::string();
+    case Toast::Kind::OwnWords:
+        if (error == nullptr) return {};
+        if (const auto message = error->user_message(); message && !message->empty()) return std::string(*message);
+        return error->to_string();
     }
     return {};
 }
@@ -86,7 +90,8 @@ void show(const Toast& toast) {
 void handle_text(std::string_view error, Options options) {
     if (options.stop.stop_requested()) return;
     if (options.report.kind != Report::Kind::None) report::report_failure(options.report.action, error);
-    std::string text = options.toast.kind == Toast::Kind::DisplayText ? std::string(error) : toast_text(nullptr, options.toast);
+    const bool as_written = options.toast.kind == Toast::Kind::DisplayText || options.toast.kind == Toast::Kind::OwnWords;
+    std::string text = as_written ? std::string(error) : toast_text(nullptr, options.toast);
     recover(std::move(options), std::move(text));
 }
 

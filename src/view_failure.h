@@ -55,6 +55,7 @@ struct Toast {
         FieldMessage,  // the first message of the error's fields (never its general message), else
                        // `key`'s text
         DisplayText,   // the error's display text (sdk::Error::to_string; a text failure: its text)
+        OwnWords,      // the error's own user message when it has one, else its display text
     };
     Kind kind = Kind::None;
     std::string key;
@@ -64,6 +65,7 @@ struct Toast {
     static Toast user_message(std::string fallback_key) { return {Kind::UserMessage, std::move(fallback_key)}; }
     static Toast field_message(std::string fallback_key) { return {Kind::FieldMessage, std::move(fallback_key)}; }
     static Toast display_text() { return {Kind::DisplayText, {}}; }
+    static Toast own_words() { return {Kind::OwnWords, {}}; }
 };
 
 struct Options {

@@ -98,12 +98,8 @@ QCoro::Task<> send_delete(QPointer<RolesPage> page, QPointer<QQuickWindow> windo
     auto result = co_await std::move(pending);
     if (QCoreApplication::closingDown() || window_gone(had_window, window)) co_return;
     if (!result) {
-        // The service's own words when it gave some, else the error as it reads.
-        const auto message = result.error().user_message();
-        view_failure::handle(result.error(),
-                             {.report = view_failure::Report::failure("delete a role"),
-                              .toast = message && !message->empty() ? view_failure::Toast::user_message("common.error")
-                                                                   : view_failure::Toast::display_text()});
+        view_failure::handle(result.error(), {.report = view_failure::Report::failure("delete a role"),
+                                              .toast = view_failure::Toast::own_words()});
     }
     if (bridge::alive(page)) page->load();
 }

@@ -32,13 +32,6 @@ EnvInputs inputs_of(const sdk::ProjectEnvironmentGetResultEnvironment& environme
             environment.shared_with_all_agents};
 }
 
-// The toast of a failure: the service's own words when it gave some, else the error as it reads.
-view_failure::Toast error_toast(const sdk::Error& error) {
-    const auto message = error.user_message();
-    return message && !message->empty() ? view_failure::Toast::user_message("common.error")
-                                        : view_failure::Toast::display_text();
-}
-
 // The writes run to their end when the section goes meanwhile (a save is not cut off half way);
 // only their answers are dropped then.
 QCoro::Task<> send_save(QPointer<EnvironmentSection> section, std::shared_ptr<sdk::ApiClient> api, std::string project,
@@ -124,7 +117,7 @@ void EnvironmentSection::load() {
 }
 
 void EnvironmentSection::report_failure(const sdk::Error& error, const char* action) {
-    view_failure::handle(error, {.report = view_failure::Report::api(action), .toast = error_toast(error)});
+    view_failure::handle(error, {.report = view_failure::Report::api(action), .toast = view_failure::Toast::own_words()});
     Q_EMIT changed();
 }
 

@@ -187,11 +187,7 @@ void RepositorySection::apply(sdk::Result<sdk::ProjectRepositoryGetResult> resul
     if (!result) {
         const auto& error = result.error();
         if (!load_.ready()) load_ = kit::LoadState::failed_with(view_failure::failure_kind(error));
-        // The service's own words when it gave some, else the error as it reads.
-        const auto message = error.user_message();
-        view_failure::handle(error, {.report = view_failure::Report::api(action),
-                                     .toast = message && !message->empty() ? view_failure::Toast::user_message("common.error")
-                                                                          : view_failure::Toast::display_text()});
+        view_failure::handle(error, {.report = view_failure::Report::api(action), .toast = view_failure::Toast::own_words()});
         Q_EMIT changed();
         return;
     }

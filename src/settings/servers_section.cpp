@@ -203,12 +203,8 @@ void ServersSection::change(const QString& id, sdk::servers::ServerChange change
 
 void ServersSection::apply_change(std::optional<std::string> success, sdk::Result<void> result) {
     if (!result) {
-        // The service's own words when it gave some, else the error as it reads (error_text).
-        const auto message = result.error().user_message();
-        view_failure::handle(result.error(),
-                             {.report = view_failure::Report::api("change a server"),
-                              .toast = message && !message->empty() ? view_failure::Toast::user_message("common.error")
-                                                                   : view_failure::Toast::display_text()});
+        view_failure::handle(result.error(), {.report = view_failure::Report::api("change a server"),
+                                              .toast = view_failure::Toast::own_words()});
     } else if (success) {
         view_notice::show_for(view_notice::Kind::Success, QString::fromStdString(*success));
     }

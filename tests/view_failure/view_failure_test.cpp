@@ -105,7 +105,8 @@ private Q_SLOTS:
 
     void toast_text_data() {
         QTest::addColumn<int>("error");  // 0: Api with a field message, 1: Api without, 2: Connection, 3: Decode
-        QTest::addColumn<int>("toast");  // 0: none, 1: text key, 2: user message, 3: field message, 4: display text
+        QTest::addColumn<int>("toast");  // 0: none, 1: text key, 2: user message, 3: field message, 4: display text,
+                                         // 5: own words
         QTest::addColumn<QString>("text");
         const QString fallback = QString::fromStdString(i18n::translate("common.error"));
         QTest::newRow("field message") << 0 << 2 << "Name is taken";
@@ -119,6 +120,9 @@ private Q_SLOTS:
         QTest::newRow("connection: the key") << 2 << 3 << fallback;
         QTest::newRow("display text of a refusal") << 1 << 4 << "403 Forbidden: Not allowed here";
         QTest::newRow("display text of a connection failure") << 2 << 4 << "connection: connection refused";
+        QTest::newRow("own words of a refusal") << 1 << 5 << "Not allowed here";
+        QTest::newRow("own words of a connection failure") << 2 << 5 << "connection: connection refused";
+        QTest::newRow("own words of a refused field") << 0 << 5 << "Name is taken";
     }
 
     void toast_text() {
@@ -134,7 +138,7 @@ private Q_SLOTS:
         const view_failure::Toast toasts[] = {view_failure::Toast::none(), view_failure::Toast::text("common.error"),
                                          view_failure::Toast::user_message("common.error"),
                                          view_failure::Toast::field_message("common.error"),
-                                         view_failure::Toast::display_text()};
+                                         view_failure::Toast::display_text(), view_failure::Toast::own_words()};
         QCOMPARE(QString::fromStdString(view_failure::toast_text(&errors[error], toasts[toast])), text);
 
         StderrCapture err;
